@@ -1,0 +1,20 @@
+// COM settings tables and the COM-port probe.
+#pragma once
+
+extern const char ComPortNames[20][7];     // "COM 1" .. "COM 20"
+extern const char BaudTexts[12][7];        // "75" .. "115200"
+extern const int BaudValues[12];
+extern const char DataBitTexts[5][2];      // "4" .. "8"
+extern const int DataBitValues[5];
+extern const char StopBitTexts[3][4];      // "1", "1.5", "2"
+extern const char ParityTexts[5][6];       // "ODD", "EVEN", "MARK", "SPACE", "NO"
+extern const char HandshakeTexts[4][9];    // "RTS/CTS", "DTR/DSR", "Xon/Xoff", "NO"
+
+extern int ComPortAvailable[20];
+
+// Probes one port (index 0 = COM1) into ComPortAvailable; other indices are ignored.
+void TestComPort(int port);
+// Probes COM1..COM20, and with show != 0 lists them in a "COM-Ports" box.
+void CheckComPorts(int show);
+// The text CheckComPorts shows, built from ComPortAvailable.
+void BuildComPortsText(char* buf, unsigned size);

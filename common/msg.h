@@ -1,0 +1,30 @@
+// Message box, message pump, busy delay and small utilities.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class QString;
+
+enum MsgBoxResult { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
+
+// kind: 2 information, 3 error, 4 information with OK/Cancel, 5 question
+// with Yes/No, anything else a plain box with OK. Owned by the main window.
+int MsgBox(const char* caption, const char* text, int kind);
+
+// Tests: answer message boxes without showing them. The hook receives
+// caption, text and kind and returns the button pressed.
+using MsgBoxHook = std::function<int(const std::string& caption, const std::string& text, int kind)>;
+void SetMsgBoxHook(MsgBoxHook hook);  // empty restores real boxes
+
+// Processes every pending event, then returns.
+void PumpMessages();
+// Waits at least ms milliseconds while processing events. DelayMs(0)
+// returns at once without processing anything.
+void DelayMs(uint32_t ms);
+
+int RunNotepad(const char* file);   // text editor on the file; result unused
+int FileCanOpen(const char* path);  // 1 readable file, else 0
+int CStringToInt(const QString& text);
+int CStringToInt(const char* text);

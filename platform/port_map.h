@@ -1,0 +1,18 @@
+// "COM n" names and the device paths they stand for on this machine.
+#pragma once
+
+#include <string>
+
+namespace plat {
+
+// Device path of COM n (1..20); empty for n outside 1..20.
+// Defaults: COM1-4 /dev/ttyS0-3, COM5-12 /dev/ttyUSB0-7, COM13-20 /dev/ttyACM0-7,
+// each overridden by the key COMn of COMPORTS.INI in the settings directory.
+std::string ComDevicePath(int n);
+
+// The directory that holds the program's settings file (and COMPORTS.INI).
+// Programs set it at start; the map is read anew on every lookup.
+void SetSettingsDir(const std::string& dir);
+std::string SettingsDir();
+
+}  // namespace plat

@@ -1,0 +1,136 @@
+// Serial device on POSIX termios: the calls the two port classes make, one
+// method per system call they need, each returning true on success.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace plat {
+
+enum class Parity { Odd, Even, Mark, Space, None };
+enum class StopBits { One, OneHalf, Two };
+
+// The line configuration (what a port class builds from its setting indices).
+struct LineSettings {
+    uint32_t baud = 9600;
+    int dataBits = 8;                 // 4..8; 4 is refused by setState
+    Parity parity = Parity::None;
+    StopBits stopBits = StopBits::One; // OneHalf only with 5 data bits
+    bool ctsOutFlow = false;          // output held while CTS is off
+    bool rtsHandshake = false;        // RTS follows input room (with ctsOutFlow: RTS/CTS)
+    bool dsrOutFlow = false;          // output held while DSR is off
+    bool dtrHandshake = false;        // DTR raised while open (DTR/DSR)
+    bool xonXoffOut = false;          // output obeys received Xon/Xoff
+    bool xonXoffIn = false;           // input sends Xon/Xoff
+    uint8_t xonChar = 0x11;
+    uint8_t xoffChar = 0x13;
+    bool dtrOn = false;               // DTR level when not a handshake line
+    bool rtsOn = false;               // RTS level when not a handshake line
+};
+
+// Read and write time-outs in milliseconds, with the meaning the port
+// classes give them: readInterval 0xFFFFFFFF with zero totals means a read
+// returns at once with what is there.
+struct Timeouts {
+    uint32_t readInterval = 0;
+    uint32_t readTotalMultiplier = 0;
+    uint32_t readTotalConstant = 0;
+    uint32_t writeTotalMultiplier = 0;
+    uint32_t writeTotalConstant = 0;
+};
+
+enum PurgeFlag : unsigned {
+    PurgeTxAbort = 0x1,
+    PurgeRxAbort = 0x2,
+    PurgeTxClear = 0x4,
+    PurgeRxClear = 0x8,
+};
+
+// Line error flags reported by clearError (values as the port classes name them).
+enum LineError : uint32_t {
+    ErrRxOver = 0x0001,
+    ErrOverrun = 0x0002,
+    ErrRxParity = 0x0004,
+    ErrFrame = 0x0008,
+    ErrBreak = 0x0010,
+    ErrTxFull = 0x0100,
+    ErrIoe = 0x0400,
+    ErrMode = 0x8000,
+};
+
+struct QueueStatus {
+    uint32_t inQueue = 0;   // bytes waiting to be read
+    uint32_t outQueue = 0;  // bytes written but not yet sent
+    bool ctsHold = false;   // output held for CTS
+    bool dsrHold = false;   // output held for DSR
+    bool xoffHold = false;  // output held by a received (or set) Xoff
+};
+
+// Modem status bits.
+enum ModemBit : uint32_t {
+    MsCtsOn = 0x10,
+    MsDsrOn = 0x20,
+    MsRingOn = 0x40,
+    MsRlsdOn = 0x80,
+};
+
+enum class Escape { SetDtr, ClrDtr, SetRts, ClrRts, SetBreak, ClrBreak, SetXon, SetXoff };
+
+class SerialDevice {
+public:
+    virtual ~SerialDevice() = default;
+
+    // Opens the device exclusively (no other opener, root included), without
+    // becoming its controlling terminal and without waiting for carrier.
+    virtual bool open(const std::string& path) = 0;
+    virtual bool isOpen() const = 0;
+    // Releases the device. Always leaves it released; false if the system
+    // reported a failure on the way.
+    virtual bool close() = 0;
+
+    // Keeps a copy of the device's present configuration / puts it back.
+    virtual bool saveState() = 0;
+    virtual bool restoreState() = 0;
+    // Reads the configuration as it stands on the device.
+    virtual bool getState(LineSettings& out) = 0;
+    // Applies a configuration; false (nothing changed) for one the device or
+    // Linux cannot do: 4 data bits, 1.5 stop bits except with 5 data bits, a
+    // baud rate outside 75..115200 or not a standard rate.
+    virtual bool setState(const LineSettings& s) = 0;
+    // Sizes of the input and output queues. The output size bounds writes:
+    // a write waits, within the write time-outs, until fewer than that many
+    // bytes are pending on the device.
+    virtual bool setupQueues(uint32_t rxSize, uint32_t txSize) = 0;
+    virtual bool getTimeouts(Timeouts& out) = 0;
+    virtual bool setTimeouts(const Timeouts& t) = 0;
+
+    virtual bool purge(unsigned flags) = 0;                  // PurgeFlag bits
+    // Line errors since the last call (cleared by the call) and queue state.
+    virtual bool clearError(uint32_t& errors, QueueStatus* status) = 0;
+    virtual bool escape(Escape e) = 0;
+    virtual bool modemStatus(uint32_t& bits) = 0;            // ModemBit bits
+    // Sends one byte ahead of anything queued.
+    virtual bool transmitChar(uint8_t c) = 0;
+
+    // Reads up to n bytes within the read time-outs; returns the count (0 on
+    // time-out) or -1 on failure.
+    virtual int read(uint8_t* buf, int n) = 0;
+    // Writes n bytes within the write time-outs; returns the count written
+    // or -1 on failure.
+    virtual int write(const uint8_t* buf, int n) = 0;
+    // Waits until everything written has left the device.
+    virtual bool flush() = 0;
+
+    // File descriptor that becomes readable when input arrives (for event-
+    // driven polling); -1 when none.
+    virtual int pollFd() const = 0;
+};
+
+// A new, closed device. Tests may install a factory that returns a fake.
+std::unique_ptr<SerialDevice> CreateSerialDevice();
+using SerialDeviceFactory = std::function<std::unique_ptr<SerialDevice>()>;
+void SetSerialDeviceFactory(SerialDeviceFactory factory);  // empty: the real one
+
+}  // namespace plat
