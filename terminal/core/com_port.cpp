@@ -1,0 +1,411 @@
+#include "terminal/core/com_port.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "common/com_ports.h"
+#include "common/msg.h"
+#include "platform/clock.h"
+#include "platform/port_map.h"
+#include "terminal/core/term_settings.h"
+
+CComPort ComPort;
+char PortStatusText[128] = {};
+
+const char* const ComOpNames[9] = {
+    "OPEN", "CLOSE", "INFO", "PURGECOMM", "SET", "RES", "MSR", "READ", "WRITE",
+};
+
+namespace {
+
+constexpr const char* ErrorCaption = "COM-ERROR";
+
+// Set while the destructor runs at process exit: the application and its
+// windows are gone by then, so its reports can no longer be shown.
+bool ExitQuiet = false;
+
+void ShowComError(const std::string& text)
+{
+    if (!COM_MSG || ExitQuiet)
+        return;
+    MsgBox(ErrorCaption, text.c_str(), 3);
+}
+
+}  // namespace
+
+CComPort::~CComPort()
+{
+    if (!m_hCom)
+        return;
+    if (this == &ComPort)
+        ExitQuiet = true;
+    Purge(plat::PurgeRxAbort, plat::PurgeRxClear, "ClrRXBuf");
+    Purge(plat::PurgeTxAbort, plat::PurgeTxClear, "ClrTXBuf");
+    Close();
+}
+
+void CComPort::ReportError(int op, const char* step)
+{
+    std::string text = (op >= 0 && op < 9) ? ComOpNames[op] : "";
+    text += '\n';
+    text += step ? step : "";
+    ShowComError(text);
+}
+
+void CComPort::ReportLineErrors(uint32_t flags)
+{
+    static const struct { uint32_t flag; const char* text; } Texts[] = {
+        {plat::ErrIoe, "General I/O\n"},
+        {plat::ErrMode, "Mode NOT supported\n"},
+        {plat::ErrBreak, "Break condition\n"},
+        {plat::ErrFrame, "Framing\n"},
+        {plat::ErrOverrun, "Input-Buffer overrun\n"},
+        {plat::ErrRxOver, "RX-Buffer overflow\n"},
+        {plat::ErrRxParity, "Parity error\n"},
+        {plat::ErrTxFull, "TX-Buffer overflow\n"},
+    };
+    std::string text = "OS:\n";
+    bool found = false;
+    for (const auto& t : Texts) {
+        if (flags & t.flag) {
+            text += t.text;
+            found = true;
+        }
+    }
+    if (!found)
+        text += "UNKNOWN";
+    ShowComError(text);
+}
+
+bool CComPort::ClearErrors(plat::QueueStatus& status)
+{
+    status = plat::QueueStatus{};
+    uint32_t errors = 0;
+    if (!m_hCom || !m_hCom->clearError(errors, &status)) {
+        status = plat::QueueStatus{};
+        return false;
+    }
+    if (errors)
+        ReportLineErrors(errors);
+    return true;
+}
+
+int CComPort::Open(int32_t port, int32_t baud, int32_t data, int32_t stop, int32_t parity,
+                   int32_t handshake, int32_t rxQueue, int32_t txQueue, int32_t xon, int32_t xoff)
+{
+    // A port still held is given back first, so that no device is lost and
+    // the same port can be opened again.
+    if (m_hCom)
+        Close();
+
+    m_Port = port;
+    m_Baud = baud;
+    m_Data = data;
+    m_Stop = stop;
+    m_Parity = parity;
+    m_Handshake = handshake;
+    m_RxQueue = rxQueue;
+    m_TxQueue = txQueue;
+    m_Xon = xon;
+    m_Xoff = xoff;
+    m_ToRxMul = static_cast<uint32_t>(COM_TO_RX_Mul);
+    m_ToRxCon = static_cast<uint32_t>(COM_TO_RX_Con);
+    m_ToTxMul = static_cast<uint32_t>(COM_TO_TX_Mul);
+    m_ToTxCon = static_cast<uint32_t>(COM_TO_TX_Con);
+
+    const std::string devName = "COM" + std::to_string(static_cast<int64_t>(port) + 1);
+    std::snprintf(m_DevName, sizeof m_DevName, "%s", devName.c_str());
+    m_hCom.reset();
+
+    const char* step = nullptr;
+    std::unique_ptr<plat::SerialDevice> dev = plat::CreateSerialDevice();
+    const std::string path = plat::ComDevicePath(port + 1);
+    if (!dev || path.empty() || !dev->open(path)) {
+        step = "CreateFile";
+    } else if (!dev->saveState() || !dev->getState(m_SavedDcb)) {
+        step = "Store old DCB";
+    } else {
+        plat::LineSettings dcb;
+        // Baud and data bits come from the tables; an index outside them
+        // has no line setting, and the open fails where the DCB is set.
+        const bool tableOk = baud >= 0 && baud < 12 && data >= 0 && data < 5;
+        dcb.baud = tableOk ? static_cast<uint32_t>(BaudValues[baud]) : 0;
+        dcb.dataBits = tableOk ? DataBitValues[data] : 0;
+        switch (parity) {
+        case 0: dcb.parity = plat::Parity::Odd; break;
+        case 1: dcb.parity = plat::Parity::Even; break;
+        case 2: dcb.parity = plat::Parity::Mark; break;
+        case 3: dcb.parity = plat::Parity::Space; break;
+        default: dcb.parity = plat::Parity::None; break;
+        }
+        switch (stop) {
+        case 1: dcb.stopBits = plat::StopBits::OneHalf; break;
+        case 2: dcb.stopBits = plat::StopBits::Two; break;
+        default: dcb.stopBits = plat::StopBits::One; break;
+        }
+        switch (handshake) {
+        case 0: dcb.ctsOutFlow = true; dcb.rtsHandshake = true; break;
+        case 1: dcb.dsrOutFlow = true; dcb.dtrHandshake = true; break;
+        case 2:
+            dcb.xonXoffOut = true;
+            dcb.xonXoffIn = true;
+            dcb.xonChar = static_cast<uint8_t>(m_Xon & 0xFF);
+            dcb.xoffChar = static_cast<uint8_t>(m_Xoff & 0xFF);
+            break;
+        default: break;
+        }
+        if (handshake != 2)
+            dcb.xonChar = dcb.xoffChar = 0;
+        dcb.dtrOn = false;  // DTR and RTS off unless a handshake drives them
+        dcb.rtsOn = false;
+        m_Dcb = dcb;
+
+        plat::Timeouts previous;
+        if (!tableOk || !dev->setState(m_Dcb)) {
+            step = "Set new DCB";
+        } else if (!dev->setupQueues(static_cast<uint32_t>(m_RxQueue), static_cast<uint32_t>(m_TxQueue))) {
+            step = "SetupComm";
+        } else if (!dev->getTimeouts(previous)) {
+            step = "GetCommTimeouts";
+        } else {
+            m_Timeouts.readInterval = 0xFFFFFFFFu;
+            m_Timeouts.readTotalMultiplier = m_ToRxMul;
+            m_Timeouts.readTotalConstant = m_ToRxCon;
+            m_Timeouts.writeTotalMultiplier = m_ToTxMul;
+            m_Timeouts.writeTotalConstant = m_ToTxCon;
+            if (!dev->setTimeouts(m_Timeouts))
+                step = "SetCommTimeouts";
+        }
+    }
+
+    if (step) {
+        ReportError(0, step);
+        if (dev && dev->isOpen())
+            dev->close();
+        m_Open = 0;
+        return 0;
+    }
+
+    m_hCom = std::move(dev);
+    ClrTXBuf();
+    ClrRXBuf();
+    m_Open = 1;
+    return 1;
+}
+
+int CComPort::Close()
+{
+    if (!m_hCom)
+        return 0;
+    m_hCom->flush();
+    Purge(plat::PurgeRxAbort, plat::PurgeRxClear, "ClrRXBuf");
+    Purge(plat::PurgeTxAbort, plat::PurgeTxClear, "ClrTXBuf");
+
+    int result = 1;
+    // A failed restore is reported, but the device is still released: the
+    // port is never left held while the terminal shows it closed.
+    if (!m_hCom->restoreState()) {
+        ReportError(1, "Restore old DCB");
+        result = 0;
+    }
+    if (!m_hCom->close()) {
+        ReportError(1, "CloseHandle");
+        result = 0;
+    }
+    m_hCom.reset();
+    m_Open = 0;
+    return result;
+}
+
+int CComPort::Purge(unsigned abortFlag, unsigned clearFlag, const char* step)
+{
+    const bool ok = m_hCom && m_hCom->purge(abortFlag);
+    if (m_hCom)
+        m_hCom->purge(clearFlag);
+    if (!ok) {
+        ReportError(3, step);
+        return 0;
+    }
+    return 1;
+}
+
+int CComPort::ClrRXBuf() { return Purge(plat::PurgeRxAbort, plat::PurgeRxClear, "ClrRXBuf"); }
+int CComPort::ClrTXBuf() { return Purge(plat::PurgeTxAbort, plat::PurgeTxClear, "ClrTXBuf"); }
+
+void CComPort::Escape(plat::Escape e, int op, const char* step)
+{
+    if (!m_hCom || !m_hCom->escape(e))
+        ReportError(op, step);
+}
+
+void CComPort::SetDTR() { Escape(plat::Escape::SetDtr, 4, "DTR"); }
+void CComPort::ClrDTR() { Escape(plat::Escape::ClrDtr, 5, "DTR"); }
+void CComPort::SetRTS() { Escape(plat::Escape::SetRts, 4, "RTS"); }
+void CComPort::ClrRTS() { Escape(plat::Escape::ClrRts, 5, "RTS"); }
+void CComPort::SetBreak() { Escape(plat::Escape::SetBreak, 4, "BREAK"); }
+void CComPort::ClrBreak() { Escape(plat::Escape::ClrBreak, 5, "BREAK"); }
+void CComPort::SetXon() { Escape(plat::Escape::SetXon, 4, "XON"); }
+void CComPort::SetXoff() { Escape(plat::Escape::SetXoff, 4, "XOFF"); }
+
+int CComPort::ReadModemStatus()
+{
+    uint32_t bits = 0;
+    if (!m_hCom || !m_hCom->modemStatus(bits)) {
+        ReportError(6, "GetCommModemStatus");
+        return 0;
+    }
+    m_RLSD = (bits & plat::MsRlsdOn) ? 1 : 0;
+    m_RING = (bits & plat::MsRingOn) ? 1 : 0;
+    m_CTS = (bits & plat::MsCtsOn) ? 1 : 0;
+    m_DSR = (bits & plat::MsDsrOn) ? 1 : 0;
+    if (m_RLSD == m_PrevRLSD && m_RING == m_PrevRING && m_CTS == m_PrevCTS && m_DSR == m_PrevDSR)
+        return 0;
+    m_PrevRLSD = m_RLSD;
+    m_PrevRING = m_RING;
+    m_PrevCTS = m_CTS;
+    m_PrevDSR = m_DSR;
+    return 1;
+}
+
+int CComPort::BytesWaiting()
+{
+    plat::QueueStatus status;
+    ClearErrors(status);
+    return static_cast<int>(status.inQueue);
+}
+
+int CComPort::ReadByte()
+{
+    plat::QueueStatus status;
+    ClearErrors(status);
+    if (status.inQueue == 0)
+        return -1;  // never read an empty queue: the caller polls
+    uint8_t b = 0;
+    if (m_hCom->read(&b, 1) != 1) {
+        ReportError(7, "CHAR");
+        return -3;
+    }
+    return b;
+}
+
+int CComPort::WaitClearToSend(int32_t show)
+{
+    if (!m_hCom)
+        return 0;
+    const char* text = nullptr;
+    bool plat::QueueStatus::*hold = nullptr;
+    switch (m_Handshake) {
+    case 3: return 0;
+    case 0: hold = &plat::QueueStatus::ctsHold; text = "TX waiting for CTS"; break;
+    case 1: hold = &plat::QueueStatus::dsrHold; text = "TX waiting for DSR"; break;
+    case 2: hold = &plat::QueueStatus::xoffHold; text = "TX waiting for XON"; break;
+    default: return 1;
+    }
+    // Line errors are left for the next read or write to report.
+    // A negative setting (hand-edited file) tests the line once instead of
+    // waiting for some 49 days.
+    const uint32_t limit = COM_TO_TX_Con > 0 ? static_cast<uint32_t>(COM_TO_TX_Con) : 0;
+    const uint32_t start = plat::TickCount();
+    for (;;) {
+        uint32_t errors = 0;
+        plat::QueueStatus status;
+        if (!m_hCom->clearError(errors, &status))
+            status = plat::QueueStatus{};
+        if (!(status.*hold))
+            return 0;
+        if (plat::TickCount() - start >= limit)
+            break;
+        // The wait does not dispatch events; a short sleep keeps it from
+        // spinning a core while the line is held.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (show && !ExitQuiet)
+        MsgBox(ErrorCaption, text, 3);
+    return 1;
+}
+
+int CComPort::TransmitChar(int32_t c)
+{
+    plat::QueueStatus status;
+    ClearErrors(status);
+    if (!m_hCom || !m_hCom->transmitChar(static_cast<uint8_t>(c & 0xFF))) {
+        ReportError(8, "TransmitCommChar");
+        return -3;
+    }
+    ClearErrors(status);
+    return 1;
+}
+
+int CComPort::WriteByte(int32_t c)
+{
+    plat::QueueStatus status;
+    ClearErrors(status);
+    if (static_cast<uint32_t>(m_TxQueue) - status.outQueue < 2u) {
+        ReportError(8, "NO space (CHAR) in TX-Buffer");
+        return -2;
+    }
+    const uint8_t b = static_cast<uint8_t>(c & 0xFF);
+    if (!m_hCom || m_hCom->write(&b, 1) != 1) {
+        ReportError(8, "CHAR");
+        return -3;
+    }
+    return 1;
+}
+
+int CComPort::WriteString(char* text, size_t bufSize, int32_t eol)
+{
+    if (!text || bufSize == 0)
+        return -2;
+    const char* eolText = eol == 1 ? "\r" : eol == 2 ? "\n" : eol == 3 ? "\r\n" : "";
+    const size_t textLen = strnlen(text, bufSize);
+    const size_t eolLen = std::strlen(eolText);
+    // The text, its end of line and the terminator must fit the caller's
+    // buffer; otherwise nothing is touched.
+    if (textLen == bufSize || textLen + eolLen + 1 > bufSize)
+        return -2;
+    std::memcpy(text + textLen, eolText, eolLen + 1);
+    const size_t n = textLen + eolLen;
+
+    plat::QueueStatus status;
+    ClearErrors(status);
+    if (static_cast<uint32_t>(m_TxQueue) - status.outQueue < static_cast<uint32_t>(n + 1)) {
+        ReportError(8, "NO space (STRING) in TX-Buffer");
+        return -2;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t b = static_cast<uint8_t>(text[i]);
+        if (!m_hCom || m_hCom->write(&b, 1) != 1) {
+            ReportError(8, "STRING");
+            return -3;
+        }
+    }
+    return 1;
+}
+
+namespace {
+
+template <size_t W, size_t N>
+const char* TextAt(const char (&table)[N][W], int32_t index, const char* outside)
+{
+    return (index >= 0 && static_cast<size_t>(index) < N) ? table[index] : outside;
+}
+
+}  // namespace
+
+void FormatPortStatus()
+{
+    // Stop bits, parity and handshake outside their tables are opened as
+    // 1, NO and NO, and shown so; port, baud and data bits show nothing.
+    std::snprintf(PortStatusText, sizeof PortStatusText,
+                  "%s: %s [Baud:%s / Data:%s / Stopb.:%s / Par.:%s / Handsh.:%s]",
+                  TextAt(ComPortNames, COM_X, ""),
+                  ComOpened ? "OPEN" : "CLOSED",
+                  TextAt(BaudTexts, COM_BAUD, ""),
+                  TextAt(DataBitTexts, COM_DATA, ""),
+                  TextAt(StopBitTexts, COM_PARI, StopBitTexts[0]),
+                  TextAt(ParityTexts, COM_STOP, ParityTexts[4]),
+                  TextAt(HandshakeTexts, COM_FLOW, HandshakeTexts[3]));
+}

@@ -1,0 +1,95 @@
+// LuTerm's serial port: one object, ComPort, that opens one COM port with
+// the stored settings, reads and writes bytes, drives the modem lines and
+// reports every failed call in a "COM-ERROR" box while COM_MSG is on.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "platform/serial_device.h"
+
+class CComPort {
+public:
+    CComPort() = default;
+    ~CComPort();
+    CComPort(const CComPort&) = delete;
+    CComPort& operator=(const CComPort&) = delete;
+
+    // Setting indices (port 0 = COM1), queue sizes, Xon/Xoff codes.
+    // 1 opened, 0 failed (nothing held afterwards). A port still held is
+    // closed first.
+    int Open(int32_t port, int32_t baud, int32_t data, int32_t stop, int32_t parity,
+             int32_t handshake, int32_t rxQueue, int32_t txQueue, int32_t xon, int32_t xoff);
+    // 1 closed; 0 not open, or a step failed (reported). The device is
+    // released in every case, so m_Open is 0 afterwards.
+    int Close();
+
+    int ClrRXBuf();   // 1, or 0 after the report
+    int ClrTXBuf();
+    void SetDTR();
+    void ClrDTR();
+    void SetRTS();
+    void ClrRTS();
+    void SetBreak();
+    void ClrBreak();
+    void SetXon();
+    void SetXoff();
+
+    // 1 a modem line changed since the last reported change, 0 no change or failure.
+    int ReadModemStatus();
+    int BytesWaiting();
+    // 0..255 the byte, -1 input queue empty, -3 read failed.
+    int ReadByte();
+    // 0 the byte may be sent (also when no port is held), 1 do not send.
+    int WaitClearToSend(int32_t show);
+    // Sends the byte ahead of the output queue. 1, or -3.
+    int TransmitChar(int32_t c);
+    // 1 written, -2 no room in the output queue, -3 write failed.
+    int WriteByte(int32_t c);
+    // Appends the end of line to text in place (eol 1 CR, 2 LF, 3 CR LF, else
+    // nothing) and writes it byte by byte. bufSize is the size of the
+    // caller's buffer: when text and end of line do not fit, the call is
+    // refused with -2 and nothing is changed or written.
+    // 1 written, -2 no room, -3 write failed.
+    int WriteString(char* text, size_t bufSize, int32_t eol);
+    template <size_t N>
+    int WriteString(char (&text)[N], int32_t eol) { return WriteString(text, N, eol); }
+
+    void ReportError(int op, const char* step);
+    void ReportLineErrors(uint32_t flags);
+
+    int32_t m_Open = 0;
+    int32_t m_PrevRLSD = -99, m_PrevRING = -99, m_PrevCTS = -99, m_PrevDSR = -99;
+    int32_t m_RLSD = 0, m_RING = 0, m_CTS = 0, m_DSR = 0;
+    char m_DevName[8] = {};
+    std::unique_ptr<plat::SerialDevice> m_hCom;  // null whenever no port is held
+    plat::LineSettings m_Dcb{};
+    plat::LineSettings m_SavedDcb{};
+    plat::Timeouts m_Timeouts{};
+    int32_t m_Port = -1;
+    int32_t m_Data = -1;
+    int32_t m_Stop = -1;
+    int32_t m_Baud = -1;
+    int32_t m_Parity = -1;
+    int32_t m_Handshake = -1;
+    int32_t m_RxQueue = 1000;
+    int32_t m_TxQueue = 100;
+    int32_t m_Xon = 0, m_Xoff = 0;
+    uint32_t m_ToRxMul = 10, m_ToRxCon = 100, m_ToTxMul = 50, m_ToTxCon = 500;
+
+private:
+    bool ClearErrors(plat::QueueStatus& status);  // clearError, flags reported
+    int Purge(unsigned abortFlag, unsigned clearFlag, const char* step);
+    void Escape(plat::Escape e, int op, const char* step);
+};
+
+extern CComPort ComPort;
+
+// Operation names of the error reports, by index 0..8.
+extern const char* const ComOpNames[9];
+
+// The port status line drawn by the transmit view: filled by FormatPortStatus
+// from the current settings and ComOpened.
+extern char PortStatusText[128];
+void FormatPortStatus();

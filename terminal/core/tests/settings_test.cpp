@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/com_ports.h"
+#include "terminal/core/com_port.h"
+#include "terminal/core/term_settings.h"
+#include "temp_dir.h"
+
+namespace {
+
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override { ResetTermSettings(); }
+    void TearDown() override { ResetTermSettings(); }
+    TempSettingsDir dir;
+};
+
+const char* const DefaultFile =
+    "[WINDOW POSITION]\r\nWIN_X=0\r\nWIN_Y=0\r\nWIN_W=600\r\nWIN_H=450\r\nWIN_SPLITY=300\r\n"
+    "[COM]\r\nCOM_X=0\r\nCOM_BAUD=8\r\nCOM_DATA=4\r\nCOM_PARI=0\r\nCOM_STOP=4\r\nCOM_FLOW=3\r\n"
+    "COM_RX_BUF=1000\r\nCOM_TX_BUF=100\r\nCOM_XON=17\r\nCOM_XOFF=19\r\nCOM_TX_EOL=1\r\nCOM_MSG=1\r\n"
+    "COM_TO_RX_Mul=10\r\nCOM_TO_RX_Con=100\r\nCOM_TO_TX_Mul=50\r\nCOM_TO_TX_Con=500\r\n"
+    "COM_POLL_MODE=0\r\nCOM_POLL_IV=10\r\n"
+    "[DIV]\r\nRX-File=RX.TXT\r\nTX-File=\r\nTX_SC-File=\r\nRX_DispMode=0\r\nRX_Font=12\r\n"
+    "RX_MaxStr=199\r\nMSR_ChL=48\r\nMSR_ChH=49\r\n";
+
+TEST_F(SettingsTest, NoFileKeepsDefaultsAndSaveWritesTheWholeFileInOrder)
+{
+    EXPECT_EQ(LoadTermSettings(), 0);
+    EXPECT_EQ(COM_BAUD, 8);
+    EXPECT_EQ(WIN_W, 600);
+    EXPECT_EQ(RX_File, "RX.TXT");
+    EXPECT_EQ(SaveTermSettings(), 1);
+    EXPECT_EQ(dir.Read("LUTERM.INI"), DefaultFile);
+    FormatPortStatus();
+    EXPECT_STREQ(PortStatusText, "COM 1: CLOSED [Baud:19200 / Data:8 / Stopb.:1 / Par.:NO / Handsh.:NO]");
+}
+
+TEST_F(SettingsTest, RoundTripOfEveryValue)
+{
+    int32_t* ints[] = {&WIN_X, &WIN_Y, &WIN_W, &WIN_H, &WIN_SPLITY, &COM_RX_BUF, &COM_TX_BUF,
+                       &COM_XON, &COM_XOFF, &COM_TX_EOL, &COM_MSG, &COM_TO_RX_Mul, &COM_TO_RX_Con,
+                       &COM_TO_TX_Mul, &COM_TO_TX_Con, &COM_POLL_MODE, &COM_POLL_IV, &RX_DispMode,
+                       &RX_Font, &RX_MaxStr, &MSR_ChL, &MSR_ChH};
+    int v = -7;
+    for (int32_t* p : ints)
+        *p = v++;
+    COM_X = 19; COM_BAUD = 11; COM_DATA = 0; COM_PARI = 2; COM_STOP = 3; COM_FLOW = 1;
+    // Paths longer than 255 characters are kept whole.
+    RX_File = "/tmp/" + std::string(1000, 'r') + ".txt";
+    TX_File = "C:\\DATA\\SEND ME.TXT";
+    TX_SC_File = "";
+    SaveTermSettings();
+
+    ResetTermSettings();
+    TX_SC_File = "kept";  // an empty value in the file leaves the setting as it is
+    ASSERT_EQ(LoadTermSettings(), 1);
+    v = -7;
+    for (int32_t* p : ints)
+        EXPECT_EQ(*p, v++);
+    EXPECT_EQ(COM_X, 19); EXPECT_EQ(COM_BAUD, 11); EXPECT_EQ(COM_DATA, 0);
+    EXPECT_EQ(COM_PARI, 2); EXPECT_EQ(COM_STOP, 3); EXPECT_EQ(COM_FLOW, 1);
+    EXPECT_EQ(RX_File, "/tmp/" + std::string(1000, 'r') + ".txt");
+    EXPECT_EQ(TX_File, "C:\\DATA\\SEND ME.TXT");
+    EXPECT_EQ(TX_SC_File, "kept");
+    EXPECT_NE(dir.Read("LUTERM.INI").find("\r\nTX_SC-File=\r\n"), std::string::npos);
+}
+
+TEST_F(SettingsTest, HandEditedFileWithBadValues)
+{
+    dir.Write("LUTERM.INI",
+              "com_baud=7\n"          // lower-case keys are found
+              "COM_X=20\r\n"          // every index beyond its table keeps its default
+              "COM_DATA=-1\r\n"
+              "COM_PARI=3\r\n"
+              "COM_STOP=99\r\n"
+              "COM_FLOW=4\r\n"
+              "WIN_W=\r\n"            // empty value: default
+              "WIN_H=12abc\r\n"       // leading digits
+              "RX_Font=17\r\n"        // not an index: taken as it stands
+              "COM_RX_BUF=-5\r\n"
+              "COM_BAUD=11\r\n"       // the first non-empty line of a key wins
+              "no equals sign\r\n"
+              "=5\r\n");
+    ASSERT_EQ(LoadTermSettings(), 1);
+    EXPECT_EQ(COM_BAUD, 7);
+    EXPECT_EQ(COM_X, 0);
+    EXPECT_EQ(COM_DATA, 4);
+    EXPECT_EQ(COM_PARI, 0);
+    EXPECT_EQ(COM_STOP, 4);
+    EXPECT_EQ(COM_FLOW, 3);
+    EXPECT_EQ(WIN_W, 600);
+    EXPECT_EQ(WIN_H, 12);
+    EXPECT_EQ(RX_Font, 17);
+    EXPECT_EQ(COM_RX_BUF, -5);
+    FormatPortStatus();
+    EXPECT_STREQ(PortStatusText, "COM 1: CLOSED [Baud:9600 / Data:8 / Stopb.:1 / Par.:NO / Handsh.:NO]");
+}
+
+TEST_F(SettingsTest, CrossedStopAndParityKeys)
+{
+    dir.Write("LUTERM.INI", "COM_PARI=2\r\nCOM_STOP=1\r\n");
+    ASSERT_EQ(LoadTermSettings(), 1);
+    EXPECT_EQ(COM_PARI, 2);  // two stop bits
+    EXPECT_EQ(COM_STOP, 1);  // even parity
+    FormatPortStatus();
+    EXPECT_STREQ(PortStatusText, "COM 1: CLOSED [Baud:19200 / Data:8 / Stopb.:2 / Par.:EVEN / Handsh.:NO]");
+}
+
+TEST_F(SettingsTest, PortStatusTextLongestAndOutOfRange)
+{
+    COM_X = 19; COM_BAUD = 11; COM_DATA = 4; COM_PARI = 1; COM_STOP = 3; COM_FLOW = 2;
+    ComOpened = 1;
+    FormatPortStatus();
+    EXPECT_STREQ(PortStatusText,
+                 "COM 20: OPEN [Baud:115200 / Data:8 / Stopb.:1.5 / Par.:SPACE / Handsh.:Xon/Xoff]");
+    ComOpened = 0;
+    FormatPortStatus();
+    EXPECT_EQ(std::string(PortStatusText).size(), 82u);
+    // Values set outside their tables never read past them.
+    COM_X = 20; COM_BAUD = -1; COM_DATA = 5; COM_PARI = 3; COM_STOP = 5; COM_FLOW = 1000;
+    FormatPortStatus();
+    EXPECT_STREQ(PortStatusText, ": CLOSED [Baud: / Data: / Stopb.:1 / Par.:NO / Handsh.:NO]");
+}
+
+}  // namespace
