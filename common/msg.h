@@ -6,12 +6,16 @@
 #include <string>
 
 class QString;
+class QWidget;
 
 enum MsgBoxResult { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
 
 // kind: 2 information, 3 error, 4 information with OK/Cancel, 5 question
 // with Yes/No, anything else a plain box with OK. Owned by the main window.
 int MsgBox(const char* caption, const char* text, int kind);
+// The window that owns message boxes (null: none; boxes then belong to the
+// active window, if any). Cleared by itself when the window goes.
+void SetMainWindow(QWidget* window);
 
 // Tests: answer message boxes without showing them. The hook receives
 // caption, text and kind and returns the button pressed.
@@ -20,9 +24,12 @@ void SetMsgBoxHook(MsgBoxHook hook);  // empty restores real boxes
 
 // Processes every pending event, then returns.
 void PumpMessages();
-// Waits at least ms milliseconds while processing events. DelayMs(0)
-// returns at once without processing anything.
+// Waits at least ms milliseconds while processing events; between events
+// the thread sleeps in the event loop. DelayMs(0) returns at once without
+// processing anything. Waits nest: a handler run inside one may wait too.
 void DelayMs(uint32_t ms);
+// The same wait as a busy loop that pumps without sleeping (for comparison).
+void DelayMsBusy(uint32_t ms);
 
 int RunNotepad(const char* file);   // text editor on the file; result unused
 int FileCanOpen(const char* path);  // 1 readable file, else 0

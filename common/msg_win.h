@@ -13,6 +13,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void closeEvent(QCloseEvent* event) override;  // the user cannot close it
 
 private:
     QString m_Text;

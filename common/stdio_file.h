@@ -22,7 +22,7 @@ public:
     bool ReadString(char* buf, int n);
     // Writes the text; in text mode each LF goes out as CR LF.
     bool WriteString(const char* text);
-    bool Write(const void* data, size_t n);
+    bool WriteBytes(const void* data, size_t n);  // text mode: LF as CR LF too
     bool Close();   // false if a write failed on the way
 
 private:

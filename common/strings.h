@@ -26,6 +26,9 @@ char* StrCutCrLf(char* str);
 // kind 1 date, 2 time, 3 time with ms, 10 date/time " UTC" (from the UTC
 // clock), 11 buffer untouched, any other: empty. size >= 24 holds every kind.
 void MakeTimeStamp(char* buf, size_t size, int kind);
+// The same text for a given clock reading (MakeTimeStamp reads the clock).
+namespace plat { struct DateTime; }
+void FormatTimeStamp(char* buf, size_t size, int kind, const plat::DateTime& t);
 
 // Array forms: the size is the array's.
 template <size_t N> char* StrUpper(char (&dst)[N], const char* src) { return StrUpper(dst, N, src); }

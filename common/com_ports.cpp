@@ -1,0 +1,67 @@
+// COM settings tables and the COM-port probe.
+#include "common/com_ports.h"
+
+#include "common/msg.h"
+#include "common/strings.h"
+#include "platform/port_map.h"
+#include "platform/serial_device.h"
+
+const char ComPortNames[20][7] = {
+    "COM 1",  "COM 2",  "COM 3",  "COM 4",  "COM 5",  "COM 6",  "COM 7",
+    "COM 8",  "COM 9",  "COM 10", "COM 11", "COM 12", "COM 13", "COM 14",
+    "COM 15", "COM 16", "COM 17", "COM 18", "COM 19", "COM 20",
+};
+const char BaudTexts[12][7] = {
+    "75", "150", "300", "600", "1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200",
+};
+const int BaudValues[12] = {
+    75, 150, 300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200,
+};
+const char DataBitTexts[5][2] = {"4", "5", "6", "7", "8"};
+const int DataBitValues[5] = {4, 5, 6, 7, 8};
+const char StopBitTexts[3][4] = {"1", "1.5", "2"};
+const char ParityTexts[5][6] = {"ODD", "EVEN", "MARK", "SPACE", "NO"};
+const char HandshakeTexts[4][9] = {"RTS/CTS", "DTR/DSR", "Xon/Xoff", "NO"};
+
+int ComPortAvailable[20] = {};
+
+void TestComPort(int port)
+{
+    if (port < 0 || port >= 20)
+        return;
+    ComPortAvailable[port] = 0;
+    // COM n opened exclusively: a port someone holds open probes as absent.
+    const std::string path = plat::ComDevicePath(port + 1);
+    if (path.empty())
+        return;
+    std::unique_ptr<plat::SerialDevice> device = plat::CreateSerialDevice();
+    if (device && device->open(path)) {
+        ComPortAvailable[port] = 1;
+        device->close();
+    }
+}
+
+void BuildComPortsText(char* buf, unsigned size)
+{
+    if (size == 0)
+        return;
+    buf[0] = '\0';
+    for (int i = 0; i < 20; ++i) {
+        if (i > 0)
+            StrAppend(buf, size, "\n");
+        StrAppend(buf, size, ComPortNames[i]);
+        StrAppend(buf, size, "\t: ");
+        StrAppend(buf, size, ComPortAvailable[i] == 1 ? "Available" : "NOT available");
+    }
+}
+
+void CheckComPorts(int show)
+{
+    for (int i = 0; i < 20; ++i)
+        TestComPort(i);
+    if (show == 0)
+        return;
+    char text[1024];
+    BuildComPortsText(text, sizeof text);
+    MsgBox("COM-Ports", text, 2);
+}

@@ -1,0 +1,177 @@
+// The settings-file line list.
+#include "common/ini_list.h"
+
+#include <cstring>
+#include <new>
+
+#include "common/msg.h"
+#include "common/stdio_file.h"
+#include "common/strings.h"
+
+namespace {
+
+std::string Upper(const char* text, size_t n)
+{
+    std::string out(text, n);
+    for (char& c : out)
+        c = ToUpperChar(c);
+    return out;
+}
+
+}  // namespace
+
+CIniList::CIniList() = default;
+
+CIniList::~CIniList()
+{
+    Clear();
+}
+
+int CIniList::Clear()
+{
+    IniListNode* node = first;
+    while (node) {
+        IniListNode* next = node->next;
+        delete[] node->text;
+        delete node;
+        node = next;
+    }
+    first = last = nullptr;
+    count = 0;
+    return 1;
+}
+
+int CIniList::Load(const char* path)
+{
+    StdioFile file;
+    if (!path || !file.Open(path, StdioFile::Read))
+        return 0;
+    // Each read takes at most 400 characters; a longer line arrives in
+    // pieces, each handled as a line of its own.
+    char buf[401];
+    while (file.ReadString(buf, sizeof buf)) {
+        char* text = StrTrimLeading(buf, ' ');
+        StrCutCrLf(text);
+        StrTrimTrailing(text, ' ');
+        if (text[0] == '\0' || text[0] == ';' || text[0] == '[')
+            continue;
+        const char* eq = std::strchr(text, '=');
+        if (!eq || eq[1] == '\0')
+            continue;
+        AddLine(text);
+    }
+    file.Close();
+    return 1;
+}
+
+int CIniList::Save(const char* path)
+{
+    if (count == 0 || !path)
+        return 0;
+    std::string data;
+    for (const IniListNode* node = first; node; node = node->next) {
+        data += node->text;
+        data += "\r\n";
+    }
+    return ReplaceFileContents(path, data) ? 1 : 0;
+}
+
+// The value of the first line whose name matches key and whose value is
+// not empty; null when there is none. Lines are compared whole, whatever
+// their length.
+static const char* FindValue(const IniListNode* node, const char* key)
+{
+    if (!key)
+        return nullptr;
+    const std::string wanted = Upper(key, std::strlen(key));
+    for (; node; node = node->next) {
+        const char* text = node->text;
+        if (text[0] == '\0')
+            continue;
+        const char* eq = std::strchr(text, '=');
+        if (!eq || eq == text)
+            continue;
+        const size_t nameLen = static_cast<size_t>(eq - text);
+        if (nameLen != wanted.size() || Upper(text, nameLen) != wanted)
+            continue;
+        if (eq[1] == '\0')
+            continue;
+        return eq + 1;
+    }
+    return nullptr;
+}
+
+int CIniList::GetInt(const char* key, int& value)
+{
+    const char* found = FindValue(first, key);
+    if (!found)
+        return 0;
+    value = CStringToInt(found);
+    return 1;
+}
+
+int CIniList::GetString(const char* key, char* buf, size_t bufSize)
+{
+    const char* found = FindValue(first, key);
+    if (!found)
+        return 0;
+    StrCopy(buf, bufSize, found);
+    return 1;
+}
+
+int CIniList::GetString(const char* key, std::string& value)
+{
+    const char* found = FindValue(first, key);
+    if (!found)
+        return 0;
+    value = found;
+    return 1;
+}
+
+int CIniList::FindLine(const char* line)
+{
+    if (!line)
+        return 0;
+    int pos = 1;
+    for (const IniListNode* node = first; node; node = node->next, ++pos)
+        if (std::strcmp(node->text, line) == 0)
+            return pos;
+    return 0;
+}
+
+int CIniList::AddLine(const char* line)
+{
+    if (!line || FindLine(line) != 0)
+        return 0;
+    const size_t len = std::strlen(line);
+    char* text = new (std::nothrow) char[len + 1];
+    if (!text)
+        return 0;
+    std::memcpy(text, line, len + 1);
+    IniListNode* node = new (std::nothrow) IniListNode{text, last, nullptr};
+    if (!node) {
+        delete[] text;
+        return 0;
+    }
+    if (last)
+        last->next = node;
+    else
+        first = node;
+    last = node;
+    ++count;
+    return 1;
+}
+
+int CIniList::PutInt(const char* key, int value)
+{
+    return PutString(key, std::to_string(value).c_str());
+}
+
+int CIniList::PutString(const char* key, const char* text)
+{
+    std::string line = key ? key : "";
+    line += '=';
+    if (text)
+        line += text;
+    return AddLine(line.c_str());
+}

@@ -1,0 +1,218 @@
+// Message box, message pump, delays and small utilities.
+#include "common/msg.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "common/ansi.h"
+#include "common/msg_win.h"
+#include "platform/clock.h"
+#include "platform/text_editor.h"
+
+namespace {
+
+MsgBoxHook g_MsgBoxHook;
+QPointer<QWidget> g_MainWindow;
+
+QWidget* BoxOwner()
+{
+    if (g_MainWindow)
+        return g_MainWindow;
+    // A timed message window goes away on its own; it never owns a box.
+    QWidget* active = QApplication::activeWindow();
+    if (active && !qobject_cast<CLuMsgWin*>(active))
+        return active;
+    return nullptr;
+}
+
+// True when events can be processed here (an application object on this thread).
+bool CanPump()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    return app && app->thread() == QThread::currentThread();
+}
+
+}  // namespace
+
+void SetMsgBoxHook(MsgBoxHook hook)
+{
+    g_MsgBoxHook = std::move(hook);
+}
+
+void SetMainWindow(QWidget* window)
+{
+    g_MainWindow = window;
+}
+
+int MsgBox(const char* caption, const char* text, int kind)
+{
+    const std::string cap = caption ? caption : "";
+    const std::string msg = text ? text : "";
+    if (g_MsgBoxHook)
+        return g_MsgBoxHook(cap, msg, kind);
+
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    switch (kind) {
+    case 2: icon = QMessageBox::Information; break;
+    case 3: icon = QMessageBox::Critical; break;
+    case 4: icon = QMessageBox::Information; buttons = QMessageBox::Ok | QMessageBox::Cancel; break;
+    case 5: icon = QMessageBox::Question; buttons = QMessageBox::Yes | QMessageBox::No; break;
+    default: break;
+    }
+    const int fallback = kind == 4 ? IDCANCEL : kind == 5 ? IDNO : IDOK;
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        std::fprintf(stderr, "%s: %s\n", cap.c_str(), msg.c_str());
+        return fallback;
+    }
+
+    // The owner may go away while the box is up (a handler run by the box's
+    // own loop): the box is then gone with it and the answer is the fallback.
+    QPointer<QMessageBox> box =
+        new QMessageBox(icon, AnsiToQString(cap), AnsiToQString(msg), buttons, BoxOwner());
+    box->setTextFormat(Qt::PlainText);
+    box->setWindowModality(Qt::ApplicationModal);
+    const int pressed = box->exec();
+    delete box.data();
+
+    switch (pressed) {
+    case QMessageBox::Ok: return IDOK;
+    case QMessageBox::Cancel: return IDCANCEL;
+    case QMessageBox::Yes: return IDYES;
+    case QMessageBox::No: return IDNO;
+    default: return fallback;
+    }
+}
+
+void PumpMessages()
+{
+    if (CanPump())
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+namespace {
+
+// The end of a wait: ms on the tick (whose unsigned difference survives its
+// wrap) and ms of real time, so that a wait never ends up to a tick early.
+class Deadline {
+public:
+    explicit Deadline(uint32_t ms)
+        : m_Ms(ms), m_StartTick(plat::TickCount()), m_Start(std::chrono::steady_clock::now())
+    {
+    }
+    // Milliseconds still to wait, rounded up; 0 when the wait is over.
+    uint32_t Remaining() const
+    {
+        const uint32_t ticks = plat::TickCount() - m_StartTick;
+        const uint32_t byTick = ticks < m_Ms ? m_Ms - ticks : 0;
+        const auto left = std::chrono::milliseconds(m_Ms) - (std::chrono::steady_clock::now() - m_Start);
+        const uint32_t byClock =
+            left.count() > 0
+                ? static_cast<uint32_t>(std::chrono::ceil<std::chrono::milliseconds>(left).count())
+                : 0;
+        return std::max(byTick, byClock);
+    }
+
+private:
+    uint32_t m_Ms;
+    uint32_t m_StartTick;
+    std::chrono::steady_clock::time_point m_Start;
+};
+
+}  // namespace
+
+void DelayMs(uint32_t ms)
+{
+    if (ms == 0)
+        return;
+    const Deadline deadline(ms);
+
+    if (!CanPump()) {
+        for (uint32_t left = deadline.Remaining(); left > 0; left = deadline.Remaining())
+            std::this_thread::sleep_for(std::chrono::milliseconds(left));
+        return;
+    }
+
+    // The timer only wakes the event loop at the deadline; its own event
+    // does nothing. It is armed again whenever it has already fired (early,
+    // or while a nested wait was processing events).
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
+    for (;;) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        const uint32_t left = deadline.Remaining();
+        if (left == 0)
+            break;
+        if (!wake.isActive())
+            wake.start(static_cast<int>(std::min<uint32_t>(left, INT_MAX)));
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        if (deadline.Remaining() == 0)
+            break;
+    }
+}
+
+void DelayMsBusy(uint32_t ms)
+{
+    if (ms == 0)
+        return;
+    const Deadline deadline(ms);
+    while (deadline.Remaining() > 0)
+        PumpMessages();
+}
+
+int RunNotepad(const char* file)
+{
+    return plat::OpenInTextEditor(file ? file : "") ? 1 : 0;
+}
+
+int FileCanOpen(const char* path)
+{
+    if (!path || !*path)
+        return 0;
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    struct stat st;
+    const bool ok = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+    ::close(fd);
+    return ok ? 1 : 0;
+}
+
+int CStringToInt(const char* text)
+{
+    // atoi: leading white space, an optional sign, digits up to the first
+    // other character. Overflow wraps (no check) without undefined behaviour.
+    if (!text)
+        return 0;
+    const char* p = text;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+        ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-')
+        negative = *p++ == '-';
+    uint32_t value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+        value = value * 10u + static_cast<uint32_t>(*p - '0');
+    if (negative)
+        value = 0u - value;
+    return static_cast<int>(value);
+}
+
+int CStringToInt(const QString& text)
+{
+    return CStringToInt(QStringToAnsi(text).c_str());
+}

@@ -1,0 +1,162 @@
+// The COM-port probe over pseudo-terminals mapped through COMPORTS.INI.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "common/com_ports.h"
+#include "common/msg.h"
+#include "platform/port_map.h"
+#include "platform/serial_device.h"
+
+namespace {
+
+struct Pty {
+    int master = -1;
+    std::string slave;
+    Pty()
+    {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0)
+            slave = ptsname(master);
+    }
+    ~Pty()
+    {
+        if (master >= 0)
+            ::close(master);
+    }
+};
+
+class ComProbe : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    Pty free1, held3;
+
+    void SetUp() override
+    {
+        ASSERT_FALSE(free1.slave.empty());
+        ASSERT_FALSE(held3.slave.empty());
+        // COM1 and COM3 are pseudo-terminals; every other port a missing path,
+        // so that the machine's own devices play no part.
+        std::ofstream ini(dir.filePath("COMPORTS.INI").toStdString(), std::ios::binary);
+        for (int n = 1; n <= 20; ++n) {
+            const std::string path = n == 1 ? free1.slave
+                                     : n == 3 ? held3.slave
+                                              : dir.filePath("missing").toStdString();
+            ini << "COM" << n << "=" << path << "\r\n";
+        }
+        ini.close();
+        plat::SetSettingsDir(dir.path().toStdString());
+        std::memset(ComPortAvailable, 0, sizeof ComPortAvailable);
+    }
+    void TearDown() override
+    {
+        plat::SetSettingsDir("");
+        SetMsgBoxHook({});
+    }
+};
+
+std::string ExpectedText(int availablePort)
+{
+    std::string text;
+    for (int i = 0; i < 20; ++i) {
+        if (i > 0)
+            text += '\n';
+        text += "COM " + std::to_string(i + 1) + "\t: " +
+                (i == availablePort ? "Available" : "NOT available");
+    }
+    return text;
+}
+
+}  // namespace
+
+TEST_F(ComProbe, CheckComPortsListsEveryPort)
+{
+    // COM3 is held open elsewhere.
+    std::unique_ptr<plat::SerialDevice> holder = plat::CreateSerialDevice();
+    ASSERT_TRUE(holder->open(held3.slave));
+
+    int boxes = 0;
+    std::string caption, text;
+    int kind = 0;
+    SetMsgBoxHook([&](const std::string& c, const std::string& t, int k) {
+        ++boxes;
+        caption = c;
+        text = t;
+        kind = k;
+        return IDOK;
+    });
+    CheckComPorts(1);
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(caption, "COM-Ports");
+    EXPECT_EQ(kind, 2);
+    EXPECT_EQ(text, ExpectedText(0));
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(ComPortAvailable[i], i == 0 ? 1 : 0) << i;
+
+    // The probe let go of COM1: it opens again; with COM3 freed both show.
+    std::unique_ptr<plat::SerialDevice> again = plat::CreateSerialDevice();
+    EXPECT_TRUE(again->open(free1.slave));
+    again->close();
+    holder->close();
+    CheckComPorts(0);
+    EXPECT_EQ(boxes, 1);  // show 0: no box
+    EXPECT_EQ(ComPortAvailable[0], 1);
+    EXPECT_EQ(ComPortAvailable[2], 1);
+}
+
+TEST_F(ComProbe, TestComPortOnePortOnly)
+{
+    ComPortAvailable[4] = 1;  // an earlier probe found COM5
+    TestComPort(4);
+    EXPECT_EQ(ComPortAvailable[4], 0);
+
+    TestComPort(0);
+    EXPECT_EQ(ComPortAvailable[0], 1);
+    EXPECT_EQ(ComPortAvailable[2], 0);  // not probed
+
+    // Indices outside 0..19 are ignored.
+    int before[20];
+    std::memcpy(before, ComPortAvailable, sizeof before);
+    for (int bad : {-1, 20, 21, 1000, -1000})
+        TestComPort(bad);
+    EXPECT_EQ(std::memcmp(before, ComPortAvailable, sizeof before), 0);
+}
+
+TEST(ComTables, TextsAndValues)
+{
+    EXPECT_STREQ(ComPortNames[0], "COM 1");
+    EXPECT_STREQ(ComPortNames[9], "COM 10");
+    EXPECT_STREQ(ComPortNames[19], "COM 20");
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(std::atoi(BaudTexts[i]), BaudValues[i]) << i;
+    EXPECT_EQ(BaudValues[7], 9600);
+    EXPECT_STREQ(BaudTexts[11], "115200");
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(std::atoi(DataBitTexts[i]), DataBitValues[i]) << i;
+    EXPECT_STREQ(StopBitTexts[1], "1.5");
+    EXPECT_STREQ(ParityTexts[0], "ODD");
+    EXPECT_STREQ(ParityTexts[4], "NO");
+    EXPECT_STREQ(HandshakeTexts[2], "Xon/Xoff");
+}
+
+TEST(ComTables, BuildTextStaysInItsBuffer)
+{
+    for (int i = 0; i < 20; ++i)
+        ComPortAvailable[i] = i % 2;
+    char big[1024];
+    BuildComPortsText(big, sizeof big);
+    EXPECT_EQ(std::string(big).substr(0, 40), "COM 1\t: NOT available\nCOM 2\t: Available\n");
+    char small[16 + 4];
+    std::memset(small, '#', sizeof small);
+    BuildComPortsText(small, 16);
+    EXPECT_STREQ(small, "COM 1\t: NOT ava");
+    EXPECT_EQ(std::string(small + 16, 4), "####");
+    std::memset(ComPortAvailable, 0, sizeof ComPortAvailable);
+}
