@@ -96,8 +96,9 @@ public:
     // Reads the configuration as it stands on the device.
     virtual bool getState(LineSettings& out) = 0;
     // Applies a configuration; false (nothing changed) for one the device or
-    // Linux cannot do: 4 data bits, 1.5 stop bits except with 5 data bits, a
-    // baud rate outside 75..115200 or not a standard rate.
+    // Linux cannot do: 4 data bits, 1.5 stop bits except with 5 data bits,
+    // 2 stop bits with 5 data bits (the UART sends 1.5 there), a baud rate
+    // outside 75..115200 or not a standard rate.
     virtual bool setState(const LineSettings& s) = 0;
     // Sizes of the input and output queues. The output size bounds writes:
     // a write waits, within the write time-outs, until fewer than that many

@@ -1,0 +1,632 @@
+// Serial device on POSIX termios.
+//
+// The descriptor stays non-blocking for its whole life; every wait is a
+// poll() bounded by the time-outs the port classes set. Exclusive use is
+// enforced twice: TIOCEXCL keeps out ordinary openers and flock() keeps out
+// every cooperating opener, root included; a device someone else already
+// holds in exclusive mode (TIOCGEXCL) is refused as well.
+#include "platform/serial_device.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace plat {
+namespace {
+
+constexpr uint32_t kMaxDword = 0xFFFFFFFFu;
+
+int64_t NowMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+struct BaudEntry {
+    uint32_t value;
+    speed_t code;
+};
+constexpr BaudEntry kBauds[] = {
+    {75, B75},       {150, B150},     {300, B300},     {600, B600},
+    {1200, B1200},   {2400, B2400},   {4800, B4800},   {9600, B9600},
+    {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200},
+};
+
+bool BaudCode(uint32_t baud, speed_t& code)
+{
+    for (const auto& b : kBauds) {
+        if (b.value == baud) {
+            code = b.code;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Rates a device may have been left at by someone else; only read back.
+uint32_t BaudValue(speed_t code)
+{
+    for (const auto& b : kBauds)
+        if (b.code == code)
+            return b.value;
+    switch (code) {
+    case B50: return 50;
+    case B110: return 110;
+    case B134: return 134;
+    case B200: return 200;
+    case B1800: return 1800;
+    case B230400: return 230400;
+    case B460800: return 460800;
+    case B921600: return 921600;
+    default: return 0;
+    }
+}
+
+// The device has no such line or function (a pseudo-terminal).
+bool NotSupported(int err)
+{
+    return err == ENOTTY || err == EINVAL || err == ENOSYS || err == EOPNOTSUPP;
+}
+
+class PosixSerialDevice final : public SerialDevice {
+public:
+    ~PosixSerialDevice() override { close(); }
+
+    bool open(const std::string& path) override
+    {
+        if (fd_ >= 0 || path.empty())
+            return false;
+        int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        // flock first: if another opener holds the device, leave its
+        // exclusive mode alone.
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            return false;
+        }
+        int excl = 0;
+        if (ioctl(fd, TIOCGEXCL, &excl) == 0 && excl != 0) {
+            // Held in exclusive mode by a program that does not lock.
+            ::close(fd);
+            return false;
+        }
+        if (ioctl(fd, TIOCEXCL) != 0) {
+            // Not a terminal at all.
+            ::close(fd);
+            return false;
+        }
+        fd_ = fd;
+        rxSize_ = txSize_ = 0;
+        timeouts_ = Timeouts{};
+        dsrOutFlow_ = dtrHandshake_ = false;
+        xoffSet_ = false;
+        haveSaved_ = false;
+        haveCounts_ = ioctl(fd_, TIOCGICOUNT, &counts_) == 0;
+        return true;
+    }
+
+    bool isOpen() const override { return fd_ >= 0; }
+
+    bool close() override
+    {
+        if (fd_ < 0)
+            return false;
+        ioctl(fd_, TIOCNXCL);
+        flock(fd_, LOCK_UN);
+        int rc = ::close(fd_);
+        fd_ = -1;
+        return rc == 0;
+    }
+
+    bool saveState() override
+    {
+        if (fd_ < 0 || tcgetattr(fd_, &saved_) != 0)
+            return false;
+        haveSaved_ = true;
+        return true;
+    }
+
+    bool restoreState() override
+    {
+        if (fd_ < 0 || !haveSaved_)
+            return false;
+        if (tcsetattr(fd_, TCSANOW, &saved_) != 0)
+            return false;
+        xoffSet_ = false;
+        return true;
+    }
+
+    bool getState(LineSettings& out) override
+    {
+        termios t{};
+        if (fd_ < 0 || tcgetattr(fd_, &t) != 0)
+            return false;
+        LineSettings s;
+        s.baud = BaudValue(cfgetospeed(&t));
+        switch (t.c_cflag & CSIZE) {
+        case CS5: s.dataBits = 5; break;
+        case CS6: s.dataBits = 6; break;
+        case CS7: s.dataBits = 7; break;
+        default: s.dataBits = 8; break;
+        }
+        if (!(t.c_cflag & PARENB))
+            s.parity = Parity::None;
+        else if (t.c_cflag & CMSPAR)
+            s.parity = (t.c_cflag & PARODD) ? Parity::Mark : Parity::Space;
+        else
+            s.parity = (t.c_cflag & PARODD) ? Parity::Odd : Parity::Even;
+        if (t.c_cflag & CSTOPB)
+            s.stopBits = s.dataBits == 5 ? StopBits::OneHalf : StopBits::Two;
+        else
+            s.stopBits = StopBits::One;
+        s.ctsOutFlow = s.rtsHandshake = (t.c_cflag & CRTSCTS) != 0;
+        s.xonXoffOut = (t.c_iflag & IXON) != 0;
+        s.xonXoffIn = (t.c_iflag & IXOFF) != 0;
+        s.xonChar = t.c_cc[VSTART];
+        s.xoffChar = t.c_cc[VSTOP];
+        // Linux keeps no DTR/DSR flow control; it is ours.
+        s.dsrOutFlow = dsrOutFlow_;
+        s.dtrHandshake = dtrHandshake_;
+        int lines = 0;
+        if (ioctl(fd_, TIOCMGET, &lines) == 0) {
+            s.dtrOn = (lines & TIOCM_DTR) != 0;
+            s.rtsOn = (lines & TIOCM_RTS) != 0;
+        } else {
+            s.dtrOn = s.rtsOn = false;
+        }
+        out = s;
+        return true;
+    }
+
+    bool setState(const LineSettings& s) override
+    {
+        if (fd_ < 0)
+            return false;
+        speed_t speed;
+        if (!BaudCode(s.baud, speed))
+            return false;
+        tcflag_t size;
+        switch (s.dataBits) {
+        case 5: size = CS5; break;
+        case 6: size = CS6; break;
+        case 7: size = CS7; break;
+        case 8: size = CS8; break;
+        default: return false;  // 4 data bits and anything else
+        }
+        // A UART sends 1.5 stop bits for CSTOPB with 5 data bits and 2 with
+        // 6..8: 1.5 exists only with 5 data bits, 2 only with 6..8.
+        if (s.stopBits == StopBits::OneHalf && s.dataBits != 5)
+            return false;
+        if (s.stopBits == StopBits::Two && s.dataBits == 5)
+            return false;
+
+        termios t{};
+        if (tcgetattr(fd_, &t) != 0)
+            return false;
+        // Raw: no echo, no canonical input, no translation either way.
+        t.c_iflag &= ~(BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF |
+                       IXANY | INPCK | IUCLC | IMAXBEL);
+        t.c_iflag |= IGNBRK;  // a break is counted, not read as a NUL
+        t.c_oflag &= ~OPOST;
+        t.c_lflag &= ~(ECHO | ECHOE | ECHOK | ECHONL | ICANON | ISIG | IEXTEN | NOFLSH | TOSTOP);
+        t.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
+        t.c_cflag |= size | CLOCAL | CREAD;
+        switch (s.parity) {
+        case Parity::Odd: t.c_cflag |= PARENB | PARODD; break;
+        case Parity::Even: t.c_cflag |= PARENB; break;
+        case Parity::Mark: t.c_cflag |= PARENB | CMSPAR | PARODD; break;
+        case Parity::Space: t.c_cflag |= PARENB | CMSPAR; break;
+        case Parity::None: break;
+        }
+        if (s.stopBits != StopBits::One)
+            t.c_cflag |= CSTOPB;
+        if (s.ctsOutFlow || s.rtsHandshake)
+            t.c_cflag |= CRTSCTS;
+        if (s.xonXoffOut)
+            t.c_iflag |= IXON;
+        if (s.xonXoffIn)
+            t.c_iflag |= IXOFF;
+        t.c_cc[VSTART] = s.xonChar;
+        t.c_cc[VSTOP] = s.xoffChar;
+        t.c_cc[VMIN] = 0;
+        t.c_cc[VTIME] = 0;
+        cfsetispeed(&t, speed);
+        cfsetospeed(&t, speed);
+        if (tcsetattr(fd_, TCSANOW, &t) != 0)
+            return false;
+
+        dsrOutFlow_ = s.dsrOutFlow;
+        dtrHandshake_ = s.dtrHandshake;
+        xoffSet_ = false;
+        setLine(TIOCM_DTR, s.dtrHandshake || s.dtrOn);
+        // With CRTSCTS the driver moves RTS itself; it starts raised.
+        setLine(TIOCM_RTS, s.rtsHandshake || s.ctsOutFlow || s.rtsOn);
+        return true;
+    }
+
+    bool setupQueues(uint32_t rxSize, uint32_t txSize) override
+    {
+        if (fd_ < 0)
+            return false;
+        rxSize_ = rxSize;
+        txSize_ = txSize;
+        return true;
+    }
+
+    bool getTimeouts(Timeouts& out) override
+    {
+        if (fd_ < 0)
+            return false;
+        out = timeouts_;
+        return true;
+    }
+
+    bool setTimeouts(const Timeouts& t) override
+    {
+        if (fd_ < 0)
+            return false;
+        timeouts_ = t;
+        return true;
+    }
+
+    bool purge(unsigned flags) override
+    {
+        if (fd_ < 0)
+            return false;
+        bool ok = true;
+        if (flags & (PurgeTxAbort | PurgeTxClear))
+            ok = tcflush(fd_, TCOFLUSH) == 0 && ok;
+        if (flags & (PurgeRxAbort | PurgeRxClear))
+            ok = tcflush(fd_, TCIFLUSH) == 0 && ok;
+        return ok;
+    }
+
+    bool clearError(uint32_t& errors, QueueStatus* status) override
+    {
+        errors = 0;
+        if (fd_ < 0)
+            return false;
+        if (haveCounts_) {
+            serial_icounter_struct now{};
+            if (ioctl(fd_, TIOCGICOUNT, &now) == 0) {
+                if (now.frame != counts_.frame) errors |= ErrFrame;
+                if (now.overrun != counts_.overrun) errors |= ErrOverrun;
+                if (now.parity != counts_.parity) errors |= ErrRxParity;
+                if (now.brk != counts_.brk) errors |= ErrBreak;
+                if (now.buf_overrun != counts_.buf_overrun) errors |= ErrRxOver;
+                counts_ = now;
+            }
+        }
+        if (status) {
+            int in = 0, out = 0;
+            if (ioctl(fd_, FIONREAD, &in) != 0)
+                return false;
+            if (ioctl(fd_, TIOCOUTQ, &out) != 0)
+                out = 0;
+            QueueStatus q;
+            q.inQueue = uint32_t(in < 0 ? 0 : in);
+            q.outQueue = uint32_t(out < 0 ? 0 : out);
+            termios t{};
+            bool rtscts = tcgetattr(fd_, &t) == 0 && (t.c_cflag & CRTSCTS);
+            int lines = readLines();
+            q.ctsHold = rtscts && !(lines & TIOCM_CTS);
+            q.dsrHold = dsrOutFlow_ && !(lines & TIOCM_DSR);
+            q.xoffHold = xoffSet_;
+            *status = q;
+        }
+        return true;
+    }
+
+    bool escape(Escape e) override
+    {
+        if (fd_ < 0)
+            return false;
+        switch (e) {
+        case Escape::SetDtr: return setLine(TIOCM_DTR, true);
+        case Escape::ClrDtr: return setLine(TIOCM_DTR, false);
+        case Escape::SetRts: return setLine(TIOCM_RTS, true);
+        case Escape::ClrRts: return setLine(TIOCM_RTS, false);
+        case Escape::SetBreak: return quietIoctl(TIOCSBRK);
+        case Escape::ClrBreak: return quietIoctl(TIOCCBRK);
+        case Escape::SetXon:
+            if (tcflow(fd_, TCOON) != 0)
+                return false;
+            xoffSet_ = false;
+            return true;
+        case Escape::SetXoff:
+            if (tcflow(fd_, TCOOFF) != 0)
+                return false;
+            xoffSet_ = true;
+            return true;
+        }
+        return false;
+    }
+
+    bool modemStatus(uint32_t& bits) override
+    {
+        bits = 0;
+        if (fd_ < 0)
+            return false;
+        int lines = 0;
+        if (ioctl(fd_, TIOCMGET, &lines) != 0)
+            return NotSupported(errno);
+        if (lines & TIOCM_CTS) bits |= MsCtsOn;
+        if (lines & TIOCM_DSR) bits |= MsDsrOn;
+        if (lines & TIOCM_RNG) bits |= MsRingOn;
+        if (lines & TIOCM_CAR) bits |= MsRlsdOn;
+        return true;
+    }
+
+    bool transmitChar(uint8_t c) override
+    {
+        if (fd_ < 0)
+            return false;
+        // Straight to the driver, past the queue-room rule of write().
+        const int64_t deadline = NowMs() + 100;
+        for (;;) {
+            ssize_t r = ::write(fd_, &c, 1);
+            if (r == 1)
+                return true;
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r < 0 && errno != EAGAIN)
+                return false;
+            int64_t left = deadline - NowMs();
+            if (left <= 0)
+                return false;
+            waitForRoom(left);
+        }
+    }
+
+    int read(uint8_t* buf, int n) override
+    {
+        if (fd_ < 0 || n < 0 || (n > 0 && !buf))
+            return -1;
+        if (n == 0)
+            return 0;
+        const Timeouts& to = timeouts_;
+        const bool immediate = to.readInterval == kMaxDword && to.readTotalMultiplier == 0 &&
+                               to.readTotalConstant == 0;
+        // Interval and multiplier both "infinite" with a constant: return as
+        // soon as anything has arrived, or after the constant.
+        const bool firstByte = to.readInterval == kMaxDword &&
+                               to.readTotalMultiplier == kMaxDword &&
+                               to.readTotalConstant > 0 && to.readTotalConstant < kMaxDword;
+        int64_t total = -1;  // no total limit
+        if (firstByte)
+            total = to.readTotalConstant;
+        else if (to.readTotalMultiplier || to.readTotalConstant)
+            total = int64_t(to.readTotalMultiplier) * n + to.readTotalConstant;
+        const bool useInterval = to.readInterval != 0 && to.readInterval != kMaxDword;
+        const int64_t start = NowMs();
+
+        int got = 0;
+        for (;;) {
+            ssize_t r = ::read(fd_, buf + got, size_t(n - got));
+            if (r > 0) {
+                got += int(r);
+                if (got == n || immediate || firstByte)
+                    return got;
+                continue;
+            }
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r < 0 && errno != EAGAIN)
+                return got > 0 ? got : -1;
+            // Nothing more there right now.
+            if (immediate)
+                return got;
+            int64_t wait = -1;
+            if (total >= 0) {
+                wait = total - (NowMs() - start);
+                if (wait <= 0)
+                    return got;
+            }
+            if (useInterval && got > 0 && (wait < 0 || wait > to.readInterval))
+                wait = to.readInterval;
+            pollfd p{fd_, POLLIN, 0};
+            int pr = ::poll(&p, 1, wait < 0 ? -1 : int(wait));
+            if (pr < 0 && errno != EINTR)
+                return got > 0 ? got : -1;
+            if (pr == 0) {
+                if (useInterval && got > 0)
+                    return got;
+                continue;  // the total check above ends the loop
+            }
+            // A read found nothing just before, so a hang-up here means the
+            // device went away (a read of 0 bytes is no data, or the end).
+            if (pr > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
+                return got > 0 ? got : -1;
+        }
+    }
+
+    int write(const uint8_t* buf, int n) override
+    {
+        if (fd_ < 0 || n < 0 || (n > 0 && !buf))
+            return -1;
+        if (n == 0)
+            return 0;
+        const Timeouts& to = timeouts_;
+        int64_t deadline = -1;  // no time-out when both are 0
+        if (to.writeTotalMultiplier || to.writeTotalConstant)
+            deadline = NowMs() + int64_t(to.writeTotalMultiplier) * n + to.writeTotalConstant;
+        auto timeLeft = [&]() -> int64_t {
+            return deadline < 0 ? 1000000 : deadline - NowMs();
+        };
+
+        int done = 0;
+        while (done < n) {
+            // Output held while DSR is off (DTR/DSR flow, which Linux lacks).
+            if (dsrOutFlow_ && !(readLines() & TIOCM_DSR)) {
+                int64_t left = timeLeft();
+                if (left <= 0)
+                    break;
+                sleepMs(int(left < 10 ? left : 10));
+                continue;
+            }
+            size_t chunk = size_t(n - done);
+            if (txSize_ > 0) {
+                int pending = 0;
+                if (ioctl(fd_, TIOCOUTQ, &pending) != 0)
+                    pending = 0;
+                if (pending < 0)
+                    pending = 0;
+                if (uint32_t(pending) >= txSize_) {
+                    int64_t left = timeLeft();
+                    if (left <= 0)
+                        break;
+                    int64_t step = drainMs(uint32_t(pending) - txSize_ + 1);
+                    sleepMs(int(step < left ? step : left));
+                    continue;
+                }
+                size_t room = txSize_ - uint32_t(pending);
+                if (chunk > room)
+                    chunk = room;
+            }
+            ssize_t r = ::write(fd_, buf + done, chunk);
+            if (r > 0) {
+                done += int(r);
+                continue;
+            }
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r < 0 && errno != EAGAIN)
+                return done > 0 ? done : -1;
+            int64_t left = timeLeft();
+            if (left <= 0)
+                break;
+            waitForRoom(left);
+        }
+        return done;
+    }
+
+    bool flush() override
+    {
+        if (fd_ < 0)
+            return false;
+        // tcdrain() can wait for ever on a held line: wait while the pending
+        // output keeps going down, give up after a second without progress.
+        int pending = 0;
+        if (ioctl(fd_, TIOCOUTQ, &pending) != 0 || pending <= 0)
+            return tcdrain(fd_) == 0;
+        int last = pending;
+        int64_t lastProgress = NowMs();
+        for (;;) {
+            sleepMs(int(drainMs(uint32_t(pending))));
+            if (ioctl(fd_, TIOCOUTQ, &pending) != 0 || pending <= 0)
+                return tcdrain(fd_) == 0;
+            int64_t now = NowMs();
+            if (pending < last) {
+                last = pending;
+                lastProgress = now;
+            } else if (now - lastProgress > 1000) {
+                return false;
+            }
+        }
+    }
+
+    int pollFd() const override { return fd_; }
+
+private:
+    // Modem lines, all off where the device has none.
+    int readLines() const
+    {
+        int lines = 0;
+        if (ioctl(fd_, TIOCMGET, &lines) != 0)
+            return 0;
+        return lines;
+    }
+
+    bool setLine(int line, bool on)
+    {
+        if (ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &line) == 0)
+            return true;
+        return NotSupported(errno);
+    }
+
+    bool quietIoctl(unsigned long request)
+    {
+        if (ioctl(fd_, request) == 0)
+            return true;
+        return NotSupported(errno);
+    }
+
+    // After a write found no room. A stopped pseudo-terminal reports room
+    // it does not take, so a wait that ends at once is followed by a pause.
+    void waitForRoom(int64_t left)
+    {
+        int ms = int(left > 50 ? 50 : left);
+        pollfd p{fd_, POLLOUT, 0};
+        if (::poll(&p, 1, ms) > 0)
+            sleepMs(ms < 2 ? ms : 2);
+    }
+
+    static void sleepMs(int ms)
+    {
+        if (ms <= 0)
+            return;
+        ::poll(nullptr, 0, ms);
+    }
+
+    // Time the line needs to send `bytes` characters (at least 1 ms, at
+    // most 50 ms per step so a freed queue is noticed soon).
+    int64_t drainMs(uint32_t bytes) const
+    {
+        termios t{};
+        uint32_t baud = 0;
+        if (tcgetattr(fd_, &t) == 0)
+            baud = BaudValue(cfgetospeed(&t));
+        if (baud == 0)
+            baud = 9600;
+        int64_t ms = int64_t(bytes) * 11 * 1000 / baud;  // start, 8 data, parity, stop
+        if (ms < 1)
+            ms = 1;
+        if (ms > 50)
+            ms = 50;
+        return ms;
+    }
+
+    int fd_ = -1;
+    termios saved_{};
+    bool haveSaved_ = false;
+    uint32_t rxSize_ = 0;
+    uint32_t txSize_ = 0;
+    Timeouts timeouts_{};
+    bool dsrOutFlow_ = false;
+    bool dtrHandshake_ = false;
+    bool xoffSet_ = false;
+    serial_icounter_struct counts_{};
+    bool haveCounts_ = false;
+};
+
+SerialDeviceFactory& Factory()
+{
+    static SerialDeviceFactory factory;
+    return factory;
+}
+
+}  // namespace
+
+std::unique_ptr<SerialDevice> CreateSerialDevice()
+{
+    if (Factory())
+        return Factory()();
+    return std::make_unique<PosixSerialDevice>();
+}
+
+void SetSerialDeviceFactory(SerialDeviceFactory factory)
+{
+    Factory() = std::move(factory);
+}
+
+}  // namespace plat

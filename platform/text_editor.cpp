@@ -1,0 +1,258 @@
+// The desktop's text editor for plain text, started detached without a
+// shell: the desktop's default application for text/plain (xdg-mime) by way
+// of gtk-launch, else the first well-known editor found on PATH.
+#include "platform/text_editor.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace plat {
+namespace {
+
+std::mutex& HookMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+EditorHook& Hook()
+{
+    static EditorHook hook;
+    return hook;
+}
+
+// Full path of an executable found on PATH, or empty.
+std::string FindOnPath(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::string dirs = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos)
+            end = dirs.size();
+        std::string dir = dirs.substr(start, end - start);
+        if (!dir.empty() && dir[0] == '/') {
+            std::string full = dir + "/" + name;
+            struct stat st{};
+            if (::stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+                ::access(full.c_str(), X_OK) == 0)
+                return full;
+        }
+        start = end + 1;
+    }
+    return {};
+}
+
+int64_t NowMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// Runs a program and returns what it printed (up to a few KB), bounded in time.
+std::string CaptureOutput(const std::string& program, const std::vector<std::string>& args,
+                          int timeoutMs)
+{
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
+        return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[1]);
+    std::string out;
+    if (rc != 0) {
+        ::close(pipeFds[0]);
+        return {};
+    }
+    const int64_t deadline = NowMs() + timeoutMs;
+    char buf[512];
+    for (;;) {
+        int64_t left = deadline - NowMs();
+        if (left <= 0)
+            break;
+        pollfd p{pipeFds[0], POLLIN, 0};
+        int pr = ::poll(&p, 1, int(left));
+        if (pr < 0 && errno == EINTR)
+            continue;
+        if (pr <= 0)
+            break;
+        ssize_t n = ::read(pipeFds[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        if (out.size() < 4096)
+            out.append(buf, size_t(n));
+    }
+    ::close(pipeFds[0]);
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        return {};
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {};
+    return out;
+}
+
+// Starts the program detached (double fork, own session, no shell);
+// true once it has been executed.
+bool SpawnDetached(const std::string& program, const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    int report[2];  // the grandchild's exec error, or EOF on success
+    if (::pipe2(report, O_CLOEXEC) != 0)
+        return false;
+    pid_t child = ::fork();
+    if (child < 0) {
+        ::close(report[0]);
+        ::close(report[1]);
+        return false;
+    }
+    if (child == 0) {
+        ::close(report[0]);
+        ::setsid();
+        pid_t grandchild = ::fork();
+        if (grandchild < 0) {
+            int err = errno;
+            (void)!::write(report[1], &err, sizeof err);
+            _exit(1);
+        }
+        if (grandchild == 0) {
+            int devnull = ::open("/dev/null", O_RDWR);
+            if (devnull >= 0) {
+                ::dup2(devnull, STDIN_FILENO);
+                if (devnull != STDIN_FILENO)
+                    ::close(devnull);
+            }
+            sigset_t none;
+            sigemptyset(&none);
+            sigprocmask(SIG_SETMASK, &none, nullptr);
+            ::execve(program.c_str(), argv.data(), environ);
+            int err = errno;
+            (void)!::write(report[1], &err, sizeof err);
+            _exit(127);
+        }
+        _exit(0);
+    }
+    ::close(report[1]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    int err = 0;
+    ssize_t n;
+    do {
+        n = ::read(report[0], &err, sizeof err);
+    } while (n < 0 && errno == EINTR);
+    ::close(report[0]);
+    return n == 0;
+}
+
+// The file's absolute name: the editor may run in another directory, and a
+// name starting with '-' must not read as an option.
+std::string AbsoluteName(const std::string& path)
+{
+    if (!path.empty() && path[0] == '/')
+        return path;
+    char cwd[PATH_MAX];
+    if (!::getcwd(cwd, sizeof cwd))
+        return "./" + path;
+    std::string dir = cwd;
+    if (dir.empty() || dir.back() != '/')
+        dir += '/';
+    return dir + path;
+}
+
+std::string Trim(const std::string& s)
+{
+    size_t b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos)
+        return {};
+    size_t e = s.find_last_not_of(" \t\r\n");
+    return s.substr(b, e - b + 1);
+}
+
+bool LaunchEditor(const std::string& path)
+{
+    const std::string file = AbsoluteName(path);
+
+    std::string xdgMime = FindOnPath("xdg-mime");
+    std::string gtkLaunch = FindOnPath("gtk-launch");
+    if (!xdgMime.empty() && !gtkLaunch.empty()) {
+        std::string desktop = Trim(CaptureOutput(xdgMime, {"query", "default", "text/plain"}, 3000));
+        // One desktop id: "name.desktop", no paths, no list.
+        const std::string ext = ".desktop";
+        if (desktop.size() > ext.size() &&
+            desktop.compare(desktop.size() - ext.size(), ext.size(), ext) == 0 &&
+            desktop.find_first_of("/;\n ") == std::string::npos) {
+            if (SpawnDetached(gtkLaunch, {desktop, file}))
+                return true;
+        }
+    }
+    static const char* const kEditors[] = {"gnome-text-editor", "gedit", "kate",  "mousepad",
+                                           "pluma",             "xed",   "leafpad", "featherpad"};
+    for (const char* name : kEditors) {
+        std::string program = FindOnPath(name);
+        if (!program.empty() && SpawnDetached(program, {file}))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool OpenInTextEditor(const std::string& path)
+{
+    EditorHook hook;
+    {
+        std::lock_guard<std::mutex> lock(HookMutex());
+        hook = Hook();
+    }
+    if (hook)
+        return hook(path);
+    if (path.empty())
+        return false;
+    return LaunchEditor(path);
+}
+
+void SetEditorHook(EditorHook hook)
+{
+    std::lock_guard<std::mutex> lock(HookMutex());
+    Hook() = std::move(hook);
+}
+
+}  // namespace plat

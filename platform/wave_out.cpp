@@ -1,0 +1,223 @@
+// Wave output on ALSA: "default" device, unsigned 8-bit mono at 11025 Hz.
+//
+// write() hands the samples to ALSA at once as far as the device buffer has
+// room (it holds about two seconds) and queues the rest in memory; a feeder
+// thread passes the queue on as room appears, so the caller never waits for
+// the sound to play. Every ALSA call on the handle is made under one mutex.
+#include "platform/wave_out.h"
+
+#include "platform/alsa_quiet.h"
+
+#include <alsa/asoundlib.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace plat {
+
+namespace {
+
+void SilentAlsaHandler(const char*, int, const char*, int, const char*, ...) {}
+
+}  // namespace
+
+void QuietAlsaErrors()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { snd_lib_error_set_handler(SilentAlsaHandler); });
+}
+
+namespace {
+
+constexpr unsigned kRate = 11025;
+
+class AlsaWaveOut final : public WaveOut {
+public:
+    ~AlsaWaveOut() override { close(); }
+
+    bool open() override
+    {
+        if (pcm_)
+            return true;
+        QuietAlsaErrors();
+        snd_pcm_t* pcm = nullptr;
+        if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0)
+            return false;
+        if (!configure(pcm)) {
+            snd_pcm_close(pcm);
+            return false;
+        }
+        pcm_ = pcm;
+        stop_ = false;
+        feeder_ = std::thread([this] { feedLoop(); });
+        return true;
+    }
+
+    bool isOpen() const override { return pcm_ != nullptr; }
+
+    bool write(const uint8_t* samples, size_t count) override
+    {
+        if (!pcm_ || (!samples && count))
+            return false;
+        std::lock_guard<std::mutex> lock(m_);
+        if (!feedLocked())
+            return false;
+        size_t taken = 0;
+        if (queue_.size() == queuePos_) {
+            long n = writeLocked(samples, count);
+            if (n < 0)
+                return false;
+            taken = size_t(n);
+        }
+        if (taken < count) {
+            queue_.insert(queue_.end(), samples + taken, samples + count);
+            cv_.notify_one();
+        }
+        return true;
+    }
+
+    bool reset() override
+    {
+        if (!pcm_)
+            return false;
+        std::lock_guard<std::mutex> lock(m_);
+        queue_.clear();
+        queuePos_ = 0;
+        snd_pcm_drop(pcm_);
+        return snd_pcm_prepare(pcm_) >= 0;
+    }
+
+    void close() override
+    {
+        if (!pcm_)
+            return;
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            stop_ = true;
+            queue_.clear();
+            queuePos_ = 0;
+        }
+        cv_.notify_one();
+        if (feeder_.joinable())
+            feeder_.join();
+        snd_pcm_drop(pcm_);
+        snd_pcm_close(pcm_);
+        pcm_ = nullptr;
+    }
+
+private:
+    static bool configure(snd_pcm_t* pcm)
+    {
+        snd_pcm_hw_params_t* hw = nullptr;
+        snd_pcm_hw_params_alloca(&hw);
+        if (snd_pcm_hw_params_any(pcm, hw) < 0 ||
+            snd_pcm_hw_params_set_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED) < 0 ||
+            snd_pcm_hw_params_set_format(pcm, hw, SND_PCM_FORMAT_U8) < 0 ||
+            snd_pcm_hw_params_set_channels(pcm, hw, 1) < 0 ||
+            snd_pcm_hw_params_set_rate_resample(pcm, hw, 1) < 0 ||
+            snd_pcm_hw_params_set_rate(pcm, hw, kRate, 0) < 0)
+            return false;
+        unsigned bufferUs = 2000000;
+        snd_pcm_hw_params_set_buffer_time_near(pcm, hw, &bufferUs, nullptr);
+        unsigned periodUs = 50000;
+        snd_pcm_hw_params_set_period_time_near(pcm, hw, &periodUs, nullptr);
+        if (snd_pcm_hw_params(pcm, hw) < 0)
+            return false;
+        snd_pcm_sw_params_t* sw = nullptr;
+        snd_pcm_sw_params_alloca(&sw);
+        if (snd_pcm_sw_params_current(pcm, sw) < 0 ||
+            snd_pcm_sw_params_set_start_threshold(pcm, sw, 1) < 0 ||
+            snd_pcm_sw_params(pcm, sw) < 0)
+            return false;
+        return snd_pcm_prepare(pcm) >= 0;
+    }
+
+    // Writes what fits now; the count taken, or -1 on a failure that
+    // recovery could not mend.
+    long writeLocked(const uint8_t* data, size_t count)
+    {
+        size_t done = 0;
+        int recoveries = 0;
+        while (done < count) {
+            snd_pcm_sframes_t r =
+                snd_pcm_writei(pcm_, data + done, snd_pcm_uframes_t(count - done));
+            if (r > 0) {
+                done += size_t(r);
+                continue;
+            }
+            if (r == -EAGAIN || r == 0)
+                break;
+            // Played out (underrun) or suspended: start again.
+            if (++recoveries > 2 || snd_pcm_recover(pcm_, int(r), 1) < 0)
+                return done > 0 ? long(done) : -1;
+        }
+        return long(done);
+    }
+
+    // Passes on what waits in the queue; false on a device failure.
+    bool feedLocked()
+    {
+        if (queuePos_ == queue_.size())
+            return true;
+        long n = writeLocked(queue_.data() + queuePos_, queue_.size() - queuePos_);
+        if (n < 0)
+            return false;
+        queuePos_ += size_t(n);
+        if (queuePos_ == queue_.size()) {
+            queue_.clear();
+            queuePos_ = 0;
+        }
+        return true;
+    }
+
+    void feedLoop()
+    {
+        std::unique_lock<std::mutex> lock(m_);
+        while (!stop_) {
+            if (queuePos_ == queue_.size()) {
+                cv_.wait(lock, [this] { return stop_ || queuePos_ != queue_.size(); });
+                continue;
+            }
+            if (!feedLocked()) {
+                queue_.clear();
+                queuePos_ = 0;
+                continue;
+            }
+            if (queuePos_ != queue_.size())
+                cv_.wait_for(lock, std::chrono::milliseconds(20));
+        }
+    }
+
+    snd_pcm_t* pcm_ = nullptr;
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::vector<uint8_t> queue_;
+    size_t queuePos_ = 0;
+    bool stop_ = false;
+    std::thread feeder_;
+};
+
+WaveOutFactory& Factory()
+{
+    static WaveOutFactory factory;
+    return factory;
+}
+
+}  // namespace
+
+std::unique_ptr<WaveOut> CreateWaveOut()
+{
+    if (Factory())
+        return Factory()();
+    return std::make_unique<AlsaWaveOut>();
+}
+
+void SetWaveOutFactory(WaveOutFactory factory)
+{
+    Factory() = std::move(factory);
+}
+
+}  // namespace plat
