@@ -1,0 +1,78 @@
+// CI-V receiver and the request-reply exchange.
+//
+//   IcomPort.ReceiveFrame()      one frame from the port, classified (ReplyKind)
+//   IcomPort.AwaitReply(kind)    frames for at most 200 ms until kind; kind or -3
+//   IcomPort.PollOnce()          one poll step: at most one frame, redraw events
+//   IcomPort.WaitReply(kind)     ExchangeBusy = 1, DelayMs(CmdDel), AwaitReply; 1 if kind came
+//   IcomPort.WaitReplyNoDelay(k) the same without the delay
+//
+// One command: call its builder (civ_frames.h), then WaitReply(kind). The
+// sequence "ExchangeBusy = 1; DelayMs(CmdDel); AwaitReply(kind)" is the same
+// thing. ReceiveFrame, AwaitReply and PollOnce read the port without
+// dispatching events; DelayMs and the timed messages dispatch them.
+//
+// ExchangeBusy keeps the pollers off the bus while any exchange is under way.
+// It counts: every "ExchangeBusy = 1" is one exchange that the next
+// AwaitReply finishes, and AwaitReply/PollOnce hold it while they run, so an
+// exchange that runs inside another's command delay does not clear the fence
+// for the one it interrupted. Pollers test it as an int (ExchangeBusy == 0).
+#pragma once
+
+#include <QEvent>
+#include <QObject>
+#include <QPointer>
+#include <cstdint>
+
+#include "icom_port.h"
+
+using ReplyKind = int32_t;
+enum : int32_t {
+    RK_FREQ = 3,          // frequency frame (00 or 03): CurFreqText, CurFreqHz
+    RK_MODE = 4,          // mode frame (01 or 04): CurMode, CurModeName, CurFilter, CurFilterName
+    RK_LEVEL = 20,        // level frame (14)
+    RK_SQL = 21,          // squelch status (15 01): SqlOpen
+    RK_SMETER = 22,       // S-meter (15 02): SMeterRaw
+    RK_MEMORY = 26,       // memory or settings frame (1A 00, 1A 05)
+    RK_FA = 250,          // the radio refused the command
+    RK_FB = 251,          // the radio accepted the command
+    RK_FC = 252,          // collision on the bus
+    RK_NOTHING = -1,      // nothing waiting
+    RK_UNKNOWN = -2,      // no radio selected, or a frame not decoded here
+    RK_TIMEOUT = -3,      // no complete frame within the time limit
+    RK_FOREIGN = -100,    // frame of another station, or malformed
+    RK_ECHO = -101,       // echo of a frame addressed to the radio
+};
+
+// The fence flag (see above). Reads as 0 or 1.
+class ExchangeFence {
+public:
+    operator int() const { return (m_Tokens + m_Running) > 0 ? 1 : 0; }
+    // 1: one exchange has started (its AwaitReply finishes it).
+    // 0: forgets exchanges started that way (running waits still hold it).
+    ExchangeFence& operator=(int value);
+    // Used by AwaitReply and PollOnce while they run.
+    void Enter();
+    void Leave();
+    void ConsumeToken() { if (m_Tokens > 0) --m_Tokens; }
+    void ResetForTests() { m_Tokens = 0; m_Running = 0; }
+
+private:
+    int m_Tokens = 0;
+    int m_Running = 0;
+};
+extern ExchangeFence ExchangeBusy;
+
+// Window that PollOnce posts its redraw events to (the frequency display);
+// null while none is open. Set it to the display window when it is created.
+extern QPointer<QObject> PollTarget;
+// Status line (1..3) that UM_STATUSLINE_REDRAW asks the display to redraw.
+extern int32_t StatusLineNo;
+
+// Posted events without data (QCoreApplication::postEvent of a plain QEvent
+// of this type): handle them in the display window's event()/customEvent().
+inline constexpr QEvent::Type UM_DIGITS_REDRAW = static_cast<QEvent::Type>(QEvent::User + 1);
+inline constexpr QEvent::Type UM_STATUSLINE_REDRAW = static_cast<QEvent::Type>(QEvent::User + 2);
+
+// Texts and caption of the timed messages.
+inline constexpr const char* CivMsgCaption = "ICOM-Message";
+inline constexpr const char* CivMsgRadioOff = "ERROR: Radio OFF/NOT equipped with this function";

@@ -1,0 +1,228 @@
+#include "icom_port.h"
+
+#include <QCoreApplication>
+#include <cerrno>
+#include <cstdio>
+#include <poll.h>
+#include <unistd.h>
+
+#include "common/com_ports.h"
+#include "common/msg.h"
+#include "common/strings.h"
+#include "platform/port_map.h"
+
+CIcomComPort IcomPort;
+
+CIcomComPort::~CIcomComPort() {
+    if (m_hCom) {
+        ClrRXBuf();
+        ClrTXBuf();
+        Close();
+    }
+}
+
+void CIcomComPort::ComError(const char* text) {
+    StrCopy(m_ErrText, text);
+    // No box once the application object is gone (exit routine).
+    if (QCoreApplication::instance() == nullptr) return;
+    MsgBox("COM-ERROR", text, 3);
+}
+
+int CIcomComPort::Open(int port, int baud, int data, int stop, int parity, int handshake, int inQueue,
+                       int outQueue) {
+    m_Port = port;
+    m_Baud = baud;
+    m_Data = data;
+    m_Stop = stop;
+    m_Parity = parity;
+    m_Handshake = handshake;
+    m_RxQueue = inQueue;
+    m_TxQueue = outQueue;
+    std::snprintf(m_DevName, sizeof m_DevName, "COM%d", port + 1);
+
+    // A port still held (its restore failed at an earlier close) is let go
+    // first, so that no device stays open behind our back.
+    if (m_hCom) {
+        m_hCom->close();
+        m_hCom.reset();
+    }
+
+    char text[16];
+    auto fail = [&](int n) {
+        std::snprintf(text, sizeof text, "%s(%d)", m_OpNames[0], n);
+        ComError(text);
+        if (m_hCom) {
+            m_hCom->close();
+            m_hCom.reset();
+        }
+        return 0;
+    };
+
+    std::unique_ptr<plat::SerialDevice> dev = plat::CreateSerialDevice();
+    std::string path = plat::ComDevicePath(port + 1);
+    if (!dev || path.empty() || !dev->open(path)) {
+        m_hCom.reset();
+        return fail(1);
+    }
+    m_hCom = std::move(dev);
+
+    if (!m_hCom->getState(m_SavedDcb) || !m_hCom->saveState()) return fail(2);
+
+    plat::LineSettings s{};
+    s.baud = (baud >= 0 && baud < 12) ? static_cast<uint32_t>(BaudValues[baud]) : 0;
+    s.dataBits = (data >= 0 && data < 5) ? DataBitValues[data] : 0;
+    switch (parity) {
+        case 0: s.parity = plat::Parity::Odd; break;
+        case 1: s.parity = plat::Parity::Even; break;
+        case 2: s.parity = plat::Parity::Mark; break;
+        case 3: s.parity = plat::Parity::Space; break;
+        default: s.parity = plat::Parity::None; break;
+    }
+    switch (stop) {
+        case 1: s.stopBits = plat::StopBits::OneHalf; break;
+        case 2: s.stopBits = plat::StopBits::Two; break;
+        default: s.stopBits = plat::StopBits::One; break;
+    }
+    s.ctsOutFlow = s.rtsHandshake = s.dsrOutFlow = s.dtrHandshake = false;
+    s.xonXoffOut = s.xonXoffIn = false;
+    s.xonChar = 0x11;
+    s.xoffChar = 0x13;
+    s.dtrOn = s.rtsOn = false;
+    switch (handshake) {
+        case 0: s.ctsOutFlow = true; s.rtsHandshake = true; break;
+        case 1: s.dsrOutFlow = true; s.dtrHandshake = true; break;
+        case 2: s.xonXoffOut = true; s.xonXoffIn = true; break;
+        default: break;
+    }
+    m_Dcb = s;
+    if (!m_hCom->setState(m_Dcb)) return fail(3);
+    if (inQueue < 0 || outQueue < 0 ||
+        !m_hCom->setupQueues(static_cast<uint32_t>(inQueue), static_cast<uint32_t>(outQueue)))
+        return fail(4);
+
+    // Reads happen only when bytes wait; let a read return at once anyway.
+    plat::Timeouts t{};
+    t.readInterval = 0xFFFFFFFFu;
+    m_hCom->setTimeouts(t);
+
+    ClrTXBuf();
+    ClrRXBuf();
+    return 1;
+}
+
+int CIcomComPort::Close() {
+    if (!m_hCom) return 0;
+    m_hCom->flush();
+    ClrRXBuf();
+    ClrTXBuf();
+    if (!m_hCom->restoreState()) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%s(1)", m_OpNames[1]);
+        ComError(text);
+        return 0;
+    }
+    bool ok = m_hCom->close();
+    m_hCom.reset();
+    if (!ok) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%s(2)", m_OpNames[1]);
+        ComError(text);
+        return 0;
+    }
+    return 1;
+}
+
+int CIcomComPort::ClrRXBuf() {
+    if (!m_hCom) return 0;
+    bool ok = m_hCom->purge(plat::PurgeRxAbort);
+    m_hCom->purge(plat::PurgeRxClear);
+    if (!ok) {
+        ComError("ClrRXBuf");
+        return 0;
+    }
+    return 1;
+}
+
+int CIcomComPort::ClrTXBuf() {
+    if (!m_hCom) return 0;
+    bool ok = m_hCom->purge(plat::PurgeTxAbort);
+    m_hCom->purge(plat::PurgeTxClear);
+    if (!ok) {
+        ComError("ClrTXBuf");
+        return 0;
+    }
+    return 1;
+}
+
+int CIcomComPort::ReadMSR() {
+    if (!m_hCom) return 0;
+    uint32_t bits = 0;
+    if (!m_hCom->modemStatus(bits)) {
+        ComError("ReadMSR");
+        return 0;
+    }
+    m_RLSD = (bits & plat::MsRlsdOn) ? 1 : 0;
+    m_RING = (bits & plat::MsRingOn) ? 1 : 0;
+    m_CTS = (bits & plat::MsCtsOn) ? 1 : 0;
+    m_DSR = (bits & plat::MsDsrOn) ? 1 : 0;
+    if (m_RLSD == m_PrevRLSD && m_RING == m_PrevRING && m_CTS == m_PrevCTS && m_DSR == m_PrevDSR) return 0;
+    m_PrevRLSD = m_RLSD;
+    m_PrevRING = m_RING;
+    m_PrevCTS = m_CTS;
+    m_PrevDSR = m_DSR;
+    return 1;
+}
+
+int CIcomComPort::ReadByte() {
+    if (!m_hCom) return -1;
+    uint32_t errors = 0;
+    plat::QueueStatus st{};
+    if (!m_hCom->clearError(errors, &st) || st.inQueue == 0) return -1;
+    uint8_t b = 0;
+    if (m_hCom->read(&b, 1) != 1) {
+        ComError("Read");
+        return -2;
+    }
+    return b;
+}
+
+int CIcomComPort::WriteByte(int byte) {
+    if (!m_hCom) return -2;
+    uint32_t errors = 0;
+    plat::QueueStatus st{};
+    m_hCom->clearError(errors, &st);
+    if (static_cast<uint32_t>(m_TxQueue) - st.outQueue < 2u) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%s(1)", m_OpNames[2]);
+        ComError(text);
+        return -1;
+    }
+    uint8_t b = static_cast<uint8_t>(byte & 0xFF);
+    if (m_hCom->write(&b, 1) != 1) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%s(2)", m_OpNames[2]);
+        ComError(text);
+        return -2;
+    }
+    return 1;
+}
+
+bool CIcomComPort::WaitInput(int ms) {
+    if (!m_hCom) {
+        // No port (its open failed): nothing will come; do not spin.
+        if (ms > 0) ::usleep(1000);
+        return false;
+    }
+    uint32_t errors = 0;
+    plat::QueueStatus st{};
+    if (m_hCom->clearError(errors, &st) && st.inQueue > 0) return true;
+    if (ms <= 0) return false;
+    int fd = m_hCom->pollFd();
+    if (fd < 0) return false;
+    pollfd p{fd, POLLIN, 0};
+    int r;
+    do {
+        r = ::poll(&p, 1, ms);
+    } while (r < 0 && errno == EINTR);
+    return r > 0 && (p.revents & POLLIN);
+}

@@ -1,0 +1,101 @@
+// The four radio records, the working form of the selected one
+// (ActiveRadio) and the radio configuration dialog.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <cstdint>
+
+// One radio on the bus. Field names are the LuICOM.INI keys (SQL-SH as
+// SQL_SH). Frequency texts are kept as typed or read; their users normalise.
+struct RadioRecord {
+    char Radio[50];          // model name
+    char Fdef[13];           // default frequency text
+    char Fmin[13];           // lowest frequency text
+    char Fmax[13];           // highest frequency text
+    int32_t SQL_SH;          // squelch source: 0 CI-V 15 01, 1 RI line of the port
+    char SMConv[20];         // S-meter conversion file name
+    char IB_Adr[4];          // CI-V address as hex text (at most 2 digits)
+    int32_t IB_Data;         // frequency data length, 4 or 5
+    int32_t IB_DSP_Fi;       // 1 DSP filters (02/03/01), 0 hardware codes
+    char Fi[18][3];          // hardware filter codes (hex text, "" = none), row x 3 + column
+    char RE_F[13];           // Remote dialog: frequency at last close
+    int32_t RE_M;            // mode index
+    int32_t RE_FI;           // filter index
+    char RE_Fstep[13];       // software tuning step
+    char RE_Foffs[13];       // offset
+    char SC_LoF[13];         // scan parameters
+    char SC_HiF[13];
+    char SC_Fstep[13];
+    int32_t SC_M;
+    int32_t SC_FI;
+    int32_t SC_StepDel;
+    int32_t SC_StopMode;
+    int32_t SC_M2Del;
+    int32_t SC_M3Lev;
+    int32_t SC_WrSpec;
+    int32_t SC_LtSpec;
+};
+
+// Filter-code rows and columns: code index = row * 3 + column.
+enum FilterRow { FI_ROW_SSB = 0, FI_ROW_FM, FI_ROW_FMW, FI_ROW_AM, FI_ROW_CW, FI_ROW_RTTY };
+// Key suffixes of the 18 codes ("Fi_SSB", "Fi_SSB_N", ... "Fi_RTTY_W").
+extern const char FilterCodeKeys[18][10];
+
+extern RadioRecord RadioTable[4];
+extern const RadioRecord RadioPresets[4];   // the built-in contents
+void ResetRadioTable();                      // RadioTable = RadioPresets (tests)
+
+// ActiveRadio: written only by ActivateRadio.
+extern int32_t CivAddress;       // hex text "70" gives 112
+extern int32_t DataLen;          // 4 or 5
+extern int32_t DspFilters;
+extern int32_t FilterCodes[18];  // -1 for an empty code
+// Fills ActiveRadio from RadioTable[RadioSelection]; nothing when
+// RadioSelection is not 0..3.
+void ActivateRadio();
+
+class QButtonGroup;
+class QLineEdit;
+class QPushButton;
+
+// "ICOM (CI-V Bus) - Settings": the configuration part of one record. Modal
+// (exec()); OK stores only after every text passed its limit; Escape cancels.
+class ICOM_SETTINGS_Dlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit ICOM_SETTINGS_Dlg(QWidget* parent = nullptr);
+
+    void LoadFromRecord(int index);     // record -> dialog members
+    void StoreToRecord(int index);      // dialog members -> record
+    // Members <-> controls; on saving false (with the standard message)
+    // when a text is longer than its limit.
+    bool UpdateData(bool save);
+    int DoModal();                      // exec() after moving the members into the controls
+
+    // Members.
+    int m_DataLenIndex = 0;   // 0 = 4 bytes, 1 = 5 bytes
+    int m_FilterIndex = 0;    // 0 = DSP, 1 = hardware
+    int m_SqlIndex = 0;       // 0 = CI-V ("SW"), 1 = RI line ("HW")
+    QString m_Name, m_Address, m_SMConv, m_Fmin, m_Fmax, m_Fdef;
+    QString m_Codes[18];
+
+    // Controls (for tests).
+    QLineEdit* m_NameEdit = nullptr;
+    QLineEdit* m_AddressEdit = nullptr;
+    QLineEdit* m_SMConvEdit = nullptr;
+    QLineEdit* m_FminEdit = nullptr;
+    QLineEdit* m_FmaxEdit = nullptr;
+    QLineEdit* m_FdefEdit = nullptr;
+    QLineEdit* m_CodeEdits[18] = {};
+    QButtonGroup* m_DataLenGroup = nullptr;
+    QButtonGroup* m_FilterGroup = nullptr;
+    QButtonGroup* m_SqlGroup = nullptr;
+    QPushButton* m_OkButton = nullptr;
+
+public slots:
+    void OnOK();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+};

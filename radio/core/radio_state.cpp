@@ -1,0 +1,5 @@
+#include "radio_state.h"
+
+RadioStateValues RadioState;
+
+void ResetRadioState() { RadioState = RadioStateValues{}; }

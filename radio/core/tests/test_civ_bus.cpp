@@ -1,0 +1,223 @@
+// End to end: the CI-V link against the simulated bus on a pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <string>
+#include <vector>
+
+#include "civ_frames.h"
+#include "civ_receiver.h"
+#include "civsim.h"
+#include "common/msg.h"
+#include "common/msg_win.h"
+#include "freq_text.h"
+#include "icom_settings.h"
+#include "platform/port_map.h"
+#include "radio_records.h"
+#include "radio_state.h"
+
+namespace {
+
+class CivBusTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        ResetRadioState();
+        ResetRadioTable();
+        ResetIcomSettings();
+        PadNameTables();
+        ExchangeBusy.ResetForTests();
+        CmdDel = 20;
+        civsim::Radio dsp;     // record 0: IC-7000 at 70, DSP filters
+        dsp.address = 0x70;
+        dsp.dsp = true;
+        civsim::Radio hw;      // record 2: IC-706 at 58, hardware filter codes
+        hw.address = 0x58;
+        hw.filterByte = 0x01;
+        bus.AddRadio(dsp);
+        bus.AddRadio(hw);
+        ASSERT_TRUE(bus.Start());
+        plat::SetSettingsDir(dir.path().toStdString());
+        ASSERT_TRUE(civsim::WriteComPortsIni(dir.path().toStdString(), 2, bus.DevicePath()));
+        SetMsgBoxHook([this](const std::string& c, const std::string& t, int) {
+            boxes.push_back(c + ":" + t);
+            return IDOK;
+        });
+        ASSERT_EQ(IcomPort.Open(COM_PORT, COM_BAUD, COM_DATA, COM_STOP, COM_PARI, COM_PROT, 1000, 1000), 1);
+    }
+    void TearDown() override {
+        IcomPort.Close();
+        bus.Stop();
+        plat::SetSettingsDir("");
+        SetMsgBoxHook({});
+        EXPECT_TRUE(boxes.empty()) << boxes.front();
+    }
+    void Select(int record) {
+        RadioSelection = record;
+        ActivateRadio();
+    }
+    // A message already up keeps the time-outs short (no 1000 ms popup).
+    struct QuietMessages {
+        CLuMsgWin win{nullptr, "test", "up"};
+        QuietMessages() { ActiveMsgWin = &win; }
+        ~QuietMessages() { ActiveMsgWin = nullptr; }
+    };
+
+    QTemporaryDir dir;
+    civsim::Bus bus{19200};
+    std::vector<std::string> boxes;
+};
+
+TEST_F(CivBusTest, SetAndReadBackOnDspRadio) {
+    Select(0);
+    bus.SetEcho(false);  // a radio on USB: no echo
+    IcomPort.CmdSetFreq("   7.050,000");
+    EXPECT_EQ(IcomPort.WaitReply(251), 1);
+    EXPECT_EQ(bus.Get(0x70).freqHz, 7050000u);
+    IcomPort.CmdSetMode(5, 1);  // CW narrow
+    EXPECT_EQ(IcomPort.WaitReply(251), 1);
+    EXPECT_EQ(bus.Get(0x70).modeByte, 0x03);
+    EXPECT_EQ(bus.Get(0x70).filterByte, 0x03);
+
+    IcomPort.CmdReadFreq();
+    EXPECT_EQ(IcomPort.WaitReply(3), 1);
+    EXPECT_STREQ(CurFreqText, "   7.050,000");
+    EXPECT_EQ(CurFreqHz, 7050000);
+    IcomPort.CmdReadMode();
+    EXPECT_EQ(IcomPort.WaitReply(4), 1);
+    EXPECT_EQ(CurMode, 5);
+    EXPECT_EQ(CurFilter, 1);
+
+    IcomPort.CmdSetAf(200);
+    EXPECT_EQ(IcomPort.WaitReply(251), 1);
+    IcomPort.CmdReadAf();
+    EXPECT_EQ(IcomPort.WaitReply(20), 1);
+    EXPECT_EQ(AfLevel, 200);
+    EXPECT_EQ(ExchangeBusy, 0);
+}
+
+TEST_F(CivBusTest, SetAndReadBackOnHardwareFilterRadio) {
+    Select(2);
+    IcomPort.CmdSetFreq("1296.200,000");  // beyond 31 bits of hertz? no, but beyond 1 GHz
+    EXPECT_EQ(IcomPort.WaitReply(251), 1);
+    EXPECT_EQ(bus.Get(0x58).freqHz, 1296200000u);
+    IcomPort.CmdSetMode(5, 2);  // CW wide: the record's code 1
+    EXPECT_EQ(IcomPort.WaitReply(251), 1);
+    EXPECT_EQ(bus.Get(0x58).filterByte, 0x01);
+
+    IcomPort.CmdReadFreq();
+    EXPECT_EQ(IcomPort.WaitReply(3), 1);
+    EXPECT_STREQ(CurFreqText, "1296.200,000");
+    IcomPort.CmdReadMode();
+    EXPECT_EQ(IcomPort.WaitReply(4), 1);
+    EXPECT_EQ(CurMode, 5);
+    EXPECT_EQ(CurFilter, 2);
+
+    char name[16] = "RPT";
+    IcomPort.CmdWriteMemory(1, 12, " 145.500,000", 2, 0, 1, name);
+    EXPECT_EQ(IcomPort.WaitReplyNoDelay(251), 1);
+    civsim::Radio r = bus.Get(0x58);
+    ASSERT_EQ(r.memories.count(1012), 1u);
+    EXPECT_EQ(r.memories[1012].freqHz, 145500000u);
+    EXPECT_EQ(r.memories[1012].name, "RPT      ");
+}
+
+TEST_F(CivBusTest, TransceiveFrameUpdatesState) {
+    Select(2);
+    struct Target : QObject {
+        int digits = 0, lines = 0;
+        bool event(QEvent* e) override {
+            if (e->type() == UM_DIGITS_REDRAW) ++digits;
+            if (e->type() == UM_STATUSLINE_REDRAW) ++lines;
+            return true;
+        }
+    } target;
+    PollTarget = &target;
+    bus.TurnDial(0x58, 145612500);
+    bus.TurnMode(0x58, 0x05, 0x02);  // FM, the record's FM narrow code
+    std::vector<int> kinds;
+    QElapsedTimer t;
+    t.start();
+    while (kinds.size() < 2 && t.elapsed() < 3000) {
+        int r = IcomPort.PollOnce();
+        if (r != -1) kinds.push_back(r);
+    }
+    EXPECT_EQ(kinds, (std::vector<int>{3, 4}));
+    EXPECT_STREQ(CurFreqText, " 145.612,500");
+    EXPECT_EQ(CurFreqHz, 145612500);
+    EXPECT_EQ(CurMode, 2);
+    EXPECT_EQ(CurFilter, 1);
+    QCoreApplication::sendPostedEvents(&target);
+    EXPECT_EQ(target.digits, 1);
+    EXPECT_EQ(target.lines, 1);
+    PollTarget = nullptr;
+}
+
+TEST_F(CivBusTest, CollisionThenTheBusWorksAgain) {
+    Select(2);
+    QuietMessages quiet;
+    bus.JamNextReply(0x58);
+    IcomPort.CmdReadFreq();
+    std::vector<int> kinds;
+    QElapsedTimer t;
+    t.start();
+    while (kinds.size() < 2 && t.elapsed() < 3000) {
+        int r = IcomPort.ReceiveFrame();
+        if (r != -1) kinds.push_back(r);
+    }
+    EXPECT_EQ(kinds, (std::vector<int>{-101, 252}));  // our echo, then the jam
+    IcomPort.CmdReadFreq();
+    EXPECT_EQ(IcomPort.WaitReply(3), 1);
+    EXPECT_EQ(CurFreqHz, 14350000);
+}
+
+TEST_F(CivBusTest, RadioOffAndLateAnswerTimeOut) {
+    Select(2);
+    QuietMessages quiet;
+    bus.SetPower(0x58, false);
+    IcomPort.CmdSetFreq("   3.650,000");
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(IcomPort.WaitReply(251), 0);
+    EXPECT_GE(t.elapsed(), 200);
+    EXPECT_EQ(ExchangeBusy, 0);
+    IcomPort.CmdReadFreq();
+    EXPECT_EQ(IcomPort.WaitReply(3), 0);
+    EXPECT_EQ(CurFreqHz, 10000000);  // unchanged
+
+    bus.SetPower(0x58, true);
+    bus.SetReplyDelay(0x58, 250);
+    CmdDel = 0;
+    IcomPort.CmdSetFreq("   3.650,000");
+    EXPECT_EQ(IcomPort.WaitReply(251), 0);  // the FB after 250 ms is too late
+    bus.WaitIdle(2000);
+    IcomPort.ClrRXBuf();
+    bus.SetReplyDelay(0x58, 2);
+    IcomPort.CmdReadFreq();
+    EXPECT_EQ(IcomPort.WaitReply(3), 1);
+    EXPECT_EQ(CurFreqHz, 3650000);
+}
+
+TEST_F(CivBusTest, NestedExchangeKeepsTheFence) {
+    Select(2);
+    QuietMessages quiet;
+    CmdDel = 300;
+    int busyAfterInner = -1, innerResult = -1;
+    QObject context;
+    // Runs inside the outer exchange's command delay, like a second button.
+    QTimer::singleShot(10, &context, [&] {
+        IcomPort.CmdReadMode();
+        innerResult = IcomPort.WaitReply(4);
+        busyAfterInner = ExchangeBusy;
+    });
+    IcomPort.CmdReadFreq();
+    IcomPort.WaitReply(3);  // its reply went by during the inner wait
+    EXPECT_EQ(innerResult, 1);
+    EXPECT_EQ(busyAfterInner, 1);  // the outer exchange was still under way
+    EXPECT_EQ(ExchangeBusy, 0);
+}
+
+}  // namespace

@@ -1,0 +1,441 @@
+// CI-V port, frame builders and receiver on an in-memory serial device.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "civ_frames.h"
+#include "civ_receiver.h"
+#include "common/msg.h"
+#include "common/msg_win.h"
+#include "common/strings.h"
+#include "fake_serial.h"
+#include "freq_text.h"
+#include "icom_settings.h"
+#include "radio_records.h"
+#include "radio_state.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+class CivLinkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetRadioState();
+        ResetRadioTable();
+        ResetIcomSettings();
+        PadNameTables();
+        ExchangeBusy.ResetForTests();
+        boxes.clear();
+        SetMsgBoxHook([this](const std::string& caption, const std::string& text, int kind) {
+            boxes.push_back(caption + ":" + text + ":" + std::to_string(kind));
+            return IDOK;
+        });
+        ASSERT_EQ(IcomPort.Open(COM_PORT, COM_BAUD, COM_DATA, COM_STOP, COM_PARI, COM_PROT, 1000, 1000), 1);
+        Fake().written.clear();
+    }
+    void TearDown() override {
+        IcomPort.Close();
+        SetMsgBoxHook({});
+    }
+    // Selects a radio record and activates it.
+    void Select(int record) {
+        RadioSelection = record;
+        ActivateRadio();
+    }
+    FakeSerialScope fake;
+    std::vector<std::string> boxes;
+};
+
+// ---- frame builders ----
+
+struct FrameCase {
+    const char* what;
+    int record;                      // 0: address 70 DSP; 1: 56 HW; 2: 58 HW
+    std::function<void()> build;
+    Bytes tail;                      // bytes after FE FE addr E0, FD included; empty: nothing sent
+};
+
+TEST_F(CivLinkTest, FrameBuildersByteForByte) {
+    char rpt[16] = "RPT";
+    const FrameCase cases[] = {
+        {"read freq", 2, [] { IcomPort.CmdReadFreq(); }, {0x03, 0xFD}},
+        {"set freq 5 bytes", 2, [] { IcomPort.CmdSetFreq("  14.350,000"); }, {0x05, 0x00, 0x00, 0x35, 0x14, 0x00, 0xFD}},
+        {"set freq 30 kHz", 2, [] { IcomPort.CmdSetFreq("    .030,000"); }, {0x05, 0x00, 0x00, 0x03, 0x00, 0x00, 0xFD}},
+        {"set freq 1296 MHz", 2, [] { IcomPort.CmdSetFreq("1296.100,000"); }, {0x05, 0x00, 0x00, 0x10, 0x96, 0x12, 0xFD}},
+        {"CW narrow DSP", 0, [] { IcomPort.CmdSetMode(5, 1); }, {0x06, 0x03, 0x03, 0xFD}},
+        {"CW narrow HW", 2, [] { IcomPort.CmdSetMode(5, 1); }, {0x06, 0x03, 0x03, 0xFD}},
+        {"CW narrow HW 746", 1, [] { IcomPort.CmdSetMode(5, 1); }, {0x06, 0x03, 0x02, 0xFD}},
+        {"CW wide HW no code", 1, [] { IcomPort.CmdSetMode(5, 2); }, {0x06, 0x03, 0xFD}},
+        {"RTTY-R HW", 2, [] { IcomPort.CmdSetMode(8, 1); }, {0x06, 0x08, 0xFD}},
+        {"FM wide DSP", 0, [] { IcomPort.CmdSetMode(2, 2); }, {0x06, 0x05, 0x01, 0xFD}},
+        {"mode SKI", 2, [] { IcomPort.CmdSetMode(9, 0); }, {}},
+        {"att 1", 2, [] { IcomPort.CmdSetAtt(1); }, {0x11, 0x10, 0xFD}},
+        {"att 3", 2, [] { IcomPort.CmdSetAtt(3); }, {0x11, 0x30, 0xFD}},
+        {"att 1 at 70", 0, [] { IcomPort.CmdSetAtt(1); }, {0x11, 0x12, 0xFD}},
+        {"att 2 at 70", 0, [] { IcomPort.CmdSetAtt(2); }, {}},
+        {"att 4", 2, [] { IcomPort.CmdSetAtt(4); }, {}},
+        {"att -1", 2, [] { IcomPort.CmdSetAtt(-1); }, {}},
+        {"dup -", 2, [] { IcomPort.CmdSetDup(1); }, {0x0F, 0x11, 0xFD}},
+        {"dup 3", 2, [] { IcomPort.CmdSetDup(3); }, {}},
+        {"af 255", 2, [] { IcomPort.CmdSetAf(255); }, {0x14, 0x01, 0x02, 0x55, 0xFD}},
+        {"af 0", 2, [] { IcomPort.CmdSetAf(0); }, {0x14, 0x01, 0x00, 0x00, 0xFD}},
+        {"read nb level", 2, [] { IcomPort.CmdReadNbLevel(); }, {0x14, 0x12, 0xFD}},
+        {"tx power", 2, [] { IcomPort.CmdSetTxPower(27); }, {0x1A, 0x05, 0x00, 0x01, 0x00, 0x27, 0xFD}},
+        {"read tx power", 2, [] { IcomPort.CmdReadTxPower(); }, {0x14, 0x0A, 0xFD}},
+        {"cw speed", 2, [] { IcomPort.CmdSetCwSpeed(128); }, {0x1A, 0x05, 0x00, 0x13, 0x01, 0x28, 0xFD}},
+        {"rtty shift", 2, [] { IcomPort.CmdSetRttyShift(2); }, {0x1A, 0x05, 0x00, 0x11, 0x02, 0xFD}},
+        {"read new line", 2, [] { IcomPort.CmdReadRttyNewLine(); }, {0x1A, 0x05, 0x01, 0x07, 0xFD}},
+        {"vfo b", 2, [] { IcomPort.CmdSelectVfo(1); }, {0x07, 0x01, 0xFD}},
+        {"vfo = ", 2, [] { IcomPort.CmdVfoEqual(); }, {0x07, 0xA0, 0xFD}},
+        {"mem mode", 2, [] { IcomPort.CmdVfoMemMode(1); }, {0x08, 0xFD}},
+        {"vfo mode", 2, [] { IcomPort.CmdVfoMemMode(0); }, {0x07, 0xFD}},
+        {"preamp", 2, [] { IcomPort.CmdSetPreamp(2); }, {0x16, 0x02, 0x02, 0xFD}},
+        {"sql", 2, [] { IcomPort.CmdReadSql(); }, {0x15, 0x01, 0xFD}},
+        {"step", 2, [] { IcomPort.CmdSetStep(8); }, {0x10, 0x08, 0xFD}},
+        {"bank", 2, [] { IcomPort.CmdSelectBank(3); }, {0x08, 0xA0, 0x03, 0xFD}},
+        {"channel 99", 2, [] { IcomPort.CmdSelectChannel(99); }, {0x08, 0x00, 0x99, 0xFD}},
+        {"channel 105", 2, [] { IcomPort.CmdSelectChannel(105); }, {0x08, 0x01, 0x05, 0xFD}},
+        {"clear memory", 2, [] { IcomPort.CmdClearMemory(); }, {0x0B, 0xFD}},
+        {"write memory", 2, [&rpt] { IcomPort.CmdWriteMemory(1, 12, " 145.500,000", 2, 0, 1, rpt); },
+         {0x1A, 0x00, 0x01, 0x00, 0x12, 0x00,
+          0x00, 0x00, 0x50, 0x45, 0x01, 0x05, 0x02, 0x10, 0x00, 0x08, 0x85, 0x00, 0x08, 0x85, 0x00, 0x00, 0x23,
+          0x00, 0x00, 0x50, 0x45, 0x01, 0x05, 0x02, 0x10, 0x00, 0x08, 0x85, 0x00, 0x08, 0x85, 0x00, 0x00, 0x23,
+          0x52, 0x50, 0x54, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0xFD}},
+    };
+    const int addr[3] = {0x70, 0x56, 0x58};
+    for (const FrameCase& c : cases) {
+        Select(c.record);
+        Fake().written.clear();
+        c.build();
+        Bytes expected;
+        if (!c.tail.empty()) {
+            expected = {0xFE, 0xFE, static_cast<uint8_t>(addr[c.record]), 0xE0};
+            expected.insert(expected.end(), c.tail.begin(), c.tail.end());
+        }
+        EXPECT_EQ(Fake().written, expected) << c.what;
+    }
+    EXPECT_STREQ(rpt, "RPT      ");  // the caller's name is padded
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(CivLinkTest, DataLengthFourAndNoRadioSelected) {
+    Select(2);
+    RadioTable[2].IB_Data = 4;
+    ActivateRadio();
+    IcomPort.CmdSetFreq("  14.350,000");
+    EXPECT_EQ(Fake().written, (Bytes{0xFE, 0xFE, 0x58, 0xE0, 0x05, 0x00, 0x00, 0x35, 0x14, 0xFD}));
+
+    Fake().written.clear();
+    RadioSelection = -1;
+    IcomPort.CmdReadFreq();
+    IcomPort.CmdSetAf(10);
+    char name[16] = "X";
+    IcomPort.CmdWriteMemory(1, 1, "  14.350,000", 0, 0, 0, name);
+    EXPECT_TRUE(Fake().written.empty());
+}
+
+// ---- receiver ----
+
+struct RxCase {
+    const char* what;
+    Bytes input;
+    int kind;
+    std::function<void()> check;
+};
+
+TEST_F(CivLinkTest, ReceiveFrameClassifiesAndDecodes) {
+    const RxCase cases[] = {
+        {"echo", {0xFE, 0xFE, 0x58, 0xE0, 0x03, 0xFD}, -101, nullptr},
+        {"freq reply", {0xFE, 0xFE, 0xE0, 0x58, 0x03, 0x00, 0x00, 0x35, 0x14, 0x00, 0xFD}, 3,
+         [] {
+             EXPECT_STREQ(CurFreqText, "  14.350,000");
+             EXPECT_EQ(CurFreqHz, 14350000);
+         }},
+        {"transceive", {0xFE, 0xFE, 0x00, 0x58, 0x00, 0x00, 0x00, 0x50, 0x45, 0x01, 0xFD}, 3,
+         [] { EXPECT_EQ(CurFreqHz, 145500000); }},
+        {"1.2 GHz", {0xFE, 0xFE, 0xE0, 0x58, 0x03, 0x00, 0x00, 0x10, 0x96, 0x12, 0xFD}, 3,
+         [] {
+             EXPECT_STREQ(CurFreqText, "1296.100,000");
+             EXPECT_EQ(CurFreqHz, 1296100000);
+         }},
+        {"below 1 MHz", {0xFE, 0xFE, 0xE0, 0x58, 0x03, 0x00, 0x50, 0x02, 0x00, 0x00, 0xFD}, 3,
+         [] { EXPECT_STREQ(CurFreqText, "    .025,000"); }},
+        {"other radio", {0xFE, 0xFE, 0xE0, 0x56, 0x03, 0x00, 0x00, 0x00, 0x07, 0x00, 0xFD}, -100,
+         [] { EXPECT_EQ(CurFreqHz, 10000000); }},
+        {"garbage then FB", {0x12, 0x34, 0xFE, 0xFE, 0xE0, 0x58, 0xFB, 0xFD}, 251, nullptr},
+        {"FA", {0xFE, 0xFE, 0xE0, 0x58, 0xFA, 0xFD}, 250, nullptr},
+        {"FC first", {0xFC, 0xFE, 0xFE, 0xE0, 0x58, 0xFB, 0xFD}, 252,
+         [] { EXPECT_TRUE(Fake().input.empty()); }},  // receive side purged
+        {"FC inside", {0xFE, 0xFE, 0xE0, 0xFC, 0x58}, 252, nullptr},
+        {"mode LSB no filter", {0xFE, 0xFE, 0xE0, 0x58, 0x04, 0x00, 0xFD}, 4,
+         [] {
+             EXPECT_EQ(CurMode, 1);
+             EXPECT_EQ(CurFilter, 0);
+             EXPECT_STREQ(CurModeName, "LSB   ");
+         }},
+        {"mode CW wide HW code 1", {0xFE, 0xFE, 0xE0, 0x58, 0x04, 0x03, 0x01, 0xFD}, 4,
+         [] {
+             EXPECT_EQ(CurMode, 5);
+             EXPECT_EQ(CurFilter, 2);
+             EXPECT_STREQ(CurFilterName, "W");
+         }},
+        {"mode RTTY keeps filter 0", {0xFE, 0xFE, 0xE0, 0x58, 0x04, 0x04, 0x03, 0xFD}, 4,
+         [] { EXPECT_EQ(CurFilter, 0); }},
+        {"af level", {0xFE, 0xFE, 0xE0, 0x58, 0x14, 0x01, 0x01, 0x28, 0xFD}, 20,
+         [] { EXPECT_EQ(AfLevel, 128); }},
+        {"tx power level", {0xFE, 0xFE, 0xE0, 0x58, 0x14, 0x0A, 0x02, 0x55, 0xFD}, 20,
+         [] { EXPECT_EQ(TxPower, 255); }},
+        {"squelch open", {0xFE, 0xFE, 0xE0, 0x58, 0x15, 0x01, 0x01, 0xFD}, 21, [] { EXPECT_EQ(SqlOpen, 1); }},
+        {"s-meter one byte", {0xFE, 0xFE, 0xE0, 0x58, 0x15, 0x02, 0x55, 0xFD}, 22, [] { EXPECT_EQ(SMeterRaw, 55); }},
+        {"s-meter two bytes", {0xFE, 0xFE, 0xE0, 0x58, 0x15, 0x02, 0x01, 0x28, 0xFD}, 22,
+         [] { EXPECT_EQ(SMeterRaw, 128); }},
+        {"s-meter three bytes", {0xFE, 0xFE, 0xE0, 0x58, 0x15, 0x02, 0x01, 0x28, 0x00, 0xFD}, -2, nullptr},
+        {"nr 15", {0xFE, 0xFE, 0xE0, 0x58, 0x1A, 0x05, 0x01, 0x14, 0x15, 0xFD}, 26, [] { EXPECT_EQ(NrLevel, 255); }},
+        {"nr 07", {0xFE, 0xFE, 0xE0, 0x58, 0x1A, 0x05, 0x01, 0x14, 0x07, 0xFD}, 26, [] { EXPECT_EQ(NrLevel, 119); }},
+        {"twin peak", {0xFE, 0xFE, 0xE0, 0x58, 0x1A, 0x05, 0x00, 0x09, 0x01, 0xFD}, 26, [] { EXPECT_EQ(TwinPeak, 1); }},
+        {"cw speed", {0xFE, 0xFE, 0xE0, 0x58, 0x1A, 0x05, 0x00, 0x13, 0x01, 0x00, 0xFD}, 26,
+         [] { EXPECT_EQ(CwSpeed, 100); }},
+        {"memory frequency",
+         {0xFE, 0xFE, 0xE0, 0x58, 0x1A, 0x00, 0x01, 0x00, 0x12, 0x00, 0x00, 0x00, 0x50, 0x45, 0x01, 0x05, 0xFD}, 26,
+         [] { EXPECT_EQ(CurFreqHz, 145500000); }},
+        {"unknown command", {0xFE, 0xFE, 0xE0, 0x58, 0x19, 0x00, 0xFD}, -2, nullptr},
+        {"short level frame", {0xFE, 0xFE, 0xE0, 0x58, 0x14, 0x01, 0xFD}, -2, [] { EXPECT_EQ(AfLevel, 0); }},
+        {"no FD in 100 bytes", Bytes(120, 0xFE), -100, nullptr},
+    };
+    Select(2);
+    for (const RxCase& c : cases) {
+        ResetRadioState();
+        PadNameTables();
+        Fake().input.assign(c.input.begin(), c.input.end());
+        EXPECT_EQ(IcomPort.ReceiveFrame(), c.kind) << c.what;
+        if (c.check) {
+            SCOPED_TRACE(c.what);
+            c.check();
+        }
+    }
+    Fake().input.clear();
+    EXPECT_EQ(IcomPort.ReceiveFrame(), -1);
+}
+
+TEST_F(CivLinkTest, DecodeByRecord) {
+    // Data length 4: the two high digits are zero.
+    RadioTable[2].IB_Data = 4;
+    Select(2);
+    Bytes four{0xFE, 0xFE, 0xE0, 0x58, 0x03, 0x00, 0x00, 0x35, 0x14, 0xFD};
+    Fake().input.assign(four.begin(), four.end());
+    EXPECT_EQ(IcomPort.ReceiveFrame(), 3);
+    EXPECT_STREQ(CurFreqText, "  14.350,000");
+
+    // DSP radio: mode 04 00 without a filter byte is LSB with filter 0.
+    Select(0);
+    Bytes dsp{0xFE, 0xFE, 0xE0, 0x70, 0x04, 0x00, 0xFD};
+    Fake().input.assign(dsp.begin(), dsp.end());
+    EXPECT_EQ(IcomPort.ReceiveFrame(), 4);
+    EXPECT_EQ(CurMode, 1);
+    EXPECT_EQ(CurFilter, 0);
+    Bytes dspNarrow{0xFE, 0xFE, 0xE0, 0x70, 0x04, 0x03, 0x03, 0xFD};
+    Fake().input.assign(dspNarrow.begin(), dspNarrow.end());
+    EXPECT_EQ(IcomPort.ReceiveFrame(), 4);
+    EXPECT_EQ(CurFilter, 1);
+
+    // No radio selected: the waiting bytes stay.
+    RadioSelection = 5;
+    Fake().input.assign(dsp.begin(), dsp.end());
+    EXPECT_EQ(IcomPort.ReceiveFrame(), -2);
+    EXPECT_EQ(Fake().input.size(), dsp.size());
+}
+
+TEST_F(CivLinkTest, PartialFrameTimesOutAfterFrameLimit) {
+    Select(2);
+    Bytes partial{0xFE, 0xFE, 0xE0, 0x58, 0x03, 0x00};
+    Fake().input.assign(partial.begin(), partial.end());
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(IcomPort.ReceiveFrame(), -3);
+    EXPECT_GE(t.elapsed(), 95);
+}
+
+TEST_F(CivLinkTest, ActivateRadioRecords) {
+    Select(0);
+    EXPECT_EQ(CivAddress, 112);
+    EXPECT_EQ(DataLen, 5);
+    EXPECT_EQ(DspFilters, 1);
+    Select(2);
+    EXPECT_EQ(FilterCodes[12], 2);
+    EXPECT_EQ(FilterCodes[13], 3);
+    EXPECT_EQ(FilterCodes[14], 1);
+    EXPECT_EQ(FilterCodes[6], -1);
+    EXPECT_EQ(FilterCodes[8], -1);
+    Select(3);
+    EXPECT_EQ(CivAddress, 0);
+    for (int c : FilterCodes) EXPECT_EQ(c, -1);
+    RadioSelection = 4;
+    ActivateRadio();
+    EXPECT_EQ(CivAddress, 0);
+}
+
+// ---- the port ----
+
+TEST_F(CivLinkTest, PortOpenSettingsAndFailures) {
+    IcomPort.Close();
+    EXPECT_EQ(IcomPort.Close(), 0);  // not open: nothing, no box
+    EXPECT_EQ(IcomPort.ReadByte(), -1);
+    EXPECT_TRUE(boxes.empty());
+
+    ASSERT_EQ(IcomPort.Open(19, 8, 4, 7, 9, 3, 1000, 1000), 1);
+    EXPECT_STREQ(IcomPort.m_DevName, "COM20");
+    EXPECT_EQ(Fake().applied.baud, 19200u);
+    EXPECT_EQ(Fake().applied.dataBits, 8);
+    EXPECT_EQ(Fake().applied.parity, plat::Parity::None);   // out-of-range index
+    EXPECT_EQ(Fake().applied.stopBits, plat::StopBits::One);
+    EXPECT_FALSE(Fake().applied.dtrOn);
+    EXPECT_FALSE(Fake().applied.rtsOn);
+    EXPECT_FALSE(Fake().applied.ctsOutFlow || Fake().applied.xonXoffOut || Fake().applied.dsrOutFlow);
+
+    // Open while holding: the held device goes first, so only one is open.
+    ASSERT_EQ(IcomPort.Open(1, 8, 4, 2, 1, 2, 1000, 1000), 1);
+    EXPECT_EQ(Fake().openCount, 1);
+    EXPECT_EQ(Fake().applied.parity, plat::Parity::Even);
+    EXPECT_EQ(Fake().applied.stopBits, plat::StopBits::Two);
+    EXPECT_TRUE(Fake().applied.xonXoffOut && Fake().applied.xonXoffIn);
+    EXPECT_EQ(Fake().applied.xonChar, 0x11);
+    EXPECT_EQ(Fake().applied.xoffChar, 0x13);
+
+    IcomPort.Close();
+    Fake().failSetup = true;
+    EXPECT_EQ(IcomPort.Open(1, 8, 4, 0, 4, 3, 1000, 1000), 0);
+    EXPECT_FALSE(IcomPort.IsOpen());
+    EXPECT_EQ(Fake().openCount, 0);
+    Fake().failSetup = false;
+    EXPECT_EQ(IcomPort.Open(1, 8, 4, 0, 4, 3, 1000, 1000), 1);
+
+    IcomPort.Close();
+    Fake().failOpen = true;
+    EXPECT_EQ(IcomPort.Open(1, 8, 4, 0, 4, 3, 1000, 1000), 0);
+    Fake().failOpen = false;
+    EXPECT_EQ(boxes, (std::vector<std::string>{"COM-ERROR:OPEN(4):3", "COM-ERROR:OPEN(1):3"}));
+
+    // Close whose restore fails keeps the port; the next open still frees it.
+    boxes.clear();
+    ASSERT_EQ(IcomPort.Open(1, 8, 4, 0, 4, 3, 1000, 1000), 1);
+    Fake().failRestore = true;
+    EXPECT_EQ(IcomPort.Close(), 0);
+    EXPECT_TRUE(IcomPort.IsOpen());
+    Fake().failRestore = false;
+    ASSERT_EQ(IcomPort.Open(1, 8, 4, 0, 4, 3, 1000, 1000), 1);
+    EXPECT_EQ(Fake().openCount, 1);
+    EXPECT_EQ(boxes, (std::vector<std::string>{"COM-ERROR:CLOSE(1):3"}));
+}
+
+TEST_F(CivLinkTest, WriteRefusedWhenQueueFullAndModemLines) {
+    Fake().outQueue = 999;
+    EXPECT_EQ(IcomPort.WriteByte(0x41), -1);
+    EXPECT_TRUE(Fake().written.empty());
+    EXPECT_EQ(boxes, (std::vector<std::string>{"COM-ERROR:WRITE(1):3"}));
+    Fake().outQueue = 998;
+    EXPECT_EQ(IcomPort.WriteByte(0x141), 1);
+    EXPECT_EQ(Fake().written, (Bytes{0x41}));
+
+    // The first reading reports a change even with every line off.
+    IcomPort.m_PrevRLSD = IcomPort.m_PrevRING = IcomPort.m_PrevCTS = IcomPort.m_PrevDSR = -99;
+    Fake().modemBits = 0;
+    EXPECT_EQ(IcomPort.ReadMSR(), 1);
+    EXPECT_EQ(IcomPort.ReadMSR(), 0);
+    Select(1);
+    Fake().modemBits = plat::MsRingOn;
+    EXPECT_EQ(IcomPort.SqlFromRing(), 1);
+    EXPECT_EQ(SqlOpen, 1);
+    EXPECT_EQ(IcomPort.m_RING, 1);
+    EXPECT_TRUE(Fake().written.size() == 1);  // no frame
+}
+
+// ---- exchange ----
+
+TEST_F(CivLinkTest, AwaitReplyPassesOverOtherFrames) {
+    Select(2);
+    Bytes in{0xFE, 0xFE, 0x58, 0xE0, 0x03, 0xFD,                                 // echo
+             0xFE, 0xFE, 0xE0, 0x56, 0xFB, 0xFD,                                 // other radio
+             0xFE, 0xFE, 0xE0, 0x58, 0x04, 0x01, 0x02, 0xFD,                     // a mode frame
+             0xFE, 0xFE, 0xE0, 0x58, 0x03, 0x00, 0x00, 0x35, 0x14, 0x00, 0xFD};  // the reply
+    Fake().input.assign(in.begin(), in.end());
+    EXPECT_EQ(IcomPort.AwaitReply(3), 3);
+    EXPECT_EQ(CurFreqHz, 14350000);
+    EXPECT_EQ(CurMode, 0);  // the mode frame was decoded on the way
+    EXPECT_EQ(ExchangeBusy, 0);
+}
+
+TEST_F(CivLinkTest, AwaitReplySilentRadioTimesOutWithOneMessage) {
+    Select(2);
+    std::string seen;
+    int polls = 0;
+    QTimer probe;
+    probe.setInterval(100);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        ++polls;
+        if (ActiveMsgWin && seen.empty()) seen = ActiveMsgWin->Text().toStdString();
+        EXPECT_EQ(ExchangeBusy, 1);  // held while the message is up
+    });
+    probe.start();
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(IcomPort.AwaitReply(251), -3);
+    qint64 ms = t.elapsed();
+    probe.stop();
+    EXPECT_EQ(seen, "ERROR: Radio OFF/NOT equipped with this function");
+    EXPECT_GE(ms, 1150);  // 200 ms of reading, then the 1000 ms message
+    EXPECT_EQ(ActiveMsgWin, nullptr);
+    EXPECT_EQ(ExchangeBusy, 0);
+
+    // With a message already up there is no second one: -3 after ~200 ms.
+    CLuMsgWin* other = new CLuMsgWin(nullptr, "x", "other");
+    ActiveMsgWin = other;
+    t.restart();
+    EXPECT_EQ(IcomPort.AwaitReply(251), -3);
+    ms = t.elapsed();
+    EXPECT_GE(ms, 195);
+    EXPECT_LT(ms, 1000);
+    EXPECT_EQ(ActiveMsgWin, other);
+    delete other;
+}
+
+TEST_F(CivLinkTest, PollOncePostsRedrawsAndShowsCollision) {
+    Select(2);
+    struct Target : QObject {
+        std::vector<int> types;
+        bool event(QEvent* e) override {
+            types.push_back(e->type());
+            return true;
+        }
+    } target;
+    PollTarget = &target;
+    Bytes in{0xFE, 0xFE, 0x00, 0x58, 0x00, 0x00, 0x00, 0x35, 0x14, 0x00, 0xFD};
+    Fake().input.assign(in.begin(), in.end());
+    EXPECT_EQ(IcomPort.PollOnce(), 3);
+    Bytes smeter{0xFE, 0xFE, 0xE0, 0x58, 0x15, 0x02, 0x02, 0x05, 0xFD};
+    Fake().input.assign(smeter.begin(), smeter.end());
+    EXPECT_EQ(IcomPort.PollOnce(), 22);
+    EXPECT_STREQ(SMeterTextBuf, "S9+10dB");
+    EXPECT_EQ(StatusLineNo, 1);
+    QCoreApplication::sendPostedEvents(&target);
+    EXPECT_EQ(target.types, (std::vector<int>{UM_DIGITS_REDRAW, UM_STATUSLINE_REDRAW}));
+    EXPECT_EQ(IcomPort.PollOnce(), -1);
+    PollTarget = nullptr;
+
+    std::string seen;
+    QObject context;
+    QTimer::singleShot(100, &context, [&] {
+        if (ActiveMsgWin) seen = ActiveMsgWin->Text().toStdString();
+    });
+    Fake().input = {0xFC};
+    EXPECT_EQ(IcomPort.PollOnce(), 252);
+    EXPECT_EQ(seen, "Collision on ICOM-Bus");
+    EXPECT_EQ(ExchangeBusy, 0);
+}
+
+}  // namespace

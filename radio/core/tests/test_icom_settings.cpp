@@ -1,0 +1,183 @@
+// LuICOM.INI and the S-meter conversion file.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/strings.h"
+#include "icom_settings.h"
+#include "platform/port_map.h"
+#include "radio_records.h"
+#include "smeter_table.h"
+
+namespace {
+
+class IniTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        ResetIcomSettings();
+        ResetRadioTable();
+        ResetSMeterTable();
+        plat::SetSettingsDir(dir.path().toStdString());
+    }
+    void TearDown() override { plat::SetSettingsDir(""); }
+    std::string Path(const char* name) const { return dir.filePath(name).toStdString(); }
+    void Write(const char* name, const std::string& text) const {
+        std::ofstream(Path(name), std::ios::binary) << text;
+    }
+    std::string Read(const char* name) const {
+        std::ifstream in(Path(name), std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    QTemporaryDir dir;
+};
+
+bool SameRecord(const RadioRecord& a, const RadioRecord& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+TEST_F(IniTest, MissingFileKeepsDefaults) {
+    EXPECT_EQ(LoadIniFile(), 0);
+    EXPECT_EQ(WinX, 0);
+    EXPECT_EQ(WinW, 620);
+    EXPECT_EQ(WinH, 520);
+    EXPECT_EQ(RadioSelection, 0);
+    EXPECT_EQ(COM_PORT, 1);
+    EXPECT_EQ(COM_BAUD, 8);
+    EXPECT_EQ(COM_DATA, 4);
+    EXPECT_EQ(COM_PARI, 4);
+    EXPECT_EQ(COM_STOP, 0);
+    EXPECT_EQ(COM_PROT, 3);
+    EXPECT_EQ(COM_Poll_Mode, 1);
+    EXPECT_EQ(COM_Poll_Interval, 10);
+    EXPECT_EQ(CmdDel, 20);
+}
+
+TEST_F(IniTest, SaveAndLoadRoundTrip) {
+    WinX = 12; WinY = -3; WinW = 800; WinH = 600;
+    RadioSelection = 2; COM_PORT = 19; COM_BAUD = 11; COM_DATA = 3; COM_PARI = 1; COM_STOP = 2;
+    COM_PROT = 0; COM_Poll_Mode = 0; COM_Poll_Interval = 1000; Radio_TUNE_PWR = 53; SQLSM_Cont = 1; CmdDel = 0;
+    StrCopy(RadioTable[3].Radio, "IC-R75 \xC4");
+    StrCopy(RadioTable[3].IB_Adr, "5A");
+    RadioTable[3].IB_Data = 4;
+    StrCopy(RadioTable[3].Fi[13], "0A");
+    RadioTable[1].RE_M = 9;
+    RadioTable[1].SC_StepDel = 99999;
+    StrCopy(RadioTable[0].RE_F, "7.05");
+    RadioRecord saved[4];
+    std::memcpy(saved, RadioTable, sizeof saved);
+    ASSERT_EQ(SaveIniFile(), 1);
+
+    ResetIcomSettings();
+    ResetRadioTable();
+    ASSERT_EQ(LoadIniFile(Path("LuICOM.INI").c_str()), 1);
+    EXPECT_EQ(WinX, 12);
+    EXPECT_EQ(WinY, -3);
+    EXPECT_EQ(WinW, 800);
+    EXPECT_EQ(RadioSelection, 2);
+    EXPECT_EQ(COM_PORT, 19);
+    EXPECT_EQ(COM_BAUD, 11);
+    EXPECT_EQ(COM_DATA, 3);
+    EXPECT_EQ(COM_PARI, 1);
+    EXPECT_EQ(COM_STOP, 2);
+    EXPECT_EQ(COM_PROT, 0);
+    EXPECT_EQ(COM_Poll_Mode, 0);
+    EXPECT_EQ(COM_Poll_Interval, 1000);
+    EXPECT_EQ(Radio_TUNE_PWR, 53);
+    EXPECT_EQ(SQLSM_Cont, 1);
+    EXPECT_EQ(CmdDel, 0);
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(SameRecord(RadioTable[i], saved[i])) << "record " << i;
+
+    // Layout: sections, order, empty codes as "-", CR LF throughout.
+    std::string text = Read("LuICOM.INI");
+    EXPECT_EQ(text.rfind("[WINDOW]\r\nWinX=12\r\nWinY=-3\r\n", 0), 0u);
+    EXPECT_NE(text.find("CmdDel=0\r\n[Radios: ICOM CI-V - Bus]\r\n[RADIO_0]\r\n0_Radio=IC-7000 HF-UHF\r\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("Radio_TUNE-PWR=53\r\n"), std::string::npos);
+    EXPECT_NE(text.find("0_Fi_CW_N=-\r\n"), std::string::npos);
+    EXPECT_NE(text.find("2_Fi_CW_N=3\r\n"), std::string::npos);
+    EXPECT_NE(text.find("3_Radio=IC-R75 \xC4\r\n"), std::string::npos);
+    EXPECT_NE(text.find("1_SC_LoF=\r\n"), std::string::npos);
+    EXPECT_NE(text.find("0_SC_LtSpec=1\r\n0_IB_Adr=70\r\n0_IB_Data=5\r\n0_IB_DSP_Fi=1\r\n0_Fi_SSB=-\r\n"),
+              std::string::npos);
+    const std::string end = "3_Fi_RTTY_W=-\r\n[Radios: ICOM RS232]\r\n[Radios: ICOM USB]\r\n";
+    ASSERT_GE(text.size(), end.size());
+    EXPECT_EQ(text.substr(text.size() - end.size()), end);
+    EXPECT_EQ(text.find("\n\n"), std::string::npos);
+}
+
+TEST_F(IniTest, HandEditedFileWithBadValues) {
+    Write("LuICOM.INI",
+          "CmdDel=5000\r\n"
+          "RadioSelection=7\r\n"
+          "COM_PORT=25\r\n"
+          "COM_BAUD=-1\r\n"
+          "COM_DATA=5\r\n"
+          "COM_Poll_Interval=0\r\n"
+          "Radio_TUNE-PWR=300\r\n"
+          "WinW=700\r\n"
+          "1_IB_Data=3\r\n"
+          "1_RE_M=12\r\n"
+          "1_RE_FI=-1\r\n"
+          "1_SC_M=10\r\n"
+          "1_SC_StepDel=-20\r\n"
+          "2_IB_Data=4\r\n"
+          "2_RE_M=9\r\n"
+          "0_Fi_CW_N=-\r\n"
+          "2_Fi_CW_N=\r\n"
+          "0_Fmax=123456789012345678901234567890\r\n"
+          "3_IB_Adr=ABCDEF\r\n");
+    ASSERT_EQ(LoadIniFile(), 1);
+    EXPECT_EQ(CmdDel, 20);
+    EXPECT_EQ(RadioSelection, 0);
+    EXPECT_EQ(COM_PORT, 1);
+    EXPECT_EQ(COM_BAUD, 8);
+    EXPECT_EQ(COM_DATA, 4);
+    EXPECT_EQ(COM_Poll_Interval, 10);
+    EXPECT_EQ(Radio_TUNE_PWR, 27);
+    EXPECT_EQ(WinW, 700);
+    EXPECT_EQ(RadioTable[1].IB_Data, 5);
+    EXPECT_EQ(RadioTable[1].RE_M, 2);
+    EXPECT_EQ(RadioTable[1].RE_FI, 0);
+    EXPECT_EQ(RadioTable[1].SC_M, 4);
+    EXPECT_EQ(RadioTable[1].SC_StepDel, 50);
+    EXPECT_EQ(RadioTable[2].IB_Data, 4);
+    EXPECT_EQ(RadioTable[2].RE_M, 9);
+    EXPECT_STREQ(RadioTable[0].Fi[13], "");
+    EXPECT_STREQ(RadioTable[2].Fi[13], "3");      // empty value: built-in code
+    EXPECT_STREQ(RadioTable[0].Fmax, "123456789012");  // cut to the field
+    EXPECT_STREQ(RadioTable[3].IB_Adr, "ABC");
+
+    ResetIcomSettings();
+    Write("LuICOM.INI", "CmdDel=100\r\n");
+    ASSERT_EQ(LoadIniFile(), 1);
+    EXPECT_EQ(CmdDel, 100);
+    EXPECT_EQ(COM_PORT, 1);
+
+    Write("LuICOM.INI", "RadioSelection=-1\r\n");  // "no radio selected" is a valid setting
+    ASSERT_EQ(LoadIniFile(), 1);
+    EXPECT_EQ(RadioSelection, -1);
+}
+
+TEST_F(IniTest, SMeterConversionFile) {
+    Write("SMC_TEST.SMC", "S9=190\r\n");
+    EXPECT_EQ(LoadSMeterTable(Path("SMC_TEST.SMC").c_str()), 1);
+    const int32_t expected[15] = {20, 40, 60, 80, 100, 120, 140, 160, 190, 200, 210, 220, 230, 240, 250};
+    for (int i = 0; i < 15; ++i) EXPECT_EQ(SMeterTable[i], expected[i]) << i;
+
+    Write("SMC_ALL.SMC", "S1=1\r\nS2=2\r\nS3=3\r\nS4=4\r\nS5=5\r\nS6=6\r\nS7=7\r\nS8=8\r\nS9=9\r\n"
+                         "S9_10=10\r\nS9_20=11\r\nS9_30=12\r\nS9_40=13\r\nS9_50=14\r\nS9_60=300\r\n");
+    EXPECT_EQ(LoadSMeterTable(Path("SMC_ALL.SMC").c_str()), 1);
+    EXPECT_EQ(SMeterTable[0], 1);
+    EXPECT_EQ(SMeterTable[14], 300);  // values pass unchecked
+
+    EXPECT_EQ(LoadSMeterTable(Path("MISSING.SMC").c_str()), 0);
+    EXPECT_EQ(SMeterTable[14], 300);
+}
+
+}  // namespace

@@ -1,0 +1,140 @@
+// The radio configuration dialog.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <cstring>
+
+#include "common/msg.h"
+#include "common/strings.h"
+#include "radio_records.h"
+
+namespace {
+
+class SettingsDlgTest : public ::testing::Test {
+protected:
+    void SetUp() override { ResetRadioTable(); }
+};
+
+QString TextOf(QWidget* dlg, const char* name) {
+    if (auto* l = dlg->findChild<QLabel*>(name)) return l->text();
+    if (auto* b = dlg->findChild<QAbstractButton*>(name)) return b->text();
+    return "<missing " + QString(name) + ">";
+}
+
+TEST_F(SettingsDlgTest, ControlsTextsAndLimits) {
+    ICOM_SETTINGS_Dlg dlg;
+    EXPECT_EQ(dlg.windowTitle(), "ICOM (CI-V Bus) - Settings");
+    const struct {
+        const char* name;
+        const char* text;
+    } texts[] = {
+        {"label1070", "Radio-&Name"},     {"label1071", "&Adress (hex)"},   {"label1072", "&Data (byte)"},
+        {"radio1082", "4"},               {"radio1083", "5"},               {"label1311", "S&QL"},
+        {"radio1309", "SW"},              {"radio1310", "HW"},              {"label1074", "S-Meter &Conv."},
+        {"label1075", "M&in. Frequency"}, {"label1076", "Ma&x. Frequency"}, {"label1092", "De&f. Frequency"},
+        {"radio1266", "DSP-Fi&lters"},    {"radio1267", "HW-Filters"},      {"label1099", "Normal"},
+        {"label1100", "Narrow"},          {"label1101", "Wide"},            {"label1093", "SSB"},
+        {"label1094", "FM"},              {"label1095", "FMW"},             {"label1096", "AM"},
+        {"label1097", "CW"},              {"label1185", "RTTY"},            {"button1", "OK"},
+    };
+    for (const auto& t : texts) EXPECT_EQ(TextOf(&dlg, t.name), t.text) << t.name;
+    EXPECT_TRUE(dlg.m_OkButton->isDefault());
+    EXPECT_EQ(dlg.m_NameEdit->maxLength(), 49);
+    EXPECT_EQ(dlg.m_AddressEdit->maxLength(), 2);
+    EXPECT_EQ(dlg.m_SMConvEdit->maxLength(), 19);
+    EXPECT_EQ(dlg.m_FminEdit->maxLength(), 12);
+    EXPECT_EQ(dlg.m_FmaxEdit->maxLength(), 12);
+    EXPECT_EQ(dlg.m_FdefEdit->maxLength(), 12);
+    for (QLineEdit* e : dlg.m_CodeEdits) EXPECT_EQ(e->maxLength(), 2);
+
+    // A third character cannot be typed into the address.
+    dlg.LoadFromRecord(2);
+    dlg.UpdateData(false);
+    dlg.show();
+    dlg.m_AddressEdit->setFocus();
+    dlg.m_AddressEdit->selectAll();
+    for (QChar c : QString("7AB")) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(dlg.m_AddressEdit, &press);
+    }
+    EXPECT_EQ(dlg.m_AddressEdit->text(), "7A");
+    dlg.hide();
+}
+
+TEST_F(SettingsDlgTest, RecordIntoDialogAndBackOnOk) {
+    ICOM_SETTINGS_Dlg dlg;
+    dlg.LoadFromRecord(1);
+    EXPECT_EQ(dlg.m_DataLenIndex, 1);
+    EXPECT_EQ(dlg.m_FilterIndex, 1);
+    EXPECT_EQ(dlg.m_SqlIndex, 1);
+    EXPECT_EQ(dlg.m_Name, "IC-746 HF-VHF");
+    EXPECT_EQ(dlg.m_Codes[12], "1");
+    EXPECT_EQ(dlg.m_Codes[14], "");
+
+    QTimer::singleShot(0, &dlg, [&] {
+        EXPECT_TRUE(dlg.findChild<QRadioButton*>("radio1083")->isChecked());
+        EXPECT_TRUE(dlg.findChild<QRadioButton*>("radio1267")->isChecked());
+        EXPECT_TRUE(dlg.findChild<QRadioButton*>("radio1310")->isChecked());
+        EXPECT_EQ(dlg.m_FmaxEdit->text(), "174.000,000");
+        const QString dir = LU_TEST_SCREENSHOT_DIR;
+        QDir().mkpath(dir);
+        dlg.grab().save(dir + "/radiocore_settings_dlg.png");
+        dlg.findChild<QRadioButton*>("radio1082")->click();
+        dlg.findChild<QRadioButton*>("radio1266")->click();
+        dlg.findChild<QRadioButton*>("radio1309")->click();
+        dlg.m_NameEdit->setText("IC-746 PRO");
+        dlg.m_CodeEdits[14]->setText("5");
+        dlg.m_OkButton->click();
+    });
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    dlg.StoreToRecord(1);
+    EXPECT_EQ(RadioTable[1].IB_Data, 4);
+    EXPECT_EQ(RadioTable[1].IB_DSP_Fi, 1);
+    EXPECT_EQ(RadioTable[1].SQL_SH, 0);
+    EXPECT_STREQ(RadioTable[1].Radio, "IC-746 PRO");
+    EXPECT_STREQ(RadioTable[1].Fi[14], "5");
+    EXPECT_STREQ(RadioTable[1].RE_F, "145.350,000");  // the dialog leaves the Remote fields alone
+}
+
+TEST_F(SettingsDlgTest, EscapeCancelsAndTooLongTextKeepsDialogOpen) {
+    RadioRecord before = RadioTable[0];
+    {
+        ICOM_SETTINGS_Dlg dlg;
+        dlg.LoadFromRecord(0);
+        QTimer::singleShot(0, &dlg, [&] {
+            dlg.m_NameEdit->setText("changed");
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(&dlg, &esc);
+        });
+        EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+        EXPECT_EQ(std::memcmp(&before, &RadioTable[0], sizeof before), 0);
+    }
+    {
+        std::vector<std::string> boxes;
+        SetMsgBoxHook([&](const std::string&, const std::string& text, int) {
+            boxes.push_back(text);
+            return IDOK;
+        });
+        ICOM_SETTINGS_Dlg dlg;
+        dlg.LoadFromRecord(0);
+        dlg.UpdateData(false);
+        dlg.m_FdefEdit->setMaxLength(40);  // text set around the edit limit
+        dlg.m_FdefEdit->setText("145.350,000000000");
+        dlg.OnOK();
+        EXPECT_EQ(dlg.result(), 0);  // not closed
+        EXPECT_EQ(boxes, (std::vector<std::string>{"Please enter no more than 12 characters."}));
+        EXPECT_EQ(dlg.m_Fdef, "145.350,000");  // the member keeps its value
+        SetMsgBoxHook({});
+    }
+}
+
+}  // namespace

@@ -1,0 +1,126 @@
+// A simulated CI-V bus on a pseudo-terminal: up to four radios at given
+// addresses behind one pty, for tests (library civsim, runs on its own
+// thread) and by hand (program civsim, prints the device path).
+//
+// Wire model: every byte occupies the bus for 10 bit times at the bus's baud
+// rate. The controller's bytes go onto the bus as they arrive and come back
+// as the echo when they have passed (switchable off, as on radios with a USB
+// port). A radio answers a complete frame addressed to it after its reply
+// delay, when the bus is free: its data frame to E0, FB for an accepted set
+// command, FA for a command it does not know. Radios keep their state, so a
+// set can be read back.
+//
+//   civsim::Bus bus(19200);
+//   bus.AddRadio({.address = 0x58});
+//   bus.Start();
+//   civsim::WriteComPortsIni(settingsDir, 2, bus.DevicePath());  // COM2 -> the pty
+//   ...
+//   bus.TurnDial(0x58, 7050000);   // transceive frames to 00, as a turned dial
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace civsim {
+
+// One stored memory channel (1A 00 data, byte 10.. of the frame).
+struct Memory {
+    std::vector<uint8_t> data;   // bytes 10..52 of the write frame (frequency .. name)
+    uint64_t freqHz = 0;         // decoded frequency of the first block
+    int modeByte = 0;
+    int filterByte = 0;
+    int dupByte = 0;
+    std::string name;            // 9 characters as sent
+};
+
+// A radio: its setup and its state. Every field may be set before Start or
+// changed later through Bus::Update.
+struct Radio {
+    // Setup.
+    uint8_t address = 0x58;
+    bool dsp = false;             // DSP radio: filter bytes 01/02/03; else any hardware code
+    int dataLen = 5;              // frequency bytes in its frames (4 or 5)
+    bool on = true;               // false: silent (radio off), the echo still comes
+    int replyDelayMs = 2;         // time from the end of a frame to the start of the answer
+    std::set<int> unknownCommands;  // command bytes answered with FA (in addition to unknown ones)
+    int jamReplies = 0;           // the next n answers are replaced by one FC byte (collision)
+
+    // State.
+    uint64_t freqHz = 14350000;
+    int modeByte = 0x01;          // CI-V mode byte (01 USB)
+    int filterByte = 0x02;        // -1: mode frames carry no filter byte
+    int levels[256] = {};         // 14 xx levels 0..255 by sub-command (01 AF, 02 RF, 0A TX power, ...)
+    std::map<uint16_t, int> settings;  // 1A 05 hh ll values by hh << 8 | ll
+    int sqlOpen = 0;              // 15 01
+    int smeter = 0;               // 15 02, 0..255
+    int ant = 0, att = 0, preamp = 0, agc = 2, dup = 0x10, step = 2, nb = 0, nr = 0, anf = 0;
+    int vfoB = 0, memMode = 0, bank = 1, channel = 1;
+    int vfoEqualCount = 0, vfoToMemCount = 0;
+    std::map<int, Memory> memories;  // key bank * 1000 + channel
+};
+
+class Bus {
+public:
+    explicit Bus(uint32_t baud = 19200);
+    ~Bus();
+    Bus(const Bus&) = delete;
+    Bus& operator=(const Bus&) = delete;
+
+    // Adds a radio (at most four; false when full or the address is taken).
+    bool AddRadio(const Radio& radio);
+    // Opens the pty pair and starts the bus thread.
+    bool Start();
+    void Stop();
+    // The device the controller opens (slave side of the pty).
+    std::string DevicePath() const;
+
+    void SetBaud(uint32_t baud);
+    void SetEcho(bool on);
+
+    // A copy of a radio's setup and state (a default Radio with address 0
+    // when there is none at that address).
+    Radio Get(uint8_t address) const;
+    // Changes a radio under the bus lock.
+    void Update(uint8_t address, const std::function<void(Radio&)>& change);
+    void SetPower(uint8_t address, bool on);
+    void SetReplyDelay(uint8_t address, int ms);
+    void JamNextReply(uint8_t address, int count = 1);
+
+    // Unsolicited frames to 00, as a radio whose dial or mode was turned:
+    // the frequency frame (00) and the mode frame (01).
+    void TurnDial(uint8_t address, uint64_t hz);
+    void TurnMode(uint8_t address, int modeByte, int filterByte);
+    // Any bytes on the bus (garbage, partial frames, FC).
+    void SendRaw(const std::vector<uint8_t>& bytes);
+
+    // Frames the controller sent (FE .. FD), in order.
+    std::vector<std::vector<uint8_t>> Frames() const;
+    void ClearFrames();
+    // Waits until at least n frames were received; false after timeoutMs.
+    bool WaitFrames(size_t n, int timeoutMs) const;
+    // Waits until everything scheduled has been put on the bus.
+    bool WaitIdle(int timeoutMs) const;
+
+    // The wire time of n bytes at the bus's baud rate, in microseconds.
+    double WireMicros(size_t n) const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> m;
+};
+
+// Writes COMPORTS.INI in dir so that COM comNumber names devicePath (keeps
+// other entries of an existing file).
+bool WriteComPortsIni(const std::string& dir, int comNumber, const std::string& devicePath);
+
+// Frequency <-> CI-V BCD bytes, least significant first (n bytes).
+std::vector<uint8_t> FreqToBcd(uint64_t hz, int n);
+uint64_t BcdToFreq(const uint8_t* bytes, int n);
+
+}  // namespace civsim

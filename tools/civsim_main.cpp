@@ -1,0 +1,137 @@
+// civsim: a simulated CI-V bus on a pseudo-terminal. Prints the device path
+// and runs until interrupted; commands on standard input steer the radios:
+//
+//   dial ADDR HZ          the radio's dial turned (transceive frames to 00)
+//   mode ADDR MODE [FIL]  the radio's mode changed (CI-V mode/filter bytes, hex)
+//   off ADDR | on ADDR    radio silent / answering
+//   late ADDR MS          answer MS milliseconds after a frame
+//   jam ADDR              the next answer becomes a collision (FC)
+//   smeter ADDR N | sql ADDR 0|1
+//   raw HH HH ...         any bytes on the bus
+//   echo on|off
+//
+// Options: --baud N (19200), --no-echo, --radio ADDR[:dsp][:4] (hex address,
+// repeatable; default 70:dsp, 56, 58).
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+#include "civsim.h"
+
+namespace {
+volatile std::sig_atomic_t g_Stop = 0;
+void OnSignal(int) { g_Stop = 1; }
+
+bool ParseRadio(const std::string& spec, civsim::Radio& r) {
+    std::stringstream ss(spec);
+    std::string part;
+    if (!std::getline(ss, part, ':')) return false;
+    r.address = static_cast<uint8_t>(std::strtoul(part.c_str(), nullptr, 16));
+    while (std::getline(ss, part, ':')) {
+        if (part == "dsp") r.dsp = true;
+        else if (part == "4") r.dataLen = 4;
+        else if (part == "5") r.dataLen = 5;
+        else return false;
+    }
+    return r.address != 0;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    uint32_t baud = 19200;
+    bool echo = true;
+    std::vector<civsim::Radio> radios;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--baud" && i + 1 < argc) {
+            baud = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
+        } else if (a == "--no-echo") {
+            echo = false;
+        } else if (a == "--radio" && i + 1 < argc) {
+            civsim::Radio r;
+            if (!ParseRadio(argv[++i], r)) {
+                std::fprintf(stderr, "civsim: bad radio %s\n", argv[i]);
+                return 2;
+            }
+            radios.push_back(r);
+        } else {
+            std::fprintf(stderr, "usage: civsim [--baud N] [--no-echo] [--radio ADDR[:dsp][:4]]...\n");
+            return 2;
+        }
+    }
+    if (radios.empty()) {
+        civsim::Radio a;
+        a.address = 0x70;
+        a.dsp = true;
+        civsim::Radio b;
+        b.address = 0x56;
+        civsim::Radio c;
+        c.address = 0x58;
+        radios = {a, b, c};
+    }
+
+    civsim::Bus bus(baud);
+    bus.SetEcho(echo);
+    for (const auto& r : radios) bus.AddRadio(r);
+    if (!bus.Start()) {
+        std::perror("civsim: pty");
+        return 1;
+    }
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    std::printf("%s\n", bus.DevicePath().c_str());
+    std::fflush(stdout);
+
+    std::string line;
+    bool input = true;
+    while (!g_Stop) {
+        if (!input) {
+            ::usleep(100000);
+            continue;
+        }
+        if (!std::getline(std::cin, line)) {
+            input = false;  // no more commands; keep the bus running
+            continue;
+        }
+        std::stringstream ss(line);
+        std::string cmd, addrText;
+        ss >> cmd;
+        if (cmd == "raw") {
+            std::vector<uint8_t> bytes;
+            std::string h;
+            while (ss >> h) bytes.push_back(static_cast<uint8_t>(std::strtoul(h.c_str(), nullptr, 16)));
+            bus.SendRaw(bytes);
+            continue;
+        }
+        if (cmd == "echo") {
+            std::string v;
+            ss >> v;
+            bus.SetEcho(v != "off");
+            continue;
+        }
+        if (cmd == "quit") break;
+        ss >> addrText;
+        uint8_t addr = static_cast<uint8_t>(std::strtoul(addrText.c_str(), nullptr, 16));
+        long long v1 = -1, v2 = -1;
+        std::string t1, t2;
+        ss >> t1 >> t2;
+        bool hex = cmd == "mode";
+        if (!t1.empty()) v1 = std::strtoll(t1.c_str(), nullptr, hex ? 16 : 10);
+        if (!t2.empty()) v2 = std::strtoll(t2.c_str(), nullptr, hex ? 16 : 10);
+        if (cmd == "dial" && v1 >= 0) bus.TurnDial(addr, static_cast<uint64_t>(v1));
+        else if (cmd == "mode" && v1 >= 0) bus.TurnMode(addr, static_cast<int>(v1), static_cast<int>(v2));
+        else if (cmd == "off") bus.SetPower(addr, false);
+        else if (cmd == "on") bus.SetPower(addr, true);
+        else if (cmd == "late" && v1 >= 0) bus.SetReplyDelay(addr, static_cast<int>(v1));
+        else if (cmd == "jam") bus.JamNextReply(addr);
+        else if (cmd == "smeter" && v1 >= 0) bus.Update(addr, [v1](civsim::Radio& r) { r.smeter = static_cast<int>(v1); });
+        else if (cmd == "sql" && v1 >= 0) bus.Update(addr, [v1](civsim::Radio& r) { r.sqlOpen = v1 != 0; });
+        else std::fprintf(stderr, "civsim: unknown command: %s\n", line.c_str());
+    }
+    bus.Stop();
+    return 0;
+}
