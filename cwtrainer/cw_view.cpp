@@ -1,0 +1,413 @@
+#include "cwtrainer/cw_view.h"
+
+#include <QAction>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QPainter>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "common/ansi.h"
+#include "common/msg.h"
+#include "common/stdio_file.h"
+#include "common/strings.h"
+#include "cwtrainer/control_file.h"
+#include "cwtrainer/cw_options_dlg.h"
+#include "cwtrainer/cw_state.h"
+#include "cwtrainer/file_dialog.h"
+#include "cwtrainer/morse.h"
+#include "cwtrainer/tone_output.h"
+#include "platform/clock.h"
+
+CCwView* TheCwView = nullptr;
+
+QFont& CwViewFont()
+{
+    static QFont font = [] {
+        QFont f(QStringLiteral("Terminal"));
+        f.setPixelSize(18);
+        f.setWeight(static_cast<QFont::Weight>(500));
+        f.setItalic(false);
+        f.setUnderline(false);
+        f.setStrikeOut(false);
+        f.setStyleHint(QFont::TypeWriter);
+        f.setFixedPitch(true);
+        return f;
+    }();
+    return font;
+}
+
+namespace {
+
+// Counts a running sending loop for the whole of its run.
+struct LoopGuard {
+    LoopGuard() { ++SendLoopDepth; }
+    ~LoopGuard() { --SendLoopDepth; }
+};
+
+const QColor Blue(0, 0, 255);
+const QColor Green(37, 207, 7);
+const QColor Red(255, 0, 0);
+const QColor Magenta(255, 0, 255);
+
+void Wait(int32_t ms)
+{
+    if (ms > 0)
+        DelayMs(static_cast<uint32_t>(ms));
+}
+
+// The class library's report of a file it could not open.
+void ReportOpenFailure(const std::string& path)
+{
+    std::error_code ec;
+    std::string text;
+    if (!std::filesystem::exists(path, ec))
+        text = path + " wurde nicht gefunden.";
+    else if (access(path.c_str(), R_OK) != 0)
+        text = "Zugriff auf " + path + " wurde verweigert.";
+    else
+        text = "Beim Zugriff auf " + path + " ist ein unerwarteter Fehler aufgetreten.";
+    MsgBox("LuCW", text.c_str(), 3);
+}
+
+}  // namespace
+
+CCwView::CCwView(QWidget* parent) : QWidget(parent)
+{
+    CwViewFont();
+    TheCwView = this;
+    CW_Mode = 0;
+    m_StopRequest = 0;
+    SentCount = 0;
+    ComputeTiming();
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+CCwView::~CCwView()
+{
+    if (CW_Audio == 1)
+        CloseWaveOut();
+    if (TheCwView == this)
+        TheCwView = nullptr;
+}
+
+void CCwView::PreCreateWindow()
+{
+    UpdateMenuState();
+    if (CW_Audio == 1)
+        OpenWaveOut();
+}
+
+void CCwView::SetMenuActions(QAction* startKeyboard, QAction* startRandom, QAction* startFile, QAction* stop)
+{
+    m_StartKeyboard = startKeyboard;
+    m_StartRandom = startRandom;
+    m_StartFile = startFile;
+    m_Stop = stop;
+}
+
+void CCwView::UpdateMenuState()
+{
+    const bool idle = CW_Mode <= 0;
+    if (m_Stop)
+        m_Stop->setEnabled(!idle);
+    for (QAction* a : {m_StartKeyboard, m_StartRandom, m_StartFile}) {
+        if (a)
+            a->setEnabled(idle);
+    }
+}
+
+int CCwView::RandomInRange(int a, int b)
+{
+    const uint32_t t = plat::TickCount();
+    m_LastTick = t;
+    if (t != m_SeedTick) {
+        srand(t);
+        m_SeedTick = t;
+    }
+    return a + rand() % (b - a + 1);
+}
+
+void CCwView::StartMode(int mode, const char* header)
+{
+    CW_Mode = mode;
+    UpdateMenuState();
+    update();
+    LogLine(header);
+    LogLine("\n");
+}
+
+void CCwView::OnStartKeyboard()
+{
+    if (CwBusy())
+        return;
+    StartMode(1, "**MODE = KEYBOARD****************************************");
+}
+
+void CCwView::OnStartRandom()
+{
+    if (CwBusy())
+        return;
+    StartMode(2, "**MODE = RANDOM CHARACTERS*******************************");
+    SendLoop();
+}
+
+void CCwView::OnStartFile()
+{
+    if (CwBusy())
+        return;
+    StartMode(3, "**MODE = FILE********************************************");
+    SendLoop();
+}
+
+void CCwView::OnStop()
+{
+    CW_Mode = 0;
+    UpdateMenuState();
+    KeyBuffer[0] = 0;
+    KeyHeadInFlight = false;
+    m_StopRequest = 1;
+    update();
+}
+
+void CCwView::OnChar(int ch)
+{
+    if (CW_Mode != 1)
+        return;
+    if (ch == '<') {
+        KeyBuffer[0] = 0;
+        KeyHeadInFlight = false;
+        update();
+        return;
+    }
+    const char u = ToUpperChar(static_cast<char>(ch));
+    const size_t len = strlen(KeyBuffer);
+    if (len < static_cast<size_t>(KeyBufferMax) && FindMorseIndex(u) >= 0) {
+        KeyBuffer[len] = u;
+        KeyBuffer[len + 1] = 0;
+        update();
+        SendLoop();
+    }
+}
+
+void CCwView::OnKeyDown(int vk)
+{
+    if (vk == VK_BACK && CW_Mode == 1 && KeyBuffer[0] != 0) {
+        const size_t len = strlen(KeyBuffer);
+        if (len == 1)
+            KeyHeadInFlight = false;   // the character being keyed left the buffer
+        KeyBuffer[len - 1] = 0;
+        update();
+    } else if (vk == VK_F9 && CW_Mode > 0 && !m_StopRequest) {
+        m_StopRequest = 1;
+    }
+}
+
+void CCwView::SendLoop()
+{
+    switch (CW_Mode) {
+    case 1: SendLoopKeyboard(); break;
+    case 2: SendLoopRandom(); break;
+    case 3: SendLoopFile(); break;
+    default: break;
+    }
+}
+
+void CCwView::SendLoopKeyboard()
+{
+    if (SendBusy)
+        return;   // the running loop keys what was just appended
+    LoopGuard guard;
+    SendBusy = 1;
+    while (KeyBuffer[0] != 0) {
+        KeyHeadInFlight = true;
+        SendMorseChar(KeyBuffer[0]);
+        update();
+        if (KeyHeadInFlight && KeyBuffer[0] != 0)
+            StrDelChar(KeyBuffer, 0);
+        KeyHeadInFlight = false;
+        PumpMessages();
+    }
+    SendBusy = 0;
+}
+
+void CCwView::SendLoopRandom()
+{
+    LoopGuard guard;
+    m_StopRequest = 0;
+    do {
+        PumpMessages();
+        for (int k = 0; k < 5; ++k) {
+            const int index = CW_MoCo == 0 ? RandomInRange(0, 46) : RandomInRange(0, 40);
+            KeyBuffer[0] = static_cast<char>(MorseTable.characters[index]);
+            KeyBuffer[1] = 0;
+            update();
+            SendMorseChar(KeyBuffer[0]);
+        }
+        LogLine("\n");
+        Wait(WordGapMs);
+    } while (!m_StopRequest);
+    OnStop();
+}
+
+void CCwView::SendLoopFile()
+{
+    LoopGuard guard;
+    KeyBuffer[0] = 0;
+    update();
+    std::string path;
+    if (!RunCwFileDialog(window(), true, "Select a file to transmit", CW_TX_File,
+                         "Text Files (*.txt) |*.txt|All Files  (*.*)   |*.*||", "", path)
+        || path.empty() || path.size() >= static_cast<size_t>(CwPathSize)) {
+        OnStop();
+        return;
+    }
+    StrCopy(CW_TX_File, path.c_str());
+    StdioFile file;
+    if (!file.Open(path.c_str(), StdioFile::Read, true)) {
+        ReportOpenFailure(path);
+        return;   // the mode stays until Stop
+    }
+    m_StopRequest = 0;
+    // Runs to the end of the text read: a line end counts once, whether the
+    // file ends its lines in CR LF or in LF alone.
+    char chunk[512];
+    bool stop = false;
+    while (!stop && file.ReadString(chunk, sizeof chunk)) {
+        for (const char* p = chunk; *p; ++p) {
+            PumpMessages();
+            const char c = ToUpperChar(*p);
+            if (c == '\n' || c == '\r') {
+                Wait(WordGapMs);
+                continue;
+            }
+            KeyBuffer[0] = c;
+            KeyBuffer[1] = 0;
+            update();
+            SendMorseChar(c);
+            if (m_StopRequest) {
+                stop = true;
+                break;
+            }
+        }
+    }
+    m_StopRequest = 1;
+    file.Close();
+    OnStop();
+}
+
+void CCwView::OnCwOptions()
+{
+    if (CwBusy())
+        return;
+    if (CW_Audio == 1)
+        CloseWaveOut();
+    CCwOptionsDlg dlg(this);
+    dlg.m_Audio = CW_Audio;
+    dlg.m_MoCo = CW_MoCo != 0 ? 1 : 0;
+    if (dlg.DoModal() == QDialog::Accepted) {
+        CW_Audio = dlg.m_Audio;
+        CW_MoCo = dlg.m_MoCo ? 1 : 0;
+    }
+    ComputeTiming();
+    KeyBuffer[0] = 0;
+    update();
+    SentCount = 0;
+    UpdateMenuState();
+    if (CW_Audio == 1)
+        OpenWaveOut();
+}
+
+bool CCwView::event(QEvent* e)
+{
+    if (e->type() == UM_CW_TEST) {
+        OnCwTest();
+        if (bool* done = static_cast<CwTestEvent*>(e)->m_Done)
+            *done = true;
+        return true;
+    }
+    // Inside the sending loops keys are not taken as shortcuts: they reach
+    // the view as keys (F9 sets the stop request).
+    if (e->type() == QEvent::ShortcutOverride && SendLoopDepth > 0) {
+        e->accept();
+        return true;
+    }
+    return QWidget::event(e);
+}
+
+void CCwView::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Backspace)
+        OnKeyDown(VK_BACK);
+    else if (e->key() == Qt::Key_F9)
+        OnKeyDown(VK_F9);
+    const std::string text = QStringToAnsi(e->text());
+    if (text.size() == 1)
+        OnChar(static_cast<unsigned char>(text[0]));
+    QWidget::keyPressEvent(e);
+}
+
+void CCwView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), palette().color(QPalette::Base));
+    p.setFont(CwViewFont());
+    const QFontMetrics fm(CwViewFont());
+    const int h = fm.height() + fm.leading();
+    auto out = [&](int x, int y, const QColor& colour, const QString& s) {
+        p.setPen(colour);
+        p.drawText(x, y + fm.ascent(), s);
+    };
+    // Character being keyed and its code; the code only for table characters.
+    auto keyedLine = [&](const QString& shown, char ch) {
+        QString line = shown + QStringLiteral("        ");
+        const int index = FindMorseIndex(ch);
+        if (index >= 0) {
+            m_CodeText = QString::fromLatin1(MorseCode(index));
+            line += m_CodeText;
+        }
+        return line;
+    };
+
+    if (CW_Mode == 0) {
+        out(0, 0, Blue, QStringLiteral("[F5]=Keyboard"));
+        out(0, h, Blue, QStringLiteral("[F6]=Random characters"));
+        out(0, 2 * h, Blue, QStringLiteral("[F7]=Characters in file"));
+        out(0, 4 * h, Magenta, QStringLiteral("[F2]=Options"));
+        return;
+    }
+    if (CW_Mode < 1 || CW_Mode > 3)
+        return;
+
+    static const char* const modeNames[] = {"Mode=Keyboard", "Mode=Random characters", "Mode=File"};
+    m_Text = QString::fromLatin1(modeNames[CW_Mode - 1]);
+    out(0, 0, Blue, m_Text);
+    out(fm.horizontalAdvance(m_Text) + 20, 0, Red, QStringLiteral("[F9]=Stop"));
+
+    if (CW_Mode == 1) {
+        out(0, 2 * h, Blue, QStringLiteral("Valid Characters:"));
+        out(0, 4 * h, Green, QStringLiteral("[a - z][0 - 9][.  ,  :  ;  ?  -  =  (  )  /  +]"));
+        out(0, 5 * h, Green, QStringLiteral("[*]    :ERROR (........)"));
+        out(0, 6 * h, Green, QStringLiteral("[#]    :SK    (...-.-  )"));
+        out(0, 7 * h, Green, QStringLiteral("[SPACE]:Pause between words"));
+        out(0, 8 * h, Green, QStringLiteral("[<]    :Delete Keyboard-Buffer"));
+        out(0, 10 * h, Blue, QStringLiteral("Keyboard-Buffer:"));
+        out(0, 12 * h, Magenta, AnsiToQString(KeyBuffer));
+        if (KeyBuffer[0] != 0)
+            out(0, 14 * h, Red, keyedLine(AnsiToQString(std::string_view(KeyBuffer, 1)), KeyBuffer[0]));
+        return;
+    }
+    if (KeyBuffer[0] != 0) {
+        QString shown = AnsiToQString(KeyBuffer);
+        if (KeyBuffer[0] == '*')
+            shown = QStringLiteral("ERROR");
+        else if (KeyBuffer[0] == '#')
+            shown = QStringLiteral("End of work");
+        out(0, 2 * h, Red, keyedLine(shown, KeyBuffer[0]));
+    }
+}

@@ -1,0 +1,85 @@
+// The sound-card path end to end through ALSA: the "default" device is an
+// ALSA file plugin (in a temporary HOME's .asoundrc) whose samples are read
+// back from its output file.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "common/msg.h"
+#include "cw_test_support.h"
+#include "cwtrainer/cw_state.h"
+#include "cwtrainer/morse.h"
+#include "cwtrainer/tone_output.h"
+
+using namespace cwtest;
+
+namespace {
+std::string g_Home;
+std::string g_Raw;
+}
+
+TEST(CwAlsa, ParisAtSpeedFiftyWritesItsDotAndDashBuffersInOrder)
+{
+    TempDir work;
+    std::vector<std::string> boxes;
+    SetMsgBoxHook([&](const std::string&, const std::string& text, int) {
+        boxes.push_back(text);
+        return IDOK;
+    });
+    ResetCwSettings();
+    CW_Audio = 1;
+    CW_Speed = 50;
+    CW_Pitch = 700;
+    CW_Mode = 2;
+    OpenWaveOut();
+    ASSERT_TRUE(WaveOutHandle) << (boxes.empty() ? "" : boxes[0]);
+
+    for (char c : std::string("PARIS"))
+        SendMorseChar(c);
+    CloseWaveOut();
+    EXPECT_TRUE(boxes.empty());
+
+    const std::vector<uint8_t> dot = ReferenceTone(50, 50, 700);
+    const std::vector<uint8_t> dash = ReferenceTone(150, 50, 700);
+    ASSERT_EQ(dot.size(), 551u);
+    ASSERT_EQ(dash.size(), 1653u);
+    std::vector<uint8_t> expected;
+    for (char sym : std::string(".--." ".-" ".-." ".." "...")) {
+        const auto& b = sym == '.' ? dot : dash;
+        expected.insert(expected.end(), b.begin(), b.end());
+    }
+    const std::string raw = ReadAll(g_Raw);
+    const std::vector<uint8_t> got(raw.begin(), raw.end());
+    EXPECT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected) << "the samples read back differ from the tone buffers";
+    EXPECT_EQ(ReadAll(work.file("CW_CTRL.txt")), "PARIS");
+    SetMsgBoxHook({});
+}
+
+int main(int argc, char** argv)
+{
+    // Before anything can touch ALSA: a HOME whose .asoundrc makes the
+    // default device write its samples to a file.
+    char tmpl[] = "/tmp/lucw_alsa_XXXXXX";
+    g_Home = mkdtemp(tmpl);
+    g_Raw = g_Home + "/out.raw";
+    WriteAll(g_Home + "/.asoundrc",
+             "pcm.!default {\n"
+             "  type file\n"
+             "  slave.pcm \"null\"\n"
+             "  file \"" + g_Raw + "\"\n"
+             "  format \"raw\"\n"
+             "}\n");
+    setenv("HOME", g_Home.c_str(), 1);
+    unsetenv("ALSA_CONFIG_PATH");
+
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    const int rc = RUN_ALL_TESTS();
+    std::error_code ec;
+    std::filesystem::remove_all(g_Home, ec);
+    return rc;
+}

@@ -1,0 +1,379 @@
+// Morse table, timing, tone buffers, the speaker and sound-card paths,
+// the control file and CW.INI.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/msg.h"
+#include "cw_test_support.h"
+#include "cwtrainer/control_file.h"
+#include "cwtrainer/cw_settings.h"
+#include "cwtrainer/cw_state.h"
+#include "cwtrainer/morse.h"
+#include "cwtrainer/tone_output.h"
+#include "platform/speaker.h"
+
+using namespace cwtest;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+struct Tone {
+    uint32_t freq;
+    uint32_t ms;
+    Clock::time_point at;
+};
+
+// Each test: its own directory, default settings, fakes for the speaker,
+// the sound card and the message boxes.
+class CwCore : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetCwSettings();
+        SentCount = 0;
+        KeyBuffer[0] = 0;
+        plat::SetSpeakerHook([this](uint32_t f, uint32_t ms) { tones.push_back({f, ms, Clock::now()}); });
+        wave = InstallFakeWaveOut();
+        SetMsgBoxHook([this](const std::string& caption, const std::string& text, int kind) {
+            boxes.push_back(caption + "|" + text + "|" + std::to_string(kind));
+            return IDOK;
+        });
+    }
+    void TearDown() override
+    {
+        CloseWaveOut();
+        WavePrepared = 0;
+        plat::SetSpeakerHook({});
+        plat::SetWaveOutFactory({});
+        SetMsgBoxHook({});
+        ResetCwSettings();
+    }
+    std::string Log() { return ReadAll(dir.file("CW_CTRL.txt")); }
+
+    TempDir dir;
+    std::vector<Tone> tones;
+    std::shared_ptr<WaveLog> wave;
+    std::vector<std::string> boxes;
+};
+
+std::string Durations(const std::vector<Tone>& tones)
+{
+    std::string s;
+    for (const Tone& t : tones)
+        s += std::to_string(t.ms) + " ";
+    return s;
+}
+
+}  // namespace
+
+TEST(MorseTable, LookupOrderAndCodes)
+{
+    struct Case { char ch; int index; const char* code; };
+    const Case cases[] = {
+        {'A', 0, ".-"}, {'S', 18, "..."}, {'Z', 25, "--.."}, {'0', 26, "-----"}, {'9', 35, "----."},
+        {'.', 36, ".-.-.-"}, {'=', 37, "-...-"}, {'?', 39, "..--.."}, {'*', 40, "........"},
+        {',', 41, "--..--"}, {')', 46, "-.--.-"}, {'+', 47, ".-.-."}, {'#', 48, "...-.-"},
+        {' ', 49, " "}, {'a', -1, ""}, {'!', -1, ""}, {'\xC4', -1, ""}, {'\0', -1, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FindMorseIndex(c.ch), c.index) << "char " << int(c.ch);
+        EXPECT_STREQ(MorseCode(FindMorseIndex(c.ch)), c.code) << "char " << int(c.ch);
+    }
+    // Every character has its own code, of dots and dashes only.
+    std::set<std::string> codes;
+    for (int i = 0; i < 49; ++i) {
+        const std::string code = MorseTable.codes[i];
+        EXPECT_EQ(code.find_first_not_of(".-"), std::string::npos) << i;
+        EXPECT_TRUE(codes.insert(code).second) << "duplicate code at " << i;
+    }
+    EXPECT_EQ(MorseTable.characters[50], 0);
+}
+
+TEST(MorseTiming, ValuesAtSpeedsAndRange)
+{
+    struct Case { int speed, dot, dash, element, chr, word, waveDot, waveDash; };
+    const Case cases[] = {
+        {30, 30, 90, 30, 90, 210, 35, 95},
+        {50, 50, 150, 50, 150, 350, 55, 155},
+        {200, 200, 600, 200, 600, 1400, 205, 605},
+        // Out of range, as CW.INI may hold it: brought to 30..200.
+        {-5, 30, 90, 30, 90, 210, 35, 95},
+        {0, 30, 90, 30, 90, 210, 35, 95},
+        {2000000000, 200, 600, 200, 600, 1400, 205, 605},
+    };
+    for (const Case& c : cases) {
+        CW_Speed = c.speed;
+        ComputeTiming();
+        EXPECT_EQ(DotMs, c.dot) << c.speed;
+        EXPECT_EQ(DashMs, c.dash) << c.speed;
+        EXPECT_EQ(ElementGapMs, c.element) << c.speed;
+        EXPECT_EQ(CharGapMs, c.chr) << c.speed;
+        EXPECT_EQ(WordGapMs, c.word) << c.speed;
+        EXPECT_EQ(WaveDotWaitMs, c.waveDot) << c.speed;
+        EXPECT_EQ(WaveDashWaitMs, c.waveDash) << c.speed;
+    }
+    EXPECT_EQ(PitchSliderMin, 400);
+    EXPECT_EQ(PitchSliderMax, 1000);
+    EXPECT_DOUBLE_EQ(TwoPi, 6.283184);
+    CW_Speed = 50;
+    ComputeTiming();
+}
+
+TEST_F(CwCore, ToneBuffersAtFiftyMsAndSevenHundredHz)
+{
+    CW_Speed = 50;
+    CW_Pitch = 700;
+    OpenWaveOut();
+    ASSERT_TRUE(WaveOutHandle);
+    EXPECT_EQ(DotSamples, 551);
+    EXPECT_EQ(DashSamples, 1653);
+    EXPECT_EQ(DotPeriods, 35);
+    EXPECT_EQ(DashPeriods, 105);
+
+    const std::vector<uint8_t> dot(DotBuffer, DotBuffer + DotSamples);
+    const std::vector<uint8_t> dash(DashBuffer, DashBuffer + DashSamples);
+    EXPECT_EQ(dot, ReferenceTone(50, 50, 700));
+    EXPECT_EQ(dash, ReferenceTone(150, 50, 700));
+    for (const auto* buf : {&dot, &dash}) {
+        // Starts at the silence value, rises over the ramp of 137 samples.
+        EXPECT_EQ((*buf)[0], 127);
+        EXPECT_EQ((*buf)[1], 127);
+        // sin(2 * step) * 127 * (2 / 137) + 127, truncated.
+        EXPECT_EQ((*buf)[2], 127 + int(std::sin(2 * 700 * 6.283184 / 11025) * 127.0 * (2.0 / 137)));
+        // No whole period is cut here: the tone reaches the end, falling
+        // with the ramp to silence in the very last sample.
+        EXPECT_EQ((*buf)[buf->size() - 3], 125);
+        EXPECT_EQ((*buf)[buf->size() - 2], 126);
+        EXPECT_EQ(buf->back(), 127);
+        int maxSample = 0;
+        for (uint8_t s : *buf)
+            maxSample = std::max<int>(maxSample, s);
+        EXPECT_EQ(maxSample, 253);
+    }
+}
+
+TEST_F(CwCore, ToneIsCutAfterTheLastWholePeriod)
+{
+    // 441 Hz is 25 samples a period: 44 whole periods fit the 1102 samples
+    // of a 100 ms dot; the samples from the one that completes the 44th on
+    // are silence.
+    CW_Speed = 100;
+    CW_Pitch = 441;
+    OpenWaveOut();
+    ASSERT_TRUE(DotBuffer);
+    ASSERT_EQ(DotSamples, 1102);
+    ASSERT_EQ(DotPeriods, 44);
+    const std::vector<uint8_t> dot(DotBuffer, DotBuffer + DotSamples);
+    EXPECT_EQ(dot, ReferenceTone(100, 100, 441));
+    int firstCut = DotSamples;
+    while (firstCut > 0 && dot[firstCut - 1] == 127)
+        --firstCut;
+    EXPECT_GE(firstCut, 1098);
+    EXPECT_LE(firstCut, 1100);
+}
+
+TEST_F(CwCore, SpeakerPathKeysElementsWithTheirPauses)
+{
+    CW_Speed = 30;
+    CW_Pitch = 650;
+    CW_Mode = 2;   // random mode logs every character
+    ComputeTiming();
+
+    const auto start = Clock::now();
+    for (char c : std::string("pa"))
+        SendMorseChar(c);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+
+    // P .--.  A .-
+    EXPECT_EQ(Durations(tones), "30 90 90 30 30 90 ");
+    for (const Tone& t : tones)
+        EXPECT_EQ(t.freq, 650u);
+    // Element gaps after each element and a character gap after each char.
+    auto gap = [&](int i) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(tones[i + 1].at - tones[i].at).count();
+    };
+    EXPECT_GE(gap(0), 30);                 // dot (the fake does not block) + gap
+    EXPECT_GE(gap(3), 30 + 90);            // last element of P: gap + char gap
+    EXPECT_GE(ms, 4 * 30 + 90 + 2 * 30 + 90);
+    EXPECT_EQ(Log(), "PA");
+}
+
+TEST_F(CwCore, SpecialCharactersSpacesAndLineEnds)
+{
+    CW_Speed = 30;
+    CW_Mode = 2;
+    ComputeTiming();
+    struct Case { char ch; const char* durations; int minMs; const char* logged; };
+    const Case cases[] = {
+        {'e', "30 ", 30 + 90, "E"},
+        {'!', "", 90, "!"},
+        {'*', "30 30 30 30 30 30 30 30 ", 8 * 30 + 90, " ERROR "},
+        {' ', "", 210, " "},
+        {'\n', "", 210, "\r\n\r\n"},
+        {'\r', "", 210, "\r\n\r\n"},
+    };
+    for (const Case& c : cases) {
+        tones.clear();
+        std::remove(dir.file("CW_CTRL.txt").c_str());
+        const auto start = Clock::now();
+        SendMorseChar(c.ch);
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+        EXPECT_EQ(Durations(tones), c.durations) << int(c.ch);
+        EXPECT_GE(ms, c.minMs) << int(c.ch);
+        EXPECT_LT(ms, c.minMs + 2000) << int(c.ch);
+        EXPECT_EQ(Log(), c.logged) << int(c.ch);
+    }
+}
+
+TEST_F(CwCore, SoundCardPathWritesBuffersInOrderAndClosesInOrder)
+{
+    CW_Audio = 1;
+    CW_Speed = 30;
+    OpenWaveOut();
+    ASSERT_TRUE(WaveOutHandle);
+    const std::vector<uint8_t> dot(DotBuffer, DotBuffer + DotSamples);
+    const std::vector<uint8_t> dash(DashBuffer, DashBuffer + DashSamples);
+
+    const auto start = Clock::now();
+    SendMorseChar('r');   // .-.
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    ASSERT_EQ(wave->writes.size(), 3u);
+    EXPECT_EQ(wave->writes[0], dot);
+    EXPECT_EQ(wave->writes[1], dash);
+    EXPECT_EQ(wave->writes[2], dot);
+    EXPECT_TRUE(tones.empty());
+    // 35 + 30, 95 + 30, 35 + 30, then 90.
+    EXPECT_GE(ms, 65 + 125 + 65 + 90);
+
+    CloseWaveOut();
+    const std::vector<std::string> expected = {"open", "write", "write", "write", "reset", "close"};
+    EXPECT_EQ(wave->calls, expected);
+    EXPECT_FALSE(WaveOutHandle);
+    EXPECT_EQ(DotBuffer, nullptr);
+    EXPECT_EQ(WavePrepared, 0);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(CwCore, SoundCardThatCannotOpenIsReportedOnceAndStaysTimed)
+{
+    wave->openResult = false;
+    CW_Audio = 1;
+    CW_Speed = 30;
+    OpenWaveOut();
+    OpenWaveOut();   // a second try does nothing after a failure
+    CloseWaveOut();
+    OpenWaveOut();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "LuCW|Error opening waveform audio device!|3");
+    EXPECT_EQ(wave->opens, 1);
+    EXPECT_FALSE(WaveOutHandle);
+    EXPECT_EQ(DotBuffer, nullptr);
+
+    const auto start = Clock::now();
+    SendMorseChar('e');
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    EXPECT_GE(ms, 35 + 30 + 90);
+    EXPECT_TRUE(wave->writes.empty());
+}
+
+TEST_F(CwCore, TestPlaysCqOnTheSpeakerAndKeepsTheAudioChoice)
+{
+    CW_Speed = 30;
+    ComputeTiming();
+    for (int audio : {0, 1, 2}) {
+        tones.clear();
+        CW_Audio = audio;
+        OnCwTest();
+        EXPECT_EQ(CW_Audio, audio);
+        // C -.-.  Q --.-
+        EXPECT_EQ(Durations(tones), audio == 2 ? "" : "90 30 90 30 90 90 30 90 ") << audio;
+        EXPECT_TRUE(wave->writes.empty());
+    }
+    EXPECT_STREQ(KeyBuffer, "q");
+    // No mode: nothing logged, but the file is there.
+    EXPECT_TRUE(std::filesystem::exists(dir.file("CW_CTRL.txt")));
+    EXPECT_EQ(Log(), "");
+}
+
+TEST_F(CwCore, ControlFileKeyboardLinesAndSpelledSigns)
+{
+    CW_Mode = 1;
+    for (int i = 0; i < 61; ++i)
+        LogSentChar('A');
+    LogSentChar('B');
+    EXPECT_EQ(Log(), std::string(61, 'A') + "\r\nB");
+    EXPECT_EQ(SentCount, 1);
+
+    // A count carried over from an earlier run: 30 on the line, 31 more.
+    std::remove(dir.file("CW_CTRL.txt").c_str());
+    SentCount = 30;
+    for (int i = 0; i < 31; ++i)
+        LogSentChar('*');
+    LogSentChar('#');
+    std::string expected;
+    for (int i = 0; i < 31; ++i)
+        expected += " ERROR ";
+    EXPECT_EQ(Log(), expected + "\r\n End of work ");
+
+    // File mode logs no characters; LogLine always writes.
+    std::remove(dir.file("CW_CTRL.txt").c_str());
+    CW_Mode = 3;
+    LogSentChar('A');
+    LogLine("**MODE = FILE**");
+    LogLine("\n");
+    EXPECT_EQ(Log(), "**MODE = FILE**\r\n\r\n\r\n");
+
+    // No control file: nothing anywhere.
+    CW_CTRL_File[0] = 0;
+    CW_Mode = 1;
+    LogSentChar('A');
+    LogLine("x");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST_F(CwCore, SettingsFileRoundTripDefaultsAndBadValues)
+{
+    EXPECT_EQ(LoadCwSettings(), 0);   // no CW.INI: defaults stay
+    EXPECT_EQ(CW_Speed, 50);
+    SaveCwSettings();
+    EXPECT_EQ(ReadAll(dir.file("CW.INI")),
+              "[WINDOW POSITION]\r\nWIN_X=0\r\nWIN_Y=0\r\nWIN_W=600\r\nWIN_H=450\r\n[DIV]\r\n"
+              "CW_Mode=0\r\nCW_MoCo=1\r\nCW_Audio=0\r\nCW_Speed=50\r\nCW_Pitch=700\r\n"
+              "CW_TX_File=CW_TX.txt\r\nCW_CTRL_File=CW_CTRL.txt\r\n");
+
+    WIN_X = 12; WIN_Y = -3; WIN_W = 640; WIN_H = 480;
+    CW_MoCo = 0; CW_Audio = 1; CW_Speed = 120; CW_Pitch = 900;
+    strcpy(CW_TX_File, "/home/op/text one.txt");
+    strcpy(CW_CTRL_File, "log.cw");
+    SaveCwSettings();
+    ResetCwSettings();
+    EXPECT_EQ(LoadCwSettings(), 1);
+    EXPECT_EQ(WIN_X, 12); EXPECT_EQ(WIN_Y, -3); EXPECT_EQ(WIN_W, 640); EXPECT_EQ(WIN_H, 480);
+    EXPECT_EQ(CW_MoCo, 0); EXPECT_EQ(CW_Audio, 1); EXPECT_EQ(CW_Speed, 120); EXPECT_EQ(CW_Pitch, 900);
+    EXPECT_STREQ(CW_TX_File, "/home/op/text one.txt");
+    EXPECT_STREQ(CW_CTRL_File, "log.cw");
+    EXPECT_EQ(DotMs, 120);   // timing follows the speed read
+
+    struct Case { const char* line; int speed; };
+    const Case speeds[] = {{"CW_Speed=-40", 30}, {"CW_Speed=99999999", 200}, {"CW_Speed=0", 30},
+                           {"CW_Speed=", 50}, {"CW_Speed=abc", 30}};
+    for (const Case& c : speeds) {
+        ResetCwSettings();
+        WriteAll(dir.file("CW.INI"), std::string("[DIV]\r\n") + c.line + "\r\nCW_TX_File=\r\nCW_Pitch=900\r\n");
+        EXPECT_EQ(LoadCwSettings(), 1);
+        EXPECT_EQ(CW_Speed, c.speed) << c.line;
+        EXPECT_EQ(DashMs, 3 * c.speed) << c.line;
+        EXPECT_STREQ(CW_TX_File, "CW_TX.txt") << c.line;   // empty value: default kept
+        EXPECT_EQ(CW_Pitch, 900);
+    }
+    // A path longer than the setting holds is cut, never overflows.
+    ResetCwSettings();
+    WriteAll(dir.file("CW.INI"), "CW_CTRL_File=" + std::string(300, 'x') + "\r\n");
+    LoadCwSettings();
+    EXPECT_EQ(strlen(CW_CTRL_File), 249u);
+}

@@ -1,0 +1,580 @@
+// The trainer's window: the three modes, the keyboard buffer, Stop, the
+// options dialog, the frame's commands, CW.INI and the refusals while a
+// mode is active. PNGs of each mode go to the screenshot folder.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTest>
+#include <QTimer>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <set>
+#include <thread>
+
+#include "common/msg.h"
+#include "cw_test_support.h"
+#include "cwtrainer/control_file.h"
+#include "cwtrainer/cw_options_dlg.h"
+#include "cwtrainer/cw_state.h"
+#include "cwtrainer/cw_view.h"
+#include "cwtrainer/file_dialog.h"
+#include "cwtrainer/main_frame.h"
+#include "cwtrainer/morse.h"
+#include "cwtrainer/tone_output.h"
+#include "platform/speaker.h"
+#include "platform/text_editor.h"
+
+using namespace cwtest;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+const char KeyboardHeader[] = "**MODE = KEYBOARD****************************************";
+const char RandomHeader[] = "**MODE = RANDOM CHARACTERS*******************************";
+const char FileHeader[] = "**MODE = FILE********************************************";
+
+struct Tone {
+    uint32_t freq;
+    uint32_t ms;
+    char keyed;   // KeyBuffer[0] while the tone sounds
+    Clock::time_point at;
+};
+
+void SaveShot(QWidget* w, const char* name)
+{
+    QDir().mkpath(LU_TEST_SCREENSHOT_DIR);
+    w->grab().save(QString(LU_TEST_SCREENSHOT_DIR) + "/" + name);
+}
+
+bool WaitFor(const std::function<bool()>& done, int ms = 30000)
+{
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (Clock::now() > end)
+            return false;
+        PumpMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// Characters keyed, one per run of tones of the same buffer character.
+std::string Keyed(const std::vector<Tone>& tones)
+{
+    std::string s;
+    for (const Tone& t : tones) {
+        if (s.empty() || s.back() != t.keyed)
+            s += t.keyed;
+    }
+    return s;
+}
+
+class CwGui : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetCwSettings();
+        SentCount = 0;
+        KeyBuffer[0] = 0;
+        SendBusy = 0;
+        StartDir = dir.path();
+        plat::SetSpeakerHook([this](uint32_t f, uint32_t ms) {
+            tones.push_back({f, ms, KeyBuffer[0], Clock::now()});
+            if (onTone)
+                onTone(tones.size());
+        });
+        wave = InstallFakeWaveOut();
+        SetMsgBoxHook([this](const std::string& caption, const std::string& text, int kind) {
+            boxes.push_back(caption + "|" + text + "|" + std::to_string(kind));
+            return IDOK;
+        });
+        plat::SetEditorHook([this](const std::string& path) {
+            edited.push_back(path);
+            return true;
+        });
+        SetCwFileDialogHook([this](bool open, const std::string& title, const std::string& initial,
+                                   std::string& chosen) {
+            dialogs.push_back(std::string(open ? "open|" : "save|") + title + "|" + initial);
+            if (answer.empty())
+                return false;
+            chosen = answer;
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        onTone = nullptr;
+        if (frame) {
+            CW_Mode = 0;
+            delete frame;
+        }
+        plat::SetSpeakerHook({});
+        plat::SetWaveOutFactory({});
+        plat::SetEditorHook({});
+        SetMsgBoxHook({});
+        SetCwFileDialogHook({});
+        CloseWaveOut();
+        WavePrepared = 0;
+        ResetCwSettings();
+    }
+    void Open()
+    {
+        frame = new CMainFrame();
+        frame->PlaceAndShow();
+        view = frame->View();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    }
+    // A key reaching the view; the first one typed starts the keyboard
+    // loop, and keys given from a tone arrive while a character is keyed.
+    void SendKey(int key, const QString& text)
+    {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(view, &press);
+    }
+    bool KeyboardIdle()
+    {
+        PumpMessages();   // the first posted key starts the loop
+        return WaitFor([] { return SendBusy == 0 && KeyBuffer[0] == 0 && SendLoopDepth == 0; });
+    }
+    std::string Log() { return ReadAll(dir.file("CW_CTRL.txt")); }
+    bool Enabled(const char* action) { return frame->Action(action)->isEnabled(); }
+
+    TempDir dir;
+    CMainFrame* frame = nullptr;
+    CCwView* view = nullptr;
+    std::vector<Tone> tones;
+    std::function<void(size_t)> onTone;
+    std::shared_ptr<WaveLog> wave;
+    std::vector<std::string> boxes, edited, dialogs;
+    std::string answer;
+};
+
+}  // namespace
+
+TEST_F(CwGui, KeyboardModeKeysTypedCharactersInOrder)
+{
+    CW_Speed = 30;
+    Open();
+    SaveShot(frame, "cw_idle.png");
+    EXPECT_FALSE(Enabled("stop"));
+    EXPECT_TRUE(Enabled("startKeyboard"));
+
+    frame->Action("startKeyboard")->trigger();
+    EXPECT_EQ(CW_Mode, 1);
+    EXPECT_TRUE(Enabled("stop"));
+    EXPECT_FALSE(Enabled("startKeyboard"));
+    EXPECT_FALSE(Enabled("startRandom"));
+    EXPECT_FALSE(Enabled("startFile"));
+
+    std::string shownBuffer, shownCode;
+    onTone = [&](size_t n) {
+        if (n == 1) {
+            SendKey(Qt::Key_O, "o");
+            SendKey(Qt::Key_S, "s");
+        }
+        if (n == 4) {   // first element of the O
+            shownBuffer = KeyBuffer;
+            SaveShot(frame, "cw_keyboard.png");
+            shownCode = view->m_CodeText.toStdString();
+        }
+    };
+    SendKey(Qt::Key_S, "s");
+    ASSERT_TRUE(KeyboardIdle());
+    EXPECT_EQ(Keyed(tones), "SOS");
+    EXPECT_EQ(tones.size(), 9u);
+    EXPECT_EQ(shownBuffer, "OS");
+    EXPECT_EQ(shownCode, "---");   // painted with the O being keyed
+    EXPECT_EQ(Log(), std::string(KeyboardHeader) + "\r\n\r\n\r\nSOS");
+    EXPECT_EQ(SentCount, 3);
+
+    frame->Action("stop")->trigger();
+    EXPECT_EQ(CW_Mode, 0);
+    EXPECT_FALSE(Enabled("stop"));
+    EXPECT_TRUE(Enabled("startKeyboard"));
+}
+
+TEST_F(CwGui, KeyboardBufferRules)
+{
+    CW_Speed = 30;
+    Open();
+    frame->Action("startKeyboard")->trigger();
+    using Keys = std::vector<std::pair<int, QString>>;
+    struct Case {
+        const char* name;
+        Keys first;    // typed with the loop idle
+        Keys during;   // typed while the first character is keyed
+        const char* keyed;
+    };
+    const Case cases[] = {
+        // '<' empties the buffer; the E being keyed is finished; a key typed
+        // after the '<' is keyed, not dropped.
+        {"clear", {{Qt::Key_E, "e"}}, {{Qt::Key_T, "t"}, {Qt::Key_Less, "<"}, {Qt::Key_M, "m"}}, "EM"},
+        // Backspace drops the last waiting character.
+        {"backspace", {{Qt::Key_E, "e"}}, {{Qt::Key_T, "t"}, {Qt::Key_M, "m"}, {Qt::Key_Backspace, "\b"}}, "ET"},
+        // Backspace on the one being keyed, then a new key: the new one stays.
+        {"backspace head", {{Qt::Key_E, "e"}}, {{Qt::Key_Backspace, "\b"}, {Qt::Key_I, "i"}}, "EI"},
+        // Keys outside the table are ignored.
+        {"ignored", {{Qt::Key_Exclam, "!"}, {Qt::Key_Adiaeresis, QString(QChar(0xE4))}, {Qt::Key_T, "t"}}, {}, "T"},
+    };
+    for (const Case& c : cases) {
+        tones.clear();
+        std::remove(dir.file("CW_CTRL.txt").c_str());
+        onTone = [&](size_t n) {
+            if (n == 1) {
+                for (const auto& [key, text] : c.during)
+                    SendKey(key, text);
+            }
+        };
+        for (const auto& [key, text] : c.first)
+            SendKey(key, text);
+        ASSERT_TRUE(KeyboardIdle()) << c.name;
+        EXPECT_EQ(Keyed(tones), c.keyed) << c.name;
+        EXPECT_EQ(Log(), c.keyed) << c.name;
+    }
+    onTone = nullptr;
+
+    // At most 100 characters wait; the 101st is ignored.
+    SendBusy = 1;   // as while a character is being keyed
+    for (int i = 0; i < 101; ++i)
+        view->OnChar('a');
+    EXPECT_EQ(strlen(KeyBuffer), 100u);
+    EXPECT_EQ(KeyBuffer[99], 'A');
+    view->OnChar('<');
+    EXPECT_EQ(KeyBuffer[0], 0);
+    SendBusy = 0;
+}
+
+TEST_F(CwGui, RandomGroupsStayInRangeAndEndAfterTheGroupOnF9)
+{
+    CW_Speed = 30;
+    CW_MoCo = 1;
+    Open();
+    bool closeRefused = false, commandsRefused = false;
+    std::string codeShown, codeExpected;
+    onTone = [&](size_t n) {
+        if (n != 1)
+            return;
+        SaveShot(frame, "cw_random.png");
+        codeShown = view->m_CodeText.toStdString();
+        codeExpected = MorseCode(FindMorseIndex(KeyBuffer[0]));
+        // Inside the loop F9 reaches the view as a key: a stop request only.
+        QTest::keyClick(view, Qt::Key_F9);
+        frame->close();
+        closeRefused = frame->isVisible();
+        view->OnStartKeyboard();
+        frame->Action("about")->trigger();
+        frame->Action("controlFileDelete")->trigger();
+        commandsRefused = CW_Mode == 2 && boxes.empty() && std::filesystem::exists(dir.file("CW_CTRL.txt"));
+    };
+    frame->Action("startRandom")->trigger();   // returns when the loop ends
+    EXPECT_EQ(CW_Mode, 0);
+    EXPECT_TRUE(closeRefused);
+    EXPECT_TRUE(commandsRefused);
+    EXPECT_EQ(codeShown, codeExpected);
+    EXPECT_FALSE(Enabled("stop"));
+
+    const std::string head = std::string(RandomHeader) + "\r\n\r\n\r\n";
+    std::string log = Log();
+    ASSERT_EQ(log.compare(0, head.size(), head), 0) << log;
+    std::string group = log.substr(head.size());
+    ASSERT_GE(group.size(), 4u);
+    EXPECT_EQ(group.substr(group.size() - 4), "\r\n\r\n");   // one group, then its line ends
+    group.erase(group.size() - 4);
+    for (size_t p; (p = group.find(" ERROR ")) != std::string::npos;)
+        group.replace(p, 7, "*");
+    ASSERT_EQ(group.size(), 5u) << group;
+    for (char c : group) {
+        const int index = FindMorseIndex(c);
+        EXPECT_GE(index, 0) << c;
+        EXPECT_LE(index, 40) << c;
+    }
+}
+
+TEST_F(CwGui, RandomIndexRangesAndStopWhileTheLoopFinishes)
+{
+    CW_Speed = 30;
+    CW_MoCo = 0;
+    Open();
+    std::set<int> seen;
+    for (int i = 0; i < 3000; ++i)
+        seen.insert(view->RandomInRange(0, 46));
+    EXPECT_EQ(*seen.begin(), 0);
+    EXPECT_EQ(*seen.rbegin(), 46);
+    EXPECT_EQ(seen.size(), 47u);
+    seen.clear();
+    for (int i = 0; i < 3000; ++i)
+        seen.insert(view->RandomInRange(0, 40));
+    EXPECT_EQ(*seen.rbegin(), 40);
+
+    // Stop from the menu while a group is being keyed: the mode is idle at
+    // once, but the window stays open and no command starts until the loop
+    // has finished its group.
+    bool closeRefused = false, startRefused = false;
+    onTone = [&](size_t n) {
+        if (n != 1)
+            return;
+        frame->Action("stop")->trigger();
+        EXPECT_EQ(CW_Mode, 0);
+        frame->close();
+        closeRefused = frame->isVisible();
+        view->OnStartKeyboard();
+        view->OnCwOptions();
+        startRefused = CW_Mode == 0 && QApplication::activeModalWidget() == nullptr;
+    };
+    frame->Action("startRandom")->trigger();
+    EXPECT_TRUE(closeRefused);
+    EXPECT_TRUE(startRefused);
+    EXPECT_EQ(SendLoopDepth, 0);
+    frame->close();
+    EXPECT_FALSE(frame->isVisible());
+}
+
+TEST_F(CwGui, FileModeKeysCrLfAndLfFilesWhole)
+{
+    CW_Speed = 30;
+    Open();
+    struct Case { const char* name; const char* content; const char* keyed; int lineEnds; };
+    const Case cases[] = {
+        {"crlf.txt", "ab\r\nc", "ABC", 1},
+        {"lf.txt", "ab\nc\nde\n", "ABCDE", 3},
+        {"mixed.txt", "x\r\ny\nz", "XYZ", 2},
+    };
+    for (const Case& c : cases) {
+        tones.clear();
+        std::remove(dir.file("CW_CTRL.txt").c_str());
+        WriteAll(dir.file(c.name), c.content);
+        answer = dir.file(c.name);
+        if (std::string(c.name) == "crlf.txt")
+            onTone = [&](size_t n) { if (n == 1) SaveShot(frame, "cw_file.png"); };
+        const auto start = Clock::now();
+        frame->Action("startFile")->trigger();
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+        onTone = nullptr;
+        EXPECT_EQ(Keyed(tones), c.keyed) << c.name;
+        EXPECT_EQ(CW_Mode, 0) << c.name;
+        EXPECT_STREQ(CW_TX_File, answer.c_str());
+        EXPECT_EQ(Log(), std::string(FileHeader) + "\r\n\r\n\r\n") << c.name;
+        // Every line end is a word pause of 210 ms.
+        EXPECT_GE(ms, 210 * c.lineEnds) << c.name;
+    }
+    ASSERT_FALSE(dialogs.empty());
+    EXPECT_EQ(dialogs.back(), "open|Select a file to transmit|" + dir.file("lf.txt"));
+
+    // The word pause stands between the B and the C of the CR LF file.
+    tones.clear();
+    answer = dir.file("crlf.txt");
+    frame->Action("startFile")->trigger();
+    ASSERT_EQ(tones.size(), 2u + 4u + 4u);
+    const auto pause = std::chrono::duration_cast<std::chrono::milliseconds>(tones[6].at - tones[5].at).count();
+    EXPECT_GE(pause, 30 + 90 + 210);
+}
+
+TEST_F(CwGui, FileModeCancelAndMissingFile)
+{
+    CW_Speed = 30;
+    Open();
+    answer.clear();
+    frame->Action("startFile")->trigger();
+    EXPECT_EQ(CW_Mode, 0);
+    EXPECT_EQ(Log(), std::string(FileHeader) + "\r\n\r\n\r\n");
+    EXPECT_STREQ(CW_TX_File, "CW_TX.txt");
+
+    answer = dir.file("none.txt");
+    frame->Action("startFile")->trigger();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "LuCW|" + answer + " wurde nicht gefunden.|3");
+    EXPECT_EQ(CW_Mode, 3);   // until Stop
+    EXPECT_TRUE(Enabled("stop"));
+    frame->Action("stop")->trigger();
+    EXPECT_EQ(CW_Mode, 0);
+}
+
+TEST_F(CwGui, OptionsDialogResultAndTestGuard)
+{
+    CW_Speed = 50;
+    CW_Pitch = 700;
+    CW_MoCo = 1;
+    Open();
+    bool checked = false, okIgnored = false;
+    size_t tonesAfterTest = 0;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<CCwOptionsDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_EQ(dlg->windowTitle(), "CW-Options");
+        EXPECT_EQ(dlg->m_SpeedSlider->minimum(), 30);
+        EXPECT_EQ(dlg->m_SpeedSlider->maximum(), 200);
+        EXPECT_EQ(dlg->m_SpeedSlider->singleStep(), 1);
+        EXPECT_EQ(dlg->m_SpeedSlider->pageStep(), 10);
+        EXPECT_EQ(dlg->m_PitchSlider->minimum(), 400);
+        EXPECT_EQ(dlg->m_PitchSlider->maximum(), 1000);
+        EXPECT_EQ(dlg->m_PitchSlider->singleStep(), 10);
+        EXPECT_EQ(dlg->m_PitchSlider->pageStep(), 100);
+        EXPECT_EQ(dlg->m_SpeedSlider->value(), 50);
+        EXPECT_EQ(dlg->m_PitchSlider->value(), 700);
+        EXPECT_TRUE(dlg->m_PcSpeaker->isChecked());
+        EXPECT_TRUE(dlg->m_MoCoBox->isChecked());
+        SaveShot(dlg, "cw_options.png");
+
+        dlg->m_SpeedSlider->setValue(30);
+        dlg->m_PitchSlider->setValue(900);
+        dlg->m_Soundcard->setChecked(true);
+        dlg->m_MoCoBox->setChecked(false);
+        onTone = [&](size_t n) {
+            if (n != 1)
+                return;
+            dlg->m_OkButton->click();     // ignored while "cq" plays
+            okIgnored = dlg->isVisible() && dlg->m_TestBusy == 1;
+            dlg->m_TestButton->click();   // no second test inside the first
+        };
+        QTest::mouseClick(dlg->m_TestButton, Qt::LeftButton);
+        onTone = nullptr;
+        tonesAfterTest = tones.size();
+        checked = CW_Audio == 1 && CW_Speed == 30 && CW_Pitch == 900 && dlg->m_TestBusy == 0;
+        dlg->m_OkButton->click();
+    });
+    frame->Action("options")->trigger();
+    EXPECT_TRUE(checked);
+    EXPECT_TRUE(okIgnored);
+    EXPECT_EQ(tonesAfterTest, 8u);   // "cq" once, on the speaker
+    for (const Tone& t : tones)
+        EXPECT_EQ(t.freq, 900u);
+    EXPECT_EQ(tones.front().ms, 90u);   // the C's dash at the tested speed
+    EXPECT_EQ(CW_Speed, 30);
+    EXPECT_EQ(CW_Pitch, 900);
+    EXPECT_EQ(CW_Audio, 1);
+    EXPECT_EQ(CW_MoCo, 0);
+    EXPECT_EQ(DotMs, 30);
+    EXPECT_EQ(KeyBuffer[0], 0);
+    EXPECT_EQ(wave->opens, 1);   // the sound card chosen: opened after the dialog
+    EXPECT_TRUE(wave->writes.empty());
+    EXPECT_TRUE(WaveOutHandle);
+}
+
+TEST_F(CwGui, OptionsSliderReleaseTestsAndEscapeKeepsTestedValues)
+{
+    CW_Speed = 30;
+    CW_Pitch = 700;
+    CW_Audio = 1;
+    Open();
+    EXPECT_EQ(wave->opens, 1);
+    int pitchShown = 0;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<CCwOptionsDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_TRUE(dlg->m_Soundcard->isChecked());
+        EXPECT_FALSE(WaveOutHandle);   // closed while the dialog runs
+        QSlider* s = dlg->m_PitchSlider;
+        QTest::mouseClick(s, Qt::LeftButton, {}, QPoint(s->width() - 3, s->height() / 2));
+        EXPECT_TRUE(WaitFor([&] { return tones.size() >= 8 && dlg->m_TestBusy == 0; }));
+        pitchShown = s->value();
+        QTest::keyClick(dlg, Qt::Key_Escape);
+    });
+    frame->Action("options")->trigger();
+    ASSERT_EQ(tones.size(), 8u);
+    EXPECT_NE(pitchShown, 700);
+    EXPECT_EQ(CW_Pitch, pitchShown);
+    EXPECT_EQ(tones.front().freq, static_cast<uint32_t>(pitchShown));
+    EXPECT_EQ(CW_Audio, 1);
+    EXPECT_EQ(wave->opens, 2);
+}
+
+TEST_F(CwGui, FrameCommandsAndSettingsAtClose)
+{
+    Open();
+    EXPECT_EQ(frame->windowTitle(), "LuCW");
+    EXPECT_EQ(frame->frameGeometry().size(), QSize(600, 450));
+
+    // Control-File Set: Cancel keeps the file, OK takes the chosen path.
+    answer.clear();
+    frame->Action("controlFileSet")->trigger();
+    EXPECT_STREQ(CW_CTRL_File, "CW_CTRL.txt");
+    EXPECT_EQ(dialogs.back(), "save|Set CW Control-File|CW_CTRL.txt");
+    answer = dir.file("lesson.cw");
+    frame->Action("controlFileSet")->trigger();
+    EXPECT_STREQ(CW_CTRL_File, answer.c_str());
+
+    frame->Action("controlFileView")->trigger();
+    frame->Action("help")->trigger();
+    ASSERT_EQ(edited.size(), 2u);
+    EXPECT_EQ(edited[0], answer);
+    EXPECT_EQ(edited[1], "CW.HLP");
+
+    frame->Action("showAccelerators")->trigger();
+    frame->Action("about")->trigger();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0],
+              "LuCW|Accelerators\n\nGENERAL:\nF1\t: Help\nCTRL+F1\t: Accelerators\n\nVARIOUS:\nF2\t: Options\n"
+              "F5\t: Keyboard\nF6\t: Random characters\nF7\t: Characters in file\nF9\t: Start/Stop"
+              "\nCTRL+D\t: Control-File Delete\nCTRL+S\t: Control-File Set\nCTRL+V\t: Control-File View|1");
+    EXPECT_EQ(boxes[1].rfind("LuCW|", 0), 0u);
+
+    LogLine("x");
+    SentCount = 7;
+    frame->Action("controlFileDelete")->trigger();
+    EXPECT_FALSE(std::filesystem::exists(answer));
+    EXPECT_EQ(SentCount, 0);
+
+    // While a mode is active every one of them is refused, and closing too.
+    frame->Action("startKeyboard")->trigger();
+    LogLine("y");
+    boxes.clear();
+    edited.clear();
+    dialogs.clear();
+    for (const char* a : {"controlFileSet", "controlFileView", "controlFileDelete", "help", "showAccelerators",
+                          "about", "options", "exit"})
+        frame->Action(a)->trigger();
+    frame->close();
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(edited.empty());
+    EXPECT_TRUE(dialogs.empty());
+    EXPECT_TRUE(std::filesystem::exists(answer));
+    frame->Action("stop")->trigger();
+
+    // Closing returns to the start directory and writes CW.INI there.
+    std::filesystem::create_directory(dir.file("sub"));
+    std::filesystem::current_path(dir.file("sub"));
+    frame->move(30, 40);
+    frame->resize(640, 480);
+    PumpMessages();
+    const QRect outer = frame->frameGeometry();
+    frame->Action("exit")->trigger();
+    EXPECT_FALSE(frame->isVisible());
+    delete frame;
+    frame = nullptr;
+    EXPECT_EQ(std::filesystem::current_path(), dir.path());
+    EXPECT_EQ(ReadAll(dir.file("CW.INI")),
+              "[WINDOW POSITION]\r\nWIN_X=30\r\nWIN_Y=40\r\nWIN_W=" + std::to_string(outer.width())
+                  + "\r\nWIN_H=" + std::to_string(outer.height()) + "\r\n[DIV]\r\n"
+              "CW_Mode=0\r\nCW_MoCo=1\r\nCW_Audio=0\r\nCW_Speed=50\r\nCW_Pitch=700\r\n"
+              "CW_TX_File=CW_TX.txt\r\nCW_CTRL_File=" + answer + "\r\n");
+}
+
+TEST_F(CwGui, StartsWithStoredPlacementAndModeFromSettings)
+{
+    WriteAll(dir.file("CW.INI"),
+             "[WINDOW POSITION]\r\nWIN_X=20\r\nWIN_Y=10\r\nWIN_W=500\r\nWIN_H=400\r\n[DIV]\r\nCW_Mode=2\r\n"
+             "CW_Speed=250\r\nCW_Pitch=900\r\n");
+    Open();
+    EXPECT_EQ(frame->frameGeometry(), QRect(20, 10, 500, 400));
+    EXPECT_EQ(CW_Speed, 200);
+    EXPECT_EQ(CW_Pitch, 900);
+    // A stored mode: Stop is offered, nothing runs, closing waits for Stop.
+    EXPECT_EQ(CW_Mode, 2);
+    EXPECT_TRUE(Enabled("stop"));
+    EXPECT_FALSE(Enabled("startRandom"));
+    frame->close();
+    EXPECT_TRUE(frame->isVisible());
+    frame->Action("stop")->trigger();
+    frame->close();
+    EXPECT_FALSE(frame->isVisible());
+}

@@ -1,0 +1,136 @@
+// Helpers shared by the trainer's tests.
+#pragma once
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/wave_out.h"
+
+namespace cwtest {
+
+inline std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteAll(const std::string& path, const std::string& data)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << data;
+}
+
+// A fresh directory that becomes the current one; the old one comes back.
+class TempDir {
+public:
+    TempDir()
+    {
+        char tmpl[] = "/tmp/lucw_test_XXXXXX";
+        path_ = mkdtemp(tmpl);
+        old_ = std::filesystem::current_path();
+        std::filesystem::current_path(path_);
+    }
+    ~TempDir()
+    {
+        std::error_code ec;
+        std::filesystem::current_path(old_, ec);
+        std::filesystem::remove_all(path_, ec);
+    }
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+    std::filesystem::path old_;
+};
+
+// The tone synthesis written out once more from its definition: ramp over a
+// quarter of the dot buffer at both ends, phase step pitch * 2pi' / 11025
+// with 2pi' = 6.283184, silence (127) from the sample that completes the
+// last whole period that fits the element.
+inline std::vector<uint8_t> ReferenceTone(int elementMs, int dotMs, int pitch)
+{
+    const int length = 11025 * elementMs / 1000;
+    const int dotSamples = 11025 * dotMs / 1000;
+    const int periods = static_cast<int>(elementMs * 0.001 * pitch);
+    const int ramp = static_cast<int>(dotSamples * 0.25);
+    const double twoPi = 6.283184;
+    std::vector<uint8_t> out(length > 0 ? length : 0);
+    double phase = 0, gain = 0;
+    int completed = 0;
+    for (int i = 0; i < length; ++i) {
+        if (i >= 1 && i <= ramp)
+            gain = std::min(1.0, gain + 1.0 / ramp);
+        if (i > length - ramp - 1)
+            gain = std::max(0.0, gain - 1.0 / ramp);
+        int sample = static_cast<int>(std::sin(phase) * 127.0 * gain + 127.0);
+        phase += pitch * twoPi / 11025;
+        if (phase > twoPi) {
+            phase -= twoPi;
+            ++completed;
+        }
+        out[i] = static_cast<uint8_t>(completed >= periods ? 127 : sample);
+    }
+    return out;
+}
+
+// A sound card that records what it is asked to do.
+struct WaveLog {
+    bool openResult = true;
+    int opens = 0;
+    std::vector<std::string> calls;              // "open", "write", "reset", "close"
+    std::vector<std::vector<uint8_t>> writes;    // the samples of each write
+    std::vector<std::chrono::steady_clock::time_point> writeTimes;
+};
+
+class FakeWaveOut : public plat::WaveOut {
+public:
+    explicit FakeWaveOut(std::shared_ptr<WaveLog> log) : log_(std::move(log)) {}
+    bool open() override
+    {
+        ++log_->opens;
+        log_->calls.push_back("open");
+        open_ = log_->openResult;
+        return open_;
+    }
+    bool isOpen() const override { return open_; }
+    bool write(const uint8_t* samples, size_t count) override
+    {
+        log_->calls.push_back("write");
+        log_->writes.emplace_back(samples, samples + count);
+        log_->writeTimes.push_back(std::chrono::steady_clock::now());
+        return open_;
+    }
+    bool reset() override
+    {
+        log_->calls.push_back("reset");
+        return true;
+    }
+    void close() override
+    {
+        log_->calls.push_back("close");
+        open_ = false;
+    }
+
+private:
+    std::shared_ptr<WaveLog> log_;
+    bool open_ = false;
+};
+
+inline std::shared_ptr<WaveLog> InstallFakeWaveOut()
+{
+    auto log = std::make_shared<WaveLog>();
+    plat::SetWaveOutFactory([log] { return std::make_unique<FakeWaveOut>(log); });
+    return log;
+}
+
+}  // namespace cwtest
