@@ -1,0 +1,438 @@
+#include "radio/remote/extended_dlg.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QShortcut>
+
+#include "common/msg.h"
+#include "radio/core/civ_frames.h"
+#include "radio/core/civ_receiver.h"
+#include "radio/core/icom_settings.h"
+#include "radio/core/radio_state.h"
+#include "radio/remote/rem_disp.h"
+#include "radio/remote/remote_busy.h"
+#include "radio/shell/lu_dialog.h"
+#include "radio/shell/small_dialogs.h"
+
+EXTENDED_Dlg* TheExtendedDlg = nullptr;
+
+struct EXTENDED_Dlg::BarDef {
+    int id;
+    const char* label;
+    int32_t* field;
+    void (CIcomComPort::*read)();
+    int kind;
+    void (CIcomComPort::*set)(int);
+};
+
+namespace {
+
+using Port = CIcomComPort;
+
+enum BarId {
+    ID_AF = 1169, ID_RF = 1170, ID_SQL = 1176, ID_TXPWR = 1270, ID_CWSPEED = 1271,
+    ID_NBLEVEL = 1275, ID_NBWIDTH = 1277, ID_NRLEVEL = 1179, ID_PBTH = 1177, ID_PBTL = 1178,
+};
+
+// The reading order of the start-up and of "Ask ALL".
+const int kReadOrder[10] = {ID_AF, ID_RF, ID_SQL, ID_TXPWR, ID_CWSPEED, ID_NRLEVEL, ID_NBLEVEL, ID_NBWIDTH, ID_PBTL, ID_PBTH};
+
+// Top to bottom as they stand in the dialog.
+const EXTENDED_Dlg::BarDef kBarDefs[10] = {
+    {ID_AF, "[&0] AF", &RadioState.AfLevel, &Port::CmdReadAf, RK_LEVEL, &Port::CmdSetAf},
+    {ID_RF, "[&1] RF", &RadioState.RfLevel, &Port::CmdReadRf, RK_LEVEL, &Port::CmdSetRf},
+    {ID_SQL, "[&2] SQL", &RadioState.SqlLevel, &Port::CmdReadSqlLevel, RK_LEVEL, &Port::CmdSetSqlLevel},
+    {ID_TXPWR, "[&3] TX-PWR", &RadioState.TxPower, &Port::CmdReadTxPower, RK_LEVEL, &Port::CmdSetTxPower},
+    {ID_CWSPEED, "[&4] CW-SPEED", &RadioState.CwSpeed, &Port::CmdReadCwSpeed, RK_LEVEL, &Port::CmdSetCwSpeed},
+    {ID_NBLEVEL, "[&5] NB-Level", &RadioState.NbLevel, &Port::CmdReadNbLevel, RK_LEVEL, &Port::CmdSetNbLevel},
+    {ID_NBWIDTH, "[&6] NB-Width", &RadioState.NbWidth, &Port::CmdReadNbWidth, RK_MEMORY, &Port::CmdSetNbWidth},
+    {ID_NRLEVEL, "[&7] NR-Level", &RadioState.NrLevel, &Port::CmdReadNrLevel, RK_LEVEL, &Port::CmdSetNrLevel},
+    {ID_PBTH, "[&8] PBT-H", &RadioState.PbtH, &Port::CmdReadPbtH, RK_LEVEL, &Port::CmdSetPbtH},
+    {ID_PBTL, "[&9] PBT-L", &RadioState.PbtL, &Port::CmdReadPbtL, RK_LEVEL, &Port::CmdSetPbtL},
+};
+
+const EXTENDED_Dlg::BarDef* Bars() { return kBarDefs; }
+
+}  // namespace
+
+EXTENDED_Dlg::EXTENDED_Dlg(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setModal(false);
+    setWindowTitle(QStringLiteral("Extended Funtions"));
+}
+
+EXTENDED_Dlg::~EXTENDED_Dlg()
+{
+    if (TheExtendedDlg == this)
+        TheExtendedDlg = nullptr;
+}
+
+const EXTENDED_Dlg::BarDef* EXTENDED_Dlg::Def(int id) const
+{
+    for (int i = 0; i < 10; ++i)
+        if (Bars()[i].id == id)
+            return &Bars()[i];
+    return nullptr;
+}
+
+QScrollBar* EXTENDED_Dlg::Bar(int id) const
+{
+    for (int i = 0; i < 10; ++i)
+        if (Bars()[i].id == id)
+            return m_Bars[i];
+    return nullptr;
+}
+
+QPushButton* EXTENDED_Dlg::Button(int id) const
+{
+    for (int i = 0; i < m_ButtonCount; ++i)
+        if (m_ButtonIds[i] == id)
+            return m_Buttons[i];
+    return nullptr;
+}
+
+bool EXTENDED_Dlg::Create()
+{
+    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    auto place = [this](QWidget* w, int x, int y, int cx, int cy) {
+        QSize pos = LuDialog::DluSize(font(), x, y);
+        QSize size = LuDialog::DluSize(font(), cx, cy);
+        w->setGeometry(pos.width(), pos.height(), size.width(), size.height());
+    };
+
+    for (int i = 0; i < 10; ++i) {
+        const BarDef& d = Bars()[i];
+        auto* bar = new QScrollBar(Qt::Horizontal, this);
+        bar->setObjectName(QStringLiteral("ctl%1").arg(d.id));
+        bar->setFocusPolicy(Qt::StrongFocus);
+        bar->setRange(0, 255);
+        bar->setSingleStep(1);
+        bar->setPageStep(10);
+        place(bar, 235, 7 + 15 * i, 50, 8);
+        bar->installEventFilter(this);
+        connect(bar, &QScrollBar::actionTriggered, this, [this, bar](int action) { OnBarAction(bar, action); });
+        connect(bar, &QScrollBar::sliderReleased, this,
+                [this, bar] { OnHScroll(SB_THUMBPOSITION, bar->sliderPosition(), bar); });
+        auto* label = new QLabel(QString::fromLatin1(d.label), this);
+        label->setBuddy(bar);
+        place(label, 175, 7 + 15 * i, 55, 8);
+        m_Bars[i] = bar;
+    }
+
+    struct ButtonDef { int id; const char* caption; int x, y, w; void (EXTENDED_Dlg::*handler)(); };
+    static const ButtonDef kButtons[] = {
+        {1161, "A&NT", 7, 7, 70, &EXTENDED_Dlg::OnAnt},
+        {1163, "AT&T [F2]", 7, 25, 70, &EXTENDED_Dlg::OnAtt},
+        {1162, "P.AM&P [F3]", 7, 43, 70, &EXTENDED_Dlg::OnPreamp},
+        {1194, "SIM/&DUP", 7, 61, 70, &EXTENDED_Dlg::OnSimDup},
+        {1164, "AG&C", 7, 79, 70, &EXTENDED_Dlg::OnAgc},
+        {1165, "AN&F [F4]", 7, 97, 70, &EXTENDED_Dlg::OnAnf},
+        {1166, "NB [F5]", 7, 115, 70, &EXTENDED_Dlg::OnNb},
+        {1167, "NR [F6]", 7, 133, 70, &EXTENDED_Dlg::OnNr},
+        {1276, "RTT&Y [F8]", 85, 7, 82, &EXTENDED_Dlg::OnRtty},
+        {1273, "Ask ALL [F9]", 85, 25, 82, &EXTENDED_Dlg::OnAskAll},
+        {1181, "Set ALL to neutral [F10]", 85, 43, 82, &EXTENDED_Dlg::OnNeutral},
+        {1, "E&XIT", 175, 165, 110, &EXTENDED_Dlg::OnOK},
+    };
+    for (const ButtonDef& b : kButtons) {
+        auto* button = new QPushButton(QString::fromLatin1(b.caption), this);
+        button->setObjectName(QStringLiteral("ctl%1").arg(b.id));
+        place(button, b.x, b.y, b.w, 14);
+        auto handler = b.handler;
+        connect(button, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
+        m_Buttons[m_ButtonCount] = button;
+        m_ButtonIds[m_ButtonCount] = b.id;
+        ++m_ButtonCount;
+    }
+    Button(1)->setDefault(true);
+
+    struct Accel { Qt::Key key; void (EXTENDED_Dlg::*handler)(); };
+    static const Accel kAccels[] = {
+        {Qt::Key_F2, &EXTENDED_Dlg::OnAtt}, {Qt::Key_F3, &EXTENDED_Dlg::OnPreamp},
+        {Qt::Key_F4, &EXTENDED_Dlg::OnAnf}, {Qt::Key_F5, &EXTENDED_Dlg::OnNb},
+        {Qt::Key_F6, &EXTENDED_Dlg::OnNr},  {Qt::Key_F8, &EXTENDED_Dlg::OnRtty},
+        {Qt::Key_F9, &EXTENDED_Dlg::OnAskAll}, {Qt::Key_F10, &EXTENDED_Dlg::OnNeutral},
+    };
+    for (const Accel& a : kAccels) {
+        auto* s = new QShortcut(QKeySequence(a.key), this);
+        s->setContext(Qt::WidgetWithChildrenShortcut);
+        auto handler = a.handler;
+        connect(s, &QShortcut::activated, this, [this, handler] { (this->*handler)(); });
+    }
+
+    setFixedSize(LuDialog::DluSize(font(), 292, 186));
+    if (QWidget* owner = parentWidget())
+        move(owner->mapToGlobal(QPoint(0, 0)));
+    OnInitDialog();
+    return true;
+}
+
+void EXTENDED_Dlg::ReadBar(int id)
+{
+    const BarDef* d = Def(id);
+    QScrollBar* bar = Bar(id);
+    m_pCurBar = bar;
+    (IcomPort.*(d->read))();
+    IcomPort.WaitReply(d->kind);
+    if (!m_Destroyed)
+        bar->setValue(*d->field);
+}
+
+void EXTENDED_Dlg::SetBar(int id, int value)
+{
+    const BarDef* d = Def(id);
+    QScrollBar* bar = Bar(id);
+    m_pCurBar = bar;
+    *d->field = value;
+    bar->setValue(value);
+    (IcomPort.*(d->set))(value);
+    IcomPort.WaitReply(RK_FB);
+}
+
+int EXTENDED_Dlg::OnInitDialog()
+{
+    RemoteHandlerScope busy;
+    setWindowIcon(QGuiApplication::windowIcon());
+    setWindowTitle(QStringLiteral("EXTENDED FUNCTIONS (RADIO %1)").arg(RadioSelection + 1));
+    // The switches are taken to be off; nothing is sent for them.
+    NrOn = NbOn = AnfOn = Ant = Att = Preamp = Dup = 0;
+    for (int i = 0; i < 8; ++i) {
+        int id = kReadOrder[i];
+        *Def(id)->field = 0;
+        ReadBar(id);
+    }
+    for (int id : {ID_PBTL, ID_PBTH}) {
+        QScrollBar* bar = Bar(id);
+        m_pCurBar = bar;
+        *Def(id)->field = 128;
+        if (CurMode != 2 && CurMode != 3) {
+            ReadBar(id);
+        } else {
+            bar->setValue(128);
+        }
+    }
+    m_pCurBar = Bar(ID_AF);
+    m_pCurBar->setFocus();
+    return 0;
+}
+
+void EXTENDED_Dlg::OnBarAction(QScrollBar* bar, int action)
+{
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepSub: OnHScroll(SB_LINELEFT, 0, bar); break;
+    case QAbstractSlider::SliderSingleStepAdd: OnHScroll(SB_LINERIGHT, 0, bar); break;
+    case QAbstractSlider::SliderPageStepSub: OnHScroll(SB_PAGELEFT, 0, bar); break;
+    case QAbstractSlider::SliderPageStepAdd: OnHScroll(SB_PAGERIGHT, 0, bar); break;
+    case QAbstractSlider::SliderToMinimum: OnHScroll(SB_LEFT, 0, bar); break;
+    case QAbstractSlider::SliderToMaximum: OnHScroll(SB_RIGHT, 0, bar); break;
+    case QAbstractSlider::SliderMove: OnHScroll(SB_THUMBTRACK, bar->sliderPosition(), bar); break;
+    default: break;
+    }
+}
+
+bool EXTENDED_Dlg::eventFilter(QObject* o, QEvent* e)
+{
+    // Every mouse or key action on a bar ends with SB_ENDSCROLL, which sends
+    // the final value once more (after the bar has finished the action).
+    auto* bar = qobject_cast<QScrollBar*>(o);
+    if (bar) {
+        bool end = e->type() == QEvent::MouseButtonRelease;
+        if (e->type() == QEvent::KeyRelease) {
+            auto* k = static_cast<QKeyEvent*>(e);
+            switch (k->key()) {
+            case Qt::Key_Left: case Qt::Key_Right: case Qt::Key_Up: case Qt::Key_Down:
+            case Qt::Key_PageUp: case Qt::Key_PageDown: case Qt::Key_Home: case Qt::Key_End:
+                end = !k->isAutoRepeat();
+                break;
+            default: break;
+            }
+        }
+        if (end) {
+            QPointer<QScrollBar> target(bar);
+            QMetaObject::invokeMethod(this, [this, target] {
+                if (target)
+                    OnHScroll(SB_ENDSCROLL, 0, target);
+            }, Qt::QueuedConnection);
+        }
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+void EXTENDED_Dlg::OnHScroll(int code, int pos, QScrollBar* bar)
+{
+    RemoteHandlerScope busy;
+    if (code > 9 || !bar || m_Destroyed)
+        return;
+    int p = bar->value();
+    int v;
+    switch (code) {
+    case SB_LINELEFT: v = p - 1; break;
+    case SB_LINERIGHT: v = p + 1; break;
+    case SB_PAGELEFT: v = p - 10; break;
+    case SB_PAGERIGHT: v = p + 10; break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: v = pos; break;
+    case SB_LEFT: v = 0; break;
+    case SB_RIGHT: v = 255; break;
+    default: v = p; break;
+    }
+    if (v < 0)
+        v = 0;
+    if (v > 255)
+        v = 255;
+    for (int i = 0; i < 10; ++i)
+        if (m_Bars[i] == bar)
+            SetBar(Bars()[i].id, v);
+}
+
+void EXTENDED_Dlg::Switch(int32_t& field, int last, void (CIcomComPort::*send)(int), int line, int focusBarId)
+{
+    RemoteHandlerScope busy;
+    field += 1;
+    if (field > last)
+        field = 0;
+    if (focusBarId && field == 1) {
+        m_pCurBar = Bar(focusBarId);
+        m_pCurBar->setFocus();
+    }
+    (IcomPort.*send)(field);
+    IcomPort.WaitReply(RK_FB);
+    if (TheRemDisp)
+        TheRemDisp->DrawStatusLines(line == 1, line == 2, line == 3);
+}
+
+void EXTENDED_Dlg::OnAnt() { Switch(Ant, 1, &Port::CmdSetAnt, 3, 0); }
+void EXTENDED_Dlg::OnAtt() { Switch(Att, 3, &Port::CmdSetAtt, 3, 0); }
+void EXTENDED_Dlg::OnPreamp() { Switch(Preamp, 2, &Port::CmdSetPreamp, 3, 0); }
+void EXTENDED_Dlg::OnSimDup() { Switch(Dup, 2, &Port::CmdSetDup, 1, 0); }
+void EXTENDED_Dlg::OnAgc() { Switch(Agc, 3, &Port::CmdSetAgc, 3, 0); }
+void EXTENDED_Dlg::OnAnf() { Switch(AnfOn, 1, &Port::CmdSetAnf, 3, 0); }
+void EXTENDED_Dlg::OnNb() { Switch(NbOn, 1, &Port::CmdSetNb, 3, ID_NBLEVEL); }
+void EXTENDED_Dlg::OnNr() { Switch(NrOn, 1, &Port::CmdSetNr, 3, ID_NRLEVEL); }
+
+void EXTENDED_Dlg::OnRtty()
+{
+    RemoteHandlerScope busy;
+    RTTY_Dlg dlg(this);
+    struct Setting { int32_t* field; int start; void (CIcomComPort::*read)(); void (CIcomComPort::*set)(int); int* choice; };
+    const Setting settings[5] = {
+        {&RadioState.RttyMark, 2, &Port::CmdReadRttyMark, &Port::CmdSetRttyMark, &dlg.m_Mark},
+        {&RadioState.RttyShift, 0, &Port::CmdReadRttyShift, &Port::CmdSetRttyShift, &dlg.m_Shift},
+        {&RadioState.RttyKeying, 0, &Port::CmdReadRttyKeying, &Port::CmdSetRttyKeying, &dlg.m_Keying},
+        {&RadioState.RttyNewLine, 0, &Port::CmdReadRttyNewLine, &Port::CmdSetRttyNewLine, &dlg.m_NewLine},
+        {&RadioState.TwinPeak, 0, &Port::CmdReadTwinPeak, &Port::CmdSetTwinPeak, &dlg.m_TwinPeak},
+    };
+    for (const Setting& s : settings) {
+        *s.field = s.start;
+        (IcomPort.*(s.read))();
+        IcomPort.WaitReply(RK_MEMORY);
+        *s.choice = *s.field;
+    }
+    if (dlg.DoModal() != IDOK)
+        return;
+    for (const Setting& s : settings) {
+        if (*s.choice < 0)
+            continue;  // a group left without a choice keeps its setting
+        *s.field = *s.choice;
+        (IcomPort.*(s.set))(*s.field);
+        IcomPort.WaitReply(RK_FB);
+    }
+}
+
+void EXTENDED_Dlg::OnAskAll()
+{
+    RemoteHandlerScope busy;
+    for (int id : kReadOrder)
+        ReadBar(id);
+    m_pCurBar = Bar(ID_AF);
+    m_pCurBar->setFocus();
+}
+
+void EXTENDED_Dlg::OnNeutral()
+{
+    RemoteHandlerScope busy;
+    // Every frame waits for its own FB, so no later wait takes a stale one.
+    Att = 0;
+    IcomPort.CmdSetAtt(0);
+    IcomPort.WaitReply(RK_FB);
+    Preamp = 0;
+    IcomPort.CmdSetPreamp(0);
+    IcomPort.WaitReply(RK_FB);
+    AnfOn = 0;
+    IcomPort.CmdSetAnf(0);
+    IcomPort.WaitReply(RK_FB);
+    Dup = 0;
+    IcomPort.CmdSetDup(0);
+    IcomPort.WaitReply(RK_FB);
+    NbOn = 0;
+    IcomPort.CmdSetNb(0);
+    IcomPort.WaitReply(RK_FB);
+    SetBar(ID_NBLEVEL, 128);
+    SetBar(ID_NBWIDTH, 128);
+    NrOn = 0;
+    IcomPort.CmdSetNr(0);
+    IcomPort.WaitReply(RK_FB);
+    SetBar(ID_NRLEVEL, 72);
+    SetBar(ID_PBTL, 128);
+    SetBar(ID_PBTH, 128);
+    RttyMark = 2;
+    IcomPort.CmdSetRttyMark(RttyMark);
+    IcomPort.WaitReply(RK_FB);
+    RttyShift = 0;
+    IcomPort.CmdSetRttyShift(RttyShift);
+    IcomPort.WaitReply(RK_FB);
+    RttyKeying = 0;
+    IcomPort.CmdSetRttyKeying(RttyKeying);
+    IcomPort.WaitReply(RK_FB);
+    RttyNewLine = 0;
+    IcomPort.CmdSetRttyNewLine(RttyNewLine);
+    IcomPort.WaitReply(RK_FB);
+    TwinPeak = 0;
+    IcomPort.CmdSetTwinPeak(TwinPeak);
+    IcomPort.WaitReply(RK_FB);
+    if (TheRemDisp)
+        TheRemDisp->DrawStatusLines(1, 1, 1);
+}
+
+void EXTENDED_Dlg::OnOK()
+{
+    if (RemoteHandlerDepth > 0) {
+        m_ClosePending = true;
+        return;
+    }
+    DestroyWindow();
+}
+
+void EXTENDED_Dlg::TryClose()
+{
+    if (m_ClosePending && !m_Destroyed)
+        OnOK();
+}
+
+void EXTENDED_Dlg::DestroyWindow()
+{
+    if (m_Destroyed)
+        return;
+    m_Destroyed = true;
+    m_ClosePending = false;
+    if (TheExtendedDlg == this)
+        TheExtendedDlg = nullptr;
+    hide();
+    deleteLater();
+}
+
+void EXTENDED_Dlg::closeEvent(QCloseEvent* e)
+{
+    // No close box; E&XIT closes the dialog.
+    e->ignore();
+}
+
+void EXTENDED_Dlg::reject()
+{
+    // Esc: ignored, like in the Remote dialog.
+}

@@ -1,0 +1,16 @@
+// Handlers of the remote windows wait in the message pump (command delay,
+// time-out notices, modal boxes), so a close asked for meanwhile must wait
+// until no such handler is on the stack any more. Every handler that can
+// wait holds a RemoteHandlerScope; the windows' close functions look at
+// RemoteHandlerDepth and defer themselves while it is above 0.
+#pragma once
+
+extern int RemoteHandlerDepth;
+
+class RemoteHandlerScope {
+public:
+    RemoteHandlerScope();
+    ~RemoteHandlerScope();
+    RemoteHandlerScope(const RemoteHandlerScope&) = delete;
+    RemoteHandlerScope& operator=(const RemoteHandlerScope&) = delete;
+};

@@ -1,0 +1,608 @@
+#include "radio/remote/remote_dlg.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTimerEvent>
+#include <cstdio>
+#include <cstring>
+
+#include "common/msg.h"
+#include "common/stdio_file.h"
+#include "common/strings.h"
+#include "radio/core/civ_frames.h"
+#include "radio/core/civ_receiver.h"
+#include "radio/core/freq_text.h"
+#include "radio/core/icom_settings.h"
+#include "radio/core/radio_records.h"
+#include "radio/core/smeter_table.h"
+#include "radio/remote/extended_dlg.h"
+#include "radio/remote/rem_disp.h"
+#include "radio/remote/rem_win.h"
+#include "radio/remote/remote_busy.h"
+#include "radio/shell/input_dlg.h"
+#include "radio/shell/lu_dialog.h"
+#include "radio/shell/main_frame.h"
+#include "radio/shell/small_dialogs.h"
+
+REMOTE_Dlg* TheRemoteDlg = nullptr;
+uint32_t PollTimerId = 0;
+int32_t PollTickCount = 0;
+
+namespace {
+
+const char* const kCaption = "LuICOM by Brenk";
+
+RemoteFileDialogHook g_FileDialogHook;
+
+bool RadioSelected() { return RadioSelection >= 0 && RadioSelection <= 3; }
+
+const char kHowToText[] =
+    "ENTER FREQUENCIES:\nMHz number(s)\npoint\t + optional (1-3) kHz number(s)\ncomma\t + optional (1-3) Hz "
+    "number(s)\n\nDISPLAY:\nL./R. Mouseb. on digit\t: Down/Up 1\nL./R. Mouseb. on \xB1 \t: F-Step "
+    "Down/Up\nSame functions available for Mousewheel\n\nL. Mouseb. + CTRL on \xB1\t: F-Offset\nR. Mouseb. + "
+    "CTRL on \xB1\t: F+Offset\n\nL. Mouseb. + SHIFT on digit\t: Digit=0\n\nArrow-keys\t\t: F-Step "
+    "up/down\nPg Up/Down\t\t: F-Offset up/down";
+
+// The CI-V tuning-step code of the software step (the radio gets the
+// nearest of its own steps it knows by text, else 1 kHz).
+int StepCodeOfStepText()
+{
+    char code[16];
+    StrCopy(code, StepText);
+    NormalizeFreqText(code, ".001");
+    StrTrimLeading(code, ' ');
+    return StepTextToCode(code);
+}
+
+}  // namespace
+
+void SetRemoteFileDialogHook(RemoteFileDialogHook hook) { g_FileDialogHook = std::move(hook); }
+
+REMOTE_Dlg::REMOTE_Dlg(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    // Caption without system menu: no close box.
+    setModal(false);
+    setWindowTitle(QStringLiteral("Remote"));
+}
+
+REMOTE_Dlg::~REMOTE_Dlg()
+{
+    if (TheRemoteDlg == this)
+        TheRemoteDlg = nullptr;
+}
+
+void REMOTE_Dlg::AddButton(int id, const char* caption, int x, int y, int w, void (REMOTE_Dlg::*handler)())
+{
+    auto* b = new QPushButton(QString::fromLatin1(caption), this);
+    b->setObjectName(QStringLiteral("ctl%1").arg(id));
+    QSize pos = LuDialog::DluSize(font(), x, y);
+    QSize size = LuDialog::DluSize(font(), w, 14);
+    b->setGeometry(pos.width(), pos.height(), size.width(), size.height());
+    connect(b, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
+    m_Buttons[m_ButtonCount] = b;
+    m_ButtonIds[m_ButtonCount] = id;
+    ++m_ButtonCount;
+}
+
+QPushButton* REMOTE_Dlg::Button(int id) const
+{
+    for (int i = 0; i < m_ButtonCount; ++i)
+        if (m_ButtonIds[i] == id)
+            return m_Buttons[i];
+    return nullptr;
+}
+
+bool REMOTE_Dlg::Create()
+{
+    if (m_Created)
+        return true;
+    m_Created = true;
+    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    AddButton(1128, "Set &F [F4]", 7, 7, 60, &REMOTE_Dlg::OnSetFreq);
+    AddButton(1121, "Set F-Step (&SW)", 7, 25, 60, &REMOTE_Dlg::OnSetFStepSW);
+    AddButton(1136, "Set F-Step (&HW)", 7, 43, 60, &REMOTE_Dlg::OnSetFStepHW);
+    AddButton(1122, "Set F-&Offset", 7, 61, 60, &REMOTE_Dlg::OnSetFOffset);
+    AddButton(1129, "Set &Mode [F5]", 7, 85, 60, &REMOTE_Dlg::OnSetMode);
+    AddButton(1118, "Set &Last [F6]", 7, 109, 60, &REMOTE_Dlg::OnSetLast);
+    AddButton(1262, "Set &VFO A/B", 77, 7, 70, &REMOTE_Dlg::OnSetVfoAB);
+    AddButton(1264, "Set VFO/M&EM", 77, 25, 70, &REMOTE_Dlg::OnSetVfoMem);
+    AddButton(1134, "SW-Memory [F7]", 77, 85, 70, &REMOTE_Dlg::OnSwMemory);
+    AddButton(1135, "Log [F8]", 77, 109, 70, &REMOTE_Dlg::OnLog);
+    AddButton(1263, "&TUNE (LoPWR)", 157, 43, 70, &REMOTE_Dlg::OnTune);
+    AddButton(1138, "Ask F/Mode [F2]", 157, 7, 70, &REMOTE_Dlg::OnAskFreqMode);
+    AddButton(1304, "Ask S-M/SQL [F3]", 157, 25, 70, &REMOTE_Dlg::OnAskSMeterSql);
+    AddButton(1137, "How to ...", 157, 61, 70, &REMOTE_Dlg::OnHowTo);
+    AddButton(1130, "Extended [F9]", 157, 85, 70, &REMOTE_Dlg::OnExtended);
+    AddButton(1, "E&XIT", 157, 109, 70, &REMOTE_Dlg::OnOK);
+    Button(1)->setDefault(true);
+
+    // The eight plain function keys, while the dialog or a button has the focus.
+    struct Accel { Qt::Key key; void (REMOTE_Dlg::*handler)(); };
+    static const Accel kAccels[] = {
+        {Qt::Key_F2, &REMOTE_Dlg::OnAskFreqMode}, {Qt::Key_F3, &REMOTE_Dlg::OnAskSMeterSql},
+        {Qt::Key_F4, &REMOTE_Dlg::OnSetFreq},     {Qt::Key_F5, &REMOTE_Dlg::OnSetMode},
+        {Qt::Key_F6, &REMOTE_Dlg::OnSetLast},     {Qt::Key_F7, &REMOTE_Dlg::OnSwMemory},
+        {Qt::Key_F8, &REMOTE_Dlg::OnLog},         {Qt::Key_F9, &REMOTE_Dlg::OnExtended},
+    };
+    for (const Accel& a : kAccels) {
+        auto* s = new QShortcut(QKeySequence(a.key), this);
+        s->setContext(Qt::WidgetWithChildrenShortcut);
+        auto handler = a.handler;
+        connect(s, &QShortcut::activated, this, [this, handler] { (this->*handler)(); });
+    }
+
+    QSize size = LuDialog::DluSize(font(), 234, 129);
+    setFixedSize(size);
+    QSize pos = LuDialog::DluSize(font(), 0, 120);
+    move(MainClientLeft + pos.width(), MainClientTop + pos.height());
+    OnInitDialog();
+    return true;
+}
+
+int REMOTE_Dlg::OnInitDialog()
+{
+    RemoteHandlerScope busy;
+    setWindowIcon(QGuiApplication::windowIcon());
+    setWindowTitle(QStringLiteral("REMOTE (RADIO %1)").arg(RadioSelection + 1));
+
+    new RemDisp(parentWidget());  // sets TheRemDisp and PollTarget
+
+    IcomPort.Open(COM_PORT, COM_BAUD, COM_DATA, COM_STOP, COM_PARI, COM_PROT, 1000, 1000);
+
+    if (RadioSelected()) {
+        RadioRecord& r = RadioTable[RadioSelection];
+        ActivateRadio();
+        char fallback[16];
+        StrCopy(fallback, r.Fdef);
+        StrCopy(DefFreqText, r.Fdef);
+        NormalizeFreqText(DefFreqText, fallback);
+        StrCopy(CurFreqText, r.RE_F);
+        NormalizeFreqText(CurFreqText, DefFreqText);
+        CurFreqHz = FreqTextToHz(CurFreqText);
+        NormalizeFreqText(r.Fmin, DefFreqText);
+        FminHz = FreqTextToHz(r.Fmin);
+        NormalizeFreqText(r.Fmax, DefFreqText);
+        FmaxHz = FreqTextToHz(r.Fmax);
+        StrCopy(StepText, r.RE_Fstep);
+        NormalizeFreqText(StepText, DefStepText);
+        StepHz = FreqTextToHz(StepText);
+        StrCopy(OffsetText, r.RE_Foffs);
+        NormalizeFreqText(OffsetText, DefOffsetText);
+        OffsetHz = FreqTextToHz(OffsetText);
+        CurMode = r.RE_M;
+        ModeIndexToName(CurMode, CurModeName);
+        CurFilter = r.RE_FI;
+        FilterIndexToName(CurFilter, CurFilterName);
+        SaveLastState();
+        StrCopy(SMeterTextBuf, "0");
+        LoadSMeterTable(r.SMConv);
+    }
+    RemoteOpen = 1;
+    if (COM_Poll_Mode == 1)
+        StartPollTimer();
+    PollTickCount = 0;
+    if (QPushButton* ask = Button(1138))
+        ask->setFocus();
+    OnAskFreqMode();
+    DelayMs(static_cast<uint32_t>(CmdDel));
+    OnAskSMeterSql();
+    if (TheRemDisp)
+        TheRemDisp->InvalidateAll();
+    return 0;
+}
+
+void REMOTE_Dlg::StartPollTimer()
+{
+    if (PollTimerId != 0) {
+        killTimer(static_cast<int>(PollTimerId));
+        PollTimerId = 0;
+    }
+    PollTimerId = static_cast<uint32_t>(startTimer(COM_Poll_Interval, Qt::PreciseTimer));
+    if (PollTimerId == 0)
+        MsgBox(kCaption, "ERROR: COM-Timer", 3);
+}
+
+void REMOTE_Dlg::timerEvent(QTimerEvent* e) { OnTimer(e->timerId()); }
+
+void REMOTE_Dlg::OnTimer(int id)
+{
+    if (static_cast<uint32_t>(id) != PollTimerId || RemoteOpen != 1 || COM_Poll_Mode != 1 || ExchangeBusy != 0)
+        return;
+    // The poll step may show a timed notice, which dispatches events.
+    RemoteHandlerScope busy;
+    IcomPort.PollOnce();
+    ++PollTickCount;
+    if (SQLSM_Cont == 1 && PollTickCount > 100 && COM_Poll_Interval > 9) {
+        PollTickCount = 0;
+        OnAskSMeterSql();
+    }
+}
+
+void REMOTE_Dlg::closeEvent(QCloseEvent* e)
+{
+    // No close box; only E&XIT closes the dialog.
+    e->ignore();
+}
+
+void REMOTE_Dlg::reject()
+{
+    // Esc: the dialog stays (hiding it would leave RemoteOpen set).
+}
+
+bool REMOTE_Dlg::event(QEvent* e)
+{
+    if (e->type() == UM_LIST_PICK) {
+        OnListPick();
+        return true;
+    }
+    return QDialog::event(e);
+}
+
+void REMOTE_Dlg::OnOK()
+{
+    if (m_Destroyed)
+        return;
+    if (RemoteHandlerDepth > 0) {
+        // A handler still waits: close when the last one has returned.
+        m_ClosePending = true;
+        return;
+    }
+    m_ClosePending = false;
+    PollTarget = nullptr;
+    if (TheRemDisp) {
+        TheRemDisp->DestroyWindow();
+        TheRemDisp = nullptr;
+    }
+    if (TheRemWin) {
+        TheRemWin->DestroyWindow();
+        TheRemWin = nullptr;
+    }
+    if (COM_Poll_Mode == 1 && PollTimerId != 0) {
+        killTimer(static_cast<int>(PollTimerId));
+        PollTimerId = 0;
+    }
+    PollTickCount = 0;
+    DestroyWindow();
+}
+
+void REMOTE_Dlg::DestroyWindow()
+{
+    m_Destroyed = true;
+    hide();
+    PostNcDestroy();
+}
+
+void REMOTE_Dlg::PostNcDestroy()
+{
+    RemoteOpen = 0;
+    if (TheRemWin) {
+        TheRemWin->DestroyWindow();
+        TheRemWin = nullptr;
+    }
+    if (TheExtendedDlg) {
+        TheExtendedDlg->DestroyWindow();
+        TheExtendedDlg = nullptr;
+    }
+    if (PollTimerId != 0) {
+        // Dies with the object; nothing must name it afterwards.
+        killTimer(static_cast<int>(PollTimerId));
+        PollTimerId = 0;
+    }
+    IcomPort.ClrRXBuf();
+    IcomPort.ClrTXBuf();
+    IcomPort.Close();
+    if (RadioSelected()) {
+        RadioRecord& r = RadioTable[RadioSelection];
+        StrCopy(r.RE_F, CurFreqText);
+        StrCopy(r.RE_Fstep, StepText);
+        StrCopy(r.RE_Foffs, OffsetText);
+        r.RE_M = CurMode;
+        r.RE_FI = CurFilter;
+    }
+    if (TheRemoteDlg == this)
+        TheRemoteDlg = nullptr;
+    deleteLater();
+}
+
+// ---------------------------------------------------------------------------
+// Command handlers
+
+void REMOTE_Dlg::OnSetFreq()
+{
+    RemoteHandlerScope busy;
+    char buf[16];
+    StrCopy(buf, CurFreqText);
+    if (InputDialog(this, kCaption, "Enter Frequency", "", buf, 12) != 1)
+        return;
+    // A text that is no frequency is refused like one out of range.
+    char typed[16];
+    StrCopy(typed, buf);
+    NormalizeFreqText(typed, "");
+    if (typed[0] == '\0')
+        return;
+    FreqHz hz = FreqTextToHz(typed);
+    if (hz < FminHz || hz > FmaxHz)
+        return;
+    SaveLastState();
+    StrCopy(CurFreqText, buf);
+    NormalizeFreqText(CurFreqText, DefFreqText);
+    CurFreqHz = FreqTextToHz(CurFreqText);
+    IcomPort.CmdSetFreq(CurFreqText);
+    if (IcomPort.WaitReply(RK_FB) && TheRemDisp) {
+        TheRemDisp->DrawChangedDigits();
+        TheRemDisp->DrawStatusLines(1, 1, 0);
+    }
+}
+
+void REMOTE_Dlg::OnSetFStepSW()
+{
+    RemoteHandlerScope busy;
+    char start[16];
+    StrCopy(start, StepText);
+    StrTrimLeading(start, ' ');
+    FSTEP_SW_Dlg dlg(this);
+    dlg.m_StepText = start;
+    if (dlg.DoModal() != IDOK || dlg.m_StepText.empty())
+        return;
+    StrCopy(StepText, dlg.m_StepText.c_str());
+    NormalizeFreqText(StepText, DefStepText);
+    StepHz = FreqTextToHz(StepText);
+    if (TheRemDisp)
+        TheRemDisp->DrawStatusLines(0, 1, 0);
+    IcomPort.CmdSetStep(StepCodeOfStepText());
+    IcomPort.WaitReply(RK_FB);
+}
+
+void REMOTE_Dlg::OnSetFStepHW()
+{
+    RemoteHandlerScope busy;
+    FSTEP_RADIO_Dlg dlg(this);
+    if (dlg.DoModal() != IDOK || dlg.m_StepIndex < 0 || dlg.m_StepIndex > 9)
+        return;  // no line chosen counts as Cancel
+    IcomPort.CmdSetStep(dlg.m_StepIndex);
+    IcomPort.WaitReply(RK_FB);
+}
+
+void REMOTE_Dlg::OnSetFOffset()
+{
+    RemoteHandlerScope busy;
+    char start[16];
+    StrCopy(start, OffsetText);
+    StrTrimLeading(start, ' ');
+    FOFFSET_Dlg dlg(this);
+    dlg.m_OffsetText = start;
+    if (dlg.DoModal() != IDOK || dlg.m_OffsetText.empty())
+        return;
+    StrCopy(OffsetText, dlg.m_OffsetText.c_str());
+    NormalizeFreqText(OffsetText, DefOffsetText);
+    OffsetHz = FreqTextToHz(OffsetText);
+    if (TheRemDisp)
+        TheRemDisp->DrawStatusLines(0, 1, 0);
+}
+
+void REMOTE_Dlg::OnSetMode()
+{
+    RemoteHandlerScope busy;
+    SaveLastState();
+    MODEFILTER_Dlg dlg(this);
+    dlg.m_Mode = CurMode;
+    dlg.m_Filter = CurFilter;
+    if (dlg.DoModal() != IDOK || dlg.m_Mode < 0 || dlg.m_Filter < 0)
+        return;  // a group left without a choice counts as Cancel
+    CurMode = dlg.m_Mode;
+    ModeIndexToName(CurMode, CurModeName);
+    CurFilter = dlg.m_Filter;
+    FilterIndexToName(CurFilter, CurFilterName);
+    IcomPort.CmdSetMode(CurMode, CurFilter);
+    if (IcomPort.WaitReply(RK_FB) && TheRemDisp)
+        TheRemDisp->DrawStatusLines(1, 0, 0);
+}
+
+void REMOTE_Dlg::OnSetLast()
+{
+    RemoteHandlerScope busy;
+    StrCopy(CurFreqText, LastFreqText);
+    CurFreqHz = FreqTextToHz(CurFreqText);
+    IcomPort.CmdSetFreq(CurFreqText);
+    if (IcomPort.WaitReply(RK_FB) && TheRemDisp)
+        TheRemDisp->DrawChangedDigits();
+    CurMode = LastMode;
+    ModeIndexToName(CurMode, CurModeName);
+    CurFilter = LastFilter;
+    FilterIndexToName(CurFilter, CurFilterName);
+    IcomPort.CmdSetMode(CurMode, CurFilter);
+    if (IcomPort.WaitReply(RK_FB) && TheRemDisp)
+        TheRemDisp->DrawStatusLines(1, 1, 0);
+}
+
+void REMOTE_Dlg::OnSetVfoAB()
+{
+    RemoteHandlerScope busy;
+    VfoB += 1;
+    if (VfoB > 1)
+        VfoB = 0;
+    IcomPort.CmdSelectVfo(VfoB);
+    IcomPort.WaitReply(RK_FB);
+}
+
+void REMOTE_Dlg::OnSetVfoMem()
+{
+    RemoteHandlerScope busy;
+    MemMode += 1;
+    if (MemMode > 1)
+        MemMode = 0;
+    IcomPort.CmdVfoMemMode(MemMode);
+    IcomPort.WaitReply(RK_FB);
+}
+
+void REMOTE_Dlg::OnAskFreqMode()
+{
+    RemoteHandlerScope busy;
+    IcomPort.CmdReadFreq();
+    IcomPort.WaitReply(RK_FREQ);
+    IcomPort.CmdReadMode();
+    IcomPort.WaitReply(RK_MODE);
+    if (TheRemDisp)
+        TheRemDisp->DrawChangedDigits();
+}
+
+void REMOTE_Dlg::OnAskSMeterSql()
+{
+    RemoteHandlerScope busy;
+    if (!RadioSelected())
+        return;
+    if (RadioTable[RadioSelection].SQL_SH == 0) {
+        IcomPort.CmdReadSql();
+        IcomPort.WaitReply(RK_SQL);
+    } else {
+        IcomPort.SqlFromRing();
+    }
+    IcomPort.CmdReadSMeter();
+    IcomPort.WaitReply(RK_SMETER);
+    SMeterText(SMeterRaw, SMeterMode ? 1 : 0);
+    if (TheRemDisp)
+        TheRemDisp->DrawStatusLines(1, 0, 0);
+}
+
+void REMOTE_Dlg::OnSwMemory()
+{
+    RemoteHandlerScope busy;
+    if (TheRemWin)
+        return;
+    std::string path;
+    if (g_FileDialogHook) {
+        path = g_FileDialogHook();
+    } else {
+        QString chosen = QFileDialog::getOpenFileName(
+            nullptr, QStringLiteral("File Open"), QString(),
+            QStringLiteral("Frequency-Files (*.FRE *.fre);;All Files (*)"));
+        path = QFile::encodeName(chosen).toStdString();
+    }
+    if (path.empty() || TheRemWin || m_Destroyed)
+        return;
+    TheRemWin = new RemWin(this, path);
+    TheRemWin->Create();
+}
+
+void REMOTE_Dlg::OnLog()
+{
+    RemoteHandlerScope busy;
+    char remark[30] = "";
+    if (InputDialog(this, kCaption, "Enter Remark for Logbook", "", remark, 29) != 1)
+        return;
+    char tail[160];
+    BuildLogTail(tail, remark);
+    char line[256];
+    BuildLogLine(line, tail);
+    StdioFile file;
+    if (!file.Open("LuICOM.LOG", StdioFile::Append, true))
+        return;  // the line is lost without a message
+    file.WriteString(line);
+    file.Close();
+}
+
+void REMOTE_Dlg::OnTune()
+{
+    RemoteHandlerScope busy;
+    IcomPort.ClrRXBuf();
+    IcomPort.CmdReadMode();
+    IcomPort.WaitReply(RK_MODE);
+    int savedMode = CurMode;
+    IcomPort.CmdReadTxPower();
+    IcomPort.WaitReply(RK_LEVEL);
+    int savedPower = TxPower;
+    // The transmitter takes 0..255 only: the stored power is kept in range.
+    if (Radio_TUNE_PWR > 255)
+        Radio_TUNE_PWR = 255;
+    if (Radio_TUNE_PWR < 0)
+        Radio_TUNE_PWR = 0;
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%d", static_cast<int>(Radio_TUNE_PWR));
+    if (InputDialog(this, kCaption, "Radio will be switched to FM, set TX-PWR for tuning",
+                    "27=10W, 53=20W (0-255)", buf, 3) == 1) {
+        int power = CStringToInt(buf);
+        Radio_TUNE_PWR = power > 255 ? 255 : power < 0 ? 0 : power;
+        IcomPort.CmdSetMode(2, CurFilter);
+        IcomPort.WaitReply(RK_FB);
+        IcomPort.CmdSetTxPower(Radio_TUNE_PWR);
+        IcomPort.WaitReply(RK_FB);
+        DelayMs(static_cast<uint32_t>(CmdDel));
+        MsgBox(kCaption, "Push PTT to transmit + tune\nPress Enter to return to original TX-PWR + Mode", 2);
+        IcomPort.CmdSetMode(savedMode, CurFilter);
+        IcomPort.WaitReply(RK_FB);
+        IcomPort.CmdSetTxPower(savedPower);
+        IcomPort.WaitReply(RK_FB);
+    }
+    if (!m_Destroyed) {
+        activateWindow();
+        setFocus();
+    }
+}
+
+void REMOTE_Dlg::OnHowTo()
+{
+    RemoteHandlerScope busy;
+    MsgBox(kCaption, kHowToText, 1);
+}
+
+void REMOTE_Dlg::OnExtended()
+{
+    RemoteHandlerScope busy;
+    if (TheExtendedDlg || m_Destroyed)
+        return;
+    TheExtendedDlg = new EXTENDED_Dlg(this);
+    TheExtendedDlg->Create();
+    if (TheExtendedDlg)
+        TheExtendedDlg->show();
+}
+
+int REMOTE_Dlg::OnListPick()
+{
+    RemoteHandlerScope busy;
+    if (!TheRemWin)
+        return 0;
+    char work[500];
+    StrCopy(work, TheRemWin->m_Line.c_str());
+    char freq[16];
+    char mode[16];
+    SplitListLine(freq, mode, work);
+    if (!IsFreqText(freq))
+        return 0;
+    NormalizeFreqText(freq, DefFreqText);
+    FreqHz hz = FreqTextToHz(freq);
+    if (hz < FminHz || hz > FmaxHz)
+        return 0;
+    SaveLastState();
+    StrCopy(CurFreqText, freq);
+    CurFreqHz = hz;
+    IcomPort.CmdSetFreq(CurFreqText);
+    IcomPort.WaitReply(RK_FB);
+    ParseLineField(work, TAG_SF);
+    ParseLineField(work, TAG_OF);
+    ParseLineField(work, TAG_FI);
+    ParseLineField(work, TAG_ATT);
+    IcomPort.CmdSetAtt(Att);
+    IcomPort.WaitReply(RK_FB);
+    ParseLineField(work, TAG_DUP);
+    IcomPort.CmdSetDup(Dup);
+    IcomPort.WaitReply(RK_FB);
+    ParseLineField(work, TAG_PAMP);
+    IcomPort.CmdSetPreamp(Preamp);
+    IcomPort.WaitReply(RK_FB);
+    ModeNameToIndex(mode);
+    ModeIndexToName(CurMode, CurModeName);
+    IcomPort.CmdSetMode(CurMode, CurFilter);
+    IcomPort.WaitReply(RK_FB);
+    if (TheRemDisp) {
+        TheRemDisp->DrawChangedDigits();
+        TheRemDisp->DrawStatusLines(1, 1, 1);
+    }
+    IcomPort.CmdSetStep(StepCodeOfStepText());
+    IcomPort.WaitReply(RK_FB);
+    return 0;
+}

@@ -1,0 +1,736 @@
+// The Remote dialog, its display, commands, list and Extended dialog, end to
+// end over the simulated CI-V bus.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWheelEvent>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <unistd.h>
+
+#include "civsim.h"
+#include "common/msg.h"
+#include "common/msg_win.h"
+#include "platform/port_map.h"
+#include "radio/core/civ_receiver.h"
+#include "radio/core/freq_text.h"
+#include "radio/core/icom_settings.h"
+#include "radio/core/radio_records.h"
+#include "radio/core/radio_state.h"
+#include "radio/core/smeter_table.h"
+#include "radio/remote/extended_dlg.h"
+#include "radio/remote/line_store.h"
+#include "radio/remote/rem_disp.h"
+#include "radio/remote/rem_win.h"
+#include "radio/remote/remote_busy.h"
+#include "radio/remote/remote_dlg.h"
+#include "radio/shell/input_dlg.h"
+#include "radio/shell/small_dialogs.h"
+#include "radio/shell/main_frame.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+constexpr uint8_t kHw = 0x58;   // record 2: hardware filter codes, 0.03..470 MHz
+constexpr uint8_t kDsp = 0x70;  // record 0: DSP filters, 0.03..440 MHz
+
+civsim::Bus* g_Bus = nullptr;
+QTemporaryDir* g_Dir = nullptr;
+
+void Pump(int ms) { DelayMs(static_cast<uint32_t>(ms)); }
+
+bool WaitUntil(const std::function<bool()>& done, int ms = 3000)
+{
+    for (int waited = 0; waited < ms; waited += 5) {
+        if (done())
+            return true;
+        Pump(5);
+    }
+    return done();
+}
+
+// The command bytes (after FE FE addr E0, without FD) of the frames sent.
+std::vector<Bytes> Cmds(uint8_t addr = kHw)
+{
+    std::vector<Bytes> out;
+    for (const Bytes& f : g_Bus->Frames()) {
+        EXPECT_GE(f.size(), 6u);
+        EXPECT_EQ(f[2], addr);
+        out.emplace_back(f.begin() + 4, f.end() - 1);
+    }
+    return out;
+}
+
+Bytes SetFreqCmd(uint64_t hz)
+{
+    Bytes b{0x05};
+    for (uint8_t x : civsim::FreqToBcd(hz, 5))
+        b.push_back(x);
+    return b;
+}
+
+void SetFreq(FreqHz hz)
+{
+    CurFreqHz = hz;
+    HzToFreqText(CurFreqText, static_cast<uint64_t>(hz));
+}
+
+// Answers the next modal dialog of type T once it is up.
+template <class T>
+void AnswerModal(std::function<void(T*)> fill, bool ok = true)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, fill, ok] {
+        auto* dlg = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (!dlg)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        fill(dlg);
+        if (ok)
+            dlg->OkButton()->click();
+        else
+            dlg->CancelButton()->click();
+    });
+    timer->start();
+}
+
+void AnswerInput(const char* text, bool ok = true)
+{
+    std::string t = text;
+    AnswerModal<INPUTDlg>([t](INPUTDlg* d) { d->Edit()->setText(QString::fromLatin1(t.c_str())); }, ok);
+}
+
+void SendMouse(QWidget* w, QEvent::Type type, Qt::MouseButton b, QPoint p)
+{
+    QMouseEvent e(type, QPointF(p), w->mapToGlobal(QPointF(p)), b,
+                  type == QEvent::MouseButtonPress ? b : Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &e);
+}
+
+void Click(QWidget* w, Qt::MouseButton b, QPoint p)
+{
+    SendMouse(w, QEvent::MouseButtonPress, b, p);
+    SendMouse(w, QEvent::MouseButtonRelease, b, p);
+}
+
+void Wheel(QWidget* w, QPoint p, int delta)
+{
+    QWheelEvent e(QPointF(p), w->mapToGlobal(QPointF(p)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(w, &e);
+}
+
+void Key(QWidget* w, int key, bool press = true)
+{
+    QKeyEvent e(press ? QEvent::KeyPress : QEvent::KeyRelease, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &e);
+}
+
+void Shot(QWidget* w, const char* name)
+{
+    QDir().mkpath(QStringLiteral(LU_TEST_SCREENSHOT_DIR));
+    w->grab().save(QStringLiteral(LU_TEST_SCREENSHOT_DIR "/") + QString::fromLatin1(name));
+}
+
+void FlushDeletes()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
+class RemoteTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetRadioState();
+        ResetIcomSettings();
+        ResetRadioTable();
+        ResetSMeterTable();
+        PadNameTables();
+        ExchangeBusy.ResetForTests();
+        m_Boxes.clear();
+        SetMsgBoxHook([this](const std::string& caption, const std::string& text, int kind) {
+            m_Boxes.push_back(text);
+            return static_cast<int>(IDOK);
+        });
+        g_Bus->Update(kHw, [](civsim::Radio& r) {
+            r.on = true;
+            r.freqHz = 14350000;
+            r.modeByte = 0x01;
+            r.filterByte = 0x02;
+            r.levels[0x0A] = 100;
+            r.smeter = 55;
+        });
+        g_Bus->Update(kDsp, [](civsim::Radio& r) {
+            r.on = true;
+            r.freqHz = 145350000;
+            r.modeByte = 0x05;
+            r.filterByte = 0x01;
+        });
+        g_Bus->ClearFrames();
+    }
+
+    void TearDown() override
+    {
+        if (TheRemoteDlg)
+            TheRemoteDlg->OnOK();
+        FlushDeletes();
+        SetRemoteFileDialogHook({});
+        SetMsgBoxHook({});
+        EXPECT_EQ(RemoteHandlerDepth, 0);
+        EXPECT_FALSE(IcomPort.IsOpen());
+    }
+
+    // Opens the dialog as the main frame does and waits for its start-up.
+    REMOTE_Dlg* Open(int radio)
+    {
+        RadioSelection = radio;
+        TheRemoteDlg = new REMOTE_Dlg(nullptr);
+        TheRemoteDlg->Create();
+        TheRemoteDlg->show();
+        Pump(20);
+        return TheRemoteDlg;
+    }
+
+    std::vector<std::string> m_Boxes;
+};
+
+// ---------------------------------------------------------------------------
+
+struct StartCase {
+    int radio;
+    uint8_t addr;
+    const char* freq;
+    int filter;
+    const char* line1;
+};
+
+TEST_F(RemoteTest, StartUpAsksTheRadioAndExitSavesTheState)
+{
+    const StartCase cases[] = {
+        {0, kDsp, " 145.350,000", 2, " Mode: FM     Fi: W    SQL: C    S-Meter: -"},
+        {2, kHw, "  14.350,000", 1, " Mode: USB    Fi: N    SQL: C    S-Meter: S2"},
+    };
+    for (const StartCase& c : cases) {
+        SCOPED_TRACE(c.radio);
+        g_Bus->ClearFrames();
+        REMOTE_Dlg* dlg = Open(c.radio);
+        EXPECT_EQ(Cmds(c.addr), (std::vector<Bytes>{{0x03}, {0x04}, {0x15, 0x01}, {0x15, 0x02}}));
+        EXPECT_EQ(dlg->windowTitle(), QStringLiteral("REMOTE (RADIO %1)").arg(c.radio + 1));
+        EXPECT_FALSE(dlg->windowFlags() & Qt::WindowCloseButtonHint);
+        EXPECT_EQ(RemoteOpen, 1);
+        EXPECT_NE(PollTimerId, 0u);
+        EXPECT_TRUE(IcomPort.IsOpen());
+        EXPECT_STREQ(CurFreqText, c.freq);
+        EXPECT_EQ(CurFilter, c.filter);
+        ASSERT_NE(TheRemDisp, nullptr);
+        EXPECT_EQ(PollTarget, TheRemDisp);
+        Pump(30);
+        EXPECT_STREQ(TheRemDisp->LineText(1), c.line1);
+        EXPECT_STREQ(TheRemDisp->LineText(2), " Fla:  145.350,000  Fs:     .025,000  Fo:     .600,000");
+        EXPECT_STREQ(TheRemDisp->LineText(3), " Ant:1  Att:-  PAMP:-  NB:-  NR:-  ANF:-");
+        EXPECT_EQ(std::string(DigitCache, 12), c.freq);
+        if (c.radio == 2) {
+            Shot(dlg, "remote_dialog.png");
+            Shot(TheRemDisp, "remote_display.png");
+        }
+
+        QPointer<REMOTE_Dlg> guard(dlg);
+        QPointer<RemDisp> disp(TheRemDisp);
+        dlg->OnOK();
+        FlushDeletes();
+        EXPECT_TRUE(guard.isNull());
+        EXPECT_TRUE(disp.isNull());
+        EXPECT_EQ(TheRemoteDlg, nullptr);
+        EXPECT_EQ(TheRemDisp, nullptr);
+        EXPECT_EQ(PollTarget, nullptr);
+        EXPECT_EQ(RemoteOpen, 0);
+        EXPECT_EQ(PollTimerId, 0u);
+        EXPECT_FALSE(IcomPort.IsOpen());
+        EXPECT_STREQ(RadioTable[c.radio].RE_F, c.freq);
+        EXPECT_EQ(RadioTable[c.radio].RE_FI, c.filter);
+    }
+}
+
+TEST_F(RemoteTest, ContinuousModeRunsNoTimer)
+{
+    COM_Poll_Mode = 0;
+    Open(2);
+    EXPECT_EQ(PollTimerId, 0u);
+    EXPECT_EQ(Cmds(), (std::vector<Bytes>{{0x03}, {0x04}, {0x15, 0x01}, {0x15, 0x02}}));
+    TheRemoteDlg->OnOK();
+    FlushDeletes();
+    EXPECT_EQ(RemoteOpen, 0);
+}
+
+TEST_F(RemoteTest, TimedSMeterReadingNeedsAnIntervalOfTenMs)
+{
+    SQLSM_Cont = 1;
+    COM_Poll_Interval = 5;
+    Open(2);
+    g_Bus->ClearFrames();
+    Pump(800);  // more than 101 ticks of 5 ms
+    EXPECT_TRUE(Cmds().empty());
+    TheRemoteDlg->OnOK();
+    FlushDeletes();
+
+    COM_Poll_Interval = 10;
+    Open(2);
+    g_Bus->ClearFrames();
+    g_Bus->Update(kHw, [](civsim::Radio& r) { r.smeter = 190; });
+    EXPECT_TRUE(WaitUntil([] { return g_Bus->Frames().size() >= 2; }, 8000));
+    EXPECT_EQ(Cmds(), (std::vector<Bytes>{{0x15, 0x01}, {0x15, 0x02}}));
+    EXPECT_TRUE(WaitUntil([] { return std::strcmp(SMeterTextBuf, "S9") == 0; }));
+}
+
+TEST_F(RemoteTest, SoftwareStepSendsTheRadioStepCodeAndOffsetSendsNothing)
+{
+    Open(2);
+    struct Case { const char* typed; bool ok; const char* step; int code; };
+    const Case cases[] = {
+        {".005", true, "    .005,000", 3}, {".03", true, "    .030,000", 2}, {"1", false, "    .030,000", -1},
+        {"", true, "    .030,000", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        g_Bus->ClearFrames();
+        std::string t = c.typed;
+        AnswerModal<FSTEP_SW_Dlg>([t](FSTEP_SW_Dlg* d) {
+            d->findChild<QComboBox*>(QStringLiteral("ctl1157"))->setEditText(QString::fromLatin1(t.c_str()));
+        }, c.ok);
+        TheRemoteDlg->OnSetFStepSW();
+        EXPECT_STREQ(StepText, c.step);
+        if (c.code >= 0)
+            EXPECT_EQ(Cmds(), std::vector<Bytes>{Bytes({0x10, static_cast<uint8_t>(c.code)})});
+        else
+            EXPECT_FALSE(g_Bus->WaitFrames(1, 60));
+    }
+    g_Bus->ClearFrames();
+    AnswerModal<FOFFSET_Dlg>([](FOFFSET_Dlg* d) {
+        d->findChild<QComboBox*>(QStringLiteral("ctl1142"))->setEditText(QStringLiteral("7.6"));
+    });
+    TheRemoteDlg->OnSetFOffset();
+    EXPECT_STREQ(OffsetText, "   7.600,000");
+    EXPECT_EQ(OffsetHz, 7600000);
+    EXPECT_FALSE(g_Bus->WaitFrames(1, 60));
+    Pump(20);
+    EXPECT_STREQ(TheRemDisp->LineText(2), " Fla:  145.350,000  Fs:     .030,000  Fo:    7.600,000");
+}
+
+TEST_F(RemoteTest, SetFrequencyInsideAndOutsideTheRange)
+{
+    Open(2);
+    struct Case { const char* typed; bool ok; int64_t sent; };
+    const Case cases[] = {
+        {"145.5", true, 145500000},   {"470", true, 470000000},  {".03", true, 30000},
+        {"470.000,001", true, -1},    {".029,999", true, -1},    {"abc", true, -1},
+        {"7.05", false, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        char before[16];
+        std::memcpy(before, CurFreqText, sizeof before);
+        char lastBefore[16];
+        std::memcpy(lastBefore, LastFreqText, sizeof lastBefore);
+        g_Bus->ClearFrames();
+        AnswerInput(c.typed, c.ok);
+        TheRemoteDlg->OnSetFreq();
+        if (c.sent >= 0) {
+            EXPECT_EQ(Cmds(), std::vector<Bytes>{SetFreqCmd(static_cast<uint64_t>(c.sent))});
+            EXPECT_EQ(CurFreqHz, c.sent);
+            EXPECT_STREQ(LastFreqText, before);
+            EXPECT_EQ(std::string(DigitCache, 12), std::string(CurFreqText, 12));
+            EXPECT_EQ(g_Bus->Get(kHw).freqHz, static_cast<uint64_t>(c.sent));
+        } else {
+            EXPECT_FALSE(g_Bus->WaitFrames(1, 100));
+            EXPECT_STREQ(CurFreqText, before);
+            EXPECT_STREQ(LastFreqText, lastBefore);
+        }
+    }
+}
+
+TEST_F(RemoteTest, TransceiveFrameRepaintsTheChangedDigits)
+{
+    Open(2);
+    g_Bus->TurnDial(kHw, 145350000);
+    ASSERT_TRUE(WaitUntil([] { return CurFreqHz == 145350000; }));
+    Pump(50);
+    TheRemDisp->ResetPaintCounts();
+    g_Bus->TurnDial(kHw, 145360000);
+    ASSERT_TRUE(WaitUntil([] { return TheRemDisp->CellPaintCount(6) > 0; }));
+    Pump(50);
+    EXPECT_STREQ(CurFreqText, " 145.360,000");
+    for (int cell = 0; cell < 12; ++cell)
+        EXPECT_EQ(TheRemDisp->CellPaintCount(cell) > 0, cell == 6) << "cell " << cell;
+
+    // A mode frame from the radio redraws status line 1.
+    g_Bus->TurnMode(kHw, 0x05, 0x02);
+    EXPECT_TRUE(WaitUntil([] { return std::string(TheRemDisp->LineText(1)).rfind(" Mode: FM     Fi: N", 0) == 0; }));
+
+    // A full repaint (as when the window is uncovered) draws every cell.
+    TheRemDisp->ResetPaintCounts();
+    TheRemDisp->repaint();
+    for (int cell : {0, 3, 5, 11})
+        EXPECT_GT(TheRemDisp->CellPaintCount(cell), 0);
+}
+
+TEST_F(RemoteTest, TuningOnTheDigitCellsAndThePlusMinusSign)
+{
+    Open(2);
+    RemDisp* disp = TheRemDisp;
+    enum Act { L, R, WUp, WDown, KeyPress };
+    struct Case {
+        const char* name;
+        int64_t start;
+        bool shift, ctrl;
+        Act act;
+        int x;      // or the key
+        int64_t sent;  // -1: nothing is sent
+    };
+    const int y = 50;
+    const Case cases[] = {
+        {"left on 1 kHz", 145350000, false, false, L, 300, 145349000},
+        {"right on 100 kHz", 145350000, false, false, R, 220, 145450000},
+        {"wheel up on 10 Hz", 145350000, false, false, WUp, 420, 145350010},
+        {"left on the point", 145350000, false, false, L, 180, 145350000},
+        {"left on a border", 145350000, false, false, L, 200, 145350000},
+        {"left on 1 GHz below 1000 MHz", 145350000, false, false, L, 20, -1},
+        {"wheel down on 1 GHz", 145350000, false, false, WDown, 20, -1},
+        {"right on plus-minus", 145350000, false, false, R, 500, 145375000},
+        {"left on plus-minus", 145350000, false, false, L, 500, 145325000},
+        {"left exactly at 480", 145350000, false, false, L, 480, 145350000},
+        {"ctrl left at 480", 145350000, false, true, L, 480, 144750000},
+        {"ctrl right on plus-minus", 145350000, false, true, R, 500, 145950000},
+        {"shift left on 10 kHz", 145350000, true, false, L, 260, 145300000},
+        {"shift left on MHz", 145350000, true, false, L, 100, -1},
+        {"shift left on plus-minus", 145350000, true, false, L, 500, -1},
+        {"shift ctrl left on plus-minus", 145350000, true, true, L, 500, -1},
+        {"shift right", 145350000, true, false, R, 260, -1},
+        {"shift wheel", 145350000, true, false, WUp, 260, -1},
+        {"shift left below the range", 40000, true, false, L, 260, -1},
+        {"right past the top", 469950000, false, false, R, 220, -1},
+        {"right onto the top", 469900000, false, false, R, 220, 470000000},
+        {"key up", 145350000, false, false, KeyPress, Qt::Key_Up, 145375000},
+        {"key down", 145350000, false, false, KeyPress, Qt::Key_Down, 145325000},
+        {"page up", 145350000, false, false, KeyPress, Qt::Key_PageUp, 145950000},
+        {"page down", 145350000, false, false, KeyPress, Qt::Key_PageDown, 144750000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetFreq(c.start);
+        g_Bus->ClearFrames();
+        if (c.shift)
+            Key(disp, Qt::Key_Shift);
+        if (c.ctrl)
+            Key(disp, Qt::Key_Control);
+        switch (c.act) {
+        case L: Click(disp, Qt::LeftButton, QPoint(c.x, y)); break;
+        case R: Click(disp, Qt::RightButton, QPoint(c.x, y)); break;
+        case WUp: Wheel(disp, QPoint(c.x, y), 120); break;
+        case WDown: Wheel(disp, QPoint(c.x, y), -120); break;
+        case KeyPress: Key(disp, c.x); break;
+        }
+        if (c.shift)
+            Key(disp, Qt::Key_Shift, false);
+        if (c.ctrl)
+            Key(disp, Qt::Key_Control, false);
+        EXPECT_EQ(disp->m_Shift, 0);
+        EXPECT_EQ(disp->m_Ctrl, 0);
+        if (c.sent >= 0) {
+            EXPECT_EQ(Cmds(), std::vector<Bytes>{SetFreqCmd(static_cast<uint64_t>(c.sent))});
+            EXPECT_EQ(CurFreqHz, c.sent);
+        } else {
+            EXPECT_FALSE(g_Bus->WaitFrames(1, 60));
+            EXPECT_EQ(CurFreqHz, c.start);
+        }
+    }
+    // A step saves the last state; the status lines follow.
+    SetFreq(145350000);
+    Click(disp, Qt::RightButton, QPoint(300, y));
+    EXPECT_STREQ(LastFreqText, " 145.350,000");
+    Pump(20);
+    EXPECT_STREQ(disp->LineText(2), " Fla:  145.350,000  Fs:     .025,000  Fo:     .600,000");
+    // Clicks on the status lines do nothing.
+    g_Bus->ClearFrames();
+    Click(disp, Qt::LeftButton, QPoint(300, 100));
+    EXPECT_FALSE(g_Bus->WaitFrames(1, 60));
+}
+
+TEST_F(RemoteTest, VfoButtonsAlternate)
+{
+    Open(2);
+    g_Bus->ClearFrames();
+    for (int i = 0; i < 3; ++i)
+        TheRemoteDlg->Button(1262)->click();
+    TheRemoteDlg->Button(1264)->click();
+    TheRemoteDlg->Button(1264)->click();
+    EXPECT_EQ(Cmds(), (std::vector<Bytes>{{0x07, 0x01}, {0x07, 0x00}, {0x07, 0x01}, {0x08}, {0x07}}));
+    EXPECT_EQ(g_Bus->Get(kHw).vfoB, 1);
+}
+
+TEST_F(RemoteTest, TuneClampsThePowerAndRestoresModeAndPower)
+{
+    Open(2);
+    struct Case { const char* typed; int power; Bytes level; };
+    const Case cases[] = {{"300", 255, {0x02, 0x55}}, {"-5", 0, {0x00, 0x00}}, {"53", 53, {0x00, 0x53}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        g_Bus->ClearFrames();
+        m_Boxes.clear();
+        AnswerInput(c.typed);
+        TheRemoteDlg->OnTune();
+        EXPECT_EQ(Radio_TUNE_PWR, c.power);
+        Bytes setPower{0x1A, 0x05, 0x00, 0x01};
+        setPower.insert(setPower.end(), c.level.begin(), c.level.end());
+        // USB with the narrow SSB code 02; FM narrow is code 02 as well.
+        EXPECT_EQ(Cmds(), (std::vector<Bytes>{{0x04}, {0x14, 0x0A}, {0x06, 0x05, 0x02}, setPower,
+                                                {0x06, 0x01, 0x02}, {0x1A, 0x05, 0x00, 0x01, 0x01, 0x00}}));
+        ASSERT_EQ(m_Boxes.size(), 1u);
+        EXPECT_EQ(m_Boxes[0], "Push PTT to transmit + tune\nPress Enter to return to original TX-PWR + Mode");
+        EXPECT_EQ(g_Bus->Get(kHw).modeByte, 0x01);
+        EXPECT_EQ(g_Bus->Get(kHw).levels[0x0A], 100);
+    }
+    // Cancel: the two reads, nothing set.
+    g_Bus->ClearFrames();
+    AnswerInput("10", false);
+    TheRemoteDlg->OnTune();
+    EXPECT_EQ(Cmds(), (std::vector<Bytes>{{0x04}, {0x14, 0x0A}}));
+    EXPECT_EQ(Radio_TUNE_PWR, 53);
+}
+
+TEST_F(RemoteTest, LogCreatesThenAppendsTheLogbook)
+{
+    Open(2);
+    unlink("LuICOM.LOG");
+    SetFreq(145500000);
+
+    std::strcpy(CurModeName, "FM    ");
+    CurMode = 2;
+    AnswerInput("Test");
+    TheRemoteDlg->OnLog();
+    AnswerInput("Second");
+    TheRemoteDlg->OnLog();
+    AnswerInput("Cancelled", false);
+    TheRemoteDlg->OnLog();
+    std::ifstream in("LuICOM.LOG", std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    EXPECT_EQ(ss.str(),
+              " 145.500,000 FM     >SF=.025;>OF=.6;>FI=N;>ATT=0;Test\r\n"
+              " 145.500,000 FM     >SF=.025;>OF=.6;>FI=N;>ATT=0;Second\r\n");
+}
+
+TEST_F(RemoteTest, PickedListLineSendsItsFramesInOrder)
+{
+    Open(2);
+    std::string path = g_Dir->filePath(QStringLiteral("PICK.FRE")).toStdString();
+    std::ofstream(path, std::ios::binary) << "; repeaters\r\n 145.500,000 FM     >DUP=-;>SF=.012,5;\r\n";
+    SetRemoteFileDialogHook([path] { return path; });
+    TheRemoteDlg->Button(1134)->click();
+    ASSERT_NE(TheRemWin, nullptr);
+    RemWin* win = TheRemWin;
+    Pump(20);
+
+    g_Bus->ClearFrames();
+    auto clickLine = [win](int n) {
+        Click(win->viewport(), Qt::LeftButton, QPoint(5, n * win->m_LineHeight + 1));
+        Pump(30);
+    };
+    clickLine(0);  // the comment
+    EXPECT_FALSE(g_Bus->WaitFrames(1, 50));
+    clickLine(1);
+    EXPECT_EQ(Cmds(), (std::vector<Bytes>{SetFreqCmd(145500000), {0x11, 0x00}, {0x0F, 0x11}, {0x16, 0x02, 0x00},
+                                           {0x06, 0x05, 0x02}, {0x10, 0x06}}));
+    EXPECT_STREQ(CurFreqText, " 145.500,000");
+    EXPECT_STREQ(StepText, "    .012,500");
+    EXPECT_EQ(Dup, 1);
+    EXPECT_EQ(CurMode, 2);
+    EXPECT_STREQ(TheRemDisp->LineText(2), " Fla:   14.350,000  Fs:     .012,500  Fo:     .600,000");
+
+    // A second SW-Memory while the list is open opens nothing; after the
+    // list closed, a pick posted earlier does nothing.
+    TheRemoteDlg->OnSwMemory();
+    EXPECT_EQ(TheRemWin, win);
+    win->close();
+    EXPECT_EQ(TheRemWin, nullptr);
+    g_Bus->ClearFrames();
+    QCoreApplication::postEvent(TheRemoteDlg, new QEvent(UM_LIST_PICK));
+    Pump(30);
+    EXPECT_FALSE(g_Bus->WaitFrames(1, 50));
+}
+
+TEST_F(RemoteTest, ExtendedNeutralWaitsForEveryReply)
+{
+    Open(2);
+    ConfirmationOn = 1;
+    AfLevel = 77;
+    g_Bus->Update(kHw, [](civsim::Radio& r) { r.levels[0x01] = 77; r.levels[0x06] = 5; });
+    g_Bus->ClearFrames();
+    TheRemoteDlg->Button(1130)->click();
+    ASSERT_NE(TheExtendedDlg, nullptr);
+    EXPECT_EQ(TheExtendedDlg->windowTitle(), QStringLiteral("EXTENDED FUNCTIONS (RADIO 3)"));
+    EXPECT_EQ(Cmds(), (std::vector<Bytes>{{0x14, 0x01}, {0x14, 0x02}, {0x14, 0x03}, {0x14, 0x0A}, {0x14, 0x0C},
+                                           {0x14, 0x06}, {0x14, 0x12}, {0x1A, 0x05, 0x01, 0x13}, {0x14, 0x08},
+                                           {0x14, 0x07}}));
+    EXPECT_EQ(TheExtendedDlg->Bar(1169)->value(), 77);
+    EXPECT_EQ(TheExtendedDlg->Bar(1179)->value(), 5);
+    TheRemoteDlg->OnExtended();  // already open: nothing
+    Shot(TheExtendedDlg, "remote_extended.png");
+
+    g_Bus->ClearFrames();
+    TheExtendedDlg->OnNeutral();
+    EXPECT_EQ(Cmds(), (std::vector<Bytes>{
+                          {0x11, 0x00}, {0x16, 0x02, 0x00}, {0x16, 0x41, 0x00}, {0x0F, 0x10},
+                          {0x16, 0x22, 0x00}, {0x14, 0x12, 0x01, 0x28}, {0x1A, 0x05, 0x01, 0x13, 0x01, 0x28},
+                          {0x16, 0x40, 0x00}, {0x14, 0x06, 0x00, 0x72}, {0x14, 0x08, 0x01, 0x28},
+                          {0x14, 0x07, 0x01, 0x28}, {0x1A, 0x05, 0x00, 0x10, 0x02}, {0x1A, 0x05, 0x00, 0x11, 0x00},
+                          {0x1A, 0x05, 0x00, 0x12, 0x00}, {0x1A, 0x05, 0x01, 0x07, 0x00},
+                          {0x1A, 0x05, 0x00, 0x09, 0x00}}));
+    // Every FB was taken by its own wait: nothing is left for the poller.
+    ASSERT_TRUE(g_Bus->WaitIdle(1000));
+    int leftOver = 0;
+    for (int r; (r = IcomPort.ReceiveFrame()) != RK_NOTHING;)
+        if (r == RK_FB)
+            ++leftOver;
+    EXPECT_EQ(leftOver, 0);
+    EXPECT_EQ(AfLevel, 77);
+    EXPECT_EQ(NrLevel, 72);
+    EXPECT_EQ(TheExtendedDlg->Bar(1179)->value(), 72);
+    EXPECT_EQ(TheExtendedDlg->Bar(1275)->value(), 128);
+
+    // A shaft click left of the thumb lowers AF by 10 and sends it.
+    g_Bus->ClearFrames();
+    TheExtendedDlg->Bar(1169)->triggerAction(QAbstractSlider::SliderPageStepSub);
+    EXPECT_EQ(AfLevel, 67);
+    EXPECT_EQ(TheExtendedDlg->Bar(1169)->value(), 67);
+    EXPECT_EQ(Cmds(), (std::vector<Bytes>{{0x14, 0x01, 0x00, 0x67}}));
+    // ATT steps 1, 2, 3, 0.
+    g_Bus->ClearFrames();
+    for (int i = 0; i < 4; ++i)
+        TheExtendedDlg->Button(1163)->click();
+    EXPECT_EQ(Cmds(), (std::vector<Bytes>{{0x11, 0x10}, {0x11, 0x20}, {0x11, 0x30}, {0x11, 0x00}}));
+    EXPECT_EQ(Att, 0);
+
+    QPointer<EXTENDED_Dlg> ext(TheExtendedDlg);
+    TheExtendedDlg->Button(1)->click();
+    FlushDeletes();
+    EXPECT_TRUE(ext.isNull());
+    EXPECT_EQ(TheExtendedDlg, nullptr);
+}
+
+TEST_F(RemoteTest, ExitWhileAHandlerWaitsClosesAfterIt)
+{
+    Open(2);
+    std::string path = g_Dir->filePath(QStringLiteral("X.FRE")).toStdString();
+    std::ofstream(path, std::ios::binary) << " 145.500,000 FM\r\n";
+    SetRemoteFileDialogHook([path] { return path; });
+    TheRemoteDlg->OnSwMemory();
+    TheRemoteDlg->OnExtended();
+    QPointer<REMOTE_Dlg> dlg(TheRemoteDlg);
+    QPointer<RemDisp> disp(TheRemDisp);
+    QPointer<RemWin> win(TheRemWin);
+    QPointer<EXTENDED_Dlg> ext(TheExtendedDlg);
+    ASSERT_TRUE(dlg && disp && win && ext);
+
+    // Closing the display and Esc change nothing while the dialog is open.
+    disp->close();
+    Key(dlg, Qt::Key_Escape);
+    Pump(10);
+    EXPECT_TRUE(disp->isVisible());
+    EXPECT_TRUE(dlg->isVisible());
+
+    // The radio goes silent: the VFO command waits in the pump (command delay
+    // and the time-out notice); Esc and E&XIT come in meanwhile.
+    g_Bus->SetPower(kHw, false);
+    bool seenWhileWaiting = false;
+    QTimer::singleShot(60, [&] {
+        Key(dlg, Qt::Key_Escape);
+        ext->Button(1)->click();
+        dlg->Button(1)->click();
+        seenWhileWaiting = dlg && disp && ext && dlg->ClosePending() && dlg->isVisible() && RemoteOpen == 1;
+    });
+    dlg->Button(1262)->click();
+    EXPECT_TRUE(seenWhileWaiting);
+    FlushDeletes();
+    Pump(20);
+    FlushDeletes();
+    EXPECT_TRUE(dlg.isNull());
+    EXPECT_TRUE(disp.isNull());
+    EXPECT_TRUE(win.isNull());
+    EXPECT_TRUE(ext.isNull());
+    EXPECT_EQ(TheRemoteDlg, nullptr);
+    EXPECT_EQ(TheRemWin, nullptr);
+    EXPECT_EQ(TheExtendedDlg, nullptr);
+    EXPECT_EQ(RemoteOpen, 0);
+    EXPECT_EQ(LineStore.Count(), 0u);
+    EXPECT_FALSE(IcomPort.IsOpen());
+}
+
+TEST_F(RemoteTest, RadioSwitchedOffWhileOpen)
+{
+    Open(2);
+    g_Bus->SetPower(kHw, false);
+    std::string seen;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (ActiveMsgWin && seen.empty())
+            seen = ActiveMsgWin->Text().toStdString();
+    });
+    watch.start(10);
+    TheRemoteDlg->OnAskFreqMode();
+    watch.stop();
+    EXPECT_EQ(seen, "ERROR: Radio OFF/NOT equipped with this function");
+    EXPECT_STREQ(CurFreqText, "  14.350,000");
+    EXPECT_EQ(RemoteOpen, 1);
+
+    g_Bus->SetPower(kHw, true);
+    g_Bus->TurnDial(kHw, 7050000);
+    EXPECT_TRUE(WaitUntil([] { return std::string(DigitCache, 12) == "   7.050,000"; }));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    QTemporaryDir dir;
+    g_Dir = &dir;
+    civsim::Bus bus(19200);
+    civsim::Radio hw;
+    hw.address = kHw;
+    hw.dsp = false;
+    bus.AddRadio(hw);
+    civsim::Radio dsp;
+    dsp.address = kDsp;
+    dsp.dsp = true;
+    bus.AddRadio(dsp);
+    if (!bus.Start()) {
+        std::fprintf(stderr, "no pseudo-terminal for the simulated bus\n");
+        return 1;
+    }
+    g_Bus = &bus;
+    plat::SetSettingsDir(dir.path().toStdString());
+    civsim::WriteComPortsIni(dir.path().toStdString(), 2, bus.DevicePath());  // COM2, the default port
+    if (chdir(dir.path().toLocal8Bit().constData()) != 0)
+        return 1;
+    int rc = RUN_ALL_TESTS();
+    bus.Stop();
+    return rc;
+}
