@@ -1,5 +1,6 @@
 #include "cwtrainer/file_dialog.h"
 
+#include <QFile>
 #include <QFileDialog>
 #include <QDir>
 #include <QFileInfo>
@@ -53,12 +54,13 @@ bool RunCwFileDialog(QWidget* parent, bool open, const char* title, const char* 
     dlg.setNameFilter(QtFilter(filter));
     if (defaultExt && *defaultExt)
         dlg.setDefaultSuffix(AnsiToQString(defaultExt));
-    const QFileInfo info(AnsiToQString(initial));
+    const QFileInfo info(QFile::decodeName(initial ? initial : ""));
     if (!info.path().isEmpty() && info.dir().exists())
         dlg.setDirectory(info.absolutePath());
     dlg.selectFile(info.fileName());
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return false;
-    chosen = QStringToAnsi(QFileInfo(dlg.selectedFiles().first()).absoluteFilePath());
+    // Paths stay in the file system's own encoding; only texts are Windows-1252.
+    chosen = QFile::encodeName(QFileInfo(dlg.selectedFiles().first()).absoluteFilePath()).toStdString();
     return true;
 }

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFile>
 #include <QMenuBar>
 #include <QScreen>
 #include <QShortcut>
@@ -196,10 +197,10 @@ void CMainFrame::OnControlFileDelete()
 
 bool CLuCWApp::InitInstance()
 {
-    plat::SetSettingsDir(QStringToAnsi(QDir::currentPath()));
+    plat::SetSettingsDir(QFile::encodeName(QDir::currentPath()).toStdString());
     m_Frame = new CMainFrame();
     m_Frame->PlaceAndShow();
-    std::string dir = QStringToAnsi(QDir::currentPath());
+    std::string dir = QFile::encodeName(QDir::currentPath()).toStdString();
     if (dir.size() >= static_cast<size_t>(CwPathSize))
         dir.resize(CwPathSize - 1);
     StartDir = dir;
