@@ -20,6 +20,12 @@ bool StdioFile::Open(const char* path, Mode mode, bool text)
     Close();
     const char* how = mode == Read ? "rb" : mode == Write ? "wb" : "ab";
     m_File = std::fopen(path, how);
+    // A directory opens for reading on Linux; as a file it cannot be opened.
+    struct stat st;
+    if (m_File && ::fstat(::fileno(m_File), &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::fclose(m_File);
+        m_File = nullptr;
+    }
     m_Text = text;
     m_Eof = false;
     m_Failed = false;

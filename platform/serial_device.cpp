@@ -8,6 +8,7 @@
 #include "platform/serial_device.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <ctime>
 
@@ -121,6 +122,9 @@ public:
     {
         if (fd_ < 0)
             return false;
+        // A pseudo-terminal keeps its state for the next opener: an Xoff
+        // set by hand must not outlive the device.
+        resumeOutput();
         ioctl(fd_, TIOCNXCL);
         flock(fd_, LOCK_UN);
         int rc = ::close(fd_);
@@ -142,7 +146,7 @@ public:
             return false;
         if (tcsetattr(fd_, TCSANOW, &saved_) != 0)
             return false;
-        xoffSet_ = false;
+        resumeOutput();
         return true;
     }
 
@@ -247,7 +251,7 @@ public:
 
         dsrOutFlow_ = s.dsrOutFlow;
         dtrHandshake_ = s.dtrHandshake;
-        xoffSet_ = false;
+        resumeOutput();
         setLine(TIOCM_DTR, s.dtrHandshake || s.dtrOn);
         // With CRTSCTS the driver moves RTS itself; it starts raised.
         setLine(TIOCM_RTS, s.rtsHandshake || s.ctsOutFlow || s.rtsOn);
@@ -435,7 +439,8 @@ public:
             if (useInterval && got > 0 && (wait < 0 || wait > to.readInterval))
                 wait = to.readInterval;
             pollfd p{fd_, POLLIN, 0};
-            int pr = ::poll(&p, 1, wait < 0 ? -1 : int(wait));
+            // A total beyond what poll takes (some 24 days) waits in steps.
+            int pr = ::poll(&p, 1, wait < 0 ? -1 : int(wait > INT_MAX ? INT_MAX : wait));
             if (pr < 0 && errno != EINTR)
                 return got > 0 ? got : -1;
             if (pr == 0) {
@@ -552,6 +557,14 @@ private:
         if (ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &line) == 0)
             return true;
         return NotSupported(errno);
+    }
+
+    // Ends an Xoff set by hand (the flag and the line stay in step).
+    void resumeOutput()
+    {
+        if (xoffSet_)
+            tcflow(fd_, TCOON);
+        xoffSet_ = false;
     }
 
     bool quietIoctl(unsigned long request)

@@ -119,6 +119,7 @@ TEST_F(IniFiles, MissingFileLeavesDefaultsAndList)
     CIniList list;
     list.AddLine("X=1");
     EXPECT_EQ(list.Load(Path("none.ini").c_str()), 0);
+    EXPECT_EQ(list.Load(dir.path().toStdString().c_str()), 0);  // a directory
     EXPECT_EQ(list.Count(), 1);
     int v = 5;
     EXPECT_EQ(list.GetInt("Y", v), 0);

@@ -362,6 +362,24 @@ TEST_F(SerialPty, HeldOutputIsReportedAndHonoured)
     EXPECT_EQ(dev_->write(&byte, 1), 1);
     EXPECT_EQ(MasterRead(1), std::vector<uint8_t>{'A'});
 
+    // An Xoff set by hand ends with the device: the next opener can send.
+    ASSERT_TRUE(dev_->escape(Escape::SetXoff));
+    ASSERT_TRUE(dev_->close());
+    ASSERT_TRUE(dev_->open(slave_));
+    ASSERT_TRUE(dev_->setState(s));
+    ASSERT_TRUE(dev_->setTimeouts(t));
+    ASSERT_TRUE(dev_->clearError(errors, &q));
+    EXPECT_FALSE(q.xoffHold);
+    EXPECT_EQ(dev_->write(&byte, 1), 1);
+    EXPECT_EQ(MasterRead(1), std::vector<uint8_t>{'A'});
+    // Nor does it outlive a new configuration that reports it gone.
+    ASSERT_TRUE(dev_->escape(Escape::SetXoff));
+    ASSERT_TRUE(dev_->setState(s));
+    ASSERT_TRUE(dev_->clearError(errors, &q));
+    EXPECT_FALSE(q.xoffHold);
+    EXPECT_EQ(dev_->write(&byte, 1), 1);
+    EXPECT_EQ(MasterRead(1), std::vector<uint8_t>{'A'});
+
     // DTR/DSR: a line without DSR holds the output.
     s.dsrOutFlow = s.dtrHandshake = true;
     ASSERT_TRUE(dev_->setState(s));

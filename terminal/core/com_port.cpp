@@ -122,7 +122,7 @@ int CComPort::Open(int32_t port, int32_t baud, int32_t data, int32_t stop, int32
 
     const char* step = nullptr;
     std::unique_ptr<plat::SerialDevice> dev = plat::CreateSerialDevice();
-    const std::string path = plat::ComDevicePath(port + 1);
+    const std::string path = port >= 0 && port < 20 ? plat::ComDevicePath(port + 1) : std::string();
     if (!dev || path.empty() || !dev->open(path)) {
         step = "CreateFile";
     } else if (!dev->saveState() || !dev->getState(m_SavedDcb)) {

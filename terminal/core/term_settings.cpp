@@ -139,8 +139,17 @@ void LoadPaths(const std::string& file)
             if (!line.empty() && line.back() == '\n')
                 break;
         }
-        if (!line.empty() && line.back() == '\n')
+        // The settings list's line rules: blanks at both ends go, a CR or
+        // LF cuts the line, comments and section lines are skipped.
+        const size_t begin = line.find_first_not_of(' ');
+        line.erase(0, begin == std::string::npos ? line.size() : begin);
+        const size_t cut = line.find_first_of("\r\n");
+        if (cut != std::string::npos)
+            line.resize(cut);
+        while (!line.empty() && line.back() == ' ')
             line.pop_back();
+        if (line.empty() || line[0] == ';' || line[0] == '[')
+            continue;
         const size_t eq = line.find('=');
         if (eq == std::string::npos || eq == 0 || eq + 1 == line.size())
             continue;

@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -180,6 +181,8 @@ TEST_F(PtyPortTest, FailedOpensReportAndHoldNothing)
         {1, 4, 0, 1, "OPEN\nCreateFile"},      // COM2: no such device
         {1, 4, 0, 0, nullptr},                 // the same, silent with COM_MSG 0
         {25, 4, 0, 1, "OPEN\nCreateFile"},     // no COM26 at all
+        {INT32_MAX, 4, 0, 1, "OPEN\nCreateFile"},
+        {-1, 4, 0, 1, "OPEN\nCreateFile"},
         {0, 0, 0, 1, "OPEN\nSet new DCB"},     // 4 data bits
         {0, 4, 1, 1, "OPEN\nSet new DCB"},     // 1.5 stop bits with 8 data bits
         {0, 4, 1, 0, nullptr},

@@ -82,7 +82,11 @@ TEST_F(SettingsTest, HandEditedFileWithBadValues)
               "COM_RX_BUF=-5\r\n"
               "COM_BAUD=11\r\n"       // the first non-empty line of a key wins
               "no equals sign\r\n"
-              "=5\r\n");
+              "=5\r\n"
+              // Paths follow the same line rules as every other key.
+              "  RX-File=  spaced.txt  \r\n"   // blanks before the key and after the value go
+              "TX-File=   \r\n"                // nothing but blanks: no value
+              "TX_SC-File=scr.txt\rjunk\r\n"); // a lone CR cuts the line
     ASSERT_EQ(LoadTermSettings(), 1);
     EXPECT_EQ(COM_BAUD, 7);
     EXPECT_EQ(COM_X, 0);
@@ -94,6 +98,9 @@ TEST_F(SettingsTest, HandEditedFileWithBadValues)
     EXPECT_EQ(WIN_H, 12);
     EXPECT_EQ(RX_Font, 17);
     EXPECT_EQ(COM_RX_BUF, -5);
+    EXPECT_EQ(RX_File, "  spaced.txt");
+    EXPECT_EQ(TX_File, "");
+    EXPECT_EQ(TX_SC_File, "scr.txt");
     FormatPortStatus();
     EXPECT_STREQ(PortStatusText, "COM 1: CLOSED [Baud:9600 / Data:8 / Stopb.:1 / Par.:NO / Handsh.:NO]");
 }
