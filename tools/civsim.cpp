@@ -395,7 +395,9 @@ struct Bus::Impl {
                 ssize_t w = ::write(master, toWrite.data() + done, toWrite.size() - done);
                 if (w > 0) done += static_cast<size_t>(w);
                 else if (w < 0 && errno == EINTR) continue;
-                else if (w < 0 && errno == EAGAIN) std::this_thread::sleep_for(std::chrono::microseconds(200));
+                // EAGAIN: the controller's input is full because it does not
+                // read. As on a real line the rest is lost (an overrun at its
+                // end); the bus goes on and keeps hearing the controller.
                 else break;
             }
 

@@ -201,6 +201,28 @@ TEST_F(CivBusTest, RadioOffAndLateAnswerTimeOut) {
     EXPECT_EQ(CurFreqHz, 3650000);
 }
 
+TEST_F(CivBusTest, ControllerThatStopsReadingDoesNotStallTheBus) {
+    Select(2);
+    QuietMessages quiet;
+    // More bytes than the port's input holds, while the controller reads
+    // nothing: the surplus is lost, the bus still hears the controller.
+    bus.SetBaud(10000000);
+    bus.SendRaw(std::vector<uint8_t>(32000, 0x55));
+    ASSERT_TRUE(bus.WaitIdle(5000));
+    IcomPort.CmdSetFreq("   7.000,000");
+    QElapsedTimer t;
+    t.start();
+    while (bus.Get(0x58).freqHz != 7000000u && t.elapsed() < 3000) DelayMs(5);
+    EXPECT_EQ(bus.Get(0x58).freqHz, 7000000u);
+
+    bus.SetBaud(19200);
+    ASSERT_TRUE(bus.WaitIdle(2000));
+    IcomPort.ClrRXBuf();
+    IcomPort.CmdReadFreq();
+    EXPECT_EQ(IcomPort.WaitReply(3), 1);
+    EXPECT_EQ(CurFreqHz, 7000000);
+}
+
 TEST_F(CivBusTest, NestedExchangeKeepsTheFence) {
     Select(2);
     QuietMessages quiet;
