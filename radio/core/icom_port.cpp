@@ -13,6 +13,17 @@
 
 CIcomComPort IcomPort;
 
+static std::function<void()>& ReleaseHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+void SetIcomPortReleaseHook(std::function<void()> hook) { ReleaseHook() = std::move(hook); }
+
+static void NotifyRelease() {
+    if (ReleaseHook()) ReleaseHook()();
+}
+
 CIcomComPort::~CIcomComPort() {
     if (m_hCom) {
         ClrRXBuf();
@@ -43,6 +54,7 @@ int CIcomComPort::Open(int port, int baud, int data, int stop, int parity, int h
     // A port still held (its restore failed at an earlier close) is let go
     // first, so that no device stays open behind our back.
     if (m_hCom) {
+        NotifyRelease();
         m_hCom->close();
         m_hCom.reset();
     }
@@ -52,6 +64,7 @@ int CIcomComPort::Open(int port, int baud, int data, int stop, int parity, int h
         std::snprintf(text, sizeof text, "%s(%d)", m_OpNames[0], n);
         ComError(text);
         if (m_hCom) {
+            NotifyRelease();
             m_hCom->close();
             m_hCom.reset();
         }
@@ -121,6 +134,7 @@ int CIcomComPort::Close() {
         ComError(text);
         return 0;
     }
+    NotifyRelease();
     bool ok = m_hCom->close();
     m_hCom.reset();
     if (!ok) {

@@ -11,9 +11,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "platform/serial_device.h"
+
+// Called right before IcomPort lets its device go, so that whoever watches
+// the device for input (the idle poller) stops before the descriptor closes.
+void SetIcomPortReleaseHook(std::function<void()> hook);
 
 class CIcomComPort {
 public:

@@ -488,9 +488,22 @@ void CMainFrame::OnTestBeep() { SignalBeep(); }
 CLuICOMApp::CLuICOMApp(int& argc, char** argv) : QApplication(argc, argv) {
     if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance())
         connect(d, &QAbstractEventDispatcher::aboutToBlock, this, &CLuICOMApp::SyncNotifier);
+    // The descriptor must not stay watched once the port lets it go: events
+    // processed before the next idle moment would poll a closed descriptor.
+    SetIcomPortReleaseHook([this] { DropNotifier(); });
+}
+
+void CLuICOMApp::DropNotifier() {
+    if (m_Notifier) {
+        m_Notifier->setEnabled(false);
+        m_Notifier->deleteLater();
+        m_Notifier = nullptr;
+    }
+    m_NotifierFd = -1;
 }
 
 CLuICOMApp::~CLuICOMApp() {
+    SetIcomPortReleaseHook({});
     if (m_Frame)
         delete m_Frame.data();
 }
@@ -532,11 +545,7 @@ bool CLuICOMApp::PollWanted() const {
 void CLuICOMApp::SyncNotifier() {
     const int fd = IcomPort.IsOpen() && IcomPort.m_hCom ? IcomPort.m_hCom->pollFd() : -1;
     if (fd != m_NotifierFd) {
-        if (m_Notifier) {
-            m_Notifier->setEnabled(false);
-            m_Notifier->deleteLater();
-            m_Notifier = nullptr;
-        }
+        DropNotifier();
         m_NotifierFd = fd;
         if (fd >= 0) {
             m_Notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);

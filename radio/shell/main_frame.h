@@ -153,6 +153,7 @@ public:
 
 private:
     void SyncNotifier();
+    void DropNotifier();
     void OnPortReadable();
 
     QPointer<CMainFrame> m_Frame;
