@@ -1,0 +1,229 @@
+#include "luterm_app.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QSocketNotifier>
+#include <QSplitter>
+#include <cstring>
+#include <string>
+
+#include "common/ansi.h"
+#include "common/msg.h"
+#include "rx_view.h"
+#include "terminal/core/com_port.h"
+#include "terminal/core/term_settings.h"
+#include "term_ui.h"
+#include "tx_view.h"
+
+namespace {
+constexpr int kLinePollMs = 10;      // modem lines and queue, between input notifications
+constexpr int kRecentFiles = 4;
+
+// The command line as one text, the way the system hands it to a program:
+// the arguments after the program name, blank-separated, quoted when they
+// hold blanks.
+std::string RawCommandLine(const QStringList& args)
+{
+    std::string raw;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        std::string a = QStringToAnsi(args[i]);
+        if (a.find(' ') != std::string::npos)
+            a = '"' + a + '"';
+        if (!raw.empty())
+            raw += ' ';
+        raw += a;
+    }
+    return raw;
+}
+}  // namespace
+
+CLuTermApp::CLuTermApp(int& argc, char** argv) : QApplication(argc, argv)
+{
+    setOrganizationName(QStringLiteral("LuTerm"));
+    setApplicationName(QStringLiteral("LuTerm"));
+    m_lineTimer.setInterval(kLinePollMs);
+    connect(&m_lineTimer, &QTimer::timeout, this, [this] { IdlePass(false); });
+}
+
+CLuTermApp::~CLuTermApp()
+{
+    if (m_pMainWnd)
+        ExitInstance();
+}
+
+CLuTermApp* CLuTermApp::Instance() { return qobject_cast<CLuTermApp*>(QCoreApplication::instance()); }
+
+bool CLuTermApp::InitInstance()
+{
+    // The Windows Sockets start-up of the original platform has no
+    // counterpart here: the terminal uses no sockets.
+    LoadRecentFiles();
+
+    // The raw command line is kept for the script runner (at most 255 characters).
+    const std::string raw = RawCommandLine(arguments());
+    std::strncpy(CmdLineScript, raw.c_str(), sizeof CmdLineScript - 1);
+    CmdLineScript[sizeof CmdLineScript - 1] = '\0';
+
+    // A file named on the command line is opened as the (empty) document.
+    QString docPath;
+    const QStringList args = arguments();
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        if (!args[i].startsWith(QLatin1Char('-'))) {
+            docPath = args[i];
+            break;
+        }
+    }
+    if (!docPath.isEmpty()) {
+        if (!FileCanOpen(QStringToAnsi(docPath).c_str())) {
+            const std::string msg =
+                "Die Datei " + QStringToAnsi(docPath) + " kann nicht ge\xF6" "ffnet werden.";
+            MsgBox("LuTerm", msg.c_str(), 3);
+            return false;
+        }
+        m_Doc.SetTitle(QFileInfo(docPath).fileName());
+        AddToRecentFileList(QFileInfo(docPath).absoluteFilePath());
+    } else {
+        m_Doc.SetTitle(QStringLiteral("Unbenannt"));
+    }
+    m_Doc.OnNewDocument();
+
+    m_pMainWnd = new CMainFrame();
+    if (!m_pMainWnd->OnCreateClient()) {
+        delete m_pMainWnd;
+        m_pMainWnd = nullptr;
+        return false;
+    }
+    m_pMainWnd->UpdateFrameTitle(m_Doc);
+
+    // The stored outer rectangle, frame included.
+    m_pMainWnd->show();
+    const QRect outer = m_pMainWnd->frameGeometry();
+    const QRect inner = m_pMainWnd->geometry();
+    const int dw = outer.width() - inner.width();
+    const int dh = outer.height() - inner.height();
+    m_pMainWnd->resize(std::max(1, WIN_W - dw), std::max(1, WIN_H - dh));
+    m_pMainWnd->move(WIN_X, WIN_Y);
+    if (QSplitter* s = m_pMainWnd->Splitter()) {
+        const int total = s->height();
+        s->setSizes({WIN_SPLITY, std::max(1, total - WIN_SPLITY)});
+    }
+    m_pMainWnd->update();
+
+    StartDir = QDir::currentPath().toStdString();
+    return true;
+}
+
+int CLuTermApp::ExitInstance()
+{
+    m_lineTimer.stop();
+    delete m_rxNotifier;
+    m_rxNotifier = nullptr;
+    delete m_pMainWnd;  // its destructor saves the settings
+    m_pMainWnd = nullptr;
+    SaveRecentFiles();
+    return 0;
+}
+
+int CLuTermApp::OnIdle(long, bool* bytesSeen)
+{
+    if (bytesSeen)
+        *bytesSeen = false;
+    if (COM_POLL_MODE != 0)
+        return 0;
+    if (!ComPort.m_Open)
+        return 0;
+    if (ComPort.BytesWaiting() != 0) {
+        if (bytesSeen)
+            *bytesSeen = true;
+        SendUserMessage(TheRxView, UM_RX_DATA);
+    }
+    if (ComPort.ReadModemStatus() == 1)
+        SendUserMessage(TheTxView, UM_MSR_CHANGED);
+    return 1;
+}
+
+// The continuous poll mode polls whenever the program is idle. Here an idle
+// pass runs when input arrives at the port and on a short timer for the
+// modem lines, but only straight from the main loop: inside a handler's
+// wait (a dialog, a message box, a delay) it waits until the loop is back.
+void CLuTermApp::IdlePass(bool fromNotifier)
+{
+    if (m_depth != 1) {
+        if (fromNotifier && m_rxNotifier) {
+            m_rxNotifier->setEnabled(false);
+            m_idleDeferred = true;
+        }
+        return;
+    }
+    bool bytes = false;
+    OnIdle(0, &bytes);
+    if (!m_rxNotifier)
+        return;
+    if (fromNotifier && !bytes)
+        m_rxNotifier->setEnabled(false);  // readable without data (hang-up): wait for the timer
+    else if (!fromNotifier && !m_rxNotifier->isEnabled())
+        m_rxNotifier->setEnabled(true);
+}
+
+void CLuTermApp::UpdateIdlePolling()
+{
+    delete m_rxNotifier;
+    m_rxNotifier = nullptr;
+    m_idleDeferred = false;
+    if (COM_POLL_MODE == 0 && ComPort.m_Open) {
+        const int fd = ComPort.m_hCom ? ComPort.m_hCom->pollFd() : -1;
+        if (fd >= 0) {
+            m_rxNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+            connect(m_rxNotifier, &QSocketNotifier::activated, this, [this] { IdlePass(true); });
+        }
+        m_lineTimer.start();
+    } else {
+        m_lineTimer.stop();
+    }
+}
+
+bool CLuTermApp::notify(QObject* receiver, QEvent* e)
+{
+    ++m_depth;
+    const bool r = QApplication::notify(receiver, e);
+    if (--m_depth == 0 && m_idleDeferred) {
+        m_idleDeferred = false;
+        if (m_rxNotifier)
+            m_rxNotifier->setEnabled(true);
+    }
+    return r;
+}
+
+void CLuTermApp::AddToRecentFileList(const QString& path)
+{
+    m_RecentFiles.removeAll(path);
+    m_RecentFiles.prepend(path);
+    while (m_RecentFiles.size() > kRecentFiles)
+        m_RecentFiles.removeLast();
+}
+
+void CLuTermApp::LoadRecentFiles()
+{
+    QSettings s;
+    s.beginGroup(QStringLiteral("Recent File List"));
+    m_RecentFiles.clear();
+    for (int i = 1; i <= kRecentFiles; ++i) {
+        const QString f = s.value(QStringLiteral("File%1").arg(i)).toString();
+        if (!f.isEmpty())
+            m_RecentFiles.append(f);
+    }
+}
+
+void CLuTermApp::SaveRecentFiles()
+{
+    QSettings s;
+    s.beginGroup(QStringLiteral("Recent File List"));
+    for (int i = 1; i <= kRecentFiles; ++i) {
+        const QString key = QStringLiteral("File%1").arg(i);
+        if (i <= m_RecentFiles.size())
+            s.setValue(key, m_RecentFiles[i - 1]);
+        else
+            s.remove(key);
+    }
+}

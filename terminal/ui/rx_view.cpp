@@ -1,0 +1,478 @@
+#include "rx_view.h"
+
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTimerEvent>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "common/msg.h"
+#include "dialogs.h"
+#include "tx_view.h"
+#include "terminal/core/com_port.h"
+#include "terminal/core/term_lists.h"
+#include "terminal/core/term_settings.h"
+#include "term_ui.h"
+
+std::string RxLine;
+uint8_t RxPrevByte = 0;
+int32_t RxCursorX = 0, RxCursorY = 0;
+int32_t RxLineHeight = 12, RxCharWidth = 8;
+int32_t RxClientWidth = 0, RxClientHeight = 0;
+
+std::vector<CRxView::Drawn>* CRxView::DrawTrace = nullptr;
+
+void ResetRxList()
+{
+    ListClear(RxList);
+    RxCursorX = 0;
+    RxCursorY = 0;
+    RxLine.clear();
+    RxCount = 0;
+}
+
+CRxView::CRxView(QWidget* parent) : CTermView(parent)
+{
+    TheRxView = this;
+    RxFont = MakeTermFont(RX_Font);
+    setFocusPolicy(Qt::StrongFocus);
+    setObjectName(QStringLiteral("CRxView"));
+}
+
+CRxView::~CRxView()
+{
+    if (m_qtTimer)
+        killTimer(m_qtTimer);
+    PollTimerId = 0;
+    if (TheRxView == this)
+        TheRxView = nullptr;
+}
+
+void CRxView::OnInitialUpdate()
+{
+    m_hPos = 0;
+    m_hMax = 10;
+    m_vPos = 0;
+    m_vMax = 10;
+    m_pageStep = 5;
+    horizontalScrollBar()->setPageStep(m_pageStep);
+    verticalScrollBar()->setPageStep(m_pageStep);
+    UpdateScrollBars();
+    RxCursorX = 0;
+    RxCursorY = 0;
+    RxLine.clear();
+}
+
+void CRxView::OnUserMessage(int msg)
+{
+    switch (msg) {
+    case UM_RX_DATA: OnRxData(); break;
+    case UM_POLL_TIMER_START: OnPollTimerStart(); break;
+    case UM_POLL_TIMER_STOP: OnPollTimerStop(); break;
+    case UM_RX_CLEAR: OnRxClear(); break;
+    default: break;
+    }
+}
+
+// Font metrics of RxFont; the glyph images follow the font.
+void CRxView::SetupMetrics()
+{
+    const QFontMetrics fm(RxFont);
+    RxLineHeight = std::max(1, fm.height() + std::max(0, fm.leading()));
+    RxCharWidth = std::max(1, fm.horizontalAdvance(QLatin1Char('M')));
+    if (m_glyphFont != RxFont || m_glyphW != RxCharWidth || m_glyphH != RxLineHeight) {
+        m_glyphFont = RxFont;
+        m_glyphW = RxCharWidth;
+        m_glyphH = RxLineHeight;
+        m_glyphAscent = fm.ascent();
+        for (QImage& g : m_glyphs)
+            g = QImage();
+        for (QImage& g : m_decCells)
+            g = QImage();
+        for (QImage& g : m_hexCells)
+            g = QImage();
+    }
+}
+
+const QImage& CRxView::Glyph(uint8_t byte)
+{
+    QImage& g = m_glyphs[byte];
+    if (g.isNull()) {
+        g = QImage(m_glyphW, m_glyphH, QImage::Format_RGB32);
+        g.fill(Qt::white);
+        QPainter p(&g);
+        p.setFont(m_glyphFont);
+        p.setPen(Qt::black);
+        p.drawText(0, m_glyphAscent, QString(Cp437Glyph(byte)));
+    }
+    return g;
+}
+
+void CRxView::DrawBytes(QPainter& p, int x, int y, std::string_view bytes)
+{
+    if (DrawTrace)
+        DrawTrace->push_back({x, y, std::string(bytes)});
+    if (m_glyphW <= 0)
+        SetupMetrics();
+    const int right = Surface().width();
+    for (char c : bytes) {
+        if (x >= right)
+            break;
+        if (x + m_glyphW > 0)
+            p.drawImage(x, y, Glyph(static_cast<uint8_t>(c)));
+        x += m_glyphW;
+    }
+}
+
+void CRxView::DrawCell(QPainter& p, int x, int y, std::string_view cell, uint8_t b, bool dec)
+{
+    if (DrawTrace)
+        DrawTrace->push_back({x, y, std::string(cell)});
+    QImage& img = dec ? m_decCells[b] : m_hexCells[b];
+    if (img.isNull()) {
+        img = QImage(m_glyphW * static_cast<int>(cell.size()), m_glyphH, QImage::Format_RGB32);
+        QPainter ip(&img);
+        int gx = 0;
+        for (char c : cell) {
+            ip.drawImage(gx, 0, Glyph(static_cast<uint8_t>(c)));
+            gx += m_glyphW;
+        }
+    }
+    p.drawImage(x, y, img);
+}
+
+void CRxView::OnRxData()
+{
+    PollBusy = 1;
+    {
+        ClientDC dc(this);
+        if (m_glyphW <= 0)
+            SetupMetrics();
+        for (;;) {
+            const int b = ComPort.ReadByte();
+            if (b < 0)
+                break;
+            char cell[16];
+            const char ch = b == 0 ? ' ' : static_cast<char>(b);
+            switch (RX_DispMode) {
+            case 0: {
+                if (RxCursorX + RxCharWidth > RxClientWidth) {
+                    RxCursorX = 0;
+                    RxCursorY += RxLineHeight;
+                }
+                ScrollIfFull();
+                cell[0] = ch;
+                cell[1] = '\0';
+                DrawBytes(*dc, RxCursorX, RxCursorY, std::string_view(cell, 1));
+                RxCursorX += RxCharWidth;
+                ListAddText(RxList, cell);
+                ++RxCount;
+                break;
+            }
+            case 1:
+            case 2: {
+                const bool dec = RX_DispMode == 1;
+                const int width = dec ? m_decCellWidth : m_hexCellWidth;
+                if (dec)
+                    std::snprintf(cell, sizeof cell, "%c(%03d)", ch, b);
+                else
+                    std::snprintf(cell, sizeof cell, "%c(%02X)", ch, b);
+                if (RxCursorX + width > RxClientWidth) {
+                    RxCursorX = 0;
+                    RxCursorY += RxLineHeight;
+                }
+                ScrollIfFull();
+                DrawCell(*dc, RxCursorX, RxCursorY, std::string_view(cell, dec ? 6 : 5),
+                         static_cast<uint8_t>(b), dec);
+                RxCursorX += width;
+                ++RxCount;
+                ListAddText(RxList, cell);
+                break;
+            }
+            case 3: {
+                ScrollIfFull();
+                if (b == 10 || b == 13) {
+                    if (RxPrevByte != 10 && RxPrevByte != 13) {
+                        RxCursorX = 0;
+                        RxCursorY += RxLineHeight;
+                        ListAdd(RxList, RxLine);
+                        RxLine.clear();
+                    }
+                } else {
+                    DrawBytes(*dc, RxCursorX, RxCursorY, std::string_view(&ch, 1));
+                    RxCursorX += RxCharWidth;
+                    RxLine.push_back(ch);
+                    const int len = static_cast<int>(RxLine.size());
+                    if (len > RX_MaxStr)
+                        OnLineTooLong();
+                    if (len > m_hMax) {
+                        m_hMax = len;
+                        horizontalScrollBar()->setRange(0, m_hMax);
+                    }
+                }
+                ++RxCount;
+                RxPrevByte = static_cast<uint8_t>(b);
+                break;
+            }
+            case 4:
+                ++RxCount;
+                break;
+            case 5:
+                ++RxCount;
+                if (RxRecOpen)
+                    RxRecFile.Put(static_cast<uint8_t>(b));
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    PostUserMessage(TheTxView, UM_COUNTERS_REDRAW);
+    PollBusy = 0;
+}
+
+void CRxView::ScrollIfFull()
+{
+    if (RxCursorY <= RxClientHeight - RxLineHeight)
+        return;
+    QScrollBar* vbar = verticalScrollBar();
+    m_vPosOld = vbar->value();
+    m_vPos = m_vPosOld + m_rowsPerPage - 1;
+    m_vMax += m_rowsPerPage;
+    vbar->setRange(0, m_vMax);
+    const int dy = (m_rowsPerPage - 1) * RxLineHeight;
+    ScrollClientUp(dy);
+    vbar->setValue(m_vPos);
+    // The uncovered part is laid out at once; the cursor ends behind the
+    // last entry drawn.
+    const QRect uncovered(0, std::max(0, Surface().height() - dy), Surface().width(),
+                          std::min(dy, Surface().height()));
+    if (dy > 0)
+        DrawClient(&uncovered);
+    else
+        DrawClient(nullptr);
+}
+
+void CRxView::OnDraw(QPainter& p)
+{
+    SetupMetrics();
+    p.setFont(RxFont);
+    m_hexCellWidth = 5 * RxCharWidth;
+    m_decCellWidth = 6 * RxCharWidth;
+    m_rcClient = QRect(0, 0, ClientWidth(), ClientHeight());
+    RxClientWidth = m_rcClient.width();
+    RxClientHeight = m_rcClient.height();
+    m_rowsPerPage = RxClientHeight / RxLineHeight;
+    WIN_SPLITY = RxClientHeight + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+
+    const int n = static_cast<int>(RxList.Count());
+    int x = 0, y = 0;
+    const int shift = m_hPos * RxCharWidth;
+    const int w = RxClientWidth;
+    int step = 0;
+    bool lines = false;
+    switch (RX_DispMode) {
+    case 0:
+    case 4:
+        m_cellsPerRow = std::max(1, w / RxCharWidth);
+        m_hMax = m_cellsPerRow;
+        m_vMax = n / m_cellsPerRow;
+        step = RxCharWidth;
+        break;
+    case 1:
+        m_cellsPerRow = std::max(1, w / m_decCellWidth);
+        m_hMax = 6 * m_cellsPerRow;
+        m_vMax = n / m_cellsPerRow;
+        step = m_decCellWidth;
+        break;
+    case 2:
+        m_cellsPerRow = std::max(1, w / m_hexCellWidth);
+        m_hMax = 6 * m_cellsPerRow;
+        m_vMax = n / m_cellsPerRow;
+        step = m_hexCellWidth;
+        break;
+    case 3:
+        m_cellsPerRow = 1;
+        m_hMax = 100;
+        m_vMax = n;
+        lines = true;
+        break;
+    default:
+        break;
+    }
+    m_cellsPerRow = std::max(1, m_cellsPerRow);
+    if (m_vMax < m_rowsPerPage)
+        m_vMax = m_rowsPerPage;
+    verticalScrollBar()->setRange(0, m_vMax);
+    horizontalScrollBar()->setRange(0, m_hMax);
+
+    if (step > 0 || lines) {
+        const long long first = static_cast<long long>(m_vPos) * m_cellsPerRow + 1;
+        const long long last =
+            std::min<long long>(first + static_cast<long long>(m_rowsPerPage) * m_cellsPerRow, n);
+        for (long long i = first; i <= last && y + RxLineHeight <= RxClientHeight; ++i) {
+            const std::string text = i == first ? ListGetAt(RxList, static_cast<int32_t>(i))
+                                                : ListGetNext(RxList);
+            DrawBytes(p, x - shift, y, text);
+            if (lines) {
+                x = 0;
+                y += RxLineHeight;
+            } else {
+                x += step;
+                if (x + step > RxClientWidth) {
+                    x = 0;
+                    y += RxLineHeight;
+                }
+            }
+        }
+    }
+    RxCursorX = x;
+    RxCursorY = y;
+}
+
+void CRxView::OnLineTooLong()
+{
+    COMWARNINGDlg dlg(this);
+    dlg.m_MaxStr = QString::number(RX_MaxStr);
+    dlg.m_Choice = 1;
+    if (dlg.DoModal() == IDOK) {
+        RX_MaxStr = std::atoi(dlg.m_MaxStr.toLatin1().constData());
+        if (dlg.m_Choice == 1)
+            ListAdd(RxList, RxLine);
+    } else {
+        // Cancel keeps the limit and, as preset, keeps the line.
+        ListAdd(RxList, RxLine);
+    }
+    RxCursorX = 0;
+    RxCursorY += RxLineHeight;
+    RxLine.clear();
+}
+
+void CRxView::OnRxClear() { OnClearRxScreen(); }
+
+void CRxView::OnClearRxScreen()
+{
+    if (ComOpened) {
+        MsgBox("LuTerm", kRefusedWhileOpen, 2);
+        return;
+    }
+    ResetRxList();
+    if (ComPort.m_Open)
+        ComPort.ClrRXBuf();
+    RxCount = 0;
+    RxCursorX = 0;
+    RxCursorY = 0;
+    m_vPos = 0;
+    m_hPos = 0;
+    verticalScrollBar()->setValue(0);
+    UpdateScrollBars();
+    Invalidate();
+    PostUserMessage(TheTxView, UM_COUNTERS_REDRAW);
+}
+
+void CRxView::UpdateScrollBars()
+{
+    bool clamped = false;
+    if (m_hPos < 0) { m_hPos = 0; clamped = true; }
+    if (m_hPos > m_hMax) { m_hPos = m_hMax; clamped = true; }
+    if (m_vPos < 0) { m_vPos = 0; clamped = true; }
+    if (m_vPos > m_vMax) { m_vPos = m_vMax; clamped = true; }
+    verticalScrollBar()->setRange(0, m_vMax);
+    horizontalScrollBar()->setRange(0, m_hMax);
+    horizontalScrollBar()->setValue(m_hPos);
+    verticalScrollBar()->setValue(m_vPos);
+    if (!clamped)
+        Invalidate();
+}
+
+void CRxView::keyPressEvent(QKeyEvent* e)
+{
+    switch (e->key()) {
+    case Qt::Key_PageUp: m_vPos -= m_pageStep; break;
+    case Qt::Key_PageDown: m_vPos += m_pageStep; break;
+    case Qt::Key_End: m_hPos = 0; m_vPos = m_vMax; break;
+    case Qt::Key_Home: m_hPos = 0; m_vPos = 0; break;
+    case Qt::Key_Left: m_hPos -= 1; break;
+    case Qt::Key_Right: m_hPos += 1; break;
+    case Qt::Key_Up: m_vPos -= 1; break;
+    case Qt::Key_Down: m_vPos += 1; break;
+    default:
+        e->ignore();
+        return;
+    }
+    UpdateScrollBars();
+}
+
+void CRxView::wheelEvent(QWheelEvent* e)
+{
+    const int delta = e->angleDelta().y();
+    if (delta == 0) {
+        e->ignore();
+        return;
+    }
+    m_vPos += delta > 0 ? -1 : 1;
+    UpdateScrollBars();
+}
+
+static bool ApplyScrollCode(int code, int pos, int step, int& value)
+{
+    switch (code) {
+    case SB_LINEUP: value -= 1; return true;
+    case SB_LINEDOWN: value += 1; return true;
+    case SB_PAGEUP: value -= step; return true;
+    case SB_PAGEDOWN: value += step; return true;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: value = pos; return true;
+    default: return false;
+    }
+}
+
+void CRxView::OnHScroll(int code, int pos)
+{
+    if (ApplyScrollCode(code, pos, m_pageStep, m_hPos))
+        UpdateScrollBars();
+}
+
+void CRxView::OnVScroll(int code, int pos)
+{
+    if (ApplyScrollCode(code, pos, m_pageStep, m_vPos))
+        UpdateScrollBars();
+}
+
+void CRxView::OnPollTimerStart()
+{
+    if (PollTimerId != 0 && m_qtTimer) {
+        killTimer(m_qtTimer);
+        m_qtTimer = 0;
+    }
+    // As the system's timers do, periods below 10 ms run at 10 ms.
+    const int interval = COM_POLL_IV < 10 ? 10 : COM_POLL_IV;
+    m_qtTimer = startTimer(interval, Qt::PreciseTimer);
+    PollTimerId = m_qtTimer ? 1 : 0;
+    if (!m_qtTimer)
+        MsgBox("LuTerm", "ERROR: Timer\nClose COM", 3);
+}
+
+void CRxView::OnPollTimerStop()
+{
+    if (PollTimerId != 0) {
+        if (m_qtTimer)
+            killTimer(m_qtTimer);
+        m_qtTimer = 0;
+        PollTimerId = 0;
+    }
+}
+
+void CRxView::timerEvent(QTimerEvent* e)
+{
+    if (PollTimerId != 0 && e->timerId() == m_qtTimer && ComPort.m_Open && !PollBusy) {
+        if (ComPort.BytesWaiting() != 0)
+            SendUserMessage(TheRxView, UM_RX_DATA);
+        if (ComPort.ReadModemStatus())
+            SendUserMessage(TheTxView, UM_MSR_CHANGED);
+    }
+    CTermView::timerEvent(e);
+}

@@ -1,0 +1,80 @@
+// The receive view: the upper pane. Reads every waiting byte when told that
+// bytes are there and shows, lists, counts or records each one by the
+// display mode; repaints the list, scrolls, owns the poll timer.
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <string>
+#include <vector>
+
+#include "term_view.h"
+
+class CRxView : public CTermView {
+    Q_OBJECT
+public:
+    explicit CRxView(QWidget* parent);
+    ~CRxView() override;
+
+    void OnInitialUpdate();
+    void OnRxData();
+    void OnPollTimerStart();
+    void OnPollTimerStop();
+    void OnRxClear();
+    void OnClearRxScreen();
+    void OnLineTooLong();
+    void UpdateScrollBars();
+    void ScrollIfFull();
+
+    // Tests: every text drawn (live or by OnDraw) with its place.
+    struct Drawn {
+        int x, y;
+        std::string text;
+    };
+    static std::vector<Drawn>* DrawTrace;
+
+    int m_hPos = 0;
+    int m_hMax = 10;
+    int m_vPos = 0;
+    int m_vPosOld = 0;
+    int m_vMax = 10;
+    int m_pageStep = 5;
+    int m_hexCellWidth = 5;
+    int m_decCellWidth = 6;
+    int m_rowsPerPage = 1;
+    int m_cellsPerRow = 1;
+    QRect m_rcClient;
+
+protected:
+    void OnDraw(QPainter& p) override;
+    void OnUserMessage(int msg) override;
+    void OnHScroll(int code, int pos) override;
+    void OnVScroll(int code, int pos) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+    void timerEvent(QTimerEvent* e) override;
+
+private:
+    void SetupMetrics();
+    const QImage& Glyph(uint8_t byte);
+    void DrawBytes(QPainter& p, int x, int y, std::string_view bytes);
+    // A decimal (mode 1) or hexadecimal (mode 2) cell of byte b, drawn from
+    // an image made once per byte.
+    void DrawCell(QPainter& p, int x, int y, std::string_view cell, uint8_t b, bool dec);
+
+    int m_qtTimer = 0;           // Qt's id of the running poll timer
+    QFont m_glyphFont;           // the font the glyph images were made with
+    int m_glyphW = 0, m_glyphH = 0, m_glyphAscent = 0;
+    QImage m_glyphs[256];
+    QImage m_decCells[256];
+    QImage m_hexCells[256];
+};
+
+// Empties RxList, the line being received and the counter; cursor to 0, 0.
+void ResetRxList();
+
+extern std::string RxLine;        // the line being received in mode 3
+extern uint8_t RxPrevByte;        // previous byte handled in mode 3
+extern int32_t RxCursorX, RxCursorY;
+extern int32_t RxLineHeight, RxCharWidth;
+extern int32_t RxClientWidth, RxClientHeight;

@@ -1,0 +1,77 @@
+// Base of the two panes: a scroll area whose client area is kept in an
+// image. Painting between paints (the receive view's live characters, the
+// transmit view's rows) goes into the image through a ClientDC and shows at
+// once; Invalidate makes the next paint lay the whole area out anew with
+// OnDraw, as a repaint of the window would.
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QImage>
+#include <QPainter>
+
+// Scroll-bar codes handed to OnHScroll / OnVScroll.
+enum ScrollCode {
+    SB_LINEUP = 0, SB_LINELEFT = 0,
+    SB_LINEDOWN = 1, SB_LINERIGHT = 1,
+    SB_PAGEUP = 2, SB_PAGELEFT = 2,
+    SB_PAGEDOWN = 3, SB_PAGERIGHT = 3,
+    SB_THUMBPOSITION = 4,
+    SB_THUMBTRACK = 5,
+    SB_TOP = 6,
+    SB_BOTTOM = 7,
+};
+
+class CTermView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    explicit CTermView(QWidget* parent);
+
+    void Invalidate();                // the whole client area, erased
+    int ClientWidth() const;
+    int ClientHeight() const;
+    const QImage& Surface() const { return m_surface; }
+    // Paints what is pending now instead of at the next pass of the loop.
+    void UpdateWindow();
+
+    // Painter on the client area outside of OnDraw (a nested one reuses the
+    // painter already open).
+    class ClientDC {
+    public:
+        explicit ClientDC(CTermView* view);
+        ~ClientDC();
+        ClientDC(const ClientDC&) = delete;
+        ClientDC& operator=(const ClientDC&) = delete;
+        QPainter& operator*() { return *m_p; }
+        QPainter* operator->() { return m_p; }
+
+    private:
+        CTermView* m_view;
+        QPainter* m_p;
+        bool m_owned;
+    };
+
+protected:
+    virtual void OnDraw(QPainter& p) = 0;
+    virtual void OnUserMessage(int msg) = 0;
+    virtual void OnHScroll(int code, int pos) {}
+    virtual void OnVScroll(int code, int pos) {}
+    virtual void PaintOverlay(QPainter& p) {}
+
+    // Erases the part (or all) of the client area and runs OnDraw on it.
+    void DrawClient(const QRect* part);
+    // Moves the client area's picture up by dy pixels.
+    void ScrollClientUp(int dy);
+
+    bool event(QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void scrollContentsBy(int, int) override {}
+
+private:
+    void EnsureSurface();
+    void OnBarAction(bool vertical, int action);
+
+    QImage m_surface;
+    bool m_dirty = true;
+    QPainter* m_dc = nullptr;
+};

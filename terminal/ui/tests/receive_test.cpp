@@ -1,0 +1,297 @@
+// Receiving over the pseudo-terminal: the display modes, line assembly,
+// the over-long line warning, scrolling and the capture file.
+#include <QButtonGroup>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <random>
+#include <thread>
+
+#include "term_fixture.h"
+#include "terminal/ui/dialogs.h"
+
+namespace {
+
+struct ModeCase {
+    const char* name;
+    int mode;
+    std::string bytes;
+    std::vector<std::string> entries;  // RxList afterwards
+    std::vector<std::string> live;     // texts drawn while receiving
+    std::string pending;               // RxLine afterwards (mode 3)
+    std::vector<std::pair<int, int>> at;  // where each live text went: column, row
+};
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<std::string> ListOf(const LineList& list)
+{
+    std::vector<std::string> v;
+    for (uint32_t i = 1; i <= list.Count(); ++i)
+        v.emplace_back(list.At(i));
+    return v;
+}
+
+const ModeCase kModes[] = {
+    {"chars", 0, std::string("A\0\xFF", 3), {"A", " ", "\xFF"}, {"A", " ", "\xFF"}, "",
+     {{0, 0}, {1, 0}, {2, 0}}},
+    {"decimal", 1, std::string("A\0\xFF", 3), {"A(065)", " (000)", "\xFF(255)"},
+     {"A(065)", " (000)", "\xFF(255)"}, "", {{0, 0}, {6, 0}, {12, 0}}},
+    {"hex", 2, std::string("A\n\0", 3), {"A(41)", "\n(0A)", " (00)"}, {"A(41)", "\n(0A)", " (00)"},
+     "", {{0, 0}, {5, 0}, {10, 0}}},
+    {"crlf", 3, "AB\r\nCD\n\nE", {"AB", "CD"}, {"A", "B", "C", "D", "E"}, "E",
+     {{0, 0}, {1, 0}, {0, 1}, {1, 1}, {0, 2}}},
+    {"lfcr_empty", 3, std::string("X\n\rY\r\r\r\0Z", 9), {"X", "Y"}, {"X", "Y", " ", "Z"}, " Z",
+     {{0, 0}, {0, 1}, {0, 2}, {1, 2}}},
+    {"transparent", 4, "abc\r\n", {}, {}, "", {}},
+};
+
+class ReceiveModeTest : public TermTest, public ::testing::WithParamInterface<ModeCase> {};
+
+}  // namespace
+
+TEST_P(ReceiveModeTest, ListsCountsAndDrawsEachByte)
+{
+    const ModeCase& c = GetParam();
+    Start("RX_DispMode=" + std::to_string(c.mode) + "\r\n");
+    std::vector<CRxView::Drawn> trace;
+    CRxView::DrawTrace = &trace;
+    F9();
+    ASSERT_EQ(ComOpened, 1);
+
+    pty.Write(c.bytes);
+    ASSERT_TRUE(WaitFor([&] { return RxCount == static_cast<int>(c.bytes.size()); }));
+    Settle(50);
+    EXPECT_EQ(ListOf(RxList), c.entries);
+    EXPECT_EQ(RxLine, c.pending);
+
+    std::vector<std::string> live;
+    for (const auto& d : trace)
+        live.push_back(d.text);
+    EXPECT_EQ(live, c.live);
+    // Characters and cells follow each other along the row; a line end
+    // starts a new row.
+    ASSERT_EQ(trace.size(), c.at.size());
+    for (size_t i = 0; i < trace.size(); ++i) {
+        EXPECT_EQ(trace[i].x, c.at[i].first * RxCharWidth) << i;
+        EXPECT_EQ(trace[i].y, c.at[i].second * RxLineHeight) << i;
+    }
+
+    // The counters show on the transmit view once something was received.
+    const QImage& tx = TheTxView->Surface();
+    bool inked = false;
+    for (int x = TheTxView->m_countersX; x < tx.width() && !inked; ++x)
+        for (int y = TxStatusRowHeight; y < 2 * TxStatusRowHeight; ++y)
+            if (tx.pixelColor(x, y) != QColor(192, 192, 192)) {
+                inked = true;
+                break;
+            }
+    EXPECT_TRUE(inked);
+
+    SaveShot(frame, std::string("luterm_mode") + std::to_string(c.mode) + "_" + c.name);
+
+    // A repaint lays the page out from the list alone: the unfinished line
+    // of mode 3 is not part of it.
+    trace.clear();
+    TheRxView->Invalidate();
+    Settle(50);
+    std::vector<std::string> painted;
+    for (const auto& d : trace)
+        painted.push_back(d.text);
+    EXPECT_EQ(painted, c.entries);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ReceiveModeTest, ::testing::ValuesIn(kModes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TermTest, ModeZeroWrapsAtThePaneEdgeAndScrollsWhenFull)
+{
+    Start("RX_DispMode=0\r\n");
+    std::vector<CRxView::Drawn> trace;
+    CRxView::DrawTrace = &trace;
+    F9();
+    const int perRow = RxClientWidth / RxCharWidth;
+    const int rows = RxClientHeight / RxLineHeight;
+    ASSERT_GT(perRow, 4);
+    ASSERT_GT(rows, 3);
+
+    pty.Write(std::string(static_cast<size_t>(perRow) + 1, 'w'));
+    ASSERT_TRUE(WaitFor([&] { return RxCount == perRow + 1; }));
+    EXPECT_EQ(trace.back().x, 0);
+    EXPECT_EQ(trace.back().y, RxLineHeight);
+
+    // Fill the page and more: the view scrolls, and every character is
+    // drawn inside the pane.
+    trace.clear();
+    const int more = perRow * (rows + 2);
+    pty.Write(std::string(static_cast<size_t>(more), 'x'));
+    ASSERT_TRUE(WaitFor([&] { return RxCount == perRow + 1 + more; }));
+    EXPECT_GT(TheRxView->m_vPos, 0);
+    for (const auto& d : trace)
+        ASSERT_LE(d.y + RxLineHeight, RxClientHeight);
+    EXPECT_EQ(static_cast<int>(RxList.Count()), perRow + 1 + more);
+}
+
+TEST_F(TermTest, ScrollingByKeysWheelAndBarsStaysInRange)
+{
+    Start("RX_DispMode=3\r\n");
+    F9();
+    std::string text;
+    for (int i = 0; i < 60; ++i)
+        text += "L" + std::to_string(i) + "\r\n";
+    pty.Write(text);
+    ASSERT_TRUE(WaitFor([&] { return RxList.Count() == 60; }));
+    Settle(50);
+    CRxView* rx = TheRxView;
+    rx->setFocus();
+
+    QTest::keyClick(rx, Qt::Key_Home);
+    EXPECT_EQ(rx->m_vPos, 0);
+    std::vector<CRxView::Drawn> trace;
+    CRxView::DrawTrace = &trace;
+    Settle(50);
+    ASSERT_FALSE(trace.empty());
+    EXPECT_EQ(trace.front().text, "L0");
+    EXPECT_EQ(trace.front().y, 0);
+
+    QTest::keyClick(rx, Qt::Key_PageDown);
+    EXPECT_EQ(rx->m_vPos, 5);
+    QTest::keyClick(rx, Qt::Key_Up);
+    EXPECT_EQ(rx->m_vPos, 4);
+    QWheelEvent down(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, -120), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(rx->viewport(), &down);
+    EXPECT_EQ(rx->m_vPos, 5);
+    rx->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(rx->m_vPos, 10);
+    EXPECT_EQ(rx->verticalScrollBar()->value(), 10);
+
+    QTest::keyClick(rx, Qt::Key_End);
+    EXPECT_EQ(rx->m_vPos, rx->m_vMax);
+    // A step beyond the end is clamped and repaints nothing.
+    Settle(50);
+    trace.clear();
+    QApplication::sendEvent(rx->viewport(), &down);
+    Settle(50);
+    EXPECT_EQ(rx->m_vPos, rx->m_vMax);
+    EXPECT_TRUE(trace.empty());
+    QTest::keyClick(rx, Qt::Key_Right);
+    EXPECT_EQ(rx->m_hPos, 1);
+    QTest::keyClick(rx, Qt::Key_Left);
+    QTest::keyClick(rx, Qt::Key_Left);
+    EXPECT_EQ(rx->m_hPos, 0);
+}
+
+namespace {
+struct WarningCase {
+    const char* name;
+    int choiceId;          // radio button to pick, 0 to keep the preset
+    bool ok;
+    const char* newLimit;  // typed into the edit (nullptr: keep)
+    bool lineKept;
+    int limitAfter;
+};
+const WarningCase kWarnings[] = {
+    {"discard_new_limit", 1031, true, "20", false, 20},
+    {"insert", 1032, true, nullptr, true, 10},
+    {"cancel_keeps_line", 0, false, "55", true, 10},
+};
+class LineWarningTest : public TermTest, public ::testing::WithParamInterface<WarningCase> {};
+}  // namespace
+
+TEST_P(LineWarningTest, OverLongLineAsksAndEndsTheLine)
+{
+    const WarningCase& c = GetParam();
+    Start("RX_DispMode=3\r\nRX_MaxStr=10\r\n");
+    F9();
+    QString presetText;
+    bool insertPreset = false;
+    bool shown = false;
+    int countDuringDialog = -1;
+    OnNextDialog([&](QDialog* dlg) {
+        shown = true;
+        EXPECT_EQ(dlg->windowTitle(), "COM-Warning");
+        auto* edit = dlg->findChild<QLineEdit*>("1033");
+        presetText = edit->text();
+        insertPreset = dlg->findChild<QRadioButton*>("1032")->isChecked();
+        SaveShot(dlg, "luterm_dialog_com_warning");
+        // Bytes that arrive while the warning is up wait: no second pass
+        // starts inside the first.
+        pty.Write("more");
+        Settle(200);
+        countDuringDialog = RxCount;
+        if (c.choiceId)
+            dlg->findChild<QRadioButton*>(QString::number(c.choiceId))->setChecked(true);
+        if (c.newLimit)
+            edit->setText(c.newLimit);
+        if (c.ok)
+            dlg->accept();
+        else
+            dlg->reject();
+    });
+    pty.Write("0123456789X");
+    ASSERT_TRUE(WaitFor([&] { return RxCount == 15; }));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(countDuringDialog, 10);  // the 11th is counted once the warning is answered
+    EXPECT_EQ(presetText, "10");
+    EXPECT_TRUE(insertPreset);
+    EXPECT_EQ(RX_MaxStr, c.limitAfter);
+    EXPECT_EQ(RxLine, "more");
+    if (c.lineKept)
+        EXPECT_EQ(ListOf(RxList), std::vector<std::string>{"0123456789X"});
+    else
+        EXPECT_TRUE(RxList.Count() == 0);
+
+    // The bytes after the warning start a new line.
+    pty.Write("abc\r");
+    ASSERT_TRUE(WaitFor([&] { return RxCount == 19; }));
+    EXPECT_EQ(std::string(RxList.At(RxList.Count())), "moreabc");
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, LineWarningTest, ::testing::ValuesIn(kWarnings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TermTest, CaptureFileHoldsExactlyTheBytesReceived)
+{
+    Start("RX_DispMode=5\r\n");
+    std::vector<CRxView::Drawn> trace;
+    CRxView::DrawTrace = &trace;
+    F9();
+    ASSERT_EQ(ComOpened, 1);
+    EXPECT_TRUE(boxes.Saw("RXREC-File OPEN"));
+
+    std::string data(1 << 20, '\0');
+    std::mt19937 rng(6);
+    for (char& ch : data)
+        ch = static_cast<char>(rng());
+    std::thread writer([&] { pty.Write(data); });
+    const bool all = WaitFor([&] { return RxCount == static_cast<int>(data.size()); }, 120000);
+    writer.join();
+    ASSERT_TRUE(all) << RxCount;
+    Settle(50);
+    SaveShot(frame, "luterm_mode5_rxrec");
+    F9();
+    EXPECT_TRUE(boxes.Saw("RXREC-File CLOSED"));
+    EXPECT_TRUE(dir.Read("RXREC") == data);
+    EXPECT_EQ(RxList.Count(), 0u);
+    EXPECT_TRUE(trace.empty());
+
+    // Opened again, the capture starts from nothing.
+    F9();
+    pty.Write("xy");
+    ASSERT_TRUE(WaitFor([&] { return RxCount == 2; }));
+    F9();
+    EXPECT_EQ(dir.Read("RXREC"), "xy");
+}
+
+TEST_F(TermTest, CaptureFileIsClosedAgainWhenThePortCannotOpen)
+{
+    dir.Write("COMPORTS.INI", "COM1=/dev/luterm-missing\r\n");
+    Start("RX_DispMode=5\r\nCOM_MSG=0\r\n");
+    F9();
+    EXPECT_TRUE(boxes.Saw("RXREC-File OPEN"));
+    EXPECT_EQ(ComOpened, 0);
+    EXPECT_EQ(RxRecOpen, 0);
+    EXPECT_FALSE(RxRecFile.IsOpen());
+    EXPECT_EQ(frame->Action(ID_COM_OPENCLOSE)->text(), "COM-Port &OPEN\tF9");
+}

@@ -1,0 +1,589 @@
+#include "tx_view.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTimerEvent>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/ansi.h"
+#include "common/msg.h"
+#include "common/strings.h"
+#include "dialogs.h"
+#include "terminal/core/com_port.h"
+#include "terminal/core/term_lists.h"
+#include "terminal/core/term_settings.h"
+#include "term_ui.h"
+
+char InputLine[200] = "";
+int32_t TxRowHeight = 14, TxCharWidth = 7;
+int32_t TxStatusRowHeight = 14, TxStatusCharWidth = 7;
+int32_t InputX = 0, InputY = 0;
+
+namespace {
+const QColor kBlue(0, 0, 255);
+const QColor kRed(255, 0, 0);
+const QColor kGreen(30, 165, 5);
+constexpr int kCaretWidth = 2;
+constexpr int kCaretHeight = 12;
+
+void TextAt(QPainter& p, int x, int y, const QString& text)
+{
+    p.drawText(QPoint(x, y + p.fontMetrics().ascent()), text);
+}
+}  // namespace
+
+CTxView::CTxView(QWidget* parent) : CTermView(parent)
+{
+    TheTxView = this;
+    TxFont = MakeTermFont(12);
+    TxStatusFont = MakeTermFont(12);
+    setFocusPolicy(Qt::StrongFocus);
+    setObjectName(QStringLiteral("CTxView"));
+    SetupMetrics();
+}
+
+CTxView::~CTxView()
+{
+    if (TheTxView == this)
+        TheTxView = nullptr;
+}
+
+void CTxView::OnInitialUpdate()
+{
+    m_vPos = 0;
+    m_hPos = 0;
+    m_hMax = 100;
+    m_pageStep = 5;
+    horizontalScrollBar()->setPageStep(m_pageStep);
+    verticalScrollBar()->setPageStep(m_pageStep);
+    UpdateScrollBars();
+    m_ctrlDown = 0;
+    m_shiftDown = 0;
+    m_caretCol = 0;
+}
+
+void CTxView::SetupMetrics()
+{
+    const QFontMetrics fs(TxStatusFont);
+    TxStatusRowHeight = std::max(1, fs.height() + std::max(0, fs.leading()));
+    TxStatusCharWidth = std::max(1, fs.horizontalAdvance(QLatin1Char('M')));
+    m_modemRowBottom = 2 * TxStatusRowHeight;
+    m_separatorHeight = 2;
+    m_countersX = 38 * TxStatusCharWidth;
+    m_stateStep = 2 * TxStatusCharWidth;
+    m_labelWidth = 6 * TxStatusCharWidth;
+    const QFontMetrics ft(TxFont);
+    TxRowHeight = std::max(1, ft.height() + std::max(0, ft.leading()));
+    TxCharWidth = std::max(1, ft.horizontalAdvance(QLatin1Char('M')));
+}
+
+void CTxView::OnUserMessage(int msg)
+{
+    switch (msg) {
+    case UM_STATUS_REDRAW:
+        DrawStatusLine();
+        DrawModemLine();
+        break;
+    case UM_MSR_CHANGED:
+        PollBusy = 1;
+        DrawModemLine();
+        PollBusy = 0;
+        break;
+    case UM_COUNTERS_REDRAW:
+        DrawCounters();
+        break;
+    case UM_TX_CLEAR:
+        OnClearTxScreen();
+        break;
+    default:
+        break;
+    }
+}
+
+void CTxView::OnDraw(QPainter& p)
+{
+    SetupMetrics();
+    DrawStatusLine();
+    DrawModemLine();
+    DrawCounters();
+    m_rcClient = QRect(0, 0, ClientWidth(), ClientHeight());
+
+    const int top = m_modemRowBottom + m_separatorHeight;
+    InputX = 0;
+    InputY = top;
+    const int n = static_cast<int>(TxHistory.Count());
+    const int rows = (m_rcClient.bottom() + 1 - top) / TxRowHeight;
+    m_firstShown = m_vPos + 1;
+    m_lastShown = std::min(m_vPos + rows - 1, n);
+    p.setFont(TxFont);
+    if (n > 0) {
+        int y = top;
+        p.setPen(Qt::black);
+        for (int i = m_firstShown; i <= m_lastShown; ++i) {
+            const std::string entry = ListGetAt(TxHistory, i);
+            const int x = -m_hPos * TxCharWidth;
+            TextAt(p, x, y, Cp437ToQString(entry));
+            InputX = x;
+            InputY = y + TxRowHeight;
+            y += TxRowHeight;
+        }
+    }
+    p.setPen(kRed);
+    TextAt(p, InputX, InputY, Cp437ToQString(InputLine));
+    ShowCaret();
+    // The script named on the command line (CmdLineScript) is run from here
+    // once the script runner is part of the program; StartupScriptPending
+    // stays set until then.
+}
+
+void CTxView::DrawStatusLine()
+{
+    ClientDC dc(this);
+    dc->fillRect(QRect(0, 0, ClientWidth(), TxStatusRowHeight), StatusBrush);
+    FormatPortStatus();
+    dc->setFont(TxStatusFont);
+    dc->setPen(kBlue);
+    dc->setBackgroundMode(Qt::TransparentMode);
+    TextAt(*dc, 0, 0, AnsiToQString(PortStatusText));
+}
+
+void CTxView::DrawModemLine()
+{
+    ClientDC dc(this);
+    dc->fillRect(QRect(0, m_modemRowBottom, ClientWidth(), m_separatorHeight), SeparatorBrush);
+    dc->fillRect(QRect(0, TxStatusRowHeight, m_countersX, m_modemRowBottom - TxStatusRowHeight),
+                 StatusBrush);
+    if (!ComOpened)
+        return;
+    dc->setFont(TxStatusFont);
+    dc->setBackgroundMode(Qt::TransparentMode);
+    static const char* const labels[4] = {"RLSD: ", "RING: ", " CTS: ", " DSR: "};
+    const int states[4] = {ComPort.m_RLSD, ComPort.m_RING, ComPort.m_CTS, ComPort.m_DSR};
+    int x = 0;
+    const int y = TxStatusRowHeight;
+    for (int i = 0; i < 4; ++i) {
+        dc->setPen(Qt::black);
+        TextAt(*dc, x, y, QString::fromLatin1(labels[i]));
+        x += m_labelWidth;
+        const char c = static_cast<char>(states[i] ? MSR_ChH : MSR_ChL);
+        dc->setPen(states[i] ? kRed : kGreen);
+        TextAt(*dc, x, y, Cp437ToQString(std::string_view(&c, 1)));
+        x += m_stateStep;
+    }
+}
+
+void CTxView::DrawCounters()
+{
+    ClientDC dc(this);
+    dc->fillRect(QRect(m_countersX, TxStatusRowHeight, std::max(0, ClientWidth() - m_countersX),
+                       m_modemRowBottom - TxStatusRowHeight),
+                 StatusBrush);
+    if (RxCount != 0 || TxCount != 0) {
+        char text[64];
+        std::snprintf(text, sizeof text, "RX: %d TX: %d", RxCount, TxCount);
+        dc->setFont(TxStatusFont);
+        dc->setPen(Qt::black);
+        dc->setBackgroundMode(Qt::TransparentMode);
+        TextAt(*dc, m_countersX + 1, TxStatusRowHeight, QString::fromLatin1(text));
+    }
+}
+
+void CTxView::DrawInputLine()
+{
+    {
+        ClientDC dc(this);
+        dc->fillRect(QRect(InputX, InputY, std::max(0, ClientWidth() - InputX), TxRowHeight),
+                     InputBrush);
+        dc->setFont(TxFont);
+        dc->setPen(kRed);
+        TextAt(*dc, InputX, InputY, Cp437ToQString(InputLine));
+    }
+    ShowCaret();
+}
+
+// The caret stands at its column of the input line, wherever the line is
+// drawn (also when the history is scrolled sideways).
+void CTxView::ShowCaret()
+{
+    m_caretPos = QPoint(InputX + m_caretCol * TxCharWidth, InputY);
+    const QRect now = CaretRect();
+    if (now != m_caretDrawn) {
+        viewport()->update(m_caretDrawn);
+        viewport()->update(now);
+    }
+}
+
+QRect CTxView::CaretRect() const
+{
+    if (!m_caretCreated)
+        return QRect();
+    return QRect(m_caretPos, QSize(kCaretWidth, kCaretHeight));
+}
+
+void CTxView::PaintOverlay(QPainter& p)
+{
+    m_caretDrawn = CaretRect();
+    if (m_caretCreated && m_caretOn)
+        p.fillRect(m_caretDrawn, Qt::black);
+}
+
+void CTxView::focusInEvent(QFocusEvent* e)
+{
+    CTermView::focusInEvent(e);
+    m_caretCreated = true;
+    m_caretOn = true;
+    const int flash = QApplication::cursorFlashTime();
+    if (flash > 0 && !m_blinkTimer)
+        m_blinkTimer = startTimer(flash / 2);
+    ShowCaret();
+}
+
+void CTxView::focusOutEvent(QFocusEvent* e)
+{
+    CTermView::focusOutEvent(e);
+    if (m_blinkTimer)
+        killTimer(m_blinkTimer);
+    m_blinkTimer = 0;
+    viewport()->update(CaretRect());
+    m_caretCreated = false;
+    m_caretOn = false;
+}
+
+void CTxView::timerEvent(QTimerEvent* e)
+{
+    if (e->timerId() == m_blinkTimer) {
+        m_caretOn = !m_caretOn;
+        viewport()->update(CaretRect());
+        return;
+    }
+    CTermView::timerEvent(e);
+}
+
+void CTxView::MoveCaret(int delta)
+{
+    m_caretCol = std::max(0, m_caretCol + delta);
+    ShowCaret();
+}
+
+// The character a key gives, as the keyboard translation of the system
+// makes it: -1 for keys that give none.
+static int CharOfKey(const QKeyEvent* e)
+{
+    const Qt::KeyboardModifiers mods = e->modifiers();
+    const bool ctrl = mods & Qt::ControlModifier;
+    const bool alt = mods & Qt::AltModifier;
+    if (alt && !ctrl)
+        return -1;  // Alt combinations are menu keys, not characters
+    const int key = e->key();
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return ctrl ? 10 : 13;
+    case Qt::Key_Backspace: return ctrl ? 127 : 8;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return ctrl ? -1 : 9;
+    case Qt::Key_Escape: return 27;
+    default: break;
+    }
+    if (ctrl && !alt) {
+        if (key >= Qt::Key_A && key <= Qt::Key_Z)
+            return key - Qt::Key_A + 1;
+        if (key == Qt::Key_BracketLeft) return 27;
+        if (key == Qt::Key_Backslash) return 28;
+        if (key == Qt::Key_BracketRight) return 29;
+        if (key == Qt::Key_Space) return 32;
+        return -1;
+    }
+    const QString text = e->text();
+    if (text.isEmpty())
+        return -1;
+    const QChar c = text.at(0);
+    if (c.unicode() < 32)
+        return c.unicode();
+    const std::string ansi = QStringToAnsi(QString(c));
+    if (ansi.size() != 1 || (ansi[0] == '?' && c != QLatin1Char('?')))
+        return -1;
+    return static_cast<uint8_t>(ansi[0]);
+}
+
+void CTxView::keyPressEvent(QKeyEvent* e)
+{
+    OnKeyDown(e);
+    const int ch = CharOfKey(e);
+    if (ch < 0)
+        return;
+    const bool noAlt = !(e->modifiers() & Qt::AltModifier);
+    const bool mainEnter = e->key() == Qt::Key_Return && !e->isAutoRepeat() && noAlt &&
+                           !(e->modifiers() & Qt::KeypadModifier);
+    const bool plainBackspace = e->key() == Qt::Key_Backspace && !e->isAutoRepeat() && noAlt;
+    const bool plainCtrlC = e->key() == Qt::Key_C && !e->isAutoRepeat() && noAlt;
+    OnChar(ch, mainEnter, plainBackspace, plainCtrlC);
+}
+
+void CTxView::keyReleaseEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Control)
+        m_ctrlDown = 0;
+    if (e->key() == Qt::Key_Shift)
+        m_shiftDown = 0;
+    CTermView::keyReleaseEvent(e);
+}
+
+void CTxView::OnKeyDown(QKeyEvent* e)
+{
+    const int n = static_cast<int>(TxHistory.Count());
+    const int len = static_cast<int>(std::strlen(InputLine));
+    bool scrolled = false;
+    switch (e->key()) {
+    case Qt::Key_Control: m_ctrlDown = 1; break;
+    case Qt::Key_Shift: m_shiftDown = 1; break;
+    case Qt::Key_Insert:
+        if (m_ctrlDown) {
+            MsgBox("LuTerm", "CTRL+INS: NO Handler yet", 3);
+            m_ctrlDown = 0;
+        }
+        if (m_shiftDown) {
+            MsgBox("LuTerm", "SHIFT+INS: NO Handler yet", 3);
+            m_shiftDown = 0;
+        }
+        break;
+    case Qt::Key_Delete:
+        if (TxKeyMode == 0 && m_caretCol < len) {
+            StrDelChar(InputLine, m_caretCol);
+            DrawInputLine();
+        }
+        break;
+    case Qt::Key_Left:
+        if (TxKeyMode == 0 && m_caretCol > 0)
+            MoveCaret(-1);
+        break;
+    case Qt::Key_Right:
+        if (TxKeyMode == 0 && m_caretCol < len)
+            MoveCaret(+1);
+        break;
+    case Qt::Key_Up: m_vPos -= 1; scrolled = true; break;
+    case Qt::Key_Down: m_vPos += 1; scrolled = true; break;
+    case Qt::Key_PageUp: m_vPos -= m_pageStep; scrolled = true; break;
+    case Qt::Key_PageDown: m_vPos += m_pageStep; scrolled = true; break;
+    case Qt::Key_Home: m_vPos = 0; m_hPos = 0; scrolled = true; break;
+    case Qt::Key_End: m_hPos = 0; m_vPos = n - 1; scrolled = true; break;
+    default: break;
+    }
+    if (scrolled)
+        UpdateScrollBars();
+}
+
+bool CTxView::OnChar(int ch, bool mainEnter, bool plainBackspace, bool plainCtrlC)
+{
+    if (ch == 3 && plainCtrlC) {
+        SendChar(3);
+        return false;
+    }
+    if (TxKeyMode == 0) {
+        const int len = static_cast<int>(std::strlen(InputLine));
+        if (ch == 13) {
+            if (!mainEnter)
+                return false;
+            ListAddText(TxHistory, InputLine);
+            SendLine(InputLine);
+            InputLine[0] = '\0';
+            m_caretCol = 0;
+            m_hPos = 0;
+            m_vPos = static_cast<int>(TxHistory.Count()) - 1;
+            UpdateScrollBars();
+            return false;
+        }
+        if (ch == 8) {
+            if (!plainBackspace || len == 0)
+                return false;
+            if (m_caretCol < len) {
+                if (m_caretCol > 0)
+                    StrDelChar(InputLine, m_caretCol - 1);
+                DrawInputLine();
+                MoveCaret(-1);
+            } else {
+                InputLine[len - 1] = '\0';
+                DrawInputLine();
+                MoveCaret(-1);
+            }
+            return false;
+        }
+        if (ch >= 32 && ch <= 126) {
+            if (len >= 199)
+                return false;
+            if (m_caretCol < len) {
+                StrInsChar(InputLine, static_cast<char>(ch), m_caretCol);
+                DrawInputLine();
+                MoveCaret(+1);
+            } else {
+                InputLine[len] = static_cast<char>(ch);
+                InputLine[len + 1] = '\0';
+                m_caretCol += 1;
+                DrawInputLine();
+            }
+            return true;
+        }
+        return false;
+    }
+    InputLine[0] = static_cast<char>(ch);
+    InputLine[1] = '\0';
+    ListAddText(TxHistory, InputLine);
+    SendChar(ch);
+    InputLine[0] = '\0';
+    m_caretCol = 0;
+    m_hPos = 0;
+    m_vPos = static_cast<int>(TxHistory.Count()) - 1;
+    UpdateScrollBars();
+    DrawInputLine();
+    return true;
+}
+
+void CTxView::UpdateScrollBars()
+{
+    const int n = static_cast<int>(TxHistory.Count());
+    m_hPos = std::clamp(m_hPos, 0, std::max(0, m_hMax));
+    if (m_vPos < 0)
+        m_vPos = 0;
+    if (m_vPos > n - 1)
+        m_vPos = n - 1;
+    verticalScrollBar()->setRange(0, std::max(0, n - 1));
+    horizontalScrollBar()->setRange(0, m_hMax);
+    horizontalScrollBar()->setValue(m_hPos);
+    verticalScrollBar()->setValue(std::max(0, m_vPos));
+    Invalidate();
+}
+
+static bool ApplyCode(int code, int pos, int step, int& value)
+{
+    switch (code) {
+    case SB_LINEUP: value -= 1; return true;
+    case SB_LINEDOWN: value += 1; return true;
+    case SB_PAGEUP: value -= step; return true;
+    case SB_PAGEDOWN: value += step; return true;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: value = pos; return true;
+    default: return false;
+    }
+}
+
+void CTxView::OnHScroll(int code, int pos)
+{
+    if (ApplyCode(code, pos, m_pageStep, m_hPos))
+        UpdateScrollBars();
+}
+
+void CTxView::OnVScroll(int code, int pos)
+{
+    if (ApplyCode(code, pos, m_pageStep, m_vPos))
+        UpdateScrollBars();
+}
+
+void CTxView::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    if (TxKeyMode != 0)
+        return;
+    const int top = m_modemRowBottom + m_separatorHeight;
+    const int y = static_cast<int>(e->position().y());
+    if (y < top)
+        return;
+    const int entry = m_firstShown + (y - top) / TxRowHeight;
+    if (entry < m_firstShown || entry > m_lastShown || TxHistory.Count() == 0)
+        return;
+    char buffer[200];
+    ListCopyAt(TxHistory, buffer, entry);
+    if (InputDialog(this, "LuTerm", "Edit and insert to Keyboard-Buffer", "", buffer, 99) != 1 ||
+        buffer[0] == '\0')
+        return;
+    StrCopy(InputLine, buffer);
+    m_caretCol = static_cast<int>(std::strlen(InputLine));
+    Invalidate();
+}
+
+void CTxView::SendChar(int32_t byte)
+{
+    if (ComPort.WaitClearToSend(COM_MSG) == 1)
+        return;
+    if (!ComPort.m_Open) {
+        MsgBox("LuTerm", "COM closed", 3);
+        return;
+    }
+    if (ComPort.WriteByte(byte) == 1) {
+        ++TxCount;
+        PostUserMessage(TheTxView, UM_COUNTERS_REDRAW);
+    }
+    if (CharDelay != 0)
+        DelayMs(static_cast<uint32_t>(CharDelay));
+}
+
+void CTxView::SendLine(const char* text)
+{
+    if (ComPort.WaitClearToSend(COM_MSG) == 1)
+        return;
+    std::string bytes(text);
+    if (COM_TX_EOL == 1)
+        bytes += '\r';
+    else if (COM_TX_EOL == 2)
+        bytes += '\n';
+    else if (COM_TX_EOL == 3)
+        bytes += "\r\n";
+    if (!ComPort.m_Open) {
+        MsgBox("LuTerm", "COM closed", 3);
+        return;
+    }
+    for (char c : bytes) {
+        const int r = ComPort.WriteByte(static_cast<uint8_t>(c));
+        if (r < 0)
+            break;
+        if (r == 1) {
+            ++TxCount;
+            PostUserMessage(TheTxView, UM_COUNTERS_REDRAW);
+        }
+        if (CharDelay != 0)
+            DelayMs(static_cast<uint32_t>(CharDelay));
+    }
+}
+
+void CTxView::OnAsciiToTx()
+{
+    char buffer[8] = "";
+    if (InputDialog(this, "LuTerm", "Transmit characters as ASCII-Numbers", "(e.g. enter 65 for A)",
+                    buffer, 3) != 1 ||
+        buffer[0] == '\0')
+        return;
+    if (ComPort.WaitClearToSend(COM_MSG) == 1)
+        return;
+    if (!ComPort.m_Open) {
+        MsgBox("LuTerm", "COM closed", 3);
+        return;
+    }
+    if (ComPort.TransmitChar(std::atoi(buffer) & 0xFF) == 1) {
+        ++TxCount;
+        PostUserMessage(TheTxView, UM_COUNTERS_REDRAW);
+    }
+    if (CharDelay != 0)
+        DelayMs(static_cast<uint32_t>(CharDelay));
+}
+
+void CTxView::OnClearTxScreen()
+{
+    if (ComOpened) {
+        MsgBox("LuTerm", kRefusedWhileOpen, 2);
+        return;
+    }
+    ListClear(TxHistory);
+    if (ComPort.m_Open)
+        ComPort.ClrTXBuf();
+    InputX = 0;
+    InputY = 0;
+    m_vPos = 0;
+    m_hPos = 0;
+    TxCount = 0;
+    verticalScrollBar()->setValue(0);
+    UpdateScrollBars();
+    Invalidate();
+    PostUserMessage(TheTxView, UM_COUNTERS_REDRAW);
+}
