@@ -113,6 +113,10 @@ public:
         xoffSet_ = false;
         haveSaved_ = false;
         haveCounts_ = ioctl(fd_, TIOCGICOUNT, &counts_) == 0;
+        {
+            termios now{};
+            rtsCts_ = tcgetattr(fd_, &now) == 0 && (now.c_cflag & CRTSCTS);
+        }
         return true;
     }
 
@@ -146,6 +150,7 @@ public:
             return false;
         if (tcsetattr(fd_, TCSANOW, &saved_) != 0)
             return false;
+        rtsCts_ = (saved_.c_cflag & CRTSCTS) != 0;
         resumeOutput();
         return true;
     }
@@ -249,6 +254,7 @@ public:
         if (tcsetattr(fd_, TCSANOW, &t) != 0)
             return false;
 
+        rtsCts_ = (t.c_cflag & CRTSCTS) != 0;
         dsrOutFlow_ = s.dsrOutFlow;
         dtrHandshake_ = s.dtrHandshake;
         resumeOutput();
@@ -320,10 +326,11 @@ public:
             QueueStatus q;
             q.inQueue = uint32_t(in < 0 ? 0 : in);
             q.outQueue = uint32_t(out < 0 ? 0 : out);
-            termios t{};
-            bool rtscts = tcgetattr(fd_, &t) == 0 && (t.c_cflag & CRTSCTS);
-            int lines = readLines();
-            q.ctsHold = rtscts && !(lines & TIOCM_CTS);
+            // Polled once or twice for every byte received: the flow
+            // settings are known from setState, the lines are read only
+            // when a hold depends on them.
+            const int lines = (rtsCts_ || dsrOutFlow_) ? readLines() : 0;
+            q.ctsHold = rtsCts_ && !(lines & TIOCM_CTS);
             q.dsrHold = dsrOutFlow_ && !(lines & TIOCM_DSR);
             q.xoffHold = xoffSet_;
             *status = q;
@@ -616,6 +623,7 @@ private:
     uint32_t txSize_ = 0;
     Timeouts timeouts_{};
     bool dsrOutFlow_ = false;
+    bool rtsCts_ = false;  // CRTSCTS as last applied
     bool dtrHandshake_ = false;
     bool xoffSet_ = false;
     serial_icounter_struct counts_{};
