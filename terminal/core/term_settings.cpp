@@ -90,7 +90,7 @@ const SettingRow Rows[] = {
     {nullptr, "RX-File", nullptr, &RX_File, 0, "RX.TXT", 0},
     {nullptr, "TX-File", nullptr, &TX_File, 0, "", 0},
     {nullptr, "TX_SC-File", nullptr, &TX_SC_File, 0, "", 0},
-    {nullptr, "RX_DispMode", &RX_DispMode, nullptr, 0, nullptr, 0},
+    {nullptr, "RX_DispMode", &RX_DispMode, nullptr, 0, nullptr, 6},  // modes 0..5
     {nullptr, "RX_Font", &RX_Font, nullptr, 12, nullptr, 0},
     {nullptr, "RX_MaxStr", &RX_MaxStr, nullptr, 199, nullptr, 0},
     {nullptr, "MSR_ChL", &MSR_ChL, nullptr, 48, nullptr, 0},

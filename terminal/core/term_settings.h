@@ -59,7 +59,7 @@ std::string TermSettingsPath();
 
 // Reads LUTERM.INI into the globals. 1 read, 0 the file cannot be opened
 // (every global keeps its value). A missing or empty key keeps its value; an
-// index outside its table (COM_X .. COM_FLOW) keeps its value too.
+// index outside its table (COM_X .. COM_FLOW, RX_DispMode) keeps its value too.
 int LoadTermSettings();
 // Writes every setting to LUTERM.INI in the file's order, replacing the file
 // whole. Result 1 always.

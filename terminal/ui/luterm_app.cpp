@@ -1,6 +1,7 @@
 #include "luterm_app.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QSocketNotifier>
@@ -27,7 +28,7 @@ std::string RawCommandLine(const QStringList& args)
 {
     std::string raw;
     for (qsizetype i = 1; i < args.size(); ++i) {
-        std::string a = QStringToAnsi(args[i]);
+        std::string a = QFile::encodeName(args[i]).toStdString();
         if (a.find(' ') != std::string::npos)
             a = '"' + a + '"';
         if (!raw.empty())
@@ -75,7 +76,7 @@ bool CLuTermApp::InitInstance()
         }
     }
     if (!docPath.isEmpty()) {
-        if (!FileCanOpen(QStringToAnsi(docPath).c_str())) {
+        if (!FileCanOpen(QFile::encodeName(docPath).constData())) {
             const std::string msg =
                 "Die Datei " + QStringToAnsi(docPath) + " kann nicht ge\xF6" "ffnet werden.";
             MsgBox("LuTerm", msg.c_str(), 3);
@@ -110,7 +111,7 @@ bool CLuTermApp::InitInstance()
     }
     m_pMainWnd->update();
 
-    StartDir = QDir::currentPath().toStdString();
+    StartDir = QFile::encodeName(QDir::currentPath()).toStdString();
     return true;
 }
 
@@ -129,7 +130,7 @@ int CLuTermApp::OnIdle(long, bool* bytesSeen)
 {
     if (bytesSeen)
         *bytesSeen = false;
-    if (COM_POLL_MODE != 0)
+    if (COM_POLL_MODE == 1)  // any other value polls as 0 does
         return 0;
     if (!ComPort.m_Open)
         return 0;
@@ -171,7 +172,7 @@ void CLuTermApp::UpdateIdlePolling()
     delete m_rxNotifier;
     m_rxNotifier = nullptr;
     m_idleDeferred = false;
-    if (COM_POLL_MODE == 0 && ComPort.m_Open) {
+    if (COM_POLL_MODE != 1 && ComPort.m_Open) {
         const int fd = ComPort.m_hCom ? ComPort.m_hCom->pollFd() : -1;
         if (fd >= 0) {
             m_rxNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);

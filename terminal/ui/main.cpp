@@ -1,5 +1,6 @@
 // LuTerm: serial terminal.
 #include <QDir>
+#include <QFile>
 
 #include "luterm_app.h"
 #include "platform/port_map.h"
@@ -8,7 +9,7 @@ int main(int argc, char** argv)
 {
     CLuTermApp app(argc, argv);
     // LUTERM.INI and COMPORTS.INI live in the directory the program starts in.
-    plat::SetSettingsDir(QDir::currentPath().toStdString());
+    plat::SetSettingsDir(QFile::encodeName(QDir::currentPath()).toStdString());
     if (!app.InitInstance())
         return 0;
     const int r = app.exec();

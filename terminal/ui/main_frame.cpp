@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFile>
 #include <QMenuBar>
 #include <QSplitter>
 #include <string>
@@ -192,7 +193,7 @@ void CMainFrame::OnComOpenClose()
         TxCount = 0;
         bool recOpenedHere = false;
         if (RX_DispMode == 5) {
-            if (RxRecFile.Open("RXREC")) {
+            if (RxRecFile.Open("RXREC", StdioFile::Write, false)) {
                 RxRecOpen = 1;
                 recOpenedHere = true;
                 MsgBox("LuTerm", "RXREC-File OPEN", 2);
@@ -222,6 +223,10 @@ void CMainFrame::OnComOpenClose()
         if (COM_POLL_MODE == 1)
             SendUserMessage(TheRxView, UM_POLL_TIMER_STOP);
         ComPort.Close();
+        // The idle polling lets go of the device before any box below
+        // runs an event loop.
+        if (CLuTermApp* app = CLuTermApp::Instance())
+            app->UpdateIdlePolling();
         if (item)
             item->setText(QStringLiteral("COM-Port &OPEN\tF9"));
         if (RX_DispMode == 5) {
@@ -312,7 +317,7 @@ bool CMainFrame::OnClose()
         return false;
     CaptureWindowRect();
     if (!StartDir.empty())
-        QDir::setCurrent(QString::fromStdString(StartDir));
+        QDir::setCurrent(QFile::decodeName(StartDir.c_str()));
     if (ActiveMsgWin)
         return false;
     if (ComPort.m_Open)

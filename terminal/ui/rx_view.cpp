@@ -222,8 +222,10 @@ void CRxView::OnRxData()
                 break;
             case 5:
                 ++RxCount;
-                if (RxRecOpen)
-                    RxRecFile.Put(static_cast<uint8_t>(b));
+                if (RxRecOpen) {
+                    const uint8_t byte = static_cast<uint8_t>(b);
+                    RxRecFile.WriteBytes(&byte, 1);
+                }
                 break;
             default:
                 break;

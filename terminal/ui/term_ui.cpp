@@ -8,23 +8,7 @@ CTxView* TheTxView = nullptr;
 std::string StartDir;
 char CmdLineScript[256] = "";
 int32_t StartupScriptPending = 1;
-CaptureFile RxRecFile;
-
-bool CaptureFile::Open(const char* path)
-{
-    Close();
-    m_File = std::fopen(path, "wb");
-    return m_File != nullptr;
-}
-
-bool CaptureFile::Close()
-{
-    if (!m_File)
-        return true;
-    const bool ok = std::fclose(m_File) == 0;
-    m_File = nullptr;
-    return ok;
-}
+StdioFile RxRecFile;
 int32_t RxRecOpen = 0;
 int32_t RxCount = 0;
 int32_t TxCount = 0;
@@ -60,7 +44,7 @@ QFont MakeTermFont(int height)
                    QStringLiteral("Liberation Mono"), QStringLiteral("monospace")});
     f.setStyleHint(QFont::TypeWriter, QFont::PreferDefault);
     f.setFixedPitch(true);
-    f.setPixelSize(height > 0 ? height : 12);
+    f.setPixelSize(height > 0 && height <= kMaxFontHeight ? height : 12);
     f.setWeight(QFont::Medium);
     f.setKerning(false);
     return f;

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include <cstdio>
+#include "common/stdio_file.h"
 
 class CRxView;
 class CTxView;
@@ -40,18 +40,7 @@ extern std::string StartDir;          // current directory at the end of start-u
 extern char CmdLineScript[256];       // raw command line, kept for the script runner
 extern int32_t StartupScriptPending;  // the transmit view's first paint runs CmdLineScript
 // The binary capture file "RXREC" of display mode 5: every byte as received.
-class CaptureFile {
-public:
-    ~CaptureFile() { Close(); }
-    bool Open(const char* path);  // created anew
-    bool IsOpen() const { return m_File != nullptr; }
-    void Put(uint8_t byte) { if (m_File) std::fputc(byte, m_File); }
-    bool Close();
-
-private:
-    std::FILE* m_File = nullptr;
-};
-extern CaptureFile RxRecFile;
+extern StdioFile RxRecFile;
 extern int32_t RxRecOpen;             // 1 while RxRecFile records
 extern int32_t RxCount;               // bytes received since the last reset
 extern int32_t TxCount;               // bytes sent since the last reset
@@ -66,7 +55,9 @@ extern QBrush StatusBrush;            // silver
 extern QBrush SeparatorBrush;         // black
 extern QBrush InputBrush;             // white
 
-// The terminal's font: a fixed-pitch face of the given pixel height.
+// The terminal's font: a fixed-pitch face of the given pixel height; a
+// height outside 1 .. kMaxFontHeight (a hand-edited LUTERM.INI) gives 12.
+inline constexpr int kMaxFontHeight = 100;
 QFont MakeTermFont(int height);
 
 // Received bytes are shown with the glyphs of code page 437 (a byte 0 as a

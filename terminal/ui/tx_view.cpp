@@ -287,6 +287,7 @@ static int CharOfKey(const QKeyEvent* e)
     case Qt::Key_Tab:
     case Qt::Key_Backtab: return ctrl ? -1 : 9;
     case Qt::Key_Escape: return 27;
+    case Qt::Key_Delete: return -1;  // an edit key, not a character (its text is DEL)
     default: break;
     }
     if (ctrl && !alt) {

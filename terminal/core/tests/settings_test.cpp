@@ -41,12 +41,13 @@ TEST_F(SettingsTest, RoundTripOfEveryValue)
 {
     int32_t* ints[] = {&WIN_X, &WIN_Y, &WIN_W, &WIN_H, &WIN_SPLITY, &COM_RX_BUF, &COM_TX_BUF,
                        &COM_XON, &COM_XOFF, &COM_TX_EOL, &COM_MSG, &COM_TO_RX_Mul, &COM_TO_RX_Con,
-                       &COM_TO_TX_Mul, &COM_TO_TX_Con, &COM_POLL_MODE, &COM_POLL_IV, &RX_DispMode,
-                       &RX_Font, &RX_MaxStr, &MSR_ChL, &MSR_ChH};
+                       &COM_TO_TX_Mul, &COM_TO_TX_Con, &COM_POLL_MODE, &COM_POLL_IV, &RX_Font,
+                       &RX_MaxStr, &MSR_ChL, &MSR_ChH};
     int v = -7;
     for (int32_t* p : ints)
         *p = v++;
     COM_X = 19; COM_BAUD = 11; COM_DATA = 0; COM_PARI = 2; COM_STOP = 3; COM_FLOW = 1;
+    RX_DispMode = 5;
     // Paths longer than 255 characters are kept whole.
     RX_File = "/tmp/" + std::string(1000, 'r') + ".txt";
     TX_File = "C:\\DATA\\SEND ME.TXT";
@@ -61,6 +62,7 @@ TEST_F(SettingsTest, RoundTripOfEveryValue)
         EXPECT_EQ(*p, v++);
     EXPECT_EQ(COM_X, 19); EXPECT_EQ(COM_BAUD, 11); EXPECT_EQ(COM_DATA, 0);
     EXPECT_EQ(COM_PARI, 2); EXPECT_EQ(COM_STOP, 3); EXPECT_EQ(COM_FLOW, 1);
+    EXPECT_EQ(RX_DispMode, 5);
     EXPECT_EQ(RX_File, "/tmp/" + std::string(1000, 'r') + ".txt");
     EXPECT_EQ(TX_File, "C:\\DATA\\SEND ME.TXT");
     EXPECT_EQ(TX_SC_File, "kept");
@@ -76,6 +78,7 @@ TEST_F(SettingsTest, HandEditedFileWithBadValues)
               "COM_PARI=3\r\n"
               "COM_STOP=99\r\n"
               "COM_FLOW=4\r\n"
+              "RX_DispMode=6\r\n"     // display modes are 0..5
               "WIN_W=\r\n"            // empty value: default
               "WIN_H=12abc\r\n"       // leading digits
               "RX_Font=17\r\n"        // not an index: taken as it stands
@@ -94,6 +97,7 @@ TEST_F(SettingsTest, HandEditedFileWithBadValues)
     EXPECT_EQ(COM_PARI, 0);
     EXPECT_EQ(COM_STOP, 4);
     EXPECT_EQ(COM_FLOW, 3);
+    EXPECT_EQ(RX_DispMode, 0);
     EXPECT_EQ(WIN_W, 600);
     EXPECT_EQ(WIN_H, 12);
     EXPECT_EQ(RX_Font, 17);

@@ -44,6 +44,8 @@ const ModeCase kModes[] = {
     {"lfcr_empty", 3, std::string("X\n\rY\r\r\r\0Z", 9), {"X", "Y"}, {"X", "Y", " ", "Z"}, " Z",
      {{0, 0}, {0, 1}, {0, 2}, {1, 2}}},
     {"transparent", 4, "abc\r\n", {}, {}, "", {}},
+    // A mode beyond 0..5 in LUTERM.INI is not taken: the characters mode.
+    {"mode_out_of_range", 6, "ok", {"o", "k"}, {"o", "k"}, "", {{0, 0}, {1, 0}}},
 };
 
 class ReceiveModeTest : public TermTest, public ::testing::WithParamInterface<ModeCase> {};

@@ -23,6 +23,25 @@ TEST_F(TermTest, StartsWithDefaultsWhenNoSettingsFile)
     EXPECT_EQ(frame->Splitter()->widget(1), TheTxView);
 }
 
+TEST_F(TermTest, CommandLineFileIsTheDocumentByItsFileSystemName)
+{
+    // The name as the file system holds it (UTF-8 bytes).
+    const std::string name = "Gr\xC3\xBC\xC3\x9F" "e.scr";
+    dir.Write(name, "x\r\n");
+    SetCommandLine({name});
+    Start();
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_EQ(frame->windowTitle(), QString::fromUtf8("Gr\u00FC\u00DFe.scr - LuTerm"));
+    EXPECT_STREQ(CmdLineScript, name.c_str());  // a path for the script runner
+    app()->ExitInstance();
+    frame = nullptr;
+
+    // A file that is not there ends the start; the message is a text.
+    SetCommandLine({"fehlt \xC3\xA4.scr"});
+    EXPECT_FALSE(app()->InitInstance());
+    EXPECT_TRUE(boxes.Saw("Die Datei fehlt \xE4.scr kann nicht ge\xF6" "ffnet werden."));
+}
+
 TEST_F(TermTest, MenuHoldsTheCommandsWithTheirKeys)
 {
     Start();
@@ -173,6 +192,14 @@ TEST_F(TermTest, RxSettingsChangeModeAndFontAndEmptyTheView)
     Shortcut(Qt::Key_R, Qt::ControlModifier);
     EXPECT_EQ(RX_Font, 15);
     EXPECT_EQ(RxFont.pixelSize(), 15);
+
+    // Heights no font has (a hand-edited LUTERM.INI) draw as the default 12.
+    for (int height : {100000, 0, -4}) {
+        RX_Font = height;
+        OnNextDialog([&](QDialog* dlg) { dlg->accept(); });
+        Shortcut(Qt::Key_R, Qt::ControlModifier);
+        EXPECT_EQ(RxFont.pixelSize(), 12) << height;
+    }
 }
 
 TEST_F(TermTest, TxSettingsSetKeyModeAndLineEnd)

@@ -38,6 +38,7 @@ protected:
         frame = nullptr;
         plat::SetSerialDeviceFactory({});
         CRxView::DrawTrace = nullptr;
+        SetCommandLine({});
     }
 
     static CLuTermApp* app() { return CLuTermApp::Instance(); }

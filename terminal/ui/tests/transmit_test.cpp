@@ -94,6 +94,7 @@ TEST_F(TermTest, KeyModeSendsEveryKeyAndCtrlCSendsEtx)
     QTest::keyClick(TheTxView, Qt::Key_Backspace);
     QTest::keyClick(TheTxView, Qt::Key_Tab);
     QTest::keyClick(TheTxView, Qt::Key_C, Qt::ControlModifier);
+    Press(TheTxView, Qt::Key_Delete, Qt::NoModifier, "\x7f", false);  // an edit key: nothing
     QTest::keyClick(TheTxView, Qt::Key_Q);
     EXPECT_EQ(pty.Read(5), std::string("\r\b\t\x03q"));
     EXPECT_EQ(TxCount, 5);
@@ -275,7 +276,10 @@ TEST_P(ModemLineTest, ModemRowFollowsTheLines)
     ASSERT_TRUE(WaitFor([] { return RxCount == 2; }));
 }
 
-INSTANTIATE_TEST_SUITE_P(PollModes, ModemLineTest, ::testing::Values(0, 1),
+// A mode other than 0 or 1 (a hand-edited LUTERM.INI) polls as 0 does.
+INSTANTIATE_TEST_SUITE_P(PollModes, ModemLineTest, ::testing::Values(0, 1, 2),
                          [](const auto& info) {
-                             return info.param ? std::string("interval") : std::string("continuous");
+                             return info.param == 1   ? std::string("interval")
+                                    : info.param == 0 ? std::string("continuous")
+                                                      : std::string("out_of_range");
                          });

@@ -68,6 +68,8 @@ void Settle(int ms = 50);  // processes events for a while
 void OnNextDialog(std::function<void(QDialog*)> fn);
 void CancelDialogHandlers();  // drops the handlers whose dialog never came
 void SaveShot(QWidget* w, const std::string& name);
+// The arguments after the program name that the application sees from now on.
+void SetCommandLine(const std::vector<std::string>& args);
 
 // A serial device whose modem lines and input the test sets.
 struct FakeLines {
