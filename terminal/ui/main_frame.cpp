@@ -230,10 +230,16 @@ void CMainFrame::OnComOpenClose()
         if (item)
             item->setText(QStringLiteral("COM-Port &OPEN\tF9"));
         if (RX_DispMode == 5) {
+            // A write that failed on the way (a full disk) must not pass as
+            // a complete capture.
+            bool written = true;
             if (RxRecFile.IsOpen())
-                RxRecFile.Close();
+                written = RxRecFile.Close();
             RxRecOpen = 0;
-            MsgBox("LuTerm", "RXREC-File CLOSED", 2);
+            if (written)
+                MsgBox("LuTerm", "RXREC-File CLOSED", 2);
+            else
+                MsgBox("LuTerm", "RXREC-File CLOSED\nWrite ERROR: RXREC-File is incomplete", 3);
         }
         PostUserMessage(TheTxView, UM_STATUS_REDRAW);
     }

@@ -1,5 +1,6 @@
 // Receiving over the pseudo-terminal: the display modes, line assembly,
 // the over-long line warning, scrolling and the capture file.
+#include <unistd.h>
 #include <QButtonGroup>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -284,6 +285,20 @@ TEST_F(TermTest, CaptureFileHoldsExactlyTheBytesReceived)
     ASSERT_TRUE(WaitFor([&] { return RxCount == 2; }));
     F9();
     EXPECT_EQ(dir.Read("RXREC"), "xy");
+}
+
+TEST_F(TermTest, CaptureFileThatCouldNotBeWrittenIsReportedAtClose)
+{
+    // A full disk: every write to the capture file fails.
+    ASSERT_EQ(symlink("/dev/full", dir.File("RXREC").c_str()), 0);
+    Start("RX_DispMode=5\r\n");
+    F9();
+    ASSERT_EQ(ComOpened, 1);
+    pty.Write(std::string(10000, 'x'));
+    ASSERT_TRUE(WaitFor([&] { return RxCount == 10000; }));
+    F9();
+    EXPECT_FALSE(boxes.Saw("RXREC-File CLOSED"));
+    EXPECT_TRUE(boxes.Saw("RXREC-File CLOSED\nWrite ERROR: RXREC-File is incomplete"));
 }
 
 TEST_F(TermTest, CaptureFileIsClosedAgainWhenThePortCannotOpen)
