@@ -267,7 +267,9 @@ void RemDisp::OnLButtonDown(QPoint pt)
         return;
     uint32_t v = IncrementAtX(pt.x());
     if (m_Shift) {
-        if (v < 5 || v > 11)
+        // With Ctrl the "±" area gives the F-offset, which is no digit index
+        // even when it is a few hertz.
+        if (v < 5 || v > 11 || (m_Ctrl && pt.x() >= 480))
             return;
         // Clear the digit; like every other tuning it stays within the
         // radio's range.

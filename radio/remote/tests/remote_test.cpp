@@ -460,6 +460,19 @@ TEST_F(RemoteTest, TuningOnTheDigitCellsAndThePlusMinusSign)
             EXPECT_EQ(CurFreqHz, c.start);
         }
     }
+    // Shift and Ctrl on "±" do nothing, also with an F-offset of a few hertz.
+    SetFreq(145350000);
+    OffsetHz = 10;
+    g_Bus->ClearFrames();
+    Key(disp, Qt::Key_Shift);
+    Key(disp, Qt::Key_Control);
+    Click(disp, Qt::LeftButton, QPoint(500, y));
+    Key(disp, Qt::Key_Control, false);
+    Key(disp, Qt::Key_Shift, false);
+    EXPECT_FALSE(g_Bus->WaitFrames(1, 60));
+    EXPECT_EQ(CurFreqHz, 145350000);
+    OffsetHz = 600000;
+
     // A step saves the last state; the status lines follow.
     SetFreq(145350000);
     Click(disp, Qt::RightButton, QPoint(300, y));
