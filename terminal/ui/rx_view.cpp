@@ -419,28 +419,15 @@ void CRxView::wheelEvent(QWheelEvent* e)
     UpdateScrollBars();
 }
 
-static bool ApplyScrollCode(int code, int pos, int step, int& value)
-{
-    switch (code) {
-    case SB_LINEUP: value -= 1; return true;
-    case SB_LINEDOWN: value += 1; return true;
-    case SB_PAGEUP: value -= step; return true;
-    case SB_PAGEDOWN: value += step; return true;
-    case SB_THUMBPOSITION:
-    case SB_THUMBTRACK: value = pos; return true;
-    default: return false;
-    }
-}
-
 void CRxView::OnHScroll(int code, int pos)
 {
-    if (ApplyScrollCode(code, pos, m_pageStep, m_hPos))
+    if (CTermView::ApplyScrollCode(code, pos, m_pageStep, m_hPos))
         UpdateScrollBars();
 }
 
 void CRxView::OnVScroll(int code, int pos)
 {
-    if (ApplyScrollCode(code, pos, m_pageStep, m_vPos))
+    if (CTermView::ApplyScrollCode(code, pos, m_pageStep, m_vPos))
         UpdateScrollBars();
 }
 

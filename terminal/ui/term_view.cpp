@@ -145,3 +145,16 @@ void CTermView::resizeEvent(QResizeEvent* e)
     QAbstractScrollArea::resizeEvent(e);
     Invalidate();
 }
+
+bool CTermView::ApplyScrollCode(int code, int pos, int step, int& value)
+{
+    switch (code) {
+    case SB_LINEUP: value -= 1; return true;
+    case SB_LINEDOWN: value += 1; return true;
+    case SB_PAGEUP: value -= step; return true;
+    case SB_PAGEDOWN: value += step; return true;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: value = pos; return true;
+    default: return false;
+    }
+}

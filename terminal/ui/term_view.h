@@ -26,6 +26,10 @@ class CTermView : public QAbstractScrollArea {
 public:
     explicit CTermView(QWidget* parent);
 
+    // A scroll code applied to a position (step: the page); false for a
+    // code that moves nothing.
+    static bool ApplyScrollCode(int code, int pos, int step, int& value);
+
     void Invalidate();                // the whole client area, erased
     int ClientWidth() const;
     int ClientHeight() const;

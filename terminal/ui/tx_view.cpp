@@ -458,28 +458,15 @@ void CTxView::UpdateScrollBars()
     Invalidate();
 }
 
-static bool ApplyCode(int code, int pos, int step, int& value)
-{
-    switch (code) {
-    case SB_LINEUP: value -= 1; return true;
-    case SB_LINEDOWN: value += 1; return true;
-    case SB_PAGEUP: value -= step; return true;
-    case SB_PAGEDOWN: value += step; return true;
-    case SB_THUMBPOSITION:
-    case SB_THUMBTRACK: value = pos; return true;
-    default: return false;
-    }
-}
-
 void CTxView::OnHScroll(int code, int pos)
 {
-    if (ApplyCode(code, pos, m_pageStep, m_hPos))
+    if (CTermView::ApplyScrollCode(code, pos, m_pageStep, m_hPos))
         UpdateScrollBars();
 }
 
 void CTxView::OnVScroll(int code, int pos)
 {
-    if (ApplyCode(code, pos, m_pageStep, m_vPos))
+    if (CTermView::ApplyScrollCode(code, pos, m_pageStep, m_vPos))
         UpdateScrollBars();
 }
 
