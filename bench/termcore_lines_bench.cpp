@@ -1,55 +1,20 @@
 // LuTerm line lists: a million one-character entries (a megabyte received in
 // display mode 0), then random access to them. Prints time and heap bytes.
-#include <malloc.h>
-
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 #include <random>
 
 #include "terminal/core/term_lists.h"
+#include "terminal/core/tests/heap_counter.h"
 
-static std::atomic<long long> LiveHeap{0}, PeakHeap{0};
-
-void* operator new(size_t n)
-{
-    void* p = std::malloc(n ? n : 1);
-    if (!p)
-        throw std::bad_alloc();
-    const long long now = LiveHeap += static_cast<long long>(malloc_usable_size(p));
-    if (now > PeakHeap)
-        PeakHeap = now;
-    return p;
-}
-void operator delete(void* p) noexcept
-{
-    if (p)
-        LiveHeap -= static_cast<long long>(malloc_usable_size(p));
-    std::free(p);
-}
-void operator delete(void* p, size_t) noexcept { operator delete(p); }
-void* operator new[](size_t n) { return operator new(n); }
-void operator delete[](void* p) noexcept { operator delete(p); }
-void operator delete[](void* p, size_t) noexcept { operator delete(p); }
-void* operator new(size_t n, const std::nothrow_t&) noexcept
-{
-    try { return operator new(n); } catch (...) { return nullptr; }
-}
-void* operator new[](size_t n, const std::nothrow_t&) noexcept
-{
-    try { return operator new(n); } catch (...) { return nullptr; }
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept { operator delete(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { operator delete(p); }
 
 int main()
 {
     using Clock = std::chrono::steady_clock;
     const uint32_t n = 1000000;
-    const long long base = LiveHeap;
-    PeakHeap = base;
+    const long long base = HeapLiveBytes();
+    HeapResetPeak();
 
     auto t0 = Clock::now();
     for (uint32_t i = 0; i < n; ++i) {
@@ -60,7 +25,7 @@ int main()
     const double appendMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
     std::printf("append %u one-byte entries: %.1f ms (%.1f ns/entry)\n", n, appendMs, appendMs * 1e6 / n);
     std::printf("  text bytes %zu, heap in use %.2f MB, peak during growth %.2f MB (limit 32 MB)\n",
-                RxList.TextBytes(), (LiveHeap - base) / 1048576.0, (PeakHeap - base) / 1048576.0);
+                RxList.TextBytes(), (HeapLiveBytes() - base) / 1048576.0, (HeapPeakBytes() - base) / 1048576.0);
 
     std::mt19937 rng(42);
     std::uniform_int_distribution<int32_t> pick(1, static_cast<int32_t>(n));

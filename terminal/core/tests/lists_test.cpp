@@ -1,47 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <malloc.h>
-
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string>
 
 #include "terminal/core/term_lists.h"
+#include "heap_counter.h"
 #include "temp_dir.h"
-
-// Live heap bytes of the whole test program, to measure what a list costs.
-static std::atomic<long long> LiveHeapBytes{0};
-
-void* operator new(size_t n)
-{
-    void* p = std::malloc(n ? n : 1);
-    if (!p)
-        throw std::bad_alloc();
-    LiveHeapBytes += static_cast<long long>(malloc_usable_size(p));
-    return p;
-}
-void operator delete(void* p) noexcept
-{
-    if (p)
-        LiveHeapBytes -= static_cast<long long>(malloc_usable_size(p));
-    std::free(p);
-}
-void operator delete(void* p, size_t) noexcept { operator delete(p); }
-void* operator new[](size_t n) { return operator new(n); }
-void operator delete[](void* p) noexcept { operator delete(p); }
-void operator delete[](void* p, size_t) noexcept { operator delete(p); }
-void* operator new(size_t n, const std::nothrow_t&) noexcept
-{
-    try { return operator new(n); } catch (...) { return nullptr; }
-}
-void* operator new[](size_t n, const std::nothrow_t&) noexcept
-{
-    try { return operator new(n); } catch (...) { return nullptr; }
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept { operator delete(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { operator delete(p); }
 
 namespace {
 
@@ -142,7 +107,7 @@ TEST(TermLists, LoadFileReadsPiecesAndSkipsComments)
 
 TEST(TermLists, MillionOneCharacterEntriesStaySmall)
 {
-    const long long before = LiveHeapBytes;
+    const long long before = HeapLiveBytes();
     LineList list;
     const uint32_t n = 1000000;
     for (uint32_t i = 0; i < n; ++i) {
@@ -152,7 +117,7 @@ TEST(TermLists, MillionOneCharacterEntriesStaySmall)
     ASSERT_EQ(list.Count(), n);
     EXPECT_EQ(list.TextBytes(), n);
     // A megabyte received in mode 0 may cost at most 32 MB.
-    const long long used = LiveHeapBytes - before;
+    const long long used = HeapLiveBytes() - before;
     EXPECT_LE(used, 32ll * 1024 * 1024);
     RecordProperty("heap_bytes", std::to_string(used));
     EXPECT_EQ(ListGetAt(list, 777777), std::string(1, static_cast<char>('A' + 777776 % 26)));
