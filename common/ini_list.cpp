@@ -38,6 +38,7 @@ int CIniList::Clear()
     }
     first = last = nullptr;
     count = 0;
+    held.clear();
     return 1;
 }
 
@@ -46,11 +47,11 @@ int CIniList::Load(const char* path)
     StdioFile file;
     if (!path || !file.Open(path, StdioFile::Read))
         return 0;
-    // Each read takes at most 400 characters; a longer line arrives in
-    // pieces, each handled as a line of its own.
-    char buf[401];
-    while (file.ReadString(buf, sizeof buf)) {
-        char* text = StrTrimLeading(buf, ' ');
+    // A line counts with its first 400 characters. The rest of a longer
+    // line is no line of its own: whatever it holds never matches a key.
+    std::string line;
+    while (file.ReadLine(line, 400)) {
+        char* text = StrTrimLeading(line.data(), ' ');
         StrCutCrLf(text);
         StrTrimTrailing(text, ' ');
         if (text[0] == '\0' || text[0] == ';' || text[0] == '[')
@@ -141,7 +142,8 @@ int CIniList::FindLine(const char* line)
 
 int CIniList::AddLine(const char* line)
 {
-    if (!line || FindLine(line) != 0)
+    // The texts held, by content: a line already held is found at once.
+    if (!line || held.find(std::string_view(line)) != held.end())
         return 0;
     const size_t len = std::strlen(line);
     char* text = new (std::nothrow) char[len + 1];
@@ -159,6 +161,11 @@ int CIniList::AddLine(const char* line)
         first = node;
     last = node;
     ++count;
+    try {
+        held.insert(std::string_view(text));
+    } catch (const std::bad_alloc&) {
+        // The line is held all the same; only its duplicate check is lost.
+    }
     return 1;
 }
 

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 
 struct IniListNode {
     char* text;          // heap copy of the line, owned by the node
@@ -39,4 +41,5 @@ private:
     IniListNode* first = nullptr;
     IniListNode* last = nullptr;
     int count = 0;
+    std::unordered_set<std::string_view> held;  // views of the node texts
 };

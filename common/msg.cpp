@@ -57,6 +57,11 @@ void SetMainWindow(QWidget* window)
     g_MainWindow = window;
 }
 
+QWidget* MainWindow()
+{
+    return g_MainWindow;
+}
+
 int MsgBox(const char* caption, const char* text, int kind)
 {
     const std::string cap = caption ? caption : "";

@@ -16,6 +16,8 @@ int MsgBox(const char* caption, const char* text, int kind);
 // The window that owns message boxes (null: none; boxes then belong to the
 // active window, if any). Cleared by itself when the window goes.
 void SetMainWindow(QWidget* window);
+// The window set by SetMainWindow, or null.
+QWidget* MainWindow();
 
 // Tests: answer message boxes without showing them. The hook receives
 // caption, text and kind and returns the button pressed.

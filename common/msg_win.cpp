@@ -7,6 +7,7 @@
 
 #include "common/ansi.h"
 #include "common/msg.h"
+#include "common/win_place.h"
 
 CLuMsgWin* ActiveMsgWin = nullptr;
 
@@ -55,18 +56,11 @@ void ShowMsgWin(QWidget* parent, const char* title, const char* text, int ms,
     ActiveMsgWin = win;
     const int width = right - left > 1 ? right - left : 1;
     const int height = bottom - top > 1 ? bottom - top : 1;
-    win->move(left, top);
-    win->resize(width, height);
-    win->show();
-    // The rectangle is the outer one; take off the frame once it is known.
-    const QRect frame = win->frameGeometry();
-    const QRect client = win->geometry();
-    const int dw = frame.width() - client.width();
-    const int dh = frame.height() - client.height();
-    if (dw > 0 || dh > 0) {
-        win->resize(width - dw > 1 ? width - dw : 1, height - dh > 1 ? height - dh : 1);
-        win->move(left, top);
-    }
+    // A notice: the keyboard stays with the window the user types in.
+    win->setAttribute(Qt::WA_ShowWithoutActivating);
+    win->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+    // The rectangle is the outer one, frame included.
+    ShowAtOuterRect(win, QRect(left, top, width, height));
 
     DelayMs(ms > 0 ? static_cast<uint32_t>(ms) : 0u);
 

@@ -32,36 +32,62 @@ bool StdioFile::Open(const char* path, Mode mode, bool text)
     return m_File != nullptr;
 }
 
+// The next character with the text rules (CR LF reads as LF, Ctrl+Z ends
+// the text); EOF at the end.
+int StdioFile::ReadChar()
+{
+    if (!m_File || m_Eof)
+        return EOF;
+    int c = std::getc(m_File);
+    if (c == EOF) {
+        m_Eof = true;
+        return EOF;
+    }
+    if (m_Text) {
+        if (c == 0x1A) {
+            m_Eof = true;
+            return EOF;
+        }
+        if (c == '\r') {
+            const int next = std::getc(m_File);
+            if (next == '\n')
+                c = '\n';
+            else if (next != EOF)
+                std::ungetc(next, m_File);
+        }
+    }
+    return c;
+}
+
 bool StdioFile::ReadString(char* buf, int n)
 {
     if (!m_File || n <= 0)
         return false;
     int count = 0;
-    while (count < n - 1 && !m_Eof) {
-        int c = std::getc(m_File);
-        if (c == EOF) {
-            m_Eof = true;
+    while (count < n - 1) {
+        const int c = ReadChar();
+        if (c == EOF)
             break;
-        }
-        if (m_Text) {
-            if (c == 0x1A) {  // Ctrl+Z ends the text
-                m_Eof = true;
-                break;
-            }
-            if (c == '\r') {
-                const int next = std::getc(m_File);
-                if (next == '\n')
-                    c = '\n';
-                else if (next != EOF)
-                    std::ungetc(next, m_File);
-            }
-        }
         buf[count++] = static_cast<char>(c);
         if (c == '\n')
             break;
     }
     buf[count] = '\0';
     return count > 0;
+}
+
+bool StdioFile::ReadLine(std::string& line, size_t keep)
+{
+    line.clear();
+    bool any = false;
+    for (int c; (c = ReadChar()) != EOF;) {
+        any = true;
+        if (line.size() < keep)
+            line += static_cast<char>(c);
+        if (c == '\n')
+            break;
+    }
+    return any;
 }
 
 bool StdioFile::WriteBytes(const void* data, size_t n)

@@ -20,12 +20,18 @@ public:
     // Reads at most n - 1 characters, up to and including the next LF, into
     // buf and terminates it. false at the end of the data (nothing read).
     bool ReadString(char* buf, int n);
+    // Reads one whole line, up to and including the next LF, with the same
+    // rules; keeps its first keep characters in line and skips the rest.
+    // false at the end of the data (nothing read).
+    bool ReadLine(std::string& line, size_t keep);
     // Writes the text; in text mode each LF goes out as CR LF.
     bool WriteString(const char* text);
     bool WriteBytes(const void* data, size_t n);  // text mode: LF as CR LF too
     bool Close();   // false if a write failed on the way
 
 private:
+    int ReadChar();
+
     FILE* m_File = nullptr;
     bool m_Text = true;
     bool m_Eof = false;

@@ -13,6 +13,7 @@
 #include "common/ansi.h"
 #include "common/msg.h"
 #include "common/strings.h"
+#include "common/win_place.h"
 #include "cwtrainer/control_file.h"
 #include "cwtrainer/cw_settings.h"
 #include "cwtrainer/cw_state.h"
@@ -102,13 +103,8 @@ QAction* CMainFrame::Action(const char* name) const
 
 void CMainFrame::PlaceAndShow()
 {
-    move(WIN_X, WIN_Y);
-    resize(WIN_W, WIN_H);
-    show();
-    // The stored size is the outer one, frame included.
-    const QSize extra = frameGeometry().size() - size();
-    if (extra.width() > 0 || extra.height() > 0)
-        resize(WIN_W - extra.width(), WIN_H - extra.height());
+    // The stored rectangle is the outer one, frame included.
+    ShowAtOuterRect(this, QRect(WIN_X, WIN_Y, WIN_W, WIN_H));
     m_View->setFocus();
 }
 

@@ -6,6 +6,7 @@
 #include "common/ini_list.h"
 #include "common/strings.h"
 #include "platform/port_map.h"
+#include "freq_text.h"
 #include "radio_records.h"
 
 int32_t WinX = 0;
@@ -65,10 +66,12 @@ struct RecordKey {
     size_t size;
     int32_t* (*num)(RadioRecord&);  // integer field, or null
     int lo, hi;
+    bool oneByte;  // hex text of one byte (00..FF); a larger value keeps the default
 };
 
-#define TEXT_FIELD(k, f) {k, [](RadioRecord& r) { return &r.f[0]; }, sizeof(RadioRecord::f), nullptr, 0, 0}
-#define INT_FIELD(k, f, lo, hi) {k, nullptr, 0, [](RadioRecord& r) { return &r.f; }, lo, hi}
+#define TEXT_FIELD(k, f) {k, [](RadioRecord& r) { return &r.f[0]; }, sizeof(RadioRecord::f), nullptr, 0, 0, false}
+#define BYTE_FIELD(k, f) {k, [](RadioRecord& r) { return &r.f[0]; }, sizeof(RadioRecord::f), nullptr, 0, 0, true}
+#define INT_FIELD(k, f, lo, hi) {k, nullptr, 0, [](RadioRecord& r) { return &r.f; }, lo, hi, false}
 
 // Record keys in written order, up to the filter codes.
 const RecordKey kRecordKeys[] = {
@@ -94,7 +97,7 @@ const RecordKey kRecordKeys[] = {
     INT_FIELD("SC_M3Lev", SC_M3Lev, 0, 255),
     INT_FIELD("SC_WrSpec", SC_WrSpec, 0, 1),
     INT_FIELD("SC_LtSpec", SC_LtSpec, 0, 1),
-    TEXT_FIELD("IB_Adr", IB_Adr),
+    BYTE_FIELD("IB_Adr", IB_Adr),  // a CI-V address is one byte
     INT_FIELD("IB_Data", IB_Data, 4, 5),
     INT_FIELD("IB_DSP_Fi", IB_DSP_Fi, 0, 1),
 };
@@ -127,8 +130,14 @@ int LoadIniFile(const char* path) {
         RadioRecord& r = RadioTable[n];
         for (const RecordKey& k : kRecordKeys) {
             Key(key, n, k.key);
-            if (k.text) ini.GetString(key, k.text(r), k.size);  // cut to the field
-            else getInt(key, *k.num(r), k.lo, k.hi);
+            if (k.text && k.oneByte) {
+                char value[sizeof(RadioRecord::IB_Adr)] = "";
+                if (ini.GetString(key, value) && HexTextToInt(value) <= 0xFF) StrCopy(k.text(r), k.size, value);
+            } else if (k.text) {
+                ini.GetString(key, k.text(r), k.size);  // cut to the field
+            } else {
+                getInt(key, *k.num(r), k.lo, k.hi);
+            }
         }
         for (int i = 0; i < 18; ++i) {
             Key(key, n, FilterCodeKeys[i]);

@@ -12,6 +12,7 @@
 
 #include "common/ansi.h"
 #include "common/strings.h"
+#include "common/win_place.h"
 #include "radio/core/civ_receiver.h"
 #include "radio/core/freq_text.h"
 #include "radio/remote/remote_busy.h"
@@ -59,7 +60,7 @@ QFont CellFont(const char* family, QFont::StyleHint hint, int height, int width,
 }  // namespace
 
 RemDisp::RemDisp(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : QWidget(OwnerWindow(parent), Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     // Caption only: no system menu, no close box.
     m_Shift = m_Ctrl = 0;

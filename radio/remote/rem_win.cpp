@@ -13,13 +13,14 @@
 #include <QScrollBar>
 
 #include "common/ansi.h"
+#include "common/win_place.h"
 #include "radio/remote/line_store.h"
 #include "radio/shell/main_frame.h"
 
 RemWin* TheRemWin = nullptr;
 
 RemWin::RemWin(QWidget* parent, const std::string& path)
-    : QAbstractScrollArea(parent), m_pParent(parent), m_Path(path)
+    : QAbstractScrollArea(OwnerWindow(parent)), m_pParent(parent), m_Path(path)
 {
     setWindowFlags(Qt::Window);
     ListLoadFile(LineStore, 0, m_Path.c_str());

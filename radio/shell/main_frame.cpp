@@ -20,6 +20,7 @@
 #include "common/com_ports.h"
 #include "common/msg.h"
 #include "common/msg_win.h"
+#include "common/win_place.h"
 #include "platform/port_map.h"
 #include "platform/speaker.h"
 #include "radio/core/civ_receiver.h"
@@ -408,6 +409,9 @@ void CMainFrame::OnRemote() {
     MainClientLeft = m_ClientRect.left;
     MainClientTop = m_ClientRect.top;
     TheRemoteDlg = new REMOTE_Dlg(this);
+    // The summary is not drawn while the dialog is open; it comes back
+    // when the dialog has gone.
+    connect(TheRemoteDlg, &QObject::destroyed, this, [this] { Invalidate(); });
     TheRemoteDlg->Create();
     if (TheRemoteDlg)
         TheRemoteDlg->show();
@@ -514,14 +518,10 @@ int CLuICOMApp::InitInstance() {
     plat::SetSettingsDir(QDir::currentPath().toStdString());
     m_Frame = new CMainFrame;
     SetMainWindow(m_Frame);
-    m_Frame->MoveWindow(WinX, WinY, WinW, WinH);
     m_Frame->setWindowTitle(QString::fromLatin1(kCaption));
-    m_Frame->show();
-    // With the platform window made, its frame is known on most platforms.
-    m_Frame->MoveWindow(WinX, WinY, WinW, WinH);
-    // Once the window manager has framed the window, its outer rectangle is
-    // set again with the frame known.
-    QTimer::singleShot(0, m_Frame, [f = m_Frame.data()] { f->MoveWindow(WinX, WinY, WinW, WinH); });
+    // The stored rectangle is the outer one, applied again once the window
+    // manager has framed the window.
+    ShowAtOuterRect(m_Frame, QRect(WinX, WinY, WinW, WinH));
     return 1;
 }
 

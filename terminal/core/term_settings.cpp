@@ -1,6 +1,7 @@
 #include "terminal/core/term_settings.h"
 
 #include <cctype>
+#include <cstring>
 #include <cstddef>
 #include <vector>
 
@@ -120,6 +121,9 @@ bool SameKey(const std::string& a, const char* b)
     return i == a.size() && !b[i];
 }
 
+// Longer path lines than this are kept only in part.
+constexpr size_t kPathLineKeep = 65536;
+
 // The settings list reads a file line in pieces of a few hundred characters;
 // paths may be longer, so their lines are read here whole, with the list's
 // rules: keys without regard to case, the first non-empty value wins.
@@ -130,15 +134,10 @@ void LoadPaths(const std::string& file)
         return;
     std::vector<bool> done(std::size(Rows), false);
     std::string line;
-    char buf[4096];
-    bool more = true;
-    while (more) {
-        line.clear();
-        while ((more = in.ReadString(buf, sizeof buf))) {
-            line += buf;
-            if (!line.empty() && line.back() == '\n')
-                break;
-        }
+    while (in.ReadLine(line, kPathLineKeep)) {
+        // The line is what its length says; a NUL byte in it ends the
+        // text, never the line.
+        line.resize(std::strlen(line.c_str()));
         // The settings list's line rules: blanks at both ends go, a CR or
         // LF cuts the line, comments and section lines are skipped.
         const size_t begin = line.find_first_not_of(' ');

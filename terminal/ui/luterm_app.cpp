@@ -11,6 +11,7 @@
 
 #include "common/ansi.h"
 #include "common/msg.h"
+#include "common/win_place.h"
 #include "rx_view.h"
 #include "terminal/core/com_port.h"
 #include "terminal/core/term_settings.h"
@@ -98,13 +99,7 @@ bool CLuTermApp::InitInstance()
     m_pMainWnd->UpdateFrameTitle(m_Doc);
 
     // The stored outer rectangle, frame included.
-    m_pMainWnd->show();
-    const QRect outer = m_pMainWnd->frameGeometry();
-    const QRect inner = m_pMainWnd->geometry();
-    const int dw = outer.width() - inner.width();
-    const int dh = outer.height() - inner.height();
-    m_pMainWnd->resize(std::max(1, WIN_W - dw), std::max(1, WIN_H - dh));
-    m_pMainWnd->move(WIN_X, WIN_Y);
+    ShowAtOuterRect(m_pMainWnd, QRect(WIN_X, WIN_Y, WIN_W, WIN_H));
     if (QSplitter* s = m_pMainWnd->Splitter()) {
         const int total = s->height();
         s->setSizes({WIN_SPLITY, std::max(1, total - WIN_SPLITY)});
