@@ -126,15 +126,40 @@ TEST_F(IniFiles, MissingFileLeavesDefaultsAndList)
     EXPECT_EQ(v, 5);
 }
 
-TEST_F(IniFiles, LongPhysicalLineArrivesInPiecesOf400)
+TEST_F(IniFiles, LongPhysicalLineCountsWithItsFirst400Characters)
 {
-    const std::string first = "P1=" + std::string(397, 'a');  // 400 characters
-    const std::string rest = "P2=" + std::string(47, 'b');    // 50 characters
-    const std::string path = Path("long.ini");
-    WriteRaw(path, first + rest + "\r\n");
-    CIniList list;
-    ASSERT_EQ(list.Load(path.c_str()), 1);
-    EXPECT_EQ(Lines(list), (std::vector<std::string>{first, rest}));
+    // The rest of a line past its first 400 characters is never a line of
+    // its own, whatever it holds; a NUL byte ends a line's text, not the line.
+    const std::string p1 = "P1=" + std::string(397, 'a');  // 400 characters
+    const std::string path391 = "RX-File=/" + std::string(391, 'a');
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> lines;
+        const char* key;
+        int expected;  // value of key, -1: not found
+    };
+    const Case cases[] = {
+        {"piece after 400 characters", p1 + "P2=5\r\n", {p1}, "P2", -1},
+        {"saved path followed by a key", path391 + "RX_DispMode=5\r\nRX_DispMode=0\r\n",
+         {path391.substr(0, 400), "RX_DispMode=0"}, "RX_DispMode", 0},
+        {"exactly 400 characters", p1 + "\r\nP2=7\r\n", {p1, "P2=7"}, "P2", 7},
+        {"keys deep in a long line", std::string(1, 'X') + "=" + std::string(398, 'x') + "K=1" +
+                                         std::string(397, 'y') + "K=2\nK=3\n",
+         {"X=" + std::string(398, 'x'), "K=3"}, "K", 3},
+        {"NUL byte inside a line", std::string("A=1\0B=2\nC=3\n", 12), {"A=1", "C=3"}, "B", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Path("long.ini");
+        WriteRaw(path, c.bytes);
+        CIniList list;
+        ASSERT_EQ(list.Load(path.c_str()), 1);
+        EXPECT_EQ(Lines(list), c.lines);
+        int v = -1;
+        EXPECT_EQ(list.GetInt(c.key, v), c.expected >= 0 ? 1 : 0);
+        EXPECT_EQ(v, c.expected);
+    }
 }
 
 TEST_F(IniFiles, LongLinesAreHeldWholeForLookups)

@@ -109,6 +109,37 @@ TEST_F(SettingsTest, HandEditedFileWithBadValues)
     EXPECT_STREQ(PortStatusText, "COM 1: CLOSED [Baud:9600 / Data:8 / Stopb.:1 / Par.:NO / Handsh.:NO]");
 }
 
+TEST_F(SettingsTest, LongPathsAndNulBytesNeverMakeAnotherSetting)
+{
+    // Bytes as a hand-edited or damaged file may hold them: the rest of a
+    // long path line never counts as a setting, and a NUL byte ends the
+    // text of its line, never the line itself.
+    const std::string longPath = "/" + std::string(391, 'a');
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string rx, tx;
+        int dispMode;
+    };
+    const Case cases[] = {
+        {"saved long path, then the key twice", "RX-File=" + longPath + "RX_DispMode=5\r\nRX_DispMode=0\r\n",
+         longPath + "RX_DispMode=5", "", 0},
+        {"long path holding a key far out", "TX-File=" + std::string(900, 't') + "RX_DispMode=4\r\n",
+         "RX.TXT", std::string(900, 't') + "RX_DispMode=4", 0},
+        {"NUL byte at a line's end", std::string("RX-File=a\0\nTX-File=z\n", 21), "a", "z", 0},
+        {"NUL byte inside a number line", std::string("RX_DispMode=3\0RX-File=b\nRX-File=c\n", 34), "c", "", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetTermSettings();
+        dir.Write("LUTERM.INI", c.bytes);
+        ASSERT_EQ(LoadTermSettings(), 1);
+        EXPECT_EQ(RX_File, c.rx);
+        EXPECT_EQ(TX_File, c.tx);
+        EXPECT_EQ(RX_DispMode, c.dispMode);
+    }
+}
+
 TEST_F(SettingsTest, CrossedStopAndParityKeys)
 {
     dir.Write("LUTERM.INI", "COM_PARI=2\r\nCOM_STOP=1\r\n");
