@@ -151,7 +151,7 @@ TEST_F(IniTest, HandEditedFileWithBadValues) {
     EXPECT_STREQ(RadioTable[0].Fi[13], "");
     EXPECT_STREQ(RadioTable[2].Fi[13], "3");      // empty value: built-in code
     EXPECT_STREQ(RadioTable[0].Fmax, "123456789012");  // cut to the field
-    EXPECT_STREQ(RadioTable[3].IB_Adr, "ABC");
+    EXPECT_STREQ(RadioTable[3].IB_Adr, "");  // ABC is more than one byte: the default stays
 
     ResetIcomSettings();
     Write("LuICOM.INI", "CmdDel=100\r\n");
