@@ -2,6 +2,7 @@
 #include "common/msg.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QMessageBox>
 #include <QPointer>
 #include <QThread>
@@ -20,6 +21,7 @@
 #include "common/ansi.h"
 #include "common/msg_win.h"
 #include "platform/clock.h"
+#include "platform/port_map.h"
 #include "platform/text_editor.h"
 
 namespace {
@@ -181,7 +183,42 @@ void DelayMsBusy(uint32_t ms)
 
 int RunNotepad(const char* file)
 {
-    return plat::OpenInTextEditor(file ? file : "") ? 1 : 0;
+    if (plat::OpenInTextEditor(file ? file : ""))
+        return 1;
+    // No box (the command stays silent), but the user learns why nothing
+    // opened.
+    if (file && *file)
+        std::fprintf(stderr, "No text editor found to show %s\n", file);
+    return 0;
+}
+
+std::string HelpFilePath(const char* name)
+{
+    const std::string file = name ? name : "";
+    std::string dir = plat::SettingsDir();
+    if (dir.empty()) {
+        char cwd[PATH_MAX];
+        if (::getcwd(cwd, sizeof cwd))
+            dir = cwd;
+    }
+    if (!dir.empty() && dir.back() != '/')
+        dir += '/';
+    if (FileCanOpen((dir + file).c_str()))
+        return dir + file;
+    std::string own;
+    if (QCoreApplication::instance()) {
+        own = QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
+    } else {
+        char exe[PATH_MAX];
+        const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+        if (n > 0) {
+            own.assign(exe, static_cast<size_t>(n));
+            own.erase(own.find_last_of('/') == std::string::npos ? 0 : own.find_last_of('/'));
+        }
+    }
+    if (own.empty())
+        return dir + file;
+    return own + "/" + file;
 }
 
 int FileCanOpen(const char* path)

@@ -34,6 +34,10 @@ void DelayMs(uint32_t ms);
 void DelayMsBusy(uint32_t ms);
 
 int RunNotepad(const char* file);   // text editor on the file; result unused
+// A program's help or information text: the name in the start directory
+// (the settings directory) when a file of that name is there, else in the
+// program's own folder, where the build puts it beside the program.
+std::string HelpFilePath(const char* name);
 int FileCanOpen(const char* path);  // 1 readable file, else 0
 int CStringToInt(const QString& text);
 int CStringToInt(const char* text);

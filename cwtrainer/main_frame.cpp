@@ -150,7 +150,7 @@ void CMainFrame::OnHelp()
 {
     if (CwBusy())
         return;
-    RunNotepad("CW.HLP");
+    RunNotepad(HelpFilePath("CW.HLP").c_str());
 }
 
 void CMainFrame::OnShowAccelerators()

@@ -506,7 +506,8 @@ TEST_F(CwGui, FrameCommandsAndSettingsAtClose)
     frame->Action("help")->trigger();
     ASSERT_EQ(edited.size(), 2u);
     EXPECT_EQ(edited[0], answer);
-    EXPECT_EQ(edited[1], "CW.HLP");
+    // None in the start directory: the one beside the program.
+    EXPECT_EQ(edited[1], QCoreApplication::applicationDirPath().toStdString() + "/CW.HLP");
 
     frame->Action("showAccelerators")->trigger();
     frame->Action("about")->trigger();

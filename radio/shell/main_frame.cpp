@@ -473,12 +473,9 @@ void CMainFrame::OnIcomOptions() {
 }
 
 void CMainFrame::OnInfo() {
-    // The info text beside the settings, in the start directory.
-    std::string path = plat::SettingsDir();
-    if (!path.empty() && path.back() != '/')
-        path += '/';
-    path += "LuICOM.TXT";
-    RunNotepad(path.c_str());
+    // The information text from the start directory, else from beside the
+    // program.
+    RunNotepad(HelpFilePath("LuICOM.TXT").c_str());
 }
 
 void CMainFrame::OnAbout() {

@@ -290,7 +290,7 @@ void CMainFrame::OnAbout()
     MsgBox("LuTerm", "LuTerm\nSerial terminal\nVersion 1.0", 1);
 }
 
-void CMainFrame::OnHelp() { RunNotepad("LUTERM.HLP"); }
+void CMainFrame::OnHelp() { RunNotepad(HelpFilePath("LUTERM.HLP").c_str()); }
 
 void CMainFrame::OnShowAccelerators()
 {

@@ -312,7 +312,8 @@ TEST_F(FrameTest, FencesWhileRemoteOrScanIsOpen) {
         m_Frame->Action(40003)->trigger();
         EXPECT_EQ(m_Tones.size(), 1u);
         ASSERT_EQ(m_Edited.size(), 1u);
-        EXPECT_EQ(m_Edited[0], m_Path + "/LuICOM.TXT");
+        // None in the start directory: the one beside the program.
+        EXPECT_EQ(m_Edited[0], QCoreApplication::applicationDirPath().toStdString() + "/LuICOM.TXT");
         ASSERT_EQ(m_Boxes.size(), 1u);
         EXPECT_EQ(m_Boxes[0].substr(0, 16), "LuICOM by Brenk|");
         EXPECT_EQ(m_Boxes[0].substr(m_Boxes[0].size() - 2), "|1");
