@@ -532,4 +532,20 @@ TEST_F(IdlePollTest, RemoteDialogOpenedByF2FencesTheFrameAndIsPolledWhenIdle) {
     EXPECT_EQ(Pane(), "Selected Radio: 2 ( IC-746 HF-VHF , COM2 , 19200 Bd)");
 }
 
+TEST_F(FrameTest, SummaryIsPaintedAgainWhenTheRemoteDialogCloses) {
+    civsim::Bus bus(19200);
+    bus.AddRadio(Radio70());
+    ASSERT_TRUE(bus.Start());
+    ASSERT_TRUE(civsim::WriteComPortsIni(m_Path, 2, bus.DevicePath()));
+    NewFrame();
+    m_Frame->Action(40006)->trigger();  // Remote [F2]
+    ASSERT_NE(TheRemoteDlg, nullptr);
+    ASSERT_TRUE(RunLoopUntil([] { return RemoteOpen == 1; }, 2000));
+    EXPECT_TRUE(PaintedLines().empty());  // not drawn while the dialog is open
+    TheRemoteDlg->OnOK();
+    // No key, no resize: the summary comes back by itself.
+    EXPECT_TRUE(RunLoopUntil([this] { return m_Frame && !m_Frame->m_LastDrawn.empty(); }, 2000));
+    EXPECT_EQ(RemoteOpen, 0);
+}
+
 }  // namespace
