@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QRect>
+#include <Qt>
 
 class QWidget;
 
@@ -20,6 +21,11 @@ void ShowAtOuterRect(QWidget* window, const QRect& r);
 
 // The owner of a program's own windows (display, list, scan display): the
 // application's main window set with SetMainWindow, else fallback. A window
-// created with this parent and Qt::Window stays above the main window and
-// comes to the front with it.
+// created with this parent and the flag kOwnedWindow stays above the main
+// window and comes to the front with it.
 QWidget* OwnerWindow(QWidget* fallback);
+
+// A top-level window of its own that the window manager knows as owned by its
+// parent (on X11 a plain Qt::Window carries no WM_TRANSIENT_FOR; a dialog-type
+// window does).
+constexpr Qt::WindowType kOwnedWindow = Qt::Dialog;

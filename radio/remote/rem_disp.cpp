@@ -60,7 +60,7 @@ QFont CellFont(const char* family, QFont::StyleHint hint, int height, int width,
 }  // namespace
 
 RemDisp::RemDisp(QWidget* parent)
-    : QWidget(OwnerWindow(parent), Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : QWidget(OwnerWindow(parent), kOwnedWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     // Caption only: no system menu, no close box.
     m_Shift = m_Ctrl = 0;

@@ -22,7 +22,7 @@ RemWin* TheRemWin = nullptr;
 RemWin::RemWin(QWidget* parent, const std::string& path)
     : QAbstractScrollArea(OwnerWindow(parent)), m_pParent(parent), m_Path(path)
 {
-    setWindowFlags(Qt::Window);
+    setWindowFlags(kOwnedWindow);
     ListLoadFile(LineStore, 0, m_Path.c_str());
     ListLineCount = static_cast<int32_t>(LineStore.Count());
     // The line and character pitch are known before the first paint, so a

@@ -380,6 +380,9 @@ TEST_F(RemoteBehaviour, DisplayAndListWindowsAreOwnedByTheMainWindow)
     EXPECT_TRUE(TheRemDisp->isWindow());
     ASSERT_NE(TheRemDisp->windowHandle(), nullptr);
     EXPECT_EQ(TheRemDisp->windowHandle()->transientParent(), main.windowHandle());
+    // A plain Qt::Window carries no owner to the window manager (X11 sets
+    // WM_TRANSIENT_FOR only for dialog-type windows).
+    EXPECT_EQ(TheRemDisp->windowType(), Qt::Dialog);
 
     const std::string fre = g_Dir->filePath("OWN.FRE").toStdString();
     std::ofstream(fre, std::ios::binary) << " 145.500,000 FM\r\n";
@@ -390,6 +393,7 @@ TEST_F(RemoteBehaviour, DisplayAndListWindowsAreOwnedByTheMainWindow)
     EXPECT_TRUE(TheRemWin->isWindow());
     ASSERT_NE(TheRemWin->windowHandle(), nullptr);
     EXPECT_EQ(TheRemWin->windowHandle()->transientParent(), main.windowHandle());
+    EXPECT_EQ(TheRemWin->windowType(), Qt::Dialog);
 
     // The Remote dialog still ends both.
     QPointer<RemDisp> disp(TheRemDisp);
