@@ -1,5 +1,9 @@
 #include "tests/placement_support.h"
 
+#include "common/win_place.h"
+
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTest>
@@ -115,5 +119,40 @@ CaseDir::~CaseDir()
 }
 
 std::string CaseDir::Path(const char* name) const { return m_Dir + "/" + name; }
+
+void CheckThreeStarts(const Program& program, const std::vector<StartCase>& cases)
+{
+    for (const StartCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CaseDir dir;
+        std::string before;
+        if (c.fileFirst) {
+            program.reset();
+            ASSERT_TRUE(program.saveStored(c.stored));
+            before = ReadBytes(program.iniName);
+            ASSERT_FALSE(before.empty());
+        }
+        const std::string head = std::string(program.section) + "\r\n" + program.keys[0] + "=" +
+                                 std::to_string(c.expected.x()) + "\r\n" + program.keys[1] + "=" +
+                                 std::to_string(c.expected.y()) + "\r\n" + program.keys[2] + "=" +
+                                 std::to_string(c.expected.width()) + "\r\n" + program.keys[3] + "=" +
+                                 std::to_string(c.expected.height()) + "\r\n";
+        for (int run = 1; run <= 3; ++run) {
+            SCOPED_TRACE(run);
+            program.reset();
+            QWidget* window = program.start();
+            ASSERT_NE(window, nullptr);
+            WaitPlaced(window);
+            EXPECT_EQ(OuterRect(window), c.expected);
+            program.close();
+            const std::string after = ReadBytes(program.iniName);
+            EXPECT_EQ(after.rfind(head, 0), 0u) << after.substr(0, head.size() + 20);
+            if (!before.empty()) {
+                EXPECT_EQ(after, before);
+            }
+            before = after;
+        }
+    }
+}
 
 }  // namespace placement

@@ -4,8 +4,10 @@
 
 #include <QRect>
 #include <QWidget>
+#include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 // Rectangles in test messages as x,y wxh.
 inline void PrintTo(const QRect& r, std::ostream* os)
@@ -32,6 +34,29 @@ void WaitPlaced(QWidget* w);
 
 std::string ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::string& data);
+
+// One program as the placement check starts and closes it.
+struct Program {
+    const char* iniName;  // the settings file in the start directory
+    const char* section;  // the section line in front of the rectangle
+    const char* keys[4];  // the keys of left, top, width and height
+    std::function<void()> reset;                   // the defaults of a new process
+    std::function<bool(const QRect&)> saveStored;  // writes a settings file with this rectangle
+    std::function<QWidget*()> start;               // starts the program: its main window
+    std::function<void()> close;                   // closes it: the settings file is written
+};
+
+struct StartCase {
+    const char* name;
+    bool fileFirst;   // false: no settings file at the first start
+    QRect stored;     // with fileFirst: the rectangle in the file before the first start
+    QRect expected;   // the rectangle every start shows and every close stores
+};
+
+// Three starts and closes per case, each in a fresh directory: the window
+// shows the expected outer rectangle, the file begins with it, and every
+// close leaves the file byte for byte as the one before.
+void CheckThreeStarts(const Program& program, const std::vector<StartCase>& cases);
 
 // Enters a new temporary directory for one case and leaves it again.
 class CaseDir {
