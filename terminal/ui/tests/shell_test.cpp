@@ -32,7 +32,7 @@ TEST_F(TermTest, CommandLineFileIsTheDocumentByItsFileSystemName)
     Start();
     EXPECT_TRUE(boxes.boxes.empty());
     EXPECT_EQ(frame->windowTitle(), QString::fromUtf8("Gr\u00FC\u00DFe.scr - LuTerm"));
-    EXPECT_STREQ(CmdLineScript, name.c_str());  // a path for the script runner
+    EXPECT_EQ(CmdLineScript, name);  // a path for the script runner
     app()->ExitInstance();
     frame = nullptr;
 
