@@ -31,7 +31,7 @@ constexpr const char* kTextFilter = "Text Files (*.txt) |*.txt|All Files  (*.*) 
 constexpr const char* kBinaryFilter = "All Files  (*.*)   |*.*||";
 // Without a character delay the window's events are still processed this
 // often between the bytes sent, so the window keeps answering.
-constexpr auto kPumpEvery = std::chrono::milliseconds(10);
+constexpr auto kPumpEvery = std::chrono::milliseconds(5);
 
 // Marks a run for its whole length; a close asked for meanwhile follows
 // once the run has ended and its handler has returned.
