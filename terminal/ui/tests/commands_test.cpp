@@ -56,8 +56,8 @@ TEST_P(RxListTest, F8AppendsTheReceivedListInTheModesForm)
     Shortcut(Qt::Key_F8);  // refused while open
     EXPECT_TRUE(boxes.Saw("Function NOT possible with COM opened"));
     EXPECT_EQ(dir.Read("RX.TXT"), "old\r\n");
-    boxes.boxes.clear();
     F9();
+    boxes.boxes.clear();  // mode 5 tells of its capture file
     Shortcut(Qt::Key_F8);
     EXPECT_EQ(dir.Read("RX.TXT"), "old\r\n" + c.appended);
     EXPECT_TRUE(boxes.boxes.empty());
