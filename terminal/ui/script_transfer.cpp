@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QMetaObject>
-#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <vector>
