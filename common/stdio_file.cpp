@@ -32,11 +32,9 @@ bool StdioFile::Open(const char* path, Mode mode, bool text)
     return m_File != nullptr;
 }
 
-// The next character with the text rules (CR LF reads as LF, Ctrl+Z ends
-// the text); EOF at the end.
-int StdioFile::ReadChar()
+int StdioFile::GetChar()
 {
-    if (!m_File || m_Eof)
+    if (m_Eof)
         return EOF;
     int c = std::getc(m_File);
     if (c == EOF) {
@@ -44,7 +42,7 @@ int StdioFile::ReadChar()
         return EOF;
     }
     if (m_Text) {
-        if (c == 0x1A) {
+        if (c == 0x1A) {  // Ctrl+Z ends the text
             m_Eof = true;
             return EOF;
         }
@@ -65,7 +63,7 @@ bool StdioFile::ReadString(char* buf, int n)
         return false;
     int count = 0;
     while (count < n - 1) {
-        const int c = ReadChar();
+        const int c = GetChar();
         if (c == EOF)
             break;
         buf[count++] = static_cast<char>(c);
@@ -79,8 +77,10 @@ bool StdioFile::ReadString(char* buf, int n)
 bool StdioFile::ReadLine(std::string& line, size_t keep)
 {
     line.clear();
+    if (!m_File)
+        return false;
     bool any = false;
-    for (int c; (c = ReadChar()) != EOF;) {
+    for (int c; (c = GetChar()) != EOF;) {
         any = true;
         if (line.size() < keep)
             line += static_cast<char>(c);
@@ -88,6 +88,29 @@ bool StdioFile::ReadLine(std::string& line, size_t keep)
             break;
     }
     return any;
+}
+
+size_t StdioFile::ReadBytes(void* buf, size_t n)
+{
+    if (!m_File)
+        return 0;
+    unsigned char* out = static_cast<unsigned char*>(buf);
+    size_t count = 0;
+    while (count < n) {
+        const int c = GetChar();
+        if (c == EOF)
+            break;
+        out[count++] = static_cast<unsigned char>(c);
+    }
+    return count;
+}
+
+long long StdioFile::Length() const
+{
+    struct stat st;
+    if (!m_File || ::fstat(::fileno(m_File), &st) != 0 || !S_ISREG(st.st_mode))
+        return 0;
+    return static_cast<long long>(st.st_size);
 }
 
 bool StdioFile::WriteBytes(const void* data, size_t n)
