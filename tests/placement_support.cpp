@@ -44,8 +44,11 @@ int SelectPlatform(int& argc, char** argv)
     argc = out;
     argv[argc] = nullptr;
     qInstallMessageHandler(QuietHandler);
-    if (!x11)
+    if (!x11) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
         return -1;
+    }
     const char* display = std::getenv("LU_X_DISPLAY");
     if (!display || !*display) {
         std::printf("no X display with a window manager in this test run (LU_X_DISPLAY): skipped\n");
