@@ -31,6 +31,13 @@ PtyPair::~PtyPair()
         close(m_Master);
 }
 
+void PtyPair::HangUp()
+{
+    if (m_Master >= 0)
+        close(m_Master);
+    m_Master = -1;
+}
+
 void PtyPair::Write(const std::string& bytes)
 {
     size_t done = 0;

@@ -27,6 +27,9 @@ public:
     void Write(const std::string& bytes);
     // Reads whatever arrives within ms milliseconds (stops early once n bytes are in).
     std::string Read(size_t n, int ms = 5000);
+    // The far end goes away (as an adapter that is unplugged): the terminal's
+    // side is hung up.
+    void HangUp();
 
 private:
     int m_Master = -1;
