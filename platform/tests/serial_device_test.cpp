@@ -37,17 +37,23 @@ long ElapsedMs(Clock::time_point since)
     return long(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
 }
 
+// A pseudo-terminal pair: the master for the test, the slave's path.
+bool OpenPty(int& master, std::string& slave)
+{
+    master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    char name[128];
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 ||
+        ptsname_r(master, name, sizeof name) != 0)
+        return false;
+    slave = name;
+    return true;
+}
+
 class SerialPty : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        ASSERT_GE(master_, 0);
-        ASSERT_EQ(grantpt(master_), 0);
-        ASSERT_EQ(unlockpt(master_), 0);
-        char name[128];
-        ASSERT_EQ(ptsname_r(master_, name, sizeof name), 0);
-        slave_ = name;
+        ASSERT_TRUE(OpenPty(master_, slave_));
         dev_ = CreateSerialDevice();
         ASSERT_TRUE(dev_->open(slave_));
     }
@@ -528,13 +534,7 @@ class LockedPty : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        ASSERT_GE(master_, 0);
-        ASSERT_EQ(grantpt(master_), 0);
-        ASSERT_EQ(unlockpt(master_), 0);
-        char name[128];
-        ASSERT_EQ(ptsname_r(master_, name, sizeof name), 0);
-        slave_ = name;
+        ASSERT_TRUE(OpenPty(master_, slave_));
         char tmpl[] = "/tmp/lu_locks_XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         lockDir_ = tmpl;
