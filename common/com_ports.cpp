@@ -40,7 +40,7 @@ void TestComPort(int port)
         ComPortAvailable[port] = 1;
         device->close();
     } else if (device) {
-        plat::PrintPortNote(port + 1, path, device->failureText());
+        plat::PrintPortNote("COM" + std::to_string(port + 1), path, device->failureText());
     }
 }
 

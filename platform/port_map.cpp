@@ -152,9 +152,9 @@ std::string ComDevicePath(int n)
     return mapped.empty() ? DefaultPath(n) : mapped;
 }
 
-void PrintPortNote(int n, const std::string& path, const std::string& text)
+void PrintPortNote(const std::string& port, const std::string& path, const std::string& text)
 {
-    std::fprintf(stderr, "%s: COM%d (%s): %s\n", program_invocation_short_name, n, path.c_str(),
+    std::fprintf(stderr, "%s: %s (%s): %s\n", program_invocation_short_name, port.c_str(), path.c_str(),
                  text.empty() ? "cannot be opened" : text.c_str());
 }
 

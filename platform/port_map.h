@@ -14,7 +14,7 @@ namespace plat {
 std::string ComDevicePath(int n);
 
 // One line on standard error about a port: "<program>: COM2 (/dev/ttyUSB1): <text>".
-void PrintPortNote(int n, const std::string& path, const std::string& text);
+void PrintPortNote(const std::string& port, const std::string& path, const std::string& text);
 
 // The directory that holds the program's settings file (and COMPORTS.INI).
 // Programs set it at start; the map is read anew on every lookup.

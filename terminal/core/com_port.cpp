@@ -52,7 +52,7 @@ void CComPort::CheckGone()
     if (m_Gone || !m_hCom || !m_hCom->gone())
         return;
     m_Gone = true;
-    plat::PrintPortNote(m_Port + 1, m_DevPath, m_hCom->failureText());
+    plat::PrintPortNote(m_DevName, m_DevPath, m_hCom->failureText());
 }
 
 bool CComPort::MayReport()
@@ -209,7 +209,7 @@ int CComPort::Open(int32_t port, int32_t baud, int32_t data, int32_t stop, int32
 
     if (step) {
         const std::string why = dev ? dev->failureText() : std::string();
-        plat::PrintPortNote(port + 1, path.empty() ? "no device" : path,
+        plat::PrintPortNote(m_DevName, path.empty() ? "no device" : path,
                             std::string(step) == "CreateFile" || !why.empty() ? why
                                                                              : std::string(step) + " failed");
         ReportError(0, step);
