@@ -150,8 +150,11 @@ bool UucpLock::acquire(const std::string& devicePath, std::string& why)
                 return false;
             }
         }
-        if (pid >= 0)
-            ::unlink(file.c_str());  // stale: its process is gone, or it names none
+        // Stale: its process is gone, or it names none.
+        if (pid >= 0 && ::unlink(file.c_str()) != 0 && errno != ENOENT) {
+            why = "stale lock file " + file + " cannot be removed (" + std::strerror(errno) + ")";
+            return false;
+        }
 
         ::unlink(tmp.c_str());
         int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
