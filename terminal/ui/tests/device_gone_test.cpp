@@ -32,7 +32,7 @@ TEST_P(DeviceGoneTest, OneBoxThenClosedAsByF9AndOpensAgain)
 
     const std::string slave = pty.SlavePath();
     testing::internal::CaptureStderr();
-    pty.HangUp();
+    pty.Hangup();
     ASSERT_TRUE(WaitFor([] { return ComOpened == 0; }, 3000));
     Settle(1500);  // idle passes on: nothing more is said
     const std::string said = testing::internal::GetCapturedStderr();
