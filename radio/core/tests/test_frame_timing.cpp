@@ -109,8 +109,9 @@ TEST(FrameTiming, LimitRunsFromTheFirstFe)
                 break;
         }
         EXPECT_EQ(r, c.result);
-        if (c.result == 3)
+        if (c.result == 3) {
             EXPECT_EQ(CurFreqHz, 14350000);
+        }
     }
     plat::SetSettingsDir("");
 }

@@ -237,8 +237,9 @@ TEST_F(RemoteBehaviour, SetFStepHwSendsTheChosenLineAsTheRadiosStepCode)
         }, c.ok);
         TheRemoteDlg->OnSetFStepHW();
         EXPECT_EQ(Cmds(kHw), c.sent);
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(g_Bus->Get(kHw).step, c.line);
+        }
         Pump(20);
         EXPECT_EQ(TheRemDisp->LineText(2), shown);  // the software step is not touched
     }
