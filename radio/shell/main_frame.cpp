@@ -27,6 +27,8 @@
 #include "radio/core/icom_port.h"
 #include "radio/core/icom_settings.h"
 #include "radio/core/radio_records.h"
+#include "radio/shell/com_settings_dlg.h"
+#include "radio/shell/radio_memories.h"
 #include "radio/shell/small_dialogs.h"
 
 #include "radio/remote/rem_disp.h"
@@ -419,8 +421,21 @@ void CMainFrame::OnScan() {
 }
 
 void CMainFrame::OnComSettings() {
-    if (Fenced())
+    if (Fenced() || MemoryRunBusy)
         return;
+    {
+        COMSETTINGSDlg dlg(this);
+        dlg.m_PollMode = COM_Poll_Mode != 0 ? 1 : 0;
+        dlg.m_PollInterval = std::to_string(COM_Poll_Interval);
+        if (dlg.DoModal() == IDOK) {
+            COM_Poll_Mode = dlg.m_PollMode != 0 ? 1 : 0;
+            const int interval = CStringToInt(dlg.m_PollInterval.c_str());
+            COM_Poll_Interval = (interval >= 1 && interval <= 1000) ? interval : 10;
+        }
+    }
+    Invalidate();
+    BuildStatusText(1);
+    ShowPane();
 }
 
 void CMainFrame::OnCheckPorts() {

@@ -1,0 +1,7 @@
+#include "radio/shell/radio_memories.h"
+
+int MemoryRunBusy = 0;
+
+void ClearRadioMemories(QWidget*) {}
+void SetMemoriesFromFile(QWidget*) {}
+void SetMemoryFileDialogHook(std::function<std::string()>) {}
