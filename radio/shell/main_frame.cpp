@@ -332,6 +332,12 @@ void CMainFrame::closeEvent(QCloseEvent* e) {
         e->ignore();
         return;
     }
+    if (MemoryRunBusy) {
+        // A memory run owns the port: the window closes when it has ended.
+        m_CloseAfterRun = true;
+        e->ignore();
+        return;
+    }
     if (TheRemWin) {
         TheRemWin->DestroyWindow();
         TheRemWin = nullptr;
@@ -398,7 +404,7 @@ void CMainFrame::OnExit() {
 }
 
 void CMainFrame::OnRemote() {
-    if (Fenced())
+    if (Fenced() || MemoryRunBusy)
         return;
     Invalidate();
     TestComPort(COM_PORT);
@@ -416,7 +422,7 @@ void CMainFrame::OnRemote() {
 }
 
 void CMainFrame::OnScan() {
-    if (Fenced())
+    if (Fenced() || MemoryRunBusy)
         return;
 }
 
@@ -454,11 +460,23 @@ void CMainFrame::OnClearRxBuffer() {
 void CMainFrame::OnClearRadioMemories() {
     if (Fenced())
         return;
+    ClearRadioMemories(this);
+    CloseIfAskedDuringRun();
 }
 
 void CMainFrame::OnSetMemoriesFromFile() {
     if (Fenced())
         return;
+    SetMemoriesFromFile(this);
+    CloseIfAskedDuringRun();
+}
+
+void CMainFrame::CloseIfAskedDuringRun() {
+    // The run's handler is still on the stack: close once it has returned.
+    if (m_CloseAfterRun && !MemoryRunBusy) {
+        m_CloseAfterRun = false;
+        QTimer::singleShot(0, this, [this] { close(); });
+    }
 }
 
 void CMainFrame::OnIcomOptions() {

@@ -10,6 +10,9 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -27,6 +30,8 @@
 #include "radio/shell/com_settings_dlg.h"
 #include "radio/shell/main_frame.h"
 #include "radio/shell/radio_memories.h"
+#include "radio/remote/line_store.h"
+#include "radio/remote/remote_dlg.h"
 #include "radio/shell/tests/test_support.h"
 
 namespace {
@@ -205,6 +210,369 @@ TEST_F(ComSettingsTest, RefusedWhileTheRemoteOrScanDialogOrAMemoryRunIsOpen) {
         EXPECT_FALSE(opened);
         *flag = 0;
     }
+}
+
+// ---- memory runs -----------------------------------------------------------
+
+using Bytes = std::vector<uint8_t>;
+
+// Runs the next modal dialogs in turn, one step each.
+void Chain(std::vector<std::function<void(QWidget*)>> steps) {
+    if (steps.empty())
+        return;
+    auto first = steps.front();
+    steps.erase(steps.begin());
+    WhenModal([first, steps](QWidget* w) {
+        Chain(steps);
+        first(w);
+    });
+}
+
+std::function<void(QWidget*)> PickBank(int index, const char* png = nullptr) {
+    return [index, png](QWidget* w) {
+        ButtonOf(w, 1298 + index)->click();
+        if (png)
+            SaveScreenshot(w, png);
+        ButtonOf(w, 1)->click();
+    };
+}
+
+std::function<void(QWidget*)> Range(const char* from, const char* to, const char* png = nullptr) {
+    return [from, to, png](QWidget* w) {
+        EditOf(w, 1192)->setText(QString::fromLatin1(from));
+        EditOf(w, 1193)->setText(QString::fromLatin1(to));
+        if (png)
+            SaveScreenshot(w, png);
+        ButtonOf(w, 1)->click();
+    };
+}
+
+std::function<void(QWidget*)> PickCommand(int index, const char* png = nullptr) {
+    return [index, png](QWidget* w) {
+        ButtonOf(w, 1306 + index)->click();
+        if (png)
+            SaveScreenshot(w, png);
+        ButtonOf(w, 1)->click();
+    };
+}
+
+std::function<void(QWidget*)> Cancel() {
+    return [](QWidget* w) { static_cast<QDialog*>(w)->reject(); };
+}
+
+constexpr uint8_t kRadio = 0x70;  // record 0: IC-7000, DSP filters, 5 bytes
+
+class MemoryRunTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        civsim::Radio r;
+        r.address = kRadio;
+        r.dsp = true;
+        m_Bus.AddRadio(r);
+        ASSERT_TRUE(m_Bus.Start());
+        ASSERT_TRUE(civsim::WriteComPortsIni(m_Path, 2, m_Bus.DevicePath()));
+        CmdDel = 5;
+    }
+    void TearDown() override {
+        SetMemoryFileDialogHook({});
+        ShellTest::TearDown();
+    }
+    // The command bytes (after E0, before FD) the controller sent.
+    std::vector<Bytes> Cmds() const {
+        std::vector<Bytes> out;
+        for (const Bytes& f : m_Bus.Frames())
+            if (f.size() >= 6 && f[2] == kRadio)
+                out.emplace_back(f.begin() + 4, f.end() - 1);
+        return out;
+    }
+    std::string WriteMemFile(const std::string& name, const std::string& text) {
+        const std::string path = m_Path + "/" + name;
+        std::ofstream out(path, std::ios::binary);
+        out << text;
+        return path;
+    }
+    void Write(const std::string& path, int bank, int command) {
+        SetMemoryFileDialogHook([path] { return path; });
+        Chain({PickBank(bank), PickCommand(command)});
+        m_Frame->Action(40030)->trigger();
+    }
+    void Clear(int bank, const char* from, const char* to) {
+        Chain({PickBank(bank), Range(from, to)});
+        m_Frame->Action(40031)->trigger();
+    }
+    std::string LastBox() const { return m_Boxes.empty() ? "" : m_Boxes.back(); }
+
+    // A message already up keeps the reply time-outs short (no 1000 ms notice).
+    struct QuietMessages {
+        CLuMsgWin win{nullptr, "test", "up"};
+        QuietMessages() { ActiveMsgWin = &win; }
+        ~QuietMessages() { ActiveMsgWin = nullptr; }
+    };
+
+    civsim::Bus m_Bus{19200};
+};
+
+TEST_F(MemoryRunTest, ClearingSendsMemoryModeBankAndEachChannelOfTheRange) {
+    struct Case {
+        const char* from;
+        const char* to;
+        int first, last;
+    } cases[] = {{"1", "99", 1, 99}, {"0", "150", 1, 99}, {"50", "10", 1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + ".." + c.to);
+        m_Bus.Update(kRadio, [](civsim::Radio& r) {
+            for (int ch = 1; ch <= 99; ++ch)
+                r.memories[3 * 1000 + ch].data.assign(43, 0);
+        });
+        m_Bus.ClearFrames();
+        m_Boxes.clear();
+        QElapsedTimer clock;
+        clock.start();
+        Clear(2, c.from, c.to);  // "Bank &3 (C)"
+        const qint64 ms = clock.elapsed();
+        std::vector<Bytes> want{{0x08}, {0x08, 0xA0, 0x03}};
+        for (int ch = c.first; ch <= c.last; ++ch) {
+            want.push_back({0x08, static_cast<uint8_t>(ch / 100), static_cast<uint8_t>((ch % 100 / 10) << 4 | ch % 10)});
+            want.push_back({0x0B});
+        }
+        EXPECT_EQ(Cmds(), want);
+        const civsim::Radio r = m_Bus.Get(kRadio);
+        for (int ch = 1; ch <= 99; ++ch)
+            EXPECT_EQ(r.Channel(3, ch) == nullptr, ch >= c.first && ch <= c.last) << ch;
+        // The command delay after each of the two replies of every channel.
+        EXPECT_GE(ms, 2 * CmdDel * (c.last - c.first + 1));
+        EXPECT_EQ(m_Boxes, std::vector<std::string>{"LuICOM by Brenk|Memory operations done|2"});
+        EXPECT_FALSE(IcomPort.IsOpen());
+        EXPECT_EQ(MemoryRunBusy, 0);
+    }
+}
+
+// The bytes of a 1A 00 frame after its command: bank, channel, 00, the
+// block twice, the name.
+Bytes MemoryWrite(int bank, int ch, const Bytes& freq, uint8_t mode, uint8_t filter, uint8_t dup,
+                  const char* name9) {
+    Bytes block = freq;
+    block.insert(block.end(), {mode, filter, dup, 0x00, 0x08, 0x85, 0x00, 0x08, 0x85, 0x00, 0x00, 0x23});
+    Bytes b{0x1A, 0x00, static_cast<uint8_t>(bank), 0x00, static_cast<uint8_t>(ch), 0x00};
+    b.insert(b.end(), block.begin(), block.end());
+    b.insert(b.end(), block.begin(), block.end());
+    b.insert(b.end(), name9, name9 + 9);
+    return b;
+}
+
+TEST_F(MemoryRunTest, WritingAFileWithEitherCommand) {
+    const std::string path = WriteMemFile(
+        "STATION.MEM",
+        "; channels of the club\r\n"
+        "M_0001= 145.500,000 FM    >SF=.012,5;>DUP=-;>ATT=1;>TXT=REPEATER12;\r\n"
+        "M_0005=-\r\n"
+        "M_0002=   7.050,000 LSB   >FI=N;\r\n"
+        "M_0003=14.3.5       USB   >PAMP=2;>DUP=+;\r\n");
+    const Bytes f145{0x00, 0x00, 0x50, 0x45, 0x01}, f7{0x00, 0x00, 0x05, 0x07, 0x00},
+        f10{0x00, 0x00, 0x00, 0x10, 0x00};
+    for (int command : {0, 1}) {
+        SCOPED_TRACE(command == 0 ? "09" : "1A 00");
+        ResetRadioState();
+        m_Bus.ClearFrames();
+        m_Boxes.clear();
+        Write(path, 1, command);  // bank 2
+        auto channel = [&](uint8_t ch, const Bytes& freq, Bytes mode, uint8_t step, uint8_t dup, uint8_t att,
+                           uint8_t preamp, Bytes store) {
+            Bytes setFreq{0x05};
+            setFreq.insert(setFreq.end(), freq.begin(), freq.end());
+            mode.insert(mode.begin(), 0x06);
+            return std::vector<Bytes>{{0x08, 0x00, ch}, {0x07},           {0x07, 0x00},       setFreq,
+                                      mode,             {0x10, step},     {0x0F, dup},        {0x11, att},
+                                      {0x16, 0x02, preamp}, {0x07, 0xA0}, {0x08, 0x00, ch},   store};
+        };
+        std::vector<Bytes> want{{0x08, 0xA0, 0x02}};
+        auto add = [&](std::vector<Bytes> v) { want.insert(want.end(), v.begin(), v.end()); };
+        add(channel(0x01, f145, {0x05, 0x02}, 6, 0x11, 0x12, 0,
+                    command == 0 ? Bytes{0x09} : MemoryWrite(2, 0x01, f145, 0x05, 0x02, 0x10, "REPEATER1")));
+        // No step tag: the step of the line before; no duplex, attenuator or
+        // preamplifier tag: 0.
+        add(channel(0x02, f7, {0x00, 0x03}, 6, 0x10, 0x00, 0,
+                    command == 0 ? Bytes{0x09} : MemoryWrite(2, 0x02, f7, 0x00, 0x03, 0x00, "         ")));
+        // An invalid frequency text programs 10 MHz.
+        add(channel(0x03, f10, {0x01, 0x03}, 6, 0x12, 0x00, 2,
+                    command == 0 ? Bytes{0x09} : MemoryWrite(2, 0x03, f10, 0x01, 0x03, 0x20, "         ")));
+        EXPECT_EQ(Cmds(), want);
+        EXPECT_EQ(m_Boxes, std::vector<std::string>{"LuICOM by Brenk|Memory operations done|2"});
+
+        const civsim::Radio r = m_Bus.Get(kRadio);
+        const civsim::Memory* m1 = r.Channel(2, 1);
+        ASSERT_NE(m1, nullptr);
+        EXPECT_EQ(m1->freqHz, 145500000u);
+        EXPECT_EQ(m1->modeByte, 0x05);
+        EXPECT_EQ(m1->dupByte, 0x10);
+        EXPECT_EQ(m1->name, command == 0 ? "         " : "REPEATER1");  // 09 sends no name
+        ASSERT_NE(r.Channel(2, 3), nullptr);
+        EXPECT_EQ(r.Channel(2, 3)->freqHz, 10000000u);
+        EXPECT_EQ(r.Channel(2, 5), nullptr);
+        // The last line's values stay; the line store is emptied.
+        EXPECT_EQ(Dup, 2);
+        EXPECT_EQ(Preamp, 2);
+        EXPECT_EQ(CurFilter, 1);
+        EXPECT_STREQ(StepText, "    .012,500");
+        EXPECT_EQ(LineStore.Count(), 0u);
+        EXPECT_FALSE(IcomPort.IsOpen());
+    }
+}
+
+TEST_F(MemoryRunTest, LinesOfAnotherLayoutAreSkippedAndCountedFromALongPath) {
+    std::string dir = m_Path;
+    while (dir.size() < 260) {
+        dir += "/a-rather-long-folder-name";
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(dir)));
+    }
+    const std::string path = dir + "/club.mem";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "M_12\r\n"                             // shorter than 8
+               "M_0007 145.000,000 FM\r\n"            // no "=" at 6
+               "M_00x7= 145.000,000 FM\r\n"           // channel not four digits
+               "M_0300= 145.000,000 FM\r\n"           // above 299
+               "M_0008= 145.000,000 FM    >ATT=2;\r\n" // the radio at 70 has 0 and 1
+               "M_0009= 145.000,000 FM    >PAMP=7;\r\n"
+               "M_0010= 145.000,000 SKI\r\n"          // no mode byte
+               "M_0299= 145.000,000 FM    >ATT=1;\r\n";
+    }
+    Write(path, 0, 1);
+    std::vector<Bytes> cmds = Cmds();
+    ASSERT_EQ(cmds.size(), 1u + 12u);
+    EXPECT_EQ(cmds[1], (Bytes{0x08, 0x02, 0x99}));
+    EXPECT_EQ(cmds[8], (Bytes{0x11, 0x12}));
+    EXPECT_EQ(LastBox(),
+              "LuICOM by Brenk|ERROR\n\nMemory operations NOT done completely:\n"
+              "7 Lines of the Memory-File skipped (wrong format)|3");
+    EXPECT_NE(m_Bus.Get(kRadio).Channel(1, 299), nullptr);
+    EXPECT_EQ(Att, 1);  // skipped lines leave the values as they were
+}
+
+TEST_F(MemoryRunTest, ARadioThatIsSilentOrRefusesIsReported) {
+    QuietMessages quiet;
+    struct Case {
+        const char* name;
+        bool on;
+        const char* from;
+        const char* to;
+        const char* box;
+    } cases[] = {
+        {"silent", false, "1", "2",
+         "ERROR\n\nMemory operations NOT done completely:\nMemory-Mode/Bank NOT confirmed by the Radio\n"
+         "2 of 2 Channels NOT confirmed by the Radio"},
+        {"channels 51 and 52 refused", true, "48", "52",
+         "ERROR\n\nMemory operations NOT done completely:\n2 of 5 Channels NOT confirmed by the Radio"},
+    };
+    m_Bus.Update(kRadio, [](civsim::Radio& r) { r.maxChannel = 50; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_Bus.SetPower(kRadio, c.on);
+        m_Boxes.clear();
+        Clear(0, c.from, c.to);
+        EXPECT_EQ(m_Boxes, std::vector<std::string>{std::string("LuICOM by Brenk|") + c.box + "|3"});
+    }
+    // Writing to the silent radio.
+    m_Bus.SetPower(kRadio, false);
+    m_Boxes.clear();
+    Write(WriteMemFile("one.mem", "M_0001= 145.000,000 FM\r\n"), 0, 0);
+    EXPECT_EQ(LastBox(),
+              "LuICOM by Brenk|ERROR\n\nMemory operations NOT done completely:\nMemory-Mode/Bank NOT confirmed by the "
+              "Radio\n1 of 1 Channels NOT confirmed by the Radio|3");
+}
+
+TEST_F(MemoryRunTest, GuardsEndTheRunBeforeThePortIsOpened) {
+    const std::string path = WriteMemFile("one.mem", "M_0001= 145.000,000 FM\r\n");
+    SetMemoryFileDialogHook([path] { return path; });
+    struct Case {
+        const char* name;
+        std::function<void()> setup;
+        int command;                                    // 40031 clear, 40030 write
+        std::vector<std::function<void(QWidget*)>> dialogs;
+        const char* box;                                // "" none
+    } cases[] = {
+        {"no radio selected", [] { RadioSelection = -1; }, 40031, {}, "Configure/Select a Radio|3"},
+        {"no radio selected (write)", [] { RadioSelection = -1; }, 40030, {}, "Configure/Select a Radio|3"},
+        {"4-byte radio refused", [] { RadioTable[0].IB_Data = 4; }, 40030, {},
+         "ERROR\n\nFeature ONLY for Radios with Datalength=5|3"},
+        {"port missing", [this] { civsim::WriteComPortsIni(m_Path, 2, m_Path + "/none"); }, 40031, {},
+         "Selected COM-Port is NOT available|3"},
+        {"bank cancelled", [] {}, 40031, {Cancel()}, ""},
+        {"range cancelled", [] {}, 40031, {PickBank(0), Cancel()}, ""},
+        {"file cancelled", [] { SetMemoryFileDialogHook([] { return std::string(); }); }, 40030, {}, ""},
+        {"command cancelled", [] {}, 40030, {PickBank(0), Cancel()}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetRadioTable();
+        RadioSelection = 0;
+        ASSERT_TRUE(civsim::WriteComPortsIni(m_Path, 2, m_Bus.DevicePath()));
+        SetMemoryFileDialogHook([path] { return path; });
+        c.setup();
+        m_Boxes.clear();
+        m_Bus.ClearFrames();
+        Chain(c.dialogs);
+        m_Frame->Action(c.command)->trigger();
+        EXPECT_EQ(LastBox(), c.box[0] ? std::string("LuICOM by Brenk|") + c.box : "");
+        EXPECT_TRUE(Cmds().empty());
+        EXPECT_FALSE(IcomPort.IsOpen());
+    }
+    // The clearing has no data-length limit.
+    RadioTable[0].IB_Data = 4;
+    m_Boxes.clear();
+    Clear(0, "7", "7");
+    EXPECT_EQ(LastBox(), "LuICOM by Brenk|Memory operations done|2");
+}
+
+TEST_F(MemoryRunTest, TheRunOwnsThePortUntilItEnds) {
+    CmdDel = 40;
+    bool dialogSeen = false;
+    bool remoteOpened = false, stillShown = false;
+    size_t framesDuring = 0;
+    // Any dialog a refused command would open is noted and closed.
+    QTimer guard;
+    guard.setInterval(5);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            dialogSeen = true;
+            d->reject();
+        }
+    });
+    QTimer::singleShot(300, [&] {
+        // Inside the run's command delays: every port command is refused.
+        EXPECT_EQ(MemoryRunBusy, 1);
+        guard.start();
+        for (int id : {40006, 40054, 40038, 40031, 40030})
+            m_Frame->Action(id)->trigger();
+        QTest::qWait(30);
+        guard.stop();
+        remoteOpened = RemoteOpen != 0 || TheRemoteDlg != nullptr;
+        m_Frame->close();
+        stillShown = m_Frame && m_Frame->isVisible();
+        framesDuring = Cmds().size();
+    });
+    Clear(0, "1", "8");
+    EXPECT_FALSE(remoteOpened);
+    EXPECT_TRUE(stillShown);
+    EXPECT_GT(framesDuring, 2u);
+    EXPECT_FALSE(dialogSeen);
+    EXPECT_EQ(Cmds().size(), 2u + 16u);  // no frame but the run's
+    EXPECT_EQ(LastBox(), "LuICOM by Brenk|Memory operations done|2");
+    // The close asked for during the run happens now.
+    QTest::qWait(50);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(m_Frame);
+}
+
+TEST_F(MemoryRunTest, DialogsOfTheRuns) {
+    const std::string path = WriteMemFile("one.mem", "M_0001= 145.000,000 FM\r\n");
+    SetMemoryFileDialogHook([path] { return path; });
+    Chain({PickBank(2, "memory_bank_dialog"), Range("3", "4", "memory_clear_dialog")});
+    m_Frame->Action(40031)->trigger();
+    Chain({PickBank(0), PickCommand(1, "memory_command_dialog")});
+    m_Frame->Action(40030)->trigger();
+    EXPECT_EQ(m_Boxes.size(), 2u);
 }
 
 }  // namespace
