@@ -421,7 +421,7 @@ struct Bus::Impl {
                 ++r.vfoToMemCount;
                 return ok();
             case 0x0B:
-                if (n != 0 || r.memMode == 0) return ng();
+                if (n != 0) return ng();
                 r.memories.erase(r.bank * 1000 + r.channel);
                 return ok();
             default:

@@ -79,7 +79,7 @@ struct Radio {
     // 07 00/01 select a VFO (and VFO mode), 07 VFO mode, 07 A0 copies the
     // selected VFO into the other, 07 B0 exchanges them; 08 memory mode,
     // 08 A0 b bank, 08 c (one BCD byte) or 08 hh ll channel; 09 stores the
-    // selected VFO into the channel, 0B clears it (memory mode only); 1A 00
+    // selected VFO into the channel, 0B clears it; 1A 00
     // writes or reads a channel (a blank one reads as FF).
     VfoState vfos[2];
     int banks = 5;                // banks 1..banks

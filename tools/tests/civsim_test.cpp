@@ -168,7 +168,8 @@ TEST_F(CivsimTest, BanksAndChannelsAreSelectedWrittenAndReadBack) {
     want.insert(want.end(), block.begin(), block.end());
     want.insert(want.end(), 9, ' ');
     EXPECT_EQ(ctl->Ask({0x1A, 0x00, 0x02, 0x00, 0x12}), want);
-    const civsim::Memory* m = State().Channel(2, 12);
+    const civsim::Radio written = State();
+    const civsim::Memory* m = written.Channel(2, 12);
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->freqHz, 434600000u);
     EXPECT_EQ(m->dupByte, 0x20);
@@ -185,7 +186,6 @@ TEST_F(CivsimTest, BanksAndChannelsAreSelectedWrittenAndReadBack) {
         write.push_back(static_cast<uint8_t>(c));
     Run({
         {write, kFB},
-        {{0x0B}, kFA},  // clearing works in memory mode only
         {{0x08}, kFB},
         {{0x03}, {0x03, 0x00, 0x00, 0x60, 0x34, 0x04}},  // channel 12
         {{0x08, 0x13}, kFB},
