@@ -448,6 +448,15 @@ TEST_F(MemoryRunTest, LinesOfAnotherLayoutAreSkippedAndCountedFromALongPath) {
               "7 Lines of the Memory-File skipped (wrong format)|3");
     EXPECT_NE(m_Bus.Get(kRadio).Channel(1, 299), nullptr);
     EXPECT_EQ(Att, 1);  // skipped lines leave the values as they were
+
+    // A file without memory lines: only the bank is selected, and the box
+    // says there was nothing to write.
+    m_Bus.ClearFrames();
+    Write(WriteMemFile("empty.mem", "; nothing\r\nm_0001= 145.000,000 FM\r\n"), 0, 0);
+    EXPECT_EQ(Cmds(), (std::vector<Bytes>{{0x08, 0xA0, 0x01}}));
+    EXPECT_EQ(LastBox(),
+              "LuICOM by Brenk|ERROR\n\nMemory operations NOT done completely:\n"
+              "No Memory-Lines (M_xxxx=...) in the File|3");
 }
 
 TEST_F(MemoryRunTest, ARadioThatIsSilentOrRefusesIsReported) {
