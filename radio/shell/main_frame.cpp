@@ -27,6 +27,7 @@
 #include "radio/core/icom_port.h"
 #include "radio/core/icom_settings.h"
 #include "radio/core/radio_records.h"
+#include "radio/shell/icom_settings_dlg.h"
 #include "radio/shell/small_dialogs.h"
 
 #include "radio/remote/rem_disp.h"
