@@ -28,6 +28,7 @@
 #include "radio/core/icom_settings.h"
 #include "radio/core/radio_records.h"
 #include "radio/shell/com_settings_dlg.h"
+#include "radio/shell/icom_settings_dlg.h"
 #include "radio/shell/radio_memories.h"
 #include "radio/shell/small_dialogs.h"
 
