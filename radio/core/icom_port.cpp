@@ -221,6 +221,28 @@ int CIcomComPort::WriteByte(int byte) {
     return 1;
 }
 
+int CIcomComPort::WriteFrame(const uint8_t* bytes, int n) {
+    if (!m_hCom) return -2;
+    if (n <= 0) return 1;
+    uint32_t errors = 0;
+    plat::QueueStatus st{};
+    m_hCom->clearError(errors, &st);
+    // Room for the whole frame or none of it: never half a frame on the bus.
+    if (static_cast<int64_t>(m_TxQueue) - static_cast<int64_t>(st.outQueue) < static_cast<int64_t>(n) + 1) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%s(1)", m_OpNames[2]);
+        ComError(text);
+        return -1;
+    }
+    if (m_hCom->write(bytes, n) != n) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%s(2)", m_OpNames[2]);
+        ComError(text);
+        return -2;
+    }
+    return 1;
+}
+
 bool CIcomComPort::WaitInput(int ms) {
     if (!m_hCom) {
         // No port (its open failed): nothing will come; do not spin.

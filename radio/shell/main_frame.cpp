@@ -32,9 +32,6 @@
 #include "radio/shell/radio_memories.h"
 #include "radio/shell/small_dialogs.h"
 
-#include "radio/remote/rem_disp.h"
-#include "radio/remote/rem_win.h"
-#include "radio/remote/remote_dlg.h"
 
 char PaneText[256] = "Ready";
 int MainClientLeft = 0;
@@ -339,14 +336,7 @@ void CMainFrame::closeEvent(QCloseEvent* e) {
         e->ignore();
         return;
     }
-    if (TheRemWin) {
-        TheRemWin->DestroyWindow();
-        TheRemWin = nullptr;
-    }
-    if (TheRemoteDlg && TheRemDisp) {
-        TheRemDisp->DestroyWindow();
-        TheRemDisp = nullptr;
-    }
+    CloseRemoteWindowsOnExit();
     if (ActiveMsgWin)
         delete ActiveMsgWin;  // its destructor clears the pointer; the waiting ShowMsgWin sees it gone
     CaptureWindowRect();
@@ -416,10 +406,7 @@ void CMainFrame::OnRemote() {
     CaptureWindowRect();
     MainClientLeft = m_ClientRect.left;
     MainClientTop = m_ClientRect.top;
-    TheRemoteDlg = new REMOTE_Dlg(this);
-    TheRemoteDlg->Create();
-    if (TheRemoteDlg)
-        TheRemoteDlg->show();
+    OpenRemoteDialog(this);
 }
 
 void CMainFrame::OnScan() {

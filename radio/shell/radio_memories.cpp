@@ -13,7 +13,7 @@
 #include "radio/core/memory_ops.h"
 #include "radio/core/radio_ops.h"
 #include "radio/core/radio_records.h"
-#include "radio/remote/line_store.h"
+#include "radio/core/line_store.h"
 #include "radio/shell/main_frame.h"
 #include "radio/shell/small_dialogs.h"
 

@@ -30,7 +30,7 @@
 #include "radio/shell/com_settings_dlg.h"
 #include "radio/shell/main_frame.h"
 #include "radio/shell/radio_memories.h"
-#include "radio/remote/line_store.h"
+#include "radio/core/line_store.h"
 #include "radio/remote/remote_dlg.h"
 #include "radio/shell/tests/test_support.h"
 
