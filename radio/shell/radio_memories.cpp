@@ -1,13 +1,12 @@
 #include "radio/shell/radio_memories.h"
 
-#include <QFile>
-#include <QFileDialog>
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "common/com_ports.h"
+#include "common/file_dialog.h"
 #include "common/msg.h"
 #include "radio/core/icom_settings.h"
 #include "radio/core/memory_ops.h"
@@ -22,8 +21,6 @@ int MemoryRunBusy = 0;
 namespace {
 
 const char* const kCaption = "LuICOM by Brenk";
-
-std::function<std::string()> g_FileDialogHook;
 
 // The run's fence, for as long as the command runs.
 struct MemoryRunScope {
@@ -103,17 +100,16 @@ bool OpenPortForRun() {
     return false;
 }
 
+// The chosen memory file, or "" for Cancel.
 std::string AskMemoryFile(QWidget* parent) {
-    if (g_FileDialogHook)
-        return g_FileDialogHook();
-    const QString chosen = QFileDialog::getOpenFileName(parent, QStringLiteral("File Open"), QString(),
-                                                        QStringLiteral("Memory-Files (*.MEM *.mem);;All Files (*)"));
-    return QFile::encodeName(chosen).toStdString();
+    std::string path;
+    if (!RunFileDialog(parent, true, "File Open", "", "Memory-Files (*.MEM)|*.mem|All Files (*.*)|*.*||", "", false,
+                       path))
+        path.clear();
+    return path;
 }
 
 }  // namespace
-
-void SetMemoryFileDialogHook(std::function<std::string()> hook) { g_FileDialogHook = std::move(hook); }
 
 void ClearRadioMemories(QWidget* parent) {
     if (RemoteOpen || ScanDlgOpen || MemoryRunBusy)

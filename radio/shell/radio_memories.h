@@ -4,9 +4,6 @@
 // port and ends with a box that says what became of the run.
 #pragma once
 
-#include <functional>
-#include <string>
-
 class QWidget;
 
 // 1 while a memory run is under way (from its first dialog to its closing
@@ -21,7 +18,3 @@ extern int MemoryRunBusy;
 // window, the owner of their dialogs.
 void ClearRadioMemories(QWidget* parent);
 void SetMemoriesFromFile(QWidget* parent);
-
-// Replaces the file-open dialog of SetMemoriesFromFile (tests): returns the
-// chosen path, or "" for Cancel. An empty hook restores the dialog.
-void SetMemoryFileDialogHook(std::function<std::string()> hook);

@@ -19,6 +19,7 @@
 
 #include "civsim.h"
 #include "common/com_ports.h"
+#include "common/file_dialog.h"
 #include "common/msg.h"
 #include "common/msg_win.h"
 #include "platform/port_map.h"
@@ -260,6 +261,16 @@ std::function<void(QWidget*)> Cancel() {
     return [](QWidget* w) { static_cast<QDialog*>(w)->reject(); };
 }
 
+// The file dialog answers with path (an open dialog titled "File Open").
+void AnswerFileDialog(const std::string& path) {
+    SetFileDialogHook([path](bool open, const std::string& title, const std::string&, std::string& chosen) {
+        EXPECT_TRUE(open);
+        EXPECT_EQ(title, "File Open");
+        chosen = path;
+        return true;
+    });
+}
+
 constexpr uint8_t kRadio = 0x70;  // record 0: IC-7000, DSP filters, 5 bytes
 
 class MemoryRunTest : public ShellTest {
@@ -275,7 +286,7 @@ protected:
         CmdDel = 5;
     }
     void TearDown() override {
-        SetMemoryFileDialogHook({});
+        SetFileDialogHook({});
         ShellTest::TearDown();
     }
     // The command bytes (after E0, before FD) the controller sent.
@@ -293,7 +304,7 @@ protected:
         return path;
     }
     void Write(const std::string& path, int bank, int command) {
-        SetMemoryFileDialogHook([path] { return path; });
+        AnswerFileDialog(path);
         Chain({PickBank(bank), PickCommand(command)});
         m_Frame->Action(40030)->trigger();
     }
@@ -493,7 +504,7 @@ TEST_F(MemoryRunTest, ARadioThatIsSilentOrRefusesIsReported) {
 
 TEST_F(MemoryRunTest, GuardsEndTheRunBeforeThePortIsOpened) {
     const std::string path = WriteMemFile("one.mem", "M_0001= 145.000,000 FM\r\n");
-    SetMemoryFileDialogHook([path] { return path; });
+    AnswerFileDialog(path);
     struct Case {
         const char* name;
         std::function<void()> setup;
@@ -509,7 +520,7 @@ TEST_F(MemoryRunTest, GuardsEndTheRunBeforeThePortIsOpened) {
          "Selected COM-Port is NOT available|3"},
         {"bank cancelled", [] {}, 40031, {Cancel()}, ""},
         {"range cancelled", [] {}, 40031, {PickBank(0), Cancel()}, ""},
-        {"file cancelled", [] { SetMemoryFileDialogHook([] { return std::string(); }); }, 40030, {}, ""},
+        {"file cancelled", [] { SetFileDialogHook([](bool, const std::string&, const std::string&, std::string&) { return false; }); }, 40030, {}, ""},
         {"command cancelled", [] {}, 40030, {PickBank(0), Cancel()}, ""},
     };
     for (const Case& c : cases) {
@@ -517,7 +528,7 @@ TEST_F(MemoryRunTest, GuardsEndTheRunBeforeThePortIsOpened) {
         ResetRadioTable();
         RadioSelection = 0;
         ASSERT_TRUE(civsim::WriteComPortsIni(m_Path, 2, m_Bus.DevicePath()));
-        SetMemoryFileDialogHook([path] { return path; });
+        AnswerFileDialog(path);
         c.setup();
         m_Boxes.clear();
         m_Bus.ClearFrames();
@@ -576,7 +587,7 @@ TEST_F(MemoryRunTest, TheRunOwnsThePortUntilItEnds) {
 
 TEST_F(MemoryRunTest, DialogsOfTheRuns) {
     const std::string path = WriteMemFile("one.mem", "M_0001= 145.000,000 FM\r\n");
-    SetMemoryFileDialogHook([path] { return path; });
+    AnswerFileDialog(path);
     Chain({PickBank(2, "memory_bank_dialog"), Range("3", "4", "memory_clear_dialog")});
     m_Frame->Action(40031)->trigger();
     Chain({PickBank(0), PickCommand(1, "memory_command_dialog")});
