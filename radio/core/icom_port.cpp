@@ -82,31 +82,7 @@ int CIcomComPort::Open(int port, int baud, int data, int stop, int parity, int h
     if (!m_hCom->getState(m_SavedDcb) || !m_hCom->saveState()) return fail(2);
 
     plat::LineSettings s{};
-    s.baud = (baud >= 0 && baud < 12) ? static_cast<uint32_t>(BaudValues[baud]) : 0;
-    s.dataBits = (data >= 0 && data < 5) ? DataBitValues[data] : 0;
-    switch (parity) {
-        case 0: s.parity = plat::Parity::Odd; break;
-        case 1: s.parity = plat::Parity::Even; break;
-        case 2: s.parity = plat::Parity::Mark; break;
-        case 3: s.parity = plat::Parity::Space; break;
-        default: s.parity = plat::Parity::None; break;
-    }
-    switch (stop) {
-        case 1: s.stopBits = plat::StopBits::OneHalf; break;
-        case 2: s.stopBits = plat::StopBits::Two; break;
-        default: s.stopBits = plat::StopBits::One; break;
-    }
-    s.ctsOutFlow = s.rtsHandshake = s.dsrOutFlow = s.dtrHandshake = false;
-    s.xonXoffOut = s.xonXoffIn = false;
-    s.xonChar = 0x11;
-    s.xoffChar = 0x13;
-    s.dtrOn = s.rtsOn = false;
-    switch (handshake) {
-        case 0: s.ctsOutFlow = true; s.rtsHandshake = true; break;
-        case 1: s.dsrOutFlow = true; s.dtrHandshake = true; break;
-        case 2: s.xonXoffOut = true; s.xonXoffIn = true; break;
-        default: break;
-    }
+    ComLineSettings(s, baud, data, stop, parity, handshake);
     m_Dcb = s;
     if (!m_hCom->setState(m_Dcb)) return fail(3);
     if (inQueue < 0 || outQueue < 0 ||
