@@ -25,6 +25,9 @@
 #include "platform/speaker.h"
 #include "platform/wave_out.h"
 
+#define STREAM_QUEUED_OVERRIDE
+#define RUN_TEXT(text) for (const char* p_ = text; *p_; ++p_) SendMorseChar(*p_)
+
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -140,6 +143,217 @@ void Print(const char* path, int speed, const Figures& f, double elementMs, doub
                 f.maxErr <= 1.0 ? "all within 1 ms" : "NOT all within 1 ms");
 }
 
+
+// ---------------------------------------------------------------------------
+// The stream measure: "PARIS PARIS PARIS PARIS PARIS" as it leaves the
+// program. The sound card is a model of a wave-out device that plays at
+// 11025 samples a second on the steady clock and plays silence when it has
+// nothing (as a Windows wave-out device does); the samples it plays are
+// rebuilt, each element's tone buffer is found in them, and the tone and
+// pause lengths are compared with the element timing.
+
+const char StreamText[] = "PARIS PARIS PARIS PARIS PARIS";
+
+struct PlayedWrite {
+    double beginS;   // seconds from the model's start when the samples begin playing
+    std::vector<uint8_t> data;
+};
+
+struct StreamModel {
+    Clock::time_point origin = Clock::now();
+    double endS = 0;   // when the last sample written has played
+    std::vector<PlayedWrite> writes;
+    double Now() const { return std::chrono::duration<double>(Clock::now() - origin).count(); }
+};
+
+class ModelWaveOut : public plat::WaveOut {
+public:
+    explicit ModelWaveOut(std::shared_ptr<StreamModel> m) : m_(std::move(m)) {}
+    bool open() override { return open_ = true; }
+    bool isOpen() const override { return open_; }
+    bool write(const uint8_t* s, size_t n) override
+    {
+        const double begin = std::max(m_->Now(), m_->endS);
+        m_->endS = begin + double(n) / 11025;
+        m_->writes.push_back({begin, std::vector<uint8_t>(s, s + n)});
+        return open_;
+    }
+    bool reset() override { return true; }
+    void close() override { open_ = false; }
+    STREAM_QUEUED_OVERRIDE
+
+private:
+    std::shared_ptr<StreamModel> m_;
+    bool open_ = false;
+};
+
+// The element timing of a text: each element's start in ms from the first
+// one's, and the whole length (to the end of the last character gap).
+struct PartTimeline {
+    std::vector<int64_t> onsetsMs;
+    std::vector<char> symbols;
+    int64_t totalMs = 0;
+};
+
+PartTimeline TimelineOf(const char* text, bool soundCard)
+{
+    PartTimeline t;
+    int64_t at = 0;
+    for (const char* p = text; *p; ++p) {
+        if (*p == ' ') {
+            at += WordGapMs;
+            continue;
+        }
+        for (const char* s = MorseCode(FindMorseIndex(*p)); *s; ++s) {
+            t.onsetsMs.push_back(at);
+            t.symbols.push_back(*s);
+            const bool dot = *s == '.';
+            at += (soundCard ? (dot ? WaveDotWaitMs : WaveDashWaitMs) : (dot ? DotMs : DashMs)) + ElementGapMs;
+        }
+        at += CharGapMs;
+    }
+    t.totalMs = at;
+    return t;
+}
+
+int64_t SamplesAt(int64_t ms) { return ms * 11025 / 1000; }
+
+void MeasureSpeakerStream(int speed)
+{
+    const PartTimeline part = TimelineOf(StreamText, false);
+    g_Starts.clear();
+    CW_Audio = 0;
+    const auto start = Clock::now();
+    RUN_TEXT(StreamText);
+    const auto end = Clock::now();
+    double maxErr = 0;
+    for (size_t i = 0; i < g_Starts.size() && i < part.onsetsMs.size(); ++i) {
+        const double at = std::chrono::duration<double, std::milli>(g_Starts[i] - g_Starts[0]).count();
+        maxErr = std::max(maxErr, std::fabs(at - part.onsetsMs[i]));
+    }
+    const double lastOnset =
+        g_Starts.empty() ? 0 : std::chrono::duration<double, std::milli>(g_Starts.back() - g_Starts[0]).count();
+    const double total = std::chrono::duration<double, std::milli>(end - (g_Starts.empty() ? start : g_Starts[0])).count();
+    std::printf("speaker    speed %3d  elements %3zu/%3zu  length %9.3f ms, element timing %6lld ms (%+7.3f ms)"
+                "  end drift: last element %+7.3f ms  max onset error %6.3f ms\n",
+                speed, g_Starts.size(), part.onsetsMs.size(), total, (long long)part.totalMs,
+                total - double(part.totalMs), lastOnset - double(part.onsetsMs.back()), maxErr);
+}
+
+void MeasureSoundCardStream(int speed)
+{
+    const PartTimeline part = TimelineOf(StreamText, true);
+    auto model = std::make_shared<StreamModel>();
+    plat::SetWaveOutFactory([model] { return std::make_unique<ModelWaveOut>(model); });
+    CW_Audio = 1;
+    OpenWaveOut();
+    if (!WaveOutHandle) {
+        std::printf("soundcard speed %3d  no device\n", speed);
+        plat::SetWaveOutFactory({});
+        WavePrepared = 0;
+        return;
+    }
+    const std::vector<uint8_t> dot(DotBuffer, DotBuffer + DotSamples);
+    const std::vector<uint8_t> dash(DashBuffer, DashBuffer + DashSamples);
+    model->origin = Clock::now();
+    RUN_TEXT(StreamText);
+    const double returnS = model->Now();
+    CloseWaveOut();
+    plat::SetWaveOutFactory({});
+
+    // The samples as played: what was written, with the silence the device
+    // played while it had nothing (rounded to whole samples).
+    std::vector<uint8_t> played;
+    double at = model->writes.empty() ? 0 : model->writes[0].beginS;
+    for (const PlayedWrite& w : model->writes) {
+        const long idle = std::lround((w.beginS - at) * 11025);
+        played.insert(played.end(), size_t(std::max(0L, idle)), ToneSilence);
+        played.insert(played.end(), w.data.begin(), w.data.end());
+        at = w.beginS + double(w.data.size()) / 11025;
+    }
+    const double endS = std::max(returnS, model->endS);
+    const long firstS = 0;
+    (void)firstS;
+    // Find each element's buffer in order.
+    std::vector<long> onsets;
+    size_t pos = 0;
+    for (char sym : part.symbols) {
+        const auto& b = sym == '.' ? dot : dash;
+        bool found = false;
+        for (size_t i = pos; i + b.size() <= played.size(); ++i) {
+            if (std::equal(b.begin(), b.end(), played.begin() + long(i))) {
+                onsets.push_back(long(i));
+                pos = i + b.size();
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            break;
+    }
+    size_t exactPauses = 0, pauses = 0;
+    long maxPauseErr = 0;
+    for (size_t k = 0; k + 1 < onsets.size(); ++k) {
+        const long len = long(part.symbols[k] == '.' ? dot.size() : dash.size());
+        const long pause = onsets[k + 1] - onsets[k] - len;
+        const long want = long(SamplesAt(part.onsetsMs[k + 1]) - SamplesAt(part.onsetsMs[k])) - len;
+        ++pauses;
+        exactPauses += pause == want;
+        maxPauseErr = std::max(maxPauseErr, std::labs(pause - want));
+    }
+    const double firstOnsetS = model->writes.empty() ? 0 : model->writes[0].beginS +
+        (onsets.empty() ? 0 : double(onsets[0]) / 11025);
+    const double lengthMs = (endS - firstOnsetS) * 1000;
+    const long lengthSamples = long(played.size()) - (onsets.empty() ? 0 : onsets[0]);
+    const double lastDrift = onsets.empty() ? 0
+        : double(onsets.back() - onsets[0]) * 1000 / 11025 - double(part.onsetsMs.back());
+    std::printf("soundcard  speed %3d  elements %3zu/%3zu  tone runs exact %3zu  pauses exact %3zu/%3zu (max error %5ld samples)"
+                "  stream %7ld samples, element timing %7lld samples  length %9.3f ms, element timing %6lld ms (%+7.3f ms)"
+                "  end drift: last element %+7.3f ms\n",
+                speed, onsets.size(), part.symbols.size(), onsets.size(), exactPauses, pauses, maxPauseErr,
+                lengthSamples, (long long)SamplesAt(part.totalMs), lengthMs, (long long)part.totalMs,
+                lengthMs - double(part.totalMs), lastDrift);
+}
+
+// The same text through ALSA (the file plugin as the default device): the
+// samples the device was given, against the element timing's length.
+void MeasureAlsaStream(int speed, const std::string& raw)
+{
+    const PartTimeline part = TimelineOf(StreamText, true);
+    std::filesystem::remove(raw);
+    CW_Audio = 1;
+    OpenWaveOut();
+    if (!WaveOutHandle) {
+        std::printf("alsa file  speed %3d  no device\n", speed);
+        WavePrepared = 0;
+        return;
+    }
+    const std::vector<uint8_t> dot(DotBuffer, DotBuffer + DotSamples);
+    const std::vector<uint8_t> dash(DashBuffer, DashBuffer + DashSamples);
+    const auto start = Clock::now();
+    RUN_TEXT(StreamText);
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    CloseWaveOut();
+    const std::string got = ReadAll(raw);
+    // Expected: each tone buffer at its element's start, silence between.
+    std::string want;
+    for (size_t k = 0; k < part.symbols.size(); ++k) {
+        const auto& b = part.symbols[k] == '.' ? dot : dash;
+        const size_t at = size_t(SamplesAt(part.onsetsMs[k]));
+        want.resize(at, char(ToneSilence));
+        want.append(b.begin(), b.end());
+    }
+    want.resize(size_t(SamplesAt(part.totalMs)), char(ToneSilence));
+    // Leading silence the device was primed with is not part of the text.
+    size_t lead = 0;
+    while (lead < got.size() && got.size() - lead > want.size() && uint8_t(got[lead]) == ToneSilence)
+        ++lead;
+    const bool exact = got.compare(lead, std::string::npos, want) == 0;
+    std::printf("alsa file  speed %3d  samples %7zu (leading silence %4zu), element timing %7zu: %s;"
+                " the call took %9.3f ms\n",
+                speed, got.size() - lead, lead, want.size(), exact ? "exact to the sample" : "NOT the same", ms);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -223,6 +437,19 @@ int main(int argc, char** argv)
                     speed, dotSamples, dashSamples, got.size(), expected.size(), differ);
     }
     std::printf("tone buffers %s\n", allExact ? "exact to the sample" : "NOT exact");
+
+    std::printf("\nLuCW stream, \"%s\": tone and pause lengths as they leave the program, whole length"
+                " and drift against the element timing\n", StreamText);
+    for (int speed : {30, 50, 120}) {
+        ResetCwSettings();
+        CW_Mode = 2;
+        CW_Speed = speed;
+        CW_Pitch = 700;
+        ComputeTiming();
+        MeasureSpeakerStream(speed);
+        MeasureSoundCardStream(speed);
+        MeasureAlsaStream(speed, raw);
+    }
     plat::SetSpeakerHook({});
     std::error_code ec;
     std::filesystem::current_path("/", ec);
