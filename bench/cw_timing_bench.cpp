@@ -25,8 +25,6 @@
 #include "platform/speaker.h"
 #include "platform/wave_out.h"
 
-#define STREAM_QUEUED_OVERRIDE
-#define RUN_TEXT(text) for (const char* p_ = text; *p_; ++p_) SendMorseChar(*p_)
 
 using Clock = std::chrono::steady_clock;
 
@@ -85,24 +83,6 @@ Figures Measure(const std::vector<double>& expected)
     }
     return f;
 }
-
-// Forwards to the real device and notes when each element is written.
-class TimedWaveOut : public plat::WaveOut {
-public:
-    explicit TimedWaveOut(std::unique_ptr<plat::WaveOut> real) : real_(std::move(real)) {}
-    bool open() override { return real_->open(); }
-    bool isOpen() const override { return real_->isOpen(); }
-    bool write(const uint8_t* s, size_t n) override
-    {
-        g_Starts.push_back(Clock::now());
-        return real_->write(s, n);
-    }
-    bool reset() override { return real_->reset(); }
-    void close() override { real_->close(); }
-
-private:
-    std::unique_ptr<plat::WaveOut> real_;
-};
 
 std::vector<uint8_t> ReferenceTone(int elementMs, int dotMs, int pitch)
 {
@@ -180,7 +160,11 @@ public:
     }
     bool reset() override { return true; }
     void close() override { open_ = false; }
-    STREAM_QUEUED_OVERRIDE
+    long queued() override
+    {
+        const double left = (m_->endS - m_->Now()) * 11025;
+        return left > 0 ? long(left) : 0;
+    }
 
 private:
     std::shared_ptr<StreamModel> m_;
@@ -218,13 +202,45 @@ PartTimeline TimelineOf(const char* text, bool soundCard)
 
 int64_t SamplesAt(int64_t ms) { return ms * 11025 / 1000; }
 
+// The text as one sending run, as the sending loops key it.
+void RunText(const char* text)
+{
+    SendRun run;
+    for (const char* p = text; *p; ++p)
+        SendMorseChar(*p);
+}
+
+// Where each element's tone buffer lies in the samples, in order (as far as
+// they are found whole).
+std::vector<long> FindOnsets(const std::vector<uint8_t>& played, const std::vector<char>& symbols,
+                             const std::vector<uint8_t>& dot, const std::vector<uint8_t>& dash)
+{
+    std::vector<long> onsets;
+    size_t pos = 0;
+    for (char sym : symbols) {
+        const auto& b = sym == '.' ? dot : dash;
+        bool found = false;
+        for (size_t i = pos; i + b.size() <= played.size(); ++i) {
+            if (std::equal(b.begin(), b.end(), played.begin() + long(i))) {
+                onsets.push_back(long(i));
+                pos = i + b.size();
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            break;
+    }
+    return onsets;
+}
+
 void MeasureSpeakerStream(int speed)
 {
     const PartTimeline part = TimelineOf(StreamText, false);
     g_Starts.clear();
     CW_Audio = 0;
     const auto start = Clock::now();
-    RUN_TEXT(StreamText);
+    RunText(StreamText);
     const auto end = Clock::now();
     double maxErr = 0;
     for (size_t i = 0; i < g_Starts.size() && i < part.onsetsMs.size(); ++i) {
@@ -256,7 +272,7 @@ void MeasureSoundCardStream(int speed)
     const std::vector<uint8_t> dot(DotBuffer, DotBuffer + DotSamples);
     const std::vector<uint8_t> dash(DashBuffer, DashBuffer + DashSamples);
     model->origin = Clock::now();
-    RUN_TEXT(StreamText);
+    RunText(StreamText);
     const double returnS = model->Now();
     CloseWaveOut();
     plat::SetWaveOutFactory({});
@@ -272,25 +288,7 @@ void MeasureSoundCardStream(int speed)
         at = w.beginS + double(w.data.size()) / 11025;
     }
     const double endS = std::max(returnS, model->endS);
-    const long firstS = 0;
-    (void)firstS;
-    // Find each element's buffer in order.
-    std::vector<long> onsets;
-    size_t pos = 0;
-    for (char sym : part.symbols) {
-        const auto& b = sym == '.' ? dot : dash;
-        bool found = false;
-        for (size_t i = pos; i + b.size() <= played.size(); ++i) {
-            if (std::equal(b.begin(), b.end(), played.begin() + long(i))) {
-                onsets.push_back(long(i));
-                pos = i + b.size();
-                found = true;
-                break;
-            }
-        }
-        if (!found)
-            break;
-    }
+    const std::vector<long> onsets = FindOnsets(played, part.symbols, dot, dash);
     size_t exactPauses = 0, pauses = 0;
     long maxPauseErr = 0;
     for (size_t k = 0; k + 1 < onsets.size(); ++k) {
@@ -331,7 +329,7 @@ void MeasureAlsaStream(int speed, const std::string& raw)
     const std::vector<uint8_t> dot(DotBuffer, DotBuffer + DotSamples);
     const std::vector<uint8_t> dash(DashBuffer, DashBuffer + DashSamples);
     const auto start = Clock::now();
-    RUN_TEXT(StreamText);
+    RunText(StreamText);
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     CloseWaveOut();
     const std::string got = ReadAll(raw);
@@ -392,49 +390,37 @@ int main(int argc, char** argv)
 
         CW_Audio = 0;
         g_Starts.clear();
-        for (const char* p = Text; *p; ++p)
-            SendMorseChar(*p);
+        RunText(Text);
         Print("speaker", speed, Measure(ExpectedIntervals(false)), DotMs, DashMs);
 
+        // The sound card: the element starts are where the tone buffers lie
+        // in the samples the device was given.
         CW_Audio = 1;
         g_Starts.clear();
         std::filesystem::remove(raw);
-        auto real = plat::CreateWaveOut();
-        auto holder = std::make_shared<std::unique_ptr<plat::WaveOut>>(std::move(real));
-        plat::SetWaveOutFactory([holder] { return std::make_unique<TimedWaveOut>(std::move(*holder)); });
         OpenWaveOut();
         if (!WaveOutHandle) {
             std::printf("soundcard speed %3d  no device\n", speed);
-            plat::SetWaveOutFactory({});
             WavePrepared = 0;
             continue;
         }
         const int dotSamples = DotSamples, dashSamples = DashSamples;
-        for (const char* p = Text; *p; ++p)
-            SendMorseChar(*p);
+        RunText(Text);
         CloseWaveOut();
-        plat::SetWaveOutFactory({});
-        Print("soundcard", speed, Measure(ExpectedIntervals(true)), dotSamples * 1000.0 / 11025,
-              dashSamples * 1000.0 / 11025);
-
-        // The samples played, against the formula, element by element.
         const std::vector<uint8_t> dot = ReferenceTone(DotMs, DotMs, CW_Pitch);
         const std::vector<uint8_t> dash = ReferenceTone(DashMs, DotMs, CW_Pitch);
-        std::vector<uint8_t> expected;
-        for (const char* p = Text; *p; ++p) {
-            for (const char* s = MorseCode(FindMorseIndex(*p)); *s; ++s) {
-                const auto& b = *s == '.' ? dot : *s == '-' ? dash : std::vector<uint8_t>();
-                expected.insert(expected.end(), b.begin(), b.end());
-            }
-        }
         const std::string got = ReadAll(raw);
-        size_t differ = got.size() == expected.size() ? 0 : std::max(got.size(), expected.size());
-        for (size_t i = 0; i < std::min(got.size(), expected.size()); ++i)
-            differ += static_cast<uint8_t>(got[i]) != expected[i];
-        allExact = allExact && differ == 0;
+        const PartTimeline part = TimelineOf(Text, true);
+        const std::vector<long> onsets = FindOnsets(std::vector<uint8_t>(got.begin(), got.end()), part.symbols, dot, dash);
+        const Clock::time_point origin = Clock::now();
+        for (long at : onsets)
+            g_Starts.push_back(origin + std::chrono::microseconds(at * 1000000L / 11025));
+        Print("soundcard", speed, Measure(ExpectedIntervals(true)), dotSamples * 1000.0 / 11025,
+              dashSamples * 1000.0 / 11025);
+        allExact = allExact && onsets.size() == part.symbols.size();
         std::printf("soundcard speed %3d  dot buffer %d samples, dash buffer %d samples; samples played %zu,"
-                    " expected %zu, differing %zu\n",
-                    speed, dotSamples, dashSamples, got.size(), expected.size(), differ);
+                    " tone buffers found whole %zu of %zu\n",
+                    speed, dotSamples, dashSamples, got.size(), onsets.size(), part.symbols.size());
     }
     std::printf("tone buffers %s\n", allExact ? "exact to the sample" : "NOT exact");
 

@@ -14,9 +14,14 @@ public:
     // Opens the "default" device for 8-bit unsigned mono at 11025 Hz.
     virtual bool open() = 0;
     virtual bool isOpen() const = 0;
-    // Queues a buffer for playing and returns without waiting for it to play.
-    // The caller keeps the buffer alive until reset or close.
+    // Queues samples for playing right after those written before, and
+    // returns without waiting for them to play (they are copied). False once
+    // the device has failed for good.
     virtual bool write(const uint8_t* samples, size_t count) = 0;
+    // Samples written and not yet played (queued here and in the device), so
+    // that a writer can keep a steady amount ahead; -1 once the device has
+    // failed for good (unplugged, sound server gone).
+    virtual long queued() = 0;
     // Stops playing and drops what is queued.
     virtual bool reset() = 0;
     // Stops the device and closes it.

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <algorithm>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -83,13 +85,38 @@ inline std::vector<uint8_t> ReferenceTone(int elementMs, int dotMs, int pitch)
     return out;
 }
 
-// A sound card that records what it is asked to do.
+// A sound card that records what it is asked to do. With a rate it plays
+// that many samples a second from its first write, on the steady clock,
+// and notes how much was queued after each write and when it ran dry
+// between writes; without one it plays whatever it is given at once.
 struct WaveLog {
     bool openResult = true;
     int opens = 0;
     std::vector<std::string> calls;              // "open", "write", "reset", "close"
     std::vector<std::vector<uint8_t>> writes;    // the samples of each write
     std::vector<std::chrono::steady_clock::time_point> writeTimes;
+    double rate = 0;                             // samples a second; 0: at once
+    long failAfter = -1;                         // samples taken before the device is gone
+    long written = 0;
+    long maxQueued = 0;                          // after a write
+    int dry = 0;                                 // writes that found it played out
+    std::function<void()> onWrite;
+    std::chrono::steady_clock::time_point first;
+
+    std::vector<uint8_t> Stream() const
+    {
+        std::vector<uint8_t> all;
+        for (const auto& w : writes)
+            all.insert(all.end(), w.begin(), w.end());
+        return all;
+    }
+    long Queued() const
+    {
+        if (rate <= 0 || written == 0)
+            return 0;
+        const double played = std::chrono::duration<double>(std::chrono::steady_clock::now() - first).count() * rate;
+        return std::max(0L, written - static_cast<long>(played));
+    }
 };
 
 class FakeWaveOut : public plat::WaveOut {
@@ -105,11 +132,26 @@ public:
     bool isOpen() const override { return open_; }
     bool write(const uint8_t* samples, size_t count) override
     {
+        if (gone())
+            return false;
         log_->calls.push_back("write");
         log_->writes.emplace_back(samples, samples + count);
-        log_->writeTimes.push_back(std::chrono::steady_clock::now());
+        const auto now = std::chrono::steady_clock::now();
+        log_->writeTimes.push_back(now);
+        if (log_->written == 0) {
+            log_->first = now;
+        } else if (log_->rate > 0 && log_->Queued() == 0) {
+            // Played out: it starts again from here.
+            ++log_->dry;
+            log_->first = now - std::chrono::microseconds(static_cast<long>(log_->written / log_->rate * 1e6));
+        }
+        log_->written += static_cast<long>(count);
+        log_->maxQueued = std::max(log_->maxQueued, log_->Queued());
+        if (log_->onWrite)
+            log_->onWrite();
         return open_;
     }
+    long queued() override { return gone() ? -1 : open_ ? log_->Queued() : -1; }
     bool reset() override
     {
         log_->calls.push_back("reset");
@@ -122,6 +164,7 @@ public:
     }
 
 private:
+    bool gone() const { return log_->failAfter >= 0 && log_->written >= log_->failAfter; }
     std::shared_ptr<WaveLog> log_;
     bool open_ = false;
 };
