@@ -217,8 +217,8 @@ void CCwView::SendLoopKeyboard()
     if (SendBusy)
         return;   // the running loop keys what was just appended
     LoopGuard guard;
-    SendRun run;
     SendBusy = 1;
+    SendRun run;   // may handle events while the sound starts: busy first
     while (KeyBuffer[0] != 0) {
         KeyHeadInFlight = true;
         SendMorseChar(KeyBuffer[0]);
@@ -238,8 +238,8 @@ void CCwView::SendLoopKeyboard()
 void CCwView::SendLoopRandom()
 {
     LoopGuard guard;
-    SendRun run;
     m_StopRequest = 0;
+    SendRun run;   // may handle events (a stop) while the sound starts
     do {
         PumpMessages();
         for (int k = 0; k < 5 && !WaveOutLost; ++k) {

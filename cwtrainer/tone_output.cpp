@@ -27,10 +27,10 @@ bool WaveOutLost = false;
 using Clock = std::chrono::steady_clock;
 constexpr int64_t FineWaitUs = 4000;
 // Smallest piece written while the stream is paced (10 ms), and the silence
-// a stream that has stopped starts with, so that the device is running
-// before the first element arrives (20 ms).
+// a stream that has stopped starts with, so that no part of the first
+// element is lost while the device starts (its buffer, 100 ms).
 constexpr int64_t WaveChunkSamples = ToneSampleRate * 10 / 1000;
-constexpr int64_t WavePrimeSamples = ToneSampleRate * 20 / 1000;
+constexpr int64_t WavePrimeSamples = ToneSampleRate * plat::WaveOutBufferMs / 1000;
 // An element due longer ago than this (the loop was held up, for example by
 // a message box) moves the rest of the run's timeline instead of rushing it.
 constexpr int64_t TimelineSlipMs = 100;
@@ -190,13 +190,17 @@ void BeginSendRun()
     Run.stream = CW_Audio == 1 && WaveOutHandle && DotBuffer && DashBuffer;
     if (!Run.stream)
         return;
-    // A stream still playing the end of the last run goes straight on; a
-    // stopped one starts with a little silence.
+    // A stream still playing the end of the last run goes straight on. One
+    // that has played out is started afresh (a sound server would otherwise
+    // count the time it ran dry against the next samples and skip the start
+    // of the first element), with a buffer of silence first.
     const long queued = WaveOutHandle->queued();
-    if (queued < 0)
+    if (queued < 0) {
         LoseWaveOut();
-    else if (queued == 0)
+    } else if (queued == 0) {
+        WaveOutHandle->reset();
         StreamOut(nullptr, WavePrimeSamples, false);
+    }
 }
 
 void EndSendRun()

@@ -55,6 +55,9 @@ public:
             return false;
         }
         pcm_ = pcm;
+        snd_pcm_uframes_t period = 0;
+        if (snd_pcm_get_params(pcm, &bufferFrames_, &period) < 0)
+            bufferFrames_ = 0;
         stop_ = false;
         failed_ = false;
         feeder_ = std::thread([this] { feedLoop(); });
@@ -104,6 +107,13 @@ public:
         case SND_PCM_STATE_OPEN:
         case SND_PCM_STATE_SETUP:
             return waiting;
+        case SND_PCM_STATE_PREPARED: {
+            // Not started yet: what it holds waits for the start. Asking a
+            // plugin for its delay now may unsettle it.
+            const snd_pcm_sframes_t avail = snd_pcm_avail_update(pcm_);
+            return waiting + (avail >= 0 && snd_pcm_uframes_t(avail) < bufferFrames_
+                                  ? long(bufferFrames_ - snd_pcm_uframes_t(avail)) : 0);
+        }
         default:
             break;
         }
@@ -159,9 +169,9 @@ private:
             snd_pcm_hw_params_set_rate_resample(pcm, hw, 1) < 0 ||
             snd_pcm_hw_params_set_rate(pcm, hw, kRate, 0) < 0)
             return false;
-        // Room for a writer that runs some way ahead; periods short enough
-        // that a writer keeping only a little queued is fed in time.
-        unsigned bufferUs = 500000;
+        // A short buffer in short periods, so that a writer keeping only a
+        // little queued is fed in time (more waits in the memory queue).
+        unsigned bufferUs = WaveOutBufferMs * 1000;
         snd_pcm_hw_params_set_buffer_time_near(pcm, hw, &bufferUs, nullptr);
         unsigned periodUs = 10000;
         snd_pcm_hw_params_set_period_time_near(pcm, hw, &periodUs, nullptr);
@@ -250,6 +260,7 @@ private:
     size_t queuePos_ = 0;
     bool stop_ = false;
     bool failed_ = false;
+    snd_pcm_uframes_t bufferFrames_ = 0;
     std::thread feeder_;
 };
 

@@ -8,6 +8,11 @@
 
 namespace plat {
 
+// The device buffer. A stream that starts (after opening, a reset, or once
+// it has played out) should begin with this much silence: a sound server
+// may take a whole buffer at its start and skip what it does not find.
+constexpr unsigned WaveOutBufferMs = 100;
+
 class WaveOut {
 public:
     virtual ~WaveOut() = default;

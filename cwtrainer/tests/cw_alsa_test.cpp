@@ -49,7 +49,7 @@ TEST(CwAlsa, ParisRunReachesTheDeviceAsOneStreamOfTonesAndPauses)
 
         const std::string raw = ReadAll(g_Raw);
         const std::vector<uint8_t> got(raw.begin(), raw.end());
-        EXPECT_EQ(StreamMismatch(got, StreamFor(ParisCodes, speed, 700), 11025 * 50 / 1000), "") << speed;
+        EXPECT_EQ(StreamMismatch(got, StreamFor(ParisCodes, speed, 700), 11025 * 100 / 1000), "") << speed;
     }
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(ReadAll(work.file("CW_CTRL.txt")), "PARISPARISPARIS");

@@ -243,8 +243,9 @@ TEST_F(CwCore, SoundCardPathWritesBuffersInOrderAndClosesInOrder)
     const auto start = Clock::now();
     SendMorseChar('r');   // .-.
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-    // Dot, dash, dot with their silences, at most a little leading silence.
-    EXPECT_EQ(StreamMismatch(wave->Stream(), StreamFor({".-."}, 30, 700), 11025 * 50 / 1000), "");
+    // Dot, dash, dot with their silences, after at most 100 ms of silence
+    // that starts the stream.
+    EXPECT_EQ(StreamMismatch(wave->Stream(), StreamFor({".-."}, 30, 700), 11025 * 100 / 1000), "");
     EXPECT_TRUE(tones.empty());
     // 35 + 30, 95 + 30, 35 + 30, then 90 of element timing, less what is
     // still queued when the call returns.
@@ -252,9 +253,11 @@ TEST_F(CwCore, SoundCardPathWritesBuffersInOrderAndClosesInOrder)
     EXPECT_LE(wave->maxQueued, 11025 * 50 / 1000);
 
     CloseWaveOut();
-    ASSERT_GE(wave->calls.size(), 4u);
-    EXPECT_EQ(wave->calls.front(), "open");
-    EXPECT_EQ(std::count(wave->calls.begin() + 1, wave->calls.end() - 2, "write"), long(wave->calls.size()) - 3);
+    // Opened, started afresh, written, stopped and closed.
+    ASSERT_GE(wave->calls.size(), 5u);
+    EXPECT_EQ(wave->calls[0], "open");
+    EXPECT_EQ(wave->calls[1], "reset");
+    EXPECT_EQ(std::count(wave->calls.begin() + 2, wave->calls.end() - 2, "write"), long(wave->calls.size()) - 4);
     EXPECT_EQ(wave->calls[wave->calls.size() - 2], "reset");
     EXPECT_EQ(wave->calls.back(), "close");
     EXPECT_FALSE(WaveOutHandle);
@@ -284,7 +287,7 @@ TEST_F(CwCore, SoundCardRunIsOneStreamOfTonesAndPausesInTheirCounts)
         CloseWaveOut();
         const ExpectedStream want = StreamFor(ParisCodes, speed, 700);
         EXPECT_EQ(want.runs.size(), 2u * 14) << speed;   // 14 elements, each with its pause
-        EXPECT_EQ(StreamMismatch(wave->Stream(), want, 11025 * 50 / 1000), "") << speed;
+        EXPECT_EQ(StreamMismatch(wave->Stream(), want, 11025 * 100 / 1000), "") << speed;
         EXPECT_LE(wave->maxQueued, 11025 * 50 / 1000) << speed;
     }
     EXPECT_TRUE(boxes.empty());

@@ -394,7 +394,7 @@ TEST_F(CwGui, StopDuringAWordOnTheSoundCardEndsWithinTheQueuedSound)
     ASSERT_TRUE(WaveOutHandle);
     frame->Action("startKeyboard")->trigger();
     bool typed = false, stopPosted = false, stopped = false;
-    // The P takes 470 ms; past 510 ms of stream (20 ms of it the start's
+    // The P takes 470 ms; past 600 ms of stream (100 ms of it the start's
     // silence at most) the A is being keyed.
     wave->onWrite = [&] {
         if (!typed) {
@@ -402,7 +402,7 @@ TEST_F(CwGui, StopDuringAWordOnTheSoundCardEndsWithinTheQueuedSound)
             for (const char* k = "aris"; *k; ++k)
                 SendKey(Qt::Key_A + (*k - 'a'), QString(QChar(*k)));
         }
-        if (!stopPosted && wave->written > 11025 * 510 / 1000) {
+        if (!stopPosted && wave->written > 11025 * 600 / 1000) {
             stopPosted = true;
             QTimer::singleShot(0, frame, [&] {
                 frame->Action("stop")->trigger();
@@ -416,7 +416,7 @@ TEST_F(CwGui, StopDuringAWordOnTheSoundCardEndsWithinTheQueuedSound)
     EXPECT_TRUE(stopped);
     EXPECT_EQ(CW_Mode, 0);
     EXPECT_LE(queuedAtEnd, 11025 * 50 / 1000);
-    EXPECT_EQ(StreamMismatch(wave->Stream(), StreamFor({".--.", ".-"}, 30, 700), 11025 * 50 / 1000), "");
+    EXPECT_EQ(StreamMismatch(wave->Stream(), StreamFor({".--.", ".-"}, 30, 700), 11025 * 100 / 1000), "");
     // The A ends after Stop left keyboard mode, so it is not logged.
     EXPECT_EQ(Log(), std::string(KeyboardHeader) + "\r\n\r\n\r\nP");
     EXPECT_TRUE(boxes.empty());
