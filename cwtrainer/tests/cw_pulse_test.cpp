@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -76,11 +77,30 @@ bool Exists(const std::string& path)
     return ::stat(path.c_str(), &st) == 0;
 }
 
+bool OnPath(const std::string& program)
+{
+    const char* path = getenv("PATH");
+    std::string dirs = path ? path : "";
+    for (size_t from = 0; from <= dirs.size();) {
+        const size_t to = std::min(dirs.find(':', from), dirs.size());
+        if (to > from && ::access((dirs.substr(from, to - from) + "/" + program).c_str(), X_OK) == 0)
+            return true;
+        from = to + 1;
+    }
+    return false;
+}
+
 // A server with the null sink "lucw"; its socket appears when it is ready.
 bool StartServer()
 {
+    for (const char* program : {"pulseaudio", "parec"}) {
+        if (!OnPath(program)) {
+            g_Skip = std::string(program) + " is not installed (Debian: pulseaudio, pulseaudio-utils)";
+            return false;
+        }
+    }
     ::unlink(g_Socket.c_str());
-    g_Server = Spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+    g_Server = Spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=20", "--use-pid-file=no",
                       "--disable-shm=yes", "--realtime=no", "--high-priority=no", "--log-target=stderr",
                       "-L", "module-null-sink sink_name=lucw rate=11025 channels=1 format=u8",
                       "-L", "module-native-protocol-unix socket=" + g_Socket + " auth-anonymous=1"},
