@@ -1,8 +1,13 @@
 // LuCW timing accuracy: "PARIS PARIS" at speeds 30, 50 and 120 through the
 // speaker path (a tone that blocks for its length, as the speaker does) and
 // through the sound card (ALSA, with a file plugin as the default device so
-// the samples are read back). Prints the element-to-element times against
-// the element timing and compares the samples with the tone formula.
+// the samples are read back): the element-to-element times against the
+// element timing, and the tone buffers found whole in the samples.
+// Then the stream measure of "PARIS PARIS PARIS PARIS PARIS": on the speaker
+// path the whole length and the drift at the end; on a model sound card
+// that plays in real time (silence when it has nothing) the tone and pause
+// lengths in samples as they are played, the whole length and the drift;
+// through ALSA the samples given to the device against the element timing.
 #include <QApplication>
 #include <algorithm>
 #include <chrono>
