@@ -14,8 +14,8 @@
 
 #include "common/ansi.h"
 #include "common/win_place.h"
-#include "radio/remote/line_store.h"
-#include "radio/shell/main_frame.h"
+#include "radio/core/line_store.h"
+#include "radio/shell/luicom_windows.h"
 
 RemWin* TheRemWin = nullptr;
 

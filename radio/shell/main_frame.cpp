@@ -28,11 +28,11 @@
 #include "radio/core/icom_port.h"
 #include "radio/core/icom_settings.h"
 #include "radio/core/radio_records.h"
+#include "radio/shell/com_settings_dlg.h"
+#include "radio/shell/icom_settings_dlg.h"
+#include "radio/shell/radio_memories.h"
 #include "radio/shell/small_dialogs.h"
 
-#include "radio/remote/rem_disp.h"
-#include "radio/remote/rem_win.h"
-#include "radio/remote/remote_dlg.h"
 
 char PaneText[256] = "Ready";
 int MainClientLeft = 0;
@@ -323,6 +323,10 @@ bool CMainFrame::event(QEvent* e) {
     // No menu prompts in the status bar.
     if (e->type() == QEvent::StatusTip)
         return true;
+    // A window of its own has gone (the Remote dialog and its display): the
+    // summary, not drawn while the dialog was open, is painted again.
+    if (e->type() == QEvent::ChildRemoved && static_cast<QChildEvent*>(e)->child()->isWidgetType())
+        Invalidate();
     return QMainWindow::event(e);
 }
 
@@ -331,14 +335,13 @@ void CMainFrame::closeEvent(QCloseEvent* e) {
         e->ignore();
         return;
     }
-    if (TheRemWin) {
-        TheRemWin->DestroyWindow();
-        TheRemWin = nullptr;
+    if (MemoryRunBusy) {
+        // A memory run owns the port: the window closes when it has ended.
+        m_CloseAfterRun = true;
+        e->ignore();
+        return;
     }
-    if (TheRemoteDlg && TheRemDisp) {
-        TheRemDisp->DestroyWindow();
-        TheRemDisp = nullptr;
-    }
+    CloseRemoteWindowsOnExit();
     if (ActiveMsgWin)
         delete ActiveMsgWin;  // its destructor clears the pointer; the waiting ShowMsgWin sees it gone
     CaptureWindowRect();
@@ -397,7 +400,7 @@ void CMainFrame::OnExit() {
 }
 
 void CMainFrame::OnRemote() {
-    if (Fenced())
+    if (Fenced() || MemoryRunBusy)
         return;
     Invalidate();
     TestComPort(COM_PORT);
@@ -408,23 +411,30 @@ void CMainFrame::OnRemote() {
     CaptureWindowRect();
     MainClientLeft = m_ClientRect.left;
     MainClientTop = m_ClientRect.top;
-    TheRemoteDlg = new REMOTE_Dlg(this);
-    // The summary is not drawn while the dialog is open; it comes back
-    // when the dialog has gone.
-    connect(TheRemoteDlg, &QObject::destroyed, this, [this] { Invalidate(); });
-    TheRemoteDlg->Create();
-    if (TheRemoteDlg)
-        TheRemoteDlg->show();
+    OpenRemoteDialog(this);
 }
 
 void CMainFrame::OnScan() {
-    if (Fenced())
+    if (Fenced() || MemoryRunBusy)
         return;
 }
 
 void CMainFrame::OnComSettings() {
-    if (Fenced())
+    if (Fenced() || MemoryRunBusy)
         return;
+    {
+        COMSETTINGSDlg dlg(this);
+        dlg.m_PollMode = COM_Poll_Mode != 0 ? 1 : 0;
+        dlg.m_PollInterval = std::to_string(COM_Poll_Interval);
+        if (dlg.DoModal() == IDOK) {
+            COM_Poll_Mode = dlg.m_PollMode != 0 ? 1 : 0;
+            const int interval = CStringToInt(dlg.m_PollInterval.c_str());
+            COM_Poll_Interval = (interval >= 1 && interval <= 1000) ? interval : 10;
+        }
+    }
+    Invalidate();
+    BuildStatusText(1);
+    ShowPane();
 }
 
 void CMainFrame::OnCheckPorts() {
@@ -443,11 +453,23 @@ void CMainFrame::OnClearRxBuffer() {
 void CMainFrame::OnClearRadioMemories() {
     if (Fenced())
         return;
+    ClearRadioMemories(this);
+    CloseIfAskedDuringRun();
 }
 
 void CMainFrame::OnSetMemoriesFromFile() {
     if (Fenced())
         return;
+    SetMemoriesFromFile(this);
+    CloseIfAskedDuringRun();
+}
+
+void CMainFrame::CloseIfAskedDuringRun() {
+    // The run's handler is still on the stack: close once it has returned.
+    if (m_CloseAfterRun && !MemoryRunBusy) {
+        m_CloseAfterRun = false;
+        QTimer::singleShot(0, this, [this] { close(); });
+    }
 }
 
 void CMainFrame::OnIcomOptions() {
@@ -565,13 +587,17 @@ void CLuICOMApp::OnPortReadable() {
         return;
     }
     OnIdle(m_IdleCount++);
-    if (m_LastPoll == RK_NOTHING) {
-        // Readable without a byte (a hung-up line): look again a little later
-        // instead of spinning on it.
+    // Readable without a byte (a hung-up line): look again a little later
+    // instead of spinning on it. Bytes that stay queued because no radio is
+    // selected to take them: nothing can be taken until one is, so look
+    // again at a slower pace.
+    const bool noRadio = RadioSelection < 0 || RadioSelection > 3;
+    const bool stuck = m_LastPoll == RK_UNKNOWN && noRadio;
+    if (m_LastPoll == RK_NOTHING || stuck) {
         m_Backoff = true;
         if (m_Notifier)
             m_Notifier->setEnabled(false);
-        QTimer::singleShot(5, this, [this] { m_Backoff = false; });
+        QTimer::singleShot(stuck ? 50 : 5, this, [this] { m_Backoff = false; });
     }
     // Bytes still waiting keep the descriptor readable: the loop comes back
     // for the next frame as soon as its queue is empty again.
