@@ -325,7 +325,7 @@ bool CMainFrame::event(QEvent* e) {
         return true;
     // A window of its own has gone (the Remote dialog and its display): the
     // summary, not drawn while the dialog was open, is painted again.
-    if (e->type() == QEvent::ChildRemoved && static_cast<QChildEvent*>(e)->child()->isWidgetType())
+    if (e->type() == QEvent::ChildRemoved)
         Invalidate();
     return QMainWindow::event(e);
 }
