@@ -61,10 +61,8 @@ bool CLuTermApp::InitInstance()
     // counterpart here: the terminal uses no sockets.
     LoadRecentFiles();
 
-    // The raw command line is kept for the script runner (at most 255 characters).
-    const std::string raw = RawCommandLine(arguments());
-    std::strncpy(CmdLineScript, raw.c_str(), sizeof CmdLineScript - 1);
-    CmdLineScript[sizeof CmdLineScript - 1] = '\0';
+    // The raw command line is kept whole for the script runner.
+    CmdLineScript = RawCommandLine(arguments());
 
     // A file named on the command line is opened as the (empty) document.
     QString docPath;
@@ -188,7 +186,14 @@ bool CLuTermApp::notify(QObject* receiver, QEvent* e)
 {
     ++m_depth;
     const bool r = QApplication::notify(receiver, e);
-    if (--m_depth == 0 && m_idleDeferred) {
+    if (--m_depth == 0 && ComOpened && ComPort.DeviceGone() && m_pMainWnd) {
+        // The device went away during that event: with its handler done,
+        // the port is closed as F9 closes it (bytes read so far are shown).
+        ++m_depth;
+        m_pMainWnd->OnComOpenClose();
+        --m_depth;
+    }
+    if (m_depth == 0 && m_idleDeferred) {
         m_idleDeferred = false;
         if (m_rxNotifier)
             m_rxNotifier->setEnabled(true);
