@@ -123,9 +123,11 @@ private:
                         const QKeySequence& key, void (CMainFrame::*handler)());
     void Invalidate();
     void ShowPane();
+    void CloseIfAskedDuringRun();
 
     CMainClient* m_Client;
     bool m_Configuring = false;
+    bool m_CloseAfterRun = false;  // a close came while a memory run was under way
     std::vector<std::pair<int, QAction*>> m_Actions;
 };
 
