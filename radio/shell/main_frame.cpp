@@ -32,6 +32,8 @@
 #include "radio/remote/rem_disp.h"
 #include "radio/remote/rem_win.h"
 #include "radio/remote/remote_dlg.h"
+#include "radio/scan/scan_dlg.h"
+#include "radio/scan/scan_view.h"
 
 char PaneText[256] = "Ready";
 int MainClientLeft = 0;
@@ -123,6 +125,8 @@ CMainFrame::CMainFrame() : QMainWindow(nullptr) {
     TheRemoteDlg = nullptr;
     TheRemDisp = nullptr;
     TheRemWin = nullptr;
+    TheScanDlg = nullptr;
+    TheScanDisp = nullptr;
     PollTarget = nullptr;
     LoadIniFile();
     PadNameTables();
@@ -338,6 +342,16 @@ void CMainFrame::closeEvent(QCloseEvent* e) {
         TheRemDisp->DestroyWindow();
         TheRemDisp = nullptr;
     }
+    if (TheScanDlg) {
+        if (TheScanView) {
+            delete TheScanView;
+            TheScanView = nullptr;
+        }
+        if (TheScanDisp) {
+            TheScanDisp->DestroyWindow();
+            TheScanDisp = nullptr;
+        }
+    }
     if (ActiveMsgWin)
         delete ActiveMsgWin;  // its destructor clears the pointer; the waiting ShowMsgWin sees it gone
     CaptureWindowRect();
@@ -416,6 +430,24 @@ void CMainFrame::OnRemote() {
 void CMainFrame::OnScan() {
     if (Fenced())
         return;
+    Invalidate();
+    TestComPort(COM_PORT);
+    if (COM_PORT < 0 || COM_PORT >= 20 || ComPortAvailable[COM_PORT] == 0) {
+        MsgBox(kCaption, "Selected COM-Port is NOT available", 3);
+        return;
+    }
+    // The scan works on the selected radio's record.
+    if (RadioSelection < 0 || RadioSelection > 3) {
+        MsgBox(kCaption, "Configure/Select a Radio", 3);
+        return;
+    }
+    CaptureWindowRect();
+    MainClientLeft = m_ClientRect.left;
+    MainClientTop = m_ClientRect.top;
+    TheScanDlg = new SCAN_Dlg(this);
+    TheScanDlg->Create();
+    if (TheScanDlg)
+        TheScanDlg->show();
 }
 
 void CMainFrame::OnComSettings() {
