@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <cstdio>
 #include <cstdlib>
 
@@ -636,7 +637,10 @@ void SCAN_Dlg::OnBarAction(QScrollBar* bar, int action)
     }
     const int pos = bar->sliderPosition();
     // The bar shows what OnHScroll sets (and stays put when it refuses).
-    bar->setSliderPosition(bar->value());
+    {
+        const QSignalBlocker quiet(bar);
+        bar->setSliderPosition(bar->value());
+    }
     OnHScroll(code, pos, bar);
 }
 
@@ -682,7 +686,11 @@ void SCAN_Dlg::OnHScroll(int code, int pos, QScrollBar* bar)
     } else {
         return;
     }
-    bar->setSliderPosition(v);
-    bar->setValue(v);
+    {
+        // Setting the position must not come back as another bar action.
+        const QSignalBlocker quiet(bar);
+        bar->setSliderPosition(v);
+        bar->setValue(v);
+    }
     scanio::SetLevel(which, v);
 }
