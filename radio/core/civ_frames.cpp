@@ -60,11 +60,12 @@ struct Frame {
 #define CIV_SEND(...)                         \
     do {                                      \
         int start_ = StartFrame();            \
-        if (start_ < 0) return;               \
+        if (start_ < 0) return false;               \
         Frame f_(*this, start_);              \
         for (int b_ : {__VA_ARGS__}) f_ << b_; \
         f_ << 0xFD;                           \
         SendFrame(f_.n);                      \
+        return true;                          \
     } while (0)
 
 #define CIV_SEND_LEVEL(cmd, sub, level) \
@@ -74,11 +75,11 @@ struct Frame {
         CIV_SEND(cmd, sub, hh_, ll_);   \
     } while (0)
 
-void CIcomComPort::CmdReadFreq() { CIV_SEND(0x03); }
+bool CIcomComPort::CmdReadFreq() { CIV_SEND(0x03); }
 
-void CIcomComPort::CmdSetFreq(const char* freqText) {
+bool CIcomComPort::CmdSetFreq(const char* freqText) {
     int start = StartFrame();
-    if (start < 0) return;
+    if (start < 0) return false;
     char copy[16];
     StrCopy(copy, freqText ? freqText : "");
     int bcd[5];
@@ -88,13 +89,14 @@ void CIcomComPort::CmdSetFreq(const char* freqText) {
     if (DataLen == 5) f << bcd[4];
     f << 0xFD;
     SendFrame(f.n);
+    return true;
 }
 
-void CIcomComPort::CmdReadMode() { CIV_SEND(0x04); }
+bool CIcomComPort::CmdReadMode() { CIV_SEND(0x04); }
 
-void CIcomComPort::CmdSetMode(int mode, int filter) {
+bool CIcomComPort::CmdSetMode(int mode, int filter) {
     int modeByte = CivModeByte(mode);
-    if (modeByte < 0) return;  // no mode byte for this index ("SKI"): nothing is sent
+    if (modeByte < 0) return false;  // no mode byte for this index ("SKI"): nothing is sent
     int filterByte = -1;
     if (DspFilters != 0) {
         filterByte = DspFilterByte(filter);
@@ -109,94 +111,94 @@ void CIcomComPort::CmdSetMode(int mode, int filter) {
     else CIV_SEND(0x06, modeByte);
 }
 
-void CIcomComPort::CmdSetAnt(int n) { CIV_SEND(0x12, n); }
+bool CIcomComPort::CmdSetAnt(int n) { CIV_SEND(0x12, n); }
 
-void CIcomComPort::CmdSetAtt(int index) {
+bool CIcomComPort::CmdSetAtt(int index) {
     int data;
     if (CivAddress == 0x70) {
         if (index == 0) data = 0x00;
         else if (index == 1) data = 0x12;
-        else return;  // undefined for this radio: nothing is sent
+        else return false;  // undefined for this radio: nothing is sent
     } else {
-        if (index < 0 || index > 3) return;
+        if (index < 0 || index > 3) return false;
         data = index * 0x10;
     }
     CIV_SEND(0x11, data);
 }
 
-void CIcomComPort::CmdSetPreamp(int n) { CIV_SEND(0x16, 0x02, n); }
-void CIcomComPort::CmdSetAgc(int n) { CIV_SEND(0x16, 0x12, n); }
+bool CIcomComPort::CmdSetPreamp(int n) { CIV_SEND(0x16, 0x02, n); }
+bool CIcomComPort::CmdSetAgc(int n) { CIV_SEND(0x16, 0x12, n); }
 
-void CIcomComPort::CmdSetDup(int index) {
-    if (index < 0 || index > 2) return;  // no sub-command defined
+bool CIcomComPort::CmdSetDup(int index) {
+    if (index < 0 || index > 2) return false;  // no sub-command defined
     CIV_SEND(0x0F, 0x10 + index);
 }
 
-void CIcomComPort::CmdSelectVfo(int b) { CIV_SEND(0x07, b == 0 ? 0x00 : 0x01); }
-void CIcomComPort::CmdVfoEqual() { CIV_SEND(0x07, 0xA0); }
-void CIcomComPort::CmdVfoMemMode(int m) { CIV_SEND(m == 0 ? 0x07 : 0x08); }
-void CIcomComPort::CmdSetAnf(int n) { CIV_SEND(0x16, 0x41, n); }
-void CIcomComPort::CmdSetNr(int n) { CIV_SEND(0x16, 0x40, n); }
-void CIcomComPort::CmdSetNb(int n) { CIV_SEND(0x16, 0x22, n); }
+bool CIcomComPort::CmdSelectVfo(int b) { CIV_SEND(0x07, b == 0 ? 0x00 : 0x01); }
+bool CIcomComPort::CmdVfoEqual() { CIV_SEND(0x07, 0xA0); }
+bool CIcomComPort::CmdVfoMemMode(int m) { CIV_SEND(m == 0 ? 0x07 : 0x08); }
+bool CIcomComPort::CmdSetAnf(int n) { CIV_SEND(0x16, 0x41, n); }
+bool CIcomComPort::CmdSetNr(int n) { CIV_SEND(0x16, 0x40, n); }
+bool CIcomComPort::CmdSetNb(int n) { CIV_SEND(0x16, 0x22, n); }
 
-void CIcomComPort::CmdReadAf() { CIV_SEND(0x14, 0x01); }
-void CIcomComPort::CmdSetAf(int level) { CIV_SEND_LEVEL(0x14, 0x01, level); }
-void CIcomComPort::CmdReadRf() { CIV_SEND(0x14, 0x02); }
-void CIcomComPort::CmdSetRf(int level) { CIV_SEND_LEVEL(0x14, 0x02, level); }
-void CIcomComPort::CmdReadSqlLevel() { CIV_SEND(0x14, 0x03); }
-void CIcomComPort::CmdSetSqlLevel(int level) { CIV_SEND_LEVEL(0x14, 0x03, level); }
-void CIcomComPort::CmdReadNrLevel() { CIV_SEND(0x14, 0x06); }
-void CIcomComPort::CmdSetNrLevel(int level) { CIV_SEND_LEVEL(0x14, 0x06, level); }
-void CIcomComPort::CmdReadPbtH() { CIV_SEND(0x14, 0x07); }
-void CIcomComPort::CmdSetPbtH(int level) { CIV_SEND_LEVEL(0x14, 0x07, level); }
-void CIcomComPort::CmdReadPbtL() { CIV_SEND(0x14, 0x08); }
-void CIcomComPort::CmdSetPbtL(int level) { CIV_SEND_LEVEL(0x14, 0x08, level); }
-void CIcomComPort::CmdReadNbLevel() { CIV_SEND(0x14, 0x12); }
-void CIcomComPort::CmdSetNbLevel(int level) { CIV_SEND_LEVEL(0x14, 0x12, level); }
+bool CIcomComPort::CmdReadAf() { CIV_SEND(0x14, 0x01); }
+bool CIcomComPort::CmdSetAf(int level) { CIV_SEND_LEVEL(0x14, 0x01, level); }
+bool CIcomComPort::CmdReadRf() { CIV_SEND(0x14, 0x02); }
+bool CIcomComPort::CmdSetRf(int level) { CIV_SEND_LEVEL(0x14, 0x02, level); }
+bool CIcomComPort::CmdReadSqlLevel() { CIV_SEND(0x14, 0x03); }
+bool CIcomComPort::CmdSetSqlLevel(int level) { CIV_SEND_LEVEL(0x14, 0x03, level); }
+bool CIcomComPort::CmdReadNrLevel() { CIV_SEND(0x14, 0x06); }
+bool CIcomComPort::CmdSetNrLevel(int level) { CIV_SEND_LEVEL(0x14, 0x06, level); }
+bool CIcomComPort::CmdReadPbtH() { CIV_SEND(0x14, 0x07); }
+bool CIcomComPort::CmdSetPbtH(int level) { CIV_SEND_LEVEL(0x14, 0x07, level); }
+bool CIcomComPort::CmdReadPbtL() { CIV_SEND(0x14, 0x08); }
+bool CIcomComPort::CmdSetPbtL(int level) { CIV_SEND_LEVEL(0x14, 0x08, level); }
+bool CIcomComPort::CmdReadNbLevel() { CIV_SEND(0x14, 0x12); }
+bool CIcomComPort::CmdSetNbLevel(int level) { CIV_SEND_LEVEL(0x14, 0x12, level); }
 
-void CIcomComPort::CmdReadTxPower() { CIV_SEND(0x14, 0x0A); }
-void CIcomComPort::CmdSetTxPower(int level) {
+bool CIcomComPort::CmdReadTxPower() { CIV_SEND(0x14, 0x0A); }
+bool CIcomComPort::CmdSetTxPower(int level) {
     int hh, ll;
     LevelToBcd(level, hh, ll);
     CIV_SEND(0x1A, 0x05, 0x00, 0x01, hh, ll);
 }
-void CIcomComPort::CmdReadCwSpeed() { CIV_SEND(0x14, 0x0C); }
-void CIcomComPort::CmdSetCwSpeed(int level) {
+bool CIcomComPort::CmdReadCwSpeed() { CIV_SEND(0x14, 0x0C); }
+bool CIcomComPort::CmdSetCwSpeed(int level) {
     int hh, ll;
     LevelToBcd(level, hh, ll);
     CIV_SEND(0x1A, 0x05, 0x00, 0x13, hh, ll);
 }
-void CIcomComPort::CmdReadNbWidth() { CIV_SEND(0x1A, 0x05, 0x01, 0x13); }
-void CIcomComPort::CmdSetNbWidth(int level) {
+bool CIcomComPort::CmdReadNbWidth() { CIV_SEND(0x1A, 0x05, 0x01, 0x13); }
+bool CIcomComPort::CmdSetNbWidth(int level) {
     int hh, ll;
     LevelToBcd(level, hh, ll);
     CIV_SEND(0x1A, 0x05, 0x01, 0x13, hh, ll);
 }
-void CIcomComPort::CmdReadRttyMark() { CIV_SEND(0x1A, 0x05, 0x00, 0x10); }
-void CIcomComPort::CmdSetRttyMark(int n) { CIV_SEND(0x1A, 0x05, 0x00, 0x10, n); }
-void CIcomComPort::CmdReadRttyShift() { CIV_SEND(0x1A, 0x05, 0x00, 0x11); }
-void CIcomComPort::CmdSetRttyShift(int n) { CIV_SEND(0x1A, 0x05, 0x00, 0x11, n); }
-void CIcomComPort::CmdReadRttyKeying() { CIV_SEND(0x1A, 0x05, 0x00, 0x12); }
-void CIcomComPort::CmdSetRttyKeying(int n) { CIV_SEND(0x1A, 0x05, 0x00, 0x12, n); }
-void CIcomComPort::CmdReadRttyNewLine() { CIV_SEND(0x1A, 0x05, 0x01, 0x07); }
-void CIcomComPort::CmdSetRttyNewLine(int n) { CIV_SEND(0x1A, 0x05, 0x01, 0x07, n); }
-void CIcomComPort::CmdReadTwinPeak() { CIV_SEND(0x1A, 0x05, 0x00, 0x09); }
-void CIcomComPort::CmdSetTwinPeak(int n) { CIV_SEND(0x1A, 0x05, 0x00, 0x09, n); }
+bool CIcomComPort::CmdReadRttyMark() { CIV_SEND(0x1A, 0x05, 0x00, 0x10); }
+bool CIcomComPort::CmdSetRttyMark(int n) { CIV_SEND(0x1A, 0x05, 0x00, 0x10, n); }
+bool CIcomComPort::CmdReadRttyShift() { CIV_SEND(0x1A, 0x05, 0x00, 0x11); }
+bool CIcomComPort::CmdSetRttyShift(int n) { CIV_SEND(0x1A, 0x05, 0x00, 0x11, n); }
+bool CIcomComPort::CmdReadRttyKeying() { CIV_SEND(0x1A, 0x05, 0x00, 0x12); }
+bool CIcomComPort::CmdSetRttyKeying(int n) { CIV_SEND(0x1A, 0x05, 0x00, 0x12, n); }
+bool CIcomComPort::CmdReadRttyNewLine() { CIV_SEND(0x1A, 0x05, 0x01, 0x07); }
+bool CIcomComPort::CmdSetRttyNewLine(int n) { CIV_SEND(0x1A, 0x05, 0x01, 0x07, n); }
+bool CIcomComPort::CmdReadTwinPeak() { CIV_SEND(0x1A, 0x05, 0x00, 0x09); }
+bool CIcomComPort::CmdSetTwinPeak(int n) { CIV_SEND(0x1A, 0x05, 0x00, 0x09, n); }
 
-void CIcomComPort::CmdReadSql() { CIV_SEND(0x15, 0x01); }
-void CIcomComPort::CmdReadSMeter() { CIV_SEND(0x15, 0x02); }
+bool CIcomComPort::CmdReadSql() { CIV_SEND(0x15, 0x01); }
+bool CIcomComPort::CmdReadSMeter() { CIV_SEND(0x15, 0x02); }
 
-void CIcomComPort::CmdSetStep(int code) { CIV_SEND(0x10, code); }
-void CIcomComPort::CmdSelectBank(int bank) { CIV_SEND(0x08, 0xA0, bank); }
-void CIcomComPort::CmdSelectChannel(int channel) {
+bool CIcomComPort::CmdSetStep(int code) { CIV_SEND(0x10, code); }
+bool CIcomComPort::CmdSelectBank(int bank) { CIV_SEND(0x08, 0xA0, bank); }
+bool CIcomComPort::CmdSelectChannel(int channel) {
     int hh, ll;
     LevelToBcd(channel, hh, ll);
     CIV_SEND(0x08, hh, ll);
 }
-void CIcomComPort::CmdVfoToMem() { CIV_SEND(0x09); }
-void CIcomComPort::CmdClearMemory() { CIV_SEND(0x0B); }
+bool CIcomComPort::CmdVfoToMem() { CIV_SEND(0x09); }
+bool CIcomComPort::CmdClearMemory() { CIV_SEND(0x0B); }
 
-void CIcomComPort::CmdWriteMemory(int bank, int channel, const char* freqText, int mode, int filter, int dup,
+bool CIcomComPort::CmdWriteMemory(int bank, int channel, const char* freqText, int mode, int filter, int dup,
                                   char* name, size_t nameSize) {
     // The caller's name is padded with blanks to 9 characters.
     if (name != nullptr && nameSize > 0) {
@@ -205,7 +207,7 @@ void CIcomComPort::CmdWriteMemory(int bank, int channel, const char* freqText, i
         name[len] = '\0';
     }
     int start = StartFrame();
-    if (start < 0) return;
+    if (start < 0) return false;
     char copy[16];
     StrCopy(copy, freqText ? freqText : "");
     int bcd[5];
@@ -231,6 +233,7 @@ void CIcomComPort::CmdWriteMemory(int bank, int channel, const char* freqText, i
     }
     f << 0xFD;
     SendFrame(f.n);
+    return true;
 }
 
 int CIcomComPort::SqlFromRing() {

@@ -3,10 +3,13 @@
 // radio and writes it byte by byte. Nothing is built or sent while
 // RadioSelection is outside 0..3, nor for the undefined cases (attenuator
 // index 2 or 3 for the radio at address 70 or any index outside 0..3, a mode
-// index outside 0..8, a duplex index outside 0..2).
+// index outside 0..8, a duplex index outside 0..2). Each builder returns
+// true when it built and wrote a frame, false when it sent nothing.
 //
 // The builders do not wait; run the exchange afterwards (civ_receiver.h):
 // read commands await the kind in brackets, every set command awaits 251.
+// The user-level steps (a command and its wait and state) are in
+// radio_ops.h; use those rather than a builder and a wait of your own.
 //
 //   CmdReadFreq (3)       / CmdSetFreq(text)        03 / 05 f0 f1 f2 f3 [f4 when DataLen 5]
 //   CmdReadMode (4)       / CmdSetMode(mode, filt)  04 / 06 mode [filter]

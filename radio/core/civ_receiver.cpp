@@ -237,9 +237,11 @@ void CIcomComPort::DecodeModeReply(int m, int f) {
 
 int CIcomComPort::AwaitReply(int kind) {
     AwaitHold hold(ExchangeBusy, true);
+    m_AwaitRefused = false;
     uint32_t start = plat::TickCount();
     for (;;) {
         int raw = ReceiveFrame();
+        if (raw == RK_FA) m_AwaitRefused = true;
         int r = Stands(raw) ? raw : -3;
         uint32_t elapsed = plat::TickCount() - start;
         if (elapsed > kReplyLimitMs) break;

@@ -156,6 +156,28 @@ void SaveLastState() {
     LastFilter = CurFilter;
 }
 
+void SetCurFreqText(const char* text) {
+    char copy[16];
+    StrCopy(copy, text ? text : "");
+    StrCopy(CurFreqText, copy);
+    CurFreqHz = FreqTextToHz(CurFreqText);
+}
+
+void SetCurFreqHz(FreqHz hz) {
+    CurFreqHz = hz;
+    HzToFreqText(CurFreqText, static_cast<uint64_t>(hz < 0 ? 0 : hz));
+}
+
+void SetCurMode(int mode) {
+    CurMode = mode;
+    ModeIndexToName(CurMode, CurModeName);
+}
+
+void SetCurFilter(int filter) {
+    CurFilter = filter;
+    FilterIndexToName(CurFilter, CurFilterName);
+}
+
 void ModeNameToIndex(char* name, size_t size) {
     std::string s = PadRight(TrimTrailing(name ? name : "", ' '), ModeNameWidth);
     for (int i = 0; i < 10; ++i) {

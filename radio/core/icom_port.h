@@ -35,66 +35,67 @@ public:
     int WriteByte(int byte);  // 1 written, -1 no room, -2 write failed
     bool IsOpen() const { return m_hCom != nullptr; }
 
-    // ---- frame builders (civ_frames.h) ----
-    void CmdReadFreq();
-    void CmdSetFreq(const char* freqText);
-    void CmdReadMode();
-    void CmdSetMode(int mode, int filter);
-    void CmdSetAnt(int n);
-    void CmdSetAtt(int index);
-    void CmdSetPreamp(int n);
-    void CmdSetAgc(int n);
-    void CmdSetDup(int index);
-    void CmdSelectVfo(int b);
-    void CmdVfoEqual();
-    void CmdVfoMemMode(int m);
-    void CmdSetAnf(int n);
-    void CmdSetNr(int n);
-    void CmdSetNb(int n);
-    void CmdReadAf();
-    void CmdSetAf(int level);
-    void CmdReadRf();
-    void CmdSetRf(int level);
-    void CmdReadSqlLevel();
-    void CmdSetSqlLevel(int level);
-    void CmdReadNrLevel();
-    void CmdSetNrLevel(int level);
-    void CmdReadPbtH();
-    void CmdSetPbtH(int level);
-    void CmdReadPbtL();
-    void CmdSetPbtL(int level);
-    void CmdReadNbLevel();
-    void CmdSetNbLevel(int level);
-    void CmdReadTxPower();
-    void CmdSetTxPower(int level);
-    void CmdReadCwSpeed();
-    void CmdSetCwSpeed(int level);
-    void CmdReadNbWidth();
-    void CmdSetNbWidth(int level);
-    void CmdReadRttyMark();
-    void CmdSetRttyMark(int n);
-    void CmdReadRttyShift();
-    void CmdSetRttyShift(int n);
-    void CmdReadRttyKeying();
-    void CmdSetRttyKeying(int n);
-    void CmdReadRttyNewLine();
-    void CmdSetRttyNewLine(int n);
-    void CmdReadTwinPeak();
-    void CmdSetTwinPeak(int n);
-    void CmdReadSql();
-    void CmdReadSMeter();
-    void CmdSetStep(int code);
-    void CmdSelectBank(int bank);
-    void CmdSelectChannel(int channel);
-    void CmdVfoToMem();
-    void CmdClearMemory();
+    // ---- frame builders (civ_frames.h): true when a frame was built and
+    // written, false when none is defined (nothing sent) ----
+    bool CmdReadFreq();
+    bool CmdSetFreq(const char* freqText);
+    bool CmdReadMode();
+    bool CmdSetMode(int mode, int filter);
+    bool CmdSetAnt(int n);
+    bool CmdSetAtt(int index);
+    bool CmdSetPreamp(int n);
+    bool CmdSetAgc(int n);
+    bool CmdSetDup(int index);
+    bool CmdSelectVfo(int b);
+    bool CmdVfoEqual();
+    bool CmdVfoMemMode(int m);
+    bool CmdSetAnf(int n);
+    bool CmdSetNr(int n);
+    bool CmdSetNb(int n);
+    bool CmdReadAf();
+    bool CmdSetAf(int level);
+    bool CmdReadRf();
+    bool CmdSetRf(int level);
+    bool CmdReadSqlLevel();
+    bool CmdSetSqlLevel(int level);
+    bool CmdReadNrLevel();
+    bool CmdSetNrLevel(int level);
+    bool CmdReadPbtH();
+    bool CmdSetPbtH(int level);
+    bool CmdReadPbtL();
+    bool CmdSetPbtL(int level);
+    bool CmdReadNbLevel();
+    bool CmdSetNbLevel(int level);
+    bool CmdReadTxPower();
+    bool CmdSetTxPower(int level);
+    bool CmdReadCwSpeed();
+    bool CmdSetCwSpeed(int level);
+    bool CmdReadNbWidth();
+    bool CmdSetNbWidth(int level);
+    bool CmdReadRttyMark();
+    bool CmdSetRttyMark(int n);
+    bool CmdReadRttyShift();
+    bool CmdSetRttyShift(int n);
+    bool CmdReadRttyKeying();
+    bool CmdSetRttyKeying(int n);
+    bool CmdReadRttyNewLine();
+    bool CmdSetRttyNewLine(int n);
+    bool CmdReadTwinPeak();
+    bool CmdSetTwinPeak(int n);
+    bool CmdReadSql();
+    bool CmdReadSMeter();
+    bool CmdSetStep(int code);
+    bool CmdSelectBank(int bank);
+    bool CmdSelectChannel(int channel);
+    bool CmdVfoToMem();
+    bool CmdClearMemory();
     // name: the caller's buffer (size nameSize) is padded with blanks to at
     // least 9 characters.
-    void CmdWriteMemory(int bank, int channel, const char* freqText, int mode, int filter, int dup,
+    bool CmdWriteMemory(int bank, int channel, const char* freqText, int mode, int filter, int dup,
                         char* name, size_t nameSize);
     template <size_t N>
-    void CmdWriteMemory(int bank, int channel, const char* freqText, int mode, int filter, int dup, char (&name)[N]) {
-        CmdWriteMemory(bank, channel, freqText, mode, filter, dup, name, N);
+    bool CmdWriteMemory(int bank, int channel, const char* freqText, int mode, int filter, int dup, char (&name)[N]) {
+        return CmdWriteMemory(bank, channel, freqText, mode, filter, dup, name, N);
     }
     // Squelch from the RI line: SqlOpen = m_RING when ReadMSR reports a
     // change; result SqlOpen. No frame.
@@ -124,6 +125,7 @@ public:
     char m_OpNames[3][10] = {"OPEN", "CLOSE", "WRITE"};
     int32_t m_TxFrame[100] = {};         // frame being sent, one byte per slot
     int32_t m_RxIndex = 0;               // last stored slot of m_RxFrame; -1 before the first FE
+    bool m_AwaitRefused = false;         // the last AwaitReply received an FA (250) frame
 
     // Waits up to ms for input on the port (no event dispatching); true if
     // input is waiting.

@@ -6,10 +6,11 @@
 #include <QDialog>
 #include <cstdint>
 
+#include "radio/core/radio_ops.h"
+
 class QLabel;
 class QPushButton;
 class QScrollBar;
-class CIcomComPort;
 
 // Scroll codes of OnHScroll (the classic scroll-bar notifications).
 enum ScrollCode {
@@ -55,11 +56,11 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 public:
-    struct BarDef;  // one level bar: id, label, field, read and set commands
+    struct BarDef;  // one level bar: id, label and its level
 
 private:
     int OnInitDialog();
-    void Switch(int32_t& field, int last, void (CIcomComPort::*send)(int), int line, int focusBarId);
+    void Switch(RadioOps::Switch sw, int line, int focusBarId);
     void ReadBar(int id);
     void SetBar(int id, int value);
     void OnBarAction(QScrollBar* bar, int action);
