@@ -18,15 +18,13 @@
 #include "common/msg.h"
 #include "common/stdio_file.h"
 #include "common/strings.h"
-#include "radio/core/civ_receiver.h"
 #include "radio/core/freq_text.h"
-#include "radio/core/icom_port.h"
 #include "radio/core/icom_settings.h"
+#include "radio/core/radio_ops.h"
 #include "radio/core/radio_records.h"
 #include "radio/core/smeter_table.h"
 #include "radio/scan/scan_data.h"
 #include "radio/scan/scan_engine.h"
-#include "radio/scan/scan_radio.h"
 #include "radio/scan/scan_view.h"
 #include "radio/shell/input_dlg.h"
 #include "radio/shell/lu_dialog.h"
@@ -147,7 +145,7 @@ bool SCAN_Dlg::Create()
 
     // Decoration frames around the preparation, the parameters and the run.
     struct Box { int id, x, y, w, h; };
-    static const Box kBoxes[] = {{1206, 2, 2, 128, 78}, {1207, 132, 2, 104, 78}, {1251, 238, 2, 84, 78}};
+    static const Box kBoxes[] = {{1206, 2, 2, 132, 78}, {1207, 136, 2, 106, 78}, {1251, 244, 2, 78, 78}};
     for (const Box& b : kBoxes) {
         auto* f = new QFrame(this);
         f->setObjectName(QStringLiteral("ctl%1").arg(b.id));
@@ -157,45 +155,45 @@ bool SCAN_Dlg::Create()
         f->setGeometry(pos.width(), pos.height(), size.width(), size.height());
     }
 
-    AddButton(1240, "S&CAN", 6, 6, 48, &SCAN_Dlg::OnScan);
-    AddButton(1241, "M-SCAN", 6, 24, 48, &SCAN_Dlg::OnMScan);
-    AddButton(1202, "Load LIB", 6, 42, 48, &SCAN_Dlg::OnLoadLib);
-    AddButton(1203, "Store Lib", 6, 60, 48, &SCAN_Dlg::OnStoreLib);
+    AddButton(1240, "S&CAN", 6, 6, 46, &SCAN_Dlg::OnScan);
+    AddButton(1241, "M-SCAN", 6, 24, 46, &SCAN_Dlg::OnMScan);
+    AddButton(1202, "Load LIB", 6, 42, 46, &SCAN_Dlg::OnLoadLib);
+    AddButton(1203, "Store Lib", 6, 60, 46, &SCAN_Dlg::OnStoreLib);
     m_WrSpecCheck = new QCheckBox(QStringLiteral("Write Spectrum"), this);
     m_WrSpecCheck->setObjectName(QStringLiteral("ctl1200"));
     m_LtSpecCheck = new QCheckBox(QStringLiteral("Long-Term Spectrum"), this);
     m_LtSpecCheck->setObjectName(QStringLiteral("ctl1201"));
     {
-        QSize pos = LuDialog::DluSize(font(), 58, 6);
-        QSize size = LuDialog::DluSize(font(), 72, 10);
+        QSize pos = LuDialog::DluSize(font(), 56, 6);
+        QSize size = LuDialog::DluSize(font(), 76, 10);
         m_WrSpecCheck->setGeometry(pos.width(), pos.height(), size.width(), size.height());
-        pos = LuDialog::DluSize(font(), 58, 17);
+        pos = LuDialog::DluSize(font(), 56, 17);
         m_LtSpecCheck->setGeometry(pos.width(), pos.height(), size.width(), size.height());
     }
-    AddButton(1256, "Resume-Mode [F7]", 58, 30, 68, &SCAN_Dlg::OnResumeMode);
-    AddButton(1218, "Mode [F6]", 58, 46, 68, &SCAN_Dlg::OnMode);
-    AddButton(1257, "D&efault Values", 58, 62, 68, &SCAN_Dlg::OnDefaultValues);
+    AddButton(1256, "Resume-Mode [F7]", 56, 30, 74, &SCAN_Dlg::OnResumeMode);
+    AddButton(1218, "Mode [F6]", 56, 46, 74, &SCAN_Dlg::OnMode);
+    AddButton(1257, "D&efault Values", 56, 62, 74, &SCAN_Dlg::OnDefaultValues);
 
-    AddLabel(1208, "L&o F [MHz]", 136, 7, 48);
-    m_LoFEdit = AddEdit(1210, 184, 6, 48, 12);
-    AddLabel(1211, "Hi F [MHz]", 136, 21, 48);
-    m_HiFEdit = AddEdit(1212, 184, 20, 48, 12);
-    AddLabel(1213, "F-Step [MHz]", 136, 35, 48);
-    m_FstepEdit = AddEdit(1214, 184, 34, 48, 12);
-    AddLabel(1215, "Step-Delay [ms]", 136, 49, 48);
-    m_StepDelEdit = AddEdit(1217, 184, 48, 48, 5);
+    AddLabel(1208, "L&o F [MHz]", 140, 7, 54);
+    m_LoFEdit = AddEdit(1210, 194, 6, 44, 12);
+    AddLabel(1211, "Hi F [MHz]", 140, 21, 54);
+    m_HiFEdit = AddEdit(1212, 194, 20, 44, 12);
+    AddLabel(1213, "F-Step [MHz]", 140, 35, 54);
+    m_FstepEdit = AddEdit(1214, 194, 34, 44, 12);
+    AddLabel(1215, "Step-Delay [ms]", 140, 49, 54);
+    m_StepDelEdit = AddEdit(1217, 194, 48, 44, 5);
     findChild<QLabel*>(QStringLiteral("ctl1208"))->setBuddy(m_LoFEdit);
-    AddButton(1238, "ATT [F2]", 136, 62, 46, &SCAN_Dlg::OnAtt);
-    AddButton(1237, "P.AMP [F3]", 186, 62, 46, &SCAN_Dlg::OnPreamp);
+    AddButton(1238, "ATT [F2]", 140, 62, 48, &SCAN_Dlg::OnAtt);
+    AddButton(1237, "P.AMP [F3]", 192, 62, 46, &SCAN_Dlg::OnPreamp);
 
-    AddButton(1220, "Start [F4]", 242, 6, 38, &SCAN_Dlg::OnStart);
-    AddButton(1221, "Stop [F5]", 242, 24, 38, &SCAN_Dlg::OnStop);
-    AddButton(1222, "Restart", 242, 42, 38, &SCAN_Dlg::OnRestart);
-    AddButton(1223, "Skip", 242, 60, 38, &SCAN_Dlg::OnSkip);
-    AddButton(1224, "&Do [F8]", 282, 6, 36, &SCAN_Dlg::OnDown);
-    AddButton(1225, "&Up [F9]", 282, 24, 36, &SCAN_Dlg::OnUp);
-    AddButton(1226, "Log", 282, 42, 36, &SCAN_Dlg::OnLog);
-    AddButton(1250, "Print", 282, 60, 36, &SCAN_Dlg::OnPrint);
+    AddButton(1220, "Start [F4]", 248, 6, 36, &SCAN_Dlg::OnStart);
+    AddButton(1221, "Stop [F5]", 248, 24, 36, &SCAN_Dlg::OnStop);
+    AddButton(1222, "Restart", 248, 42, 36, &SCAN_Dlg::OnRestart);
+    AddButton(1223, "Skip", 248, 60, 36, &SCAN_Dlg::OnSkip);
+    AddButton(1224, "&Do [F8]", 286, 6, 32, &SCAN_Dlg::OnDown);
+    AddButton(1225, "&Up [F9]", 286, 24, 32, &SCAN_Dlg::OnUp);
+    AddButton(1226, "Log", 286, 42, 32, &SCAN_Dlg::OnLog);
+    AddButton(1250, "Print", 286, 60, 32, &SCAN_Dlg::OnPrint);
 
     AddBar(1227, 1232, "&AF", 6);
     AddBar(1228, 1233, "&RF", 20);
@@ -228,10 +226,10 @@ bool SCAN_Dlg::Create()
     return true;
 }
 
-void SCAN_Dlg::ReadBar(int id, int which, int& level, bool read)
+void SCAN_Dlg::ReadBar(int id, RadioOps::Level which, int& level, bool read)
 {
     if (read)
-        scanio::ReadLevel(static_cast<scanio::Level>(which));
+        RadioOps::ReadLevel(which);
     if (QScrollBar* bar = Bar(id))
         bar->setValue(level);
 }
@@ -275,26 +273,26 @@ int SCAN_Dlg::OnInitDialog()
     if (RadioSelected())
         LoadSMeterTable(RadioTable[RadioSelection].SMConv);
     ScanParamsToFields();
-    IcomPort.Open(COM_PORT, COM_BAUD, COM_DATA, COM_STOP, COM_PARI, COM_PROT, 1000, 1000);
+    RadioOps::OpenRadioPort();
     ScanDlgOpen = 1;
     Att = 0;
     Preamp = 0;
 
     AfLevel = 0;
-    ReadBar(1232, scanio::AF, AfLevel, true);
+    ReadBar(1232, RadioOps::Level::Af, AfLevel, true);
     if (!self) return 0;
     RfLevel = 0;
-    ReadBar(1233, scanio::RF, RfLevel, true);
+    ReadBar(1233, RadioOps::Level::Rf, RfLevel, true);
     if (!self) return 0;
     SqlLevel = 0;
-    ReadBar(1234, scanio::SQL, SqlLevel, true);
+    ReadBar(1234, RadioOps::Level::Sql, SqlLevel, true);
     if (!self) return 0;
     const bool fm = CurMode == 2 || CurMode == 3;
     PbtL = 128;
-    ReadBar(1236, scanio::PBT_L, PbtL, !fm);
+    ReadBar(1236, RadioOps::Level::PbtL, PbtL, !fm);
     if (!self) return 0;
     PbtH = 128;
-    ReadBar(1235, scanio::PBT_H, PbtH, !fm);
+    ReadBar(1235, RadioOps::Level::PbtH, PbtH, !fm);
     if (!self) return 0;
     if (QPushButton* start = Button(1220))
         start->setFocus();
@@ -405,9 +403,7 @@ void SCAN_Dlg::DestroyWindow()
 void SCAN_Dlg::PostNcDestroy()
 {
     ScanDlgOpen = 0;
-    IcomPort.ClrRXBuf();
-    IcomPort.ClrTXBuf();
-    IcomPort.Close();
+    RadioOps::CloseRadioPort();
     if (TheScanDlg == this)
         TheScanDlg = nullptr;
     deleteLater();
@@ -487,11 +483,7 @@ void SCAN_Dlg::OnMode()
     dlg.m_Filter = CurFilter;
     if (dlg.DoModal() != IDOK || dlg.m_Mode < 0 || dlg.m_Filter < 0)
         return;  // a group left without a choice counts as Cancel
-    CurMode = dlg.m_Mode;
-    CurFilter = dlg.m_Filter;
-    ModeIndexToName(CurMode, CurModeName);
-    FilterIndexToName(CurFilter, CurFilterName);
-    scanio::SetMode(CurMode, CurFilter);
+    RadioOps::SetModeFilter(dlg.m_Mode, dlg.m_Filter);
     if (TheScanView)
         TheScanView->DrawHeaderLine();
 }
@@ -525,9 +517,8 @@ void SCAN_Dlg::OnAtt()
     if (ScanRunning)
         return;
     ScanHandlerScope busy;
-    if (++Att > 3)
-        Att = 0;
-    scanio::SetAtt(Att);
+    // 0, 1, 2, 3, 0 ... (0, 1, 0 on the radio whose attenuator has one step)
+    RadioOps::CycleSwitch(RadioOps::Switch::Att);
     if (TheScanView)
         TheScanView->DrawHeaderLine();
 }
@@ -537,9 +528,7 @@ void SCAN_Dlg::OnPreamp()
     if (ScanRunning)
         return;
     ScanHandlerScope busy;
-    if (++Preamp > 2)
-        Preamp = 0;
-    scanio::SetPreamp(Preamp);
+    RadioOps::CycleSwitch(RadioOps::Switch::Preamp);
     if (TheScanView)
         TheScanView->DrawHeaderLine();
 }
@@ -666,31 +655,23 @@ void SCAN_Dlg::OnHScroll(int code, int pos, QScrollBar* bar)
     if (v > 255)
         v = 255;
     m_pCurBar = bar;
-    scanio::Level which;
-    const QString name = bar->objectName();
-    if (name == QLatin1String("ctl1232")) {
-        AfLevel = v;
-        which = scanio::AF;
-    } else if (name == QLatin1String("ctl1233")) {
-        RfLevel = v;
-        which = scanio::RF;
-    } else if (name == QLatin1String("ctl1234")) {
-        SqlLevel = v;
-        which = scanio::SQL;
-    } else if (name == QLatin1String("ctl1235")) {
-        PbtH = v;
-        which = scanio::PBT_H;
-    } else if (name == QLatin1String("ctl1236")) {
-        PbtL = v;
-        which = scanio::PBT_L;
-    } else {
+    // The bars by control id; SetLevel stores the level and sends it.
+    static const struct { const char* name; RadioOps::Level level; } kBars[] = {
+        {"ctl1232", RadioOps::Level::Af},   {"ctl1233", RadioOps::Level::Rf},
+        {"ctl1234", RadioOps::Level::Sql},  {"ctl1235", RadioOps::Level::PbtH},
+        {"ctl1236", RadioOps::Level::PbtL},
+    };
+    const RadioOps::Level* which = nullptr;
+    for (const auto& b : kBars)
+        if (bar->objectName() == QLatin1String(b.name))
+            which = &b.level;
+    if (!which)
         return;
-    }
     {
         // Setting the position must not come back as another bar action.
         const QSignalBlocker quiet(bar);
         bar->setSliderPosition(v);
         bar->setValue(v);
     }
-    scanio::SetLevel(which, v);
+    RadioOps::SetLevel(*which, v);
 }

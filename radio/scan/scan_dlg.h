@@ -14,6 +14,7 @@
 #include <QString>
 #include <string>
 
+#include "radio/core/radio_ops.h"
 #include "radio/remote/extended_dlg.h"   // ScrollCode, the codes of OnHScroll
 
 class QCheckBox;
@@ -85,7 +86,7 @@ private:
     QLineEdit* AddEdit(int id, int x, int y, int w, int maxLen);
     QScrollBar* AddBar(int labelId, int id, const char* text, int y);
     void OnBarAction(QScrollBar* bar, int action);
-    void ReadBar(int id, int scanioLevel, int& level, bool read);
+    void ReadBar(int id, RadioOps::Level which, int& level, bool read);
 
     bool m_Created = false;
     bool m_ClosePending = false;

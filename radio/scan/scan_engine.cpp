@@ -9,11 +9,11 @@
 #include "common/msg.h"
 #include "common/strings.h"
 #include "radio/core/icom_settings.h"
+#include "radio/core/radio_ops.h"
 #include "radio/core/radio_records.h"
 #include "radio/core/radio_state.h"
 #include "radio/scan/scan_data.h"
 #include "radio/scan/scan_dlg.h"
-#include "radio/scan/scan_radio.h"
 #include "radio/scan/scan_view.h"
 
 int ScanHandlerDepth = 0;
@@ -149,8 +149,8 @@ void PrepareScan()
         v->Invalidate();
     ScanRunning = 0;
     StatusStarted = StatusStopped = StatusRestarted = 0;
-    scanio::SetFreq(StepFreq[0]);
-    scanio::SetMode(StepMode[0], CurFilter);
+    RadioOps::SendFrequency(StepFreq[0]);
+    RadioOps::SendModeFilter(StepMode[0], CurFilter);
 }
 
 void StartScan()
@@ -159,7 +159,7 @@ void StartScan()
     if (ScanRunning || StepCount <= 0)
         return;
     MakeTimeStamp(StartStamp, 10);
-    scanio::SetMode(CurMode, CurFilter);
+    RadioOps::SendModeFilter(CurMode, CurFilter);
     Focus(1221);
     StatusStarted = 1;
     StatusStopped = 0;
@@ -176,7 +176,7 @@ void StartScan()
 
 void ScanLoop(int first)
 {
-    const int sqlSh = (RadioSelection >= 0 && RadioSelection <= 3) ? RadioTable[RadioSelection].SQL_SH : -1;
+    const RadioOps::SqlRule sqlRule = RadioOps::SelectedSqlRule();
     int i = first;
     while (ScanRunning) {
         if (i < 0 || i >= kScanSteps)
@@ -189,7 +189,7 @@ void ScanLoop(int first)
             Wait(StepDel);
         }
         if (WrSpec) {
-            scanio::ReadSMeter();
+            RadioOps::ReadSMeter();
             StepLevel[CurStep] = ScanLevelRule(SMeterRaw, StepLevel[CurStep]);
             if (ScanView* v = View())
                 v->DrawLevelBar(CurStep);
@@ -197,7 +197,7 @@ void ScanLoop(int first)
         if (ScanView* v = View())
             v->DrawStepMarker(CurStep);
         if (StopMode == 0) {
-            scanio::ReadSql(sqlSh);
+            RadioOps::ReadSquelch(sqlRule, 10);
             if (SqlOpen == 1) {
                 ScanRunning = 0;
                 StatusStarted = 0;
@@ -209,11 +209,11 @@ void ScanLoop(int first)
                     v->DrawStatusLine();
             }
         } else if (StopMode == 1) {
-            scanio::ReadSql(sqlSh);
+            RadioOps::ReadSquelch(sqlRule, 10);
             if (SqlOpen == 1)
                 Wait(M2Del);
         } else if (StopMode == 2) {
-            scanio::ReadSMeter();
+            RadioOps::ReadSMeter();
             if (SMeterRaw > M3Lev)
                 Wait(M2Del);
         }
@@ -272,11 +272,11 @@ void TuneCurrentStep()
 {
     if (CurStep < 0 || CurStep >= kScanSteps)
         return;
-    scanio::SetFreq(StepFreq[CurStep]);
+    RadioOps::SendFrequency(StepFreq[CurStep]);
     const bool perStepMode = ScanKind == 2 || (ScanKind == 3 && OpMode == 2);
     if (perStepMode && StepMode[CurStep] != CurMode) {
-        scanio::SetMode(StepMode[CurStep], CurFilter);
-        CurMode = StepMode[CurStep];
+        RadioOps::SendModeFilter(StepMode[CurStep], CurFilter);
+        CurMode = StepMode[CurStep];   // the name stays
     }
 }
 

@@ -50,16 +50,6 @@ std::string g_Dir;
 
 void Pump(int ms) { DelayMs(static_cast<uint32_t>(ms)); }
 
-bool WaitUntil(const std::function<bool()>& done, int ms = 3000)
-{
-    for (int waited = 0; waited < ms; waited += 5) {
-        if (done())
-            return true;
-        Pump(5);
-    }
-    return done();
-}
-
 // The frames sent, each as text: "05 144450000" for a frequency, else the
 // command bytes in hex ("15 01").
 std::vector<std::string> Sent()
