@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPointer>
@@ -92,7 +93,8 @@ bool ScanView::EnsurePicture()
     return true;
 }
 
-void ScanView::Show() { update(); }
+// Shows the changed part of the picture.
+void ScanView::Show(const QRect& area) { update(area); }
 
 void ScanView::Invalidate()
 {
@@ -106,13 +108,14 @@ void ScanView::resizeEvent(QResizeEvent* e)
     Invalidate();
 }
 
-void ScanView::paintEvent(QPaintEvent*)
+void ScanView::paintEvent(QPaintEvent* e)
 {
     EnsurePicture();
     if (m_Rebuild)
         OnDraw();
     QPainter p(this);
-    p.drawImage(0, 0, m_Picture);
+    const QRect area = e->rect();
+    p.drawImage(area.topLeft(), m_Picture, area);
 }
 
 void ScanView::OnDraw()
@@ -211,7 +214,7 @@ void ScanView::DrawHeaderLine()
     QPainter p(&m_Picture);
     p.fillRect(0, 0, m_Picture.width(), m_LineH, kWhite);
     DrawText(p, 0, HeaderText, kBlue);
-    Show();
+    Show(QRect(0, 0, m_Picture.width(), m_LineH));
 }
 
 void ScanView::DrawStatusLine()
@@ -232,7 +235,7 @@ void ScanView::DrawStatusLine()
     QPainter p(&m_Picture);
     p.fillRect(0, m_LineH, m_Picture.width(), m_LineH, kWhite);
     DrawText(p, m_LineH, StatusText, kRed);
-    Show();
+    Show(QRect(0, m_LineH, m_Picture.width(), m_LineH));
 }
 
 void ScanView::ClearScanArea(int which)
@@ -240,14 +243,16 @@ void ScanView::ClearScanArea(int which)
     EnsurePicture();
     const int w = m_Picture.width();
     const int h = m_Picture.height();
-    QPainter p(&m_Picture);
+    QRect area;
     if (which == 1)
-        p.fillRect(QRect(QPoint(m_FirstX, h - 6), QPoint(w - 1, h - 1)), kWhite);
+        area = QRect(QPoint(m_FirstX, h - 6), QPoint(w - 1, h - 1));
     else if (which == 2)
-        p.fillRect(QRect(QPoint(m_FirstX, m_TopY), QPoint(w - 1, h - m_BottomMargin - 1)), kWhite);
+        area = QRect(QPoint(m_FirstX, m_TopY), QPoint(w - 1, h - m_BottomMargin - 1));
     else
         return;
-    Show();
+    QPainter p(&m_Picture);
+    p.fillRect(area, kWhite);
+    Show(area);
 }
 
 void ScanView::DrawAxes()
@@ -260,7 +265,7 @@ void ScanView::DrawAxes()
     // The end point of a line is not part of it.
     p.drawLine(m_Margin, h - m_BottomMargin, m_Margin, m_TopY + 1);
     p.drawLine(m_Margin, h - m_BottomMargin, w - 3, h - m_BottomMargin);
-    Show();
+    Show(QRect(0, m_TopY, w, h - m_TopY));
 }
 
 void ScanView::DrawStepMarker(int i)
@@ -271,7 +276,7 @@ void ScanView::DrawStepMarker(int i)
     QPainter p(&m_Picture);
     p.setPen(QPen(kMagenta, 1));
     p.drawLine(x, h - 3, x, h - 5);
-    Show();
+    Show(QRect(x, h - 5, 1, 3));
 }
 
 void ScanView::DrawLevelBar(int i)
@@ -290,7 +295,7 @@ void ScanView::DrawLevelBar(int i)
     p.setPen(QPen(kRed, 1));
     // From y0 up to (not including) top, as a line drawn from y0 to top.
     p.drawLine(x, y0, x, top + 1);
-    Show();
+    Show(QRect(x, top + 1, 1, y0 - top));
 }
 
 // ---------------------------------------------------------------------------

@@ -69,7 +69,7 @@ private:
     // The picture at the view's size (kept when the size did not change).
     bool EnsurePicture();
     void DrawText(QPainter& p, int y, const char* text, const QColor& color);
-    void Show();
+    void Show(const QRect& area);
 
     QFont m_Font;
     QImage m_Picture;
