@@ -70,15 +70,20 @@ SCAN_Dlg::~SCAN_Dlg()
         TheScanDlg = nullptr;
 }
 
+void SCAN_Dlg::Place(QWidget* w, int x, int y, int width, int height)
+{
+    const QSize pos = LuDialog::DluSize(font(), x, y);
+    const QSize size = LuDialog::DluSize(font(), width, height);
+    w->setGeometry(pos.width(), pos.height(), size.width(), size.height());
+}
+
 QPushButton* SCAN_Dlg::AddButton(int id, const char* caption, int x, int y, int w,
                                  void (SCAN_Dlg::*handler)())
 {
     auto* b = new QPushButton(QString::fromLatin1(caption), this);
     b->setObjectName(QStringLiteral("ctl%1").arg(id));
     b->setAutoDefault(false);
-    const QSize pos = LuDialog::DluSize(font(), x, y);
-    const QSize size = LuDialog::DluSize(font(), w, 14);
-    b->setGeometry(pos.width(), pos.height(), size.width(), size.height());
+    Place(b, x, y, w, 14);
     connect(b, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
     return b;
 }
@@ -87,9 +92,7 @@ void SCAN_Dlg::AddLabel(int id, const char* text, int x, int y, int w)
 {
     auto* l = new QLabel(QString::fromLatin1(text), this);
     l->setObjectName(QStringLiteral("ctl%1").arg(id));
-    const QSize pos = LuDialog::DluSize(font(), x, y);
-    const QSize size = LuDialog::DluSize(font(), w, 12);
-    l->setGeometry(pos.width(), pos.height(), size.width(), size.height());
+    Place(l, x, y, w, 12);
 }
 
 QLineEdit* SCAN_Dlg::AddEdit(int id, int x, int y, int w, int maxLen)
@@ -97,9 +100,7 @@ QLineEdit* SCAN_Dlg::AddEdit(int id, int x, int y, int w, int maxLen)
     auto* e = new QLineEdit(this);
     e->setObjectName(QStringLiteral("ctl%1").arg(id));
     e->setMaxLength(maxLen);
-    const QSize pos = LuDialog::DluSize(font(), x, y);
-    const QSize size = LuDialog::DluSize(font(), w, 12);
-    e->setGeometry(pos.width(), pos.height(), size.width(), size.height());
+    Place(e, x, y, w, 12);
     return e;
 }
 
@@ -107,18 +108,14 @@ QScrollBar* SCAN_Dlg::AddBar(int labelId, int id, const char* text, int y)
 {
     auto* l = new QLabel(QString::fromLatin1(text), this);
     l->setObjectName(QStringLiteral("ctl%1").arg(labelId));
-    QSize pos = LuDialog::DluSize(font(), 326, y);
-    QSize size = LuDialog::DluSize(font(), 26, 10);
-    l->setGeometry(pos.width(), pos.height(), size.width(), size.height());
+    Place(l, 326, y, 26, 10);
     auto* bar = new QScrollBar(Qt::Horizontal, this);
     bar->setObjectName(QStringLiteral("ctl%1").arg(id));
     bar->setRange(0, 255);
     bar->setSingleStep(1);
     bar->setPageStep(10);
     bar->setFocusPolicy(Qt::StrongFocus);
-    pos = LuDialog::DluSize(font(), 352, y);
-    size = LuDialog::DluSize(font(), 40, 10);
-    bar->setGeometry(pos.width(), pos.height(), size.width(), size.height());
+    Place(bar, 352, y, 40, 10);
     l->setBuddy(bar);
     connect(bar, &QScrollBar::actionTriggered, this, [this, bar](int action) { OnBarAction(bar, action); });
     connect(bar, &QScrollBar::sliderReleased, this,
@@ -150,9 +147,7 @@ bool SCAN_Dlg::Create()
         auto* f = new QFrame(this);
         f->setObjectName(QStringLiteral("ctl%1").arg(b.id));
         f->setFrameShape(QFrame::StyledPanel);
-        const QSize pos = LuDialog::DluSize(font(), b.x, b.y);
-        const QSize size = LuDialog::DluSize(font(), b.w, b.h);
-        f->setGeometry(pos.width(), pos.height(), size.width(), size.height());
+        Place(f, b.x, b.y, b.w, b.h);
     }
 
     AddButton(1240, "S&CAN", 6, 6, 46, &SCAN_Dlg::OnScan);
@@ -163,13 +158,8 @@ bool SCAN_Dlg::Create()
     m_WrSpecCheck->setObjectName(QStringLiteral("ctl1200"));
     m_LtSpecCheck = new QCheckBox(QStringLiteral("Long-Term Spectrum"), this);
     m_LtSpecCheck->setObjectName(QStringLiteral("ctl1201"));
-    {
-        QSize pos = LuDialog::DluSize(font(), 56, 6);
-        QSize size = LuDialog::DluSize(font(), 76, 10);
-        m_WrSpecCheck->setGeometry(pos.width(), pos.height(), size.width(), size.height());
-        pos = LuDialog::DluSize(font(), 56, 17);
-        m_LtSpecCheck->setGeometry(pos.width(), pos.height(), size.width(), size.height());
-    }
+    Place(m_WrSpecCheck, 56, 6, 76, 10);
+    Place(m_LtSpecCheck, 56, 17, 76, 10);
     AddButton(1256, "Resume-Mode [F7]", 56, 30, 74, &SCAN_Dlg::OnResumeMode);
     AddButton(1218, "Mode [F6]", 56, 46, 74, &SCAN_Dlg::OnMode);
     AddButton(1257, "D&efault Values", 56, 62, 74, &SCAN_Dlg::OnDefaultValues);
@@ -412,32 +402,18 @@ void SCAN_Dlg::PostNcDestroy()
 // ---------------------------------------------------------------------------
 // Commands
 
-void SCAN_Dlg::OnScan()
+void SCAN_Dlg::Prepare(int kind)
 {
     if (ScanRunning)
         return;
     ScanHandlerScope busy;
-    ScanKind = 1;
+    ScanKind = kind;
     PrepareScan();
 }
 
-void SCAN_Dlg::OnMScan()
-{
-    if (ScanRunning)
-        return;
-    ScanHandlerScope busy;
-    ScanKind = 2;
-    PrepareScan();
-}
-
-void SCAN_Dlg::OnLoadLib()
-{
-    if (ScanRunning)
-        return;
-    ScanHandlerScope busy;
-    ScanKind = 3;
-    PrepareScan();
-}
+void SCAN_Dlg::OnScan() { Prepare(1); }
+void SCAN_Dlg::OnMScan() { Prepare(2); }
+void SCAN_Dlg::OnLoadLib() { Prepare(3); }
 
 void SCAN_Dlg::OnStoreLib()
 {

@@ -79,8 +79,10 @@ protected:
 
 private:
     int OnInitDialog();
+    void Prepare(int kind);   // S&CAN, M-SCAN, Load LIB
     void DestroyWindow();
     void PostNcDestroy();
+    void Place(QWidget* w, int x, int y, int width, int height);   // dialog units
     QPushButton* AddButton(int id, const char* caption, int x, int y, int w, void (SCAN_Dlg::*handler)());
     void AddLabel(int id, const char* text, int x, int y, int w);
     QLineEdit* AddEdit(int id, int x, int y, int w, int maxLen);

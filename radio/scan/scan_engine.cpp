@@ -41,6 +41,18 @@ void Focus(int id)
 
 ScanView* View() { return TheScanView; }
 
+// The stopped state in the status line, the focus on Restart.
+void ShowStopped()
+{
+    StatusStarted = 0;
+    StatusStopped = 1;
+    StatusRestarted = 0;
+    Focus(1222);
+    MakeTimeStamp(StopStamp, 10);
+    if (ScanView* v = View())
+        v->DrawStatusLine();
+}
+
 }  // namespace
 
 ScanHandlerScope::ScanHandlerScope() { ++ScanHandlerDepth; }
@@ -200,13 +212,7 @@ void ScanLoop(int first)
             RadioOps::ReadSquelch(sqlRule, 10);
             if (SqlOpen == 1) {
                 ScanRunning = 0;
-                StatusStarted = 0;
-                StatusStopped = 1;
-                StatusRestarted = 0;
-                Focus(1222);
-                MakeTimeStamp(StopStamp, 10);
-                if (ScanView* v = View())
-                    v->DrawStatusLine();
+                ShowStopped();
             }
         } else if (StopMode == 1) {
             RadioOps::ReadSquelch(sqlRule, 10);
@@ -237,13 +243,7 @@ void StopScan()
 {
     if (!ScanRunning)
         return;
-    StatusStarted = 0;
-    StatusStopped = 1;
-    StatusRestarted = 0;
-    Focus(1222);
-    MakeTimeStamp(StopStamp, 10);
-    if (ScanView* v = View())
-        v->DrawStatusLine();
+    ShowStopped();
     ScanRunning = 0;
 }
 

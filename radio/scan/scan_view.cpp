@@ -357,11 +357,24 @@ void ScanView::mousePressEvent(QMouseEvent* e)
         QWidget::mousePressEvent(e);
 }
 
-void ScanView::OnLButtonDown(QPoint point)
+int ScanView::ClickedStep(QPoint point) const
 {
     if (ScanRunning || StepCount == 0)
-        return;
-    const int i = HitTestStep(point.x());
+        return -1;
+    return HitTestStep(point.x());
+}
+
+// The clicked step becomes the current frequency and mode.
+static void TakeStep(int i)
+{
+    StrCopy(CurFreqText, StepFreq[i]);
+    CurMode = StepMode[i];
+    ModeIndexToName(CurMode, CurModeName);
+}
+
+void ScanView::OnLButtonDown(QPoint point)
+{
+    const int i = ClickedStep(point);
     if (i < 0)
         return;
     ScanHandlerScope busy;
@@ -372,22 +385,16 @@ void ScanView::OnLButtonDown(QPoint point)
         return;
     ClearScanArea(1);
     DrawStepMarker(i);
-    StrCopy(CurFreqText, StepFreq[i]);
-    CurMode = StepMode[i];
-    ModeIndexToName(CurMode, CurModeName);
+    TakeStep(i);
 }
 
 void ScanView::OnRButtonDown(QPoint point)
 {
-    if (ScanRunning || StepCount == 0)
-        return;
-    const int i = HitTestStep(point.x());
+    const int i = ClickedStep(point);
     if (i < 0)
         return;
     ScanHandlerScope busy;
-    StrCopy(CurFreqText, StepFreq[i]);
-    CurMode = StepMode[i];
-    ModeIndexToName(CurMode, CurModeName);
+    TakeStep(i);
     // The notice is a window of its own: its rectangle is in screen
     // coordinates, at the click point.
     const QPoint g = mapToGlobal(point);

@@ -63,6 +63,8 @@ protected:
 
 private:
     void OnDraw();
+    // The step a click picks: -1 while a scan runs, with no steps or between two steps.
+    int ClickedStep(QPoint point) const;
     void OnLButtonDown(QPoint point);
     void OnRButtonDown(QPoint point);
     void OnKeyDown(int key);
