@@ -409,18 +409,26 @@ void CMainFrame::OnExit() {
     close();
 }
 
-void CMainFrame::OnRemote() {
-    if (Fenced())
-        return;
+bool CMainFrame::PortAvailableForDialog() {
     Invalidate();
     TestComPort(COM_PORT);
     if (COM_PORT < 0 || COM_PORT >= 20 || ComPortAvailable[COM_PORT] == 0) {
         MsgBox(kCaption, "Selected COM-Port is NOT available", 3);
-        return;
+        return false;
     }
+    return true;
+}
+
+void CMainFrame::NoteClientCorner() {
     CaptureWindowRect();
     MainClientLeft = m_ClientRect.left;
     MainClientTop = m_ClientRect.top;
+}
+
+void CMainFrame::OnRemote() {
+    if (Fenced() || !PortAvailableForDialog())
+        return;
+    NoteClientCorner();
     TheRemoteDlg = new REMOTE_Dlg(this);
     TheRemoteDlg->Create();
     if (TheRemoteDlg)
@@ -428,22 +436,14 @@ void CMainFrame::OnRemote() {
 }
 
 void CMainFrame::OnScan() {
-    if (Fenced())
+    if (Fenced() || !PortAvailableForDialog())
         return;
-    Invalidate();
-    TestComPort(COM_PORT);
-    if (COM_PORT < 0 || COM_PORT >= 20 || ComPortAvailable[COM_PORT] == 0) {
-        MsgBox(kCaption, "Selected COM-Port is NOT available", 3);
-        return;
-    }
     // The scan works on the selected radio's record.
     if (RadioSelection < 0 || RadioSelection > 3) {
         MsgBox(kCaption, "Configure/Select a Radio", 3);
         return;
     }
-    CaptureWindowRect();
-    MainClientLeft = m_ClientRect.left;
-    MainClientTop = m_ClientRect.top;
+    NoteClientCorner();
     TheScanDlg = new SCAN_Dlg(this);
     TheScanDlg->Create();
     if (TheScanDlg)

@@ -128,6 +128,11 @@ private:
                         const QKeySequence& key, void (CMainFrame::*handler)());
     void Invalidate();
     void ShowPane();
+    // The Remote and scan dialogs' start: the configured port probed (its
+    // box when it is not available), then the client corner noted for
+    // their popups.
+    bool PortAvailableForDialog();
+    void NoteClientCorner();
 
     CMainClient* m_Client;
     bool m_Configuring = false;
