@@ -196,6 +196,9 @@ void ScanLoop(int first)
         CurStep = i;
         SqlOpen = 0;
         SMeterRaw = 0;
+        // Whether the step talked to the radio (which takes wire time).
+        bool exchanged = StepMode[i] != kSkipMark || WrSpec || StopMode == 2 ||
+                         ((StopMode == 0 || StopMode == 1) && sqlRule != RadioOps::SqlRule::None);
         if (StepMode[i] != kSkipMark) {
             TuneCurrentStep();
             Wait(StepDel);
@@ -234,8 +237,13 @@ void ScanLoop(int first)
             i = i + 1;
         }
         // The step's waits may all be 0: the windows get their turn at
-        // least once a step, so Stop and repaints work at any speed.
-        PumpMessages();
+        // least once a step, so Stop and repaints work at any speed. A step
+        // that neither tuned nor read anything sleeps a moment instead of
+        // spinning (a table of skipped steps with nothing to read).
+        if (exchanged)
+            PumpMessages();
+        else
+            DelayMs(1);
     }
 }
 

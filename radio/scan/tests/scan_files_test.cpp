@@ -78,8 +78,9 @@ TEST_F(ScanFilesTest, RangeGivesItsStepsOrIsRejected)
             EXPECT_STREQ(StepFreq[c.count - 1], c.last);
             EXPECT_EQ(StepMode[c.count - 1], 2);
         }
-        if (c.count < kScanSteps)
+        if (c.count < kScanSteps) {
             EXPECT_STREQ(StepFreq[c.count], "");
+        }
     }
     EXPECT_EQ(BuildScanSteps(5, ""), 0);
     EXPECT_EQ(StepCount, 0);

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
+#include <ctime>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -369,6 +370,51 @@ TEST_F(ScanTest, RangeStopsOnOpenSquelchAndRestartGoesOnAtTheNextStep)
         EXPECT_EQ(CurStep, r.step);
         EXPECT_EQ(StatusStopped, 1);
     }
+}
+
+TEST_F(ScanTest, NoSquelchSourceReadsNoSquelchAndSkippedStepsDoNotSpin)
+{
+    RadioTable[2].SQL_SH = 2;   // neither 15 01 nor the RI line
+    SCAN_Dlg* dlg = OpenWithRange();
+    SetOpenAt({144400000, 144425000, 144450000, 144475000, 144500000});
+    for (int i = 1; i < StepCount; ++i)
+        StepMode[i] = kSkipMark;
+    int steps = 0;
+    WhileWaiting([&] {
+        if (++steps < 20)
+            return false;
+        dlg->OnStop();
+        return true;
+    });
+    const double cpu0 = static_cast<double>(std::clock());
+    QElapsedTimer wall;
+    wall.start();
+    dlg->OnStart();
+    const double cpuMs = (static_cast<double>(std::clock()) - cpu0) * 1000.0 / CLOCKS_PER_SEC;
+    const Lines sent = Sent();
+    ASSERT_GE(sent.size(), 2u);
+    for (size_t k = 1; k < sent.size(); ++k)
+        EXPECT_EQ(sent[k], "05 144400000");   // only step 0 is tuned, no squelch is read
+    EXPECT_EQ(StatusStopped, 1);
+    EXPECT_LT(cpuMs, 0.8 * static_cast<double>(wall.elapsed()) + 20);
+}
+
+TEST_F(ScanTest, DefaultValuesKeepTheTable)
+{
+    SCAN_Dlg* dlg = OpenWithRange();
+    dlg->OnDefaultValues();
+    EXPECT_STREQ(HiF, "147.990,000");
+    EXPECT_EQ(dlg->findChild<QLineEdit*>(QStringLiteral("ctl1212"))->text(), QStringLiteral("147.990,000"));
+    EXPECT_EQ(CurMode, 2);
+    EXPECT_EQ(StopMode, 1);
+    EXPECT_EQ(WrSpec, 1);
+    EXPECT_EQ(LtSpec, 1);
+    EXPECT_EQ(ScanKind, 0);
+    EXPECT_EQ(StepCount, 5);
+    EXPECT_STREQ(StepFreq[4], " 144.500,000");
+    g_Bus->ClearFrames();
+    dlg->OnStoreLib();   // nothing prepared any more: no file dialog, nothing written
+    EXPECT_FALSE(g_Bus->WaitFrames(1, 30));
 }
 
 TEST_F(ScanTest, StopRuleTwoPausesAndStopDuringThePauseEndsAfterIt)
