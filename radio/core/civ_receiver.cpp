@@ -4,7 +4,7 @@
 #include <string>
 
 #include "common/msg.h"
-#include "common/msg_win.h"
+#include "common/notice.h"
 #include "common/strings.h"
 #include "freq_text.h"
 #include "icom_settings.h"
@@ -251,7 +251,7 @@ int CIcomComPort::AwaitReply(int kind) {
             WaitInput(left > 0 ? left : 1);
         }
     }
-    ShowMsgWin(nullptr, CivMsgCaption, CivMsgRadioOff, 1000, 0, 0, 500, 100);
+    TimedNotice(CivMsgCaption, CivMsgRadioOff, 1000, 0, 0, 500, 100);
     return -3;
 }
 
@@ -273,16 +273,16 @@ int CIcomComPort::PollOnce() {
             PostToPollTarget(UM_STATUSLINE_REDRAW);
             break;
         case 250:
-            if (ConfirmationOn) ShowMsgWin(nullptr, CivMsgCaption, "Data NOT OK", 300, 0, 0, 200, 150);
+            if (ConfirmationOn) TimedNotice(CivMsgCaption, "Data NOT OK", 300, 0, 0, 200, 150);
             break;
         case 251:
-            if (ConfirmationOn) ShowMsgWin(nullptr, CivMsgCaption, "Data OK", 300, 0, 0, 200, 150);
+            if (ConfirmationOn) TimedNotice(CivMsgCaption, "Data OK", 300, 0, 0, 200, 150);
             break;
         case 252:
-            ShowMsgWin(nullptr, CivMsgCaption, "Collision on ICOM-Bus", 300, 0, 0, 200, 150);
+            TimedNotice(CivMsgCaption, "Collision on ICOM-Bus", 300, 0, 0, 200, 150);
             break;
         case -3:
-            ShowMsgWin(nullptr, CivMsgCaption, CivMsgRadioOff, 300, 0, 0, 500, 100);
+            TimedNotice(CivMsgCaption, CivMsgRadioOff, 300, 0, 0, 500, 100);
             break;
         default:
             break;

@@ -27,6 +27,7 @@
 #include "radio/core/icom_port.h"
 #include "radio/core/icom_settings.h"
 #include "radio/core/radio_records.h"
+#include "radio/shell/icom_settings_dlg.h"
 #include "radio/shell/small_dialogs.h"
 
 #include "radio/remote/rem_disp.h"
@@ -600,13 +601,17 @@ void CLuICOMApp::OnPortReadable() {
         return;
     }
     OnIdle(m_IdleCount++);
-    if (m_LastPoll == RK_NOTHING) {
-        // Readable without a byte (a hung-up line): look again a little later
-        // instead of spinning on it.
+    // Readable without a byte (a hung-up line): look again a little later
+    // instead of spinning on it. Bytes that stay queued because no radio is
+    // selected to take them: nothing can be taken until one is, so look
+    // again at a slower pace.
+    const bool noRadio = RadioSelection < 0 || RadioSelection > 3;
+    const bool stuck = m_LastPoll == RK_UNKNOWN && noRadio;
+    if (m_LastPoll == RK_NOTHING || stuck) {
         m_Backoff = true;
         if (m_Notifier)
             m_Notifier->setEnabled(false);
-        QTimer::singleShot(5, this, [this] { m_Backoff = false; });
+        QTimer::singleShot(stuck ? 50 : 5, this, [this] { m_Backoff = false; });
     }
     // Bytes still waiting keep the descriptor readable: the loop comes back
     // for the next frame as soon as its queue is empty again.

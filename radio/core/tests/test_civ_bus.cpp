@@ -13,6 +13,7 @@
 #include "civsim.h"
 #include "common/msg.h"
 #include "common/msg_win.h"
+#include "common/notice.h"
 #include "freq_text.h"
 #include "icom_settings.h"
 #include "platform/port_map.h"
@@ -300,6 +301,27 @@ TEST_F(CivBusTest, OperationResultsAndState) {
     EXPECT_EQ(ExchangeBusy, 0);
     DelayMs(30);
     EXPECT_TRUE(bus.Frames().empty());
+}
+
+TEST_F(CivBusTest, SilentRadioReportsItsTimeOutToTheNoticeSink) {
+    Select(2);
+    struct Notice { std::string caption, text; int ms, left, top, right, bottom; };
+    std::vector<Notice> notices;
+    NoticeSink shown = SetNoticeSink([&](const char* c, const char* t, int ms, const NoticeRect& r) {
+        notices.push_back({c, t, ms, r.left, r.top, r.right, r.bottom});
+    });
+    bus.SetPower(0x58, false);
+    EXPECT_EQ(RadioOps::ReadFrequency(), RadioOps::OpResult::TimedOut);
+    IcomPort.CmdReadMode();
+    EXPECT_EQ(IcomPort.WaitReply(4), 0);
+    SetNoticeSink(shown);
+    ASSERT_EQ(notices.size(), 2u);
+    for (const Notice& n : notices) {
+        EXPECT_EQ(n.caption, "ICOM-Message");
+        EXPECT_EQ(n.text, "ERROR: Radio OFF/NOT equipped with this function");
+        EXPECT_EQ(n.ms, 1000);
+        EXPECT_EQ((std::vector<int>{n.left, n.top, n.right, n.bottom}), (std::vector<int>{0, 0, 500, 100}));
+    }
 }
 
 TEST_F(CivBusTest, SquelchByTheRecordsRule) {
