@@ -1,11 +1,10 @@
 #include "radio/scan/scan_engine.h"
 
-#include <QFile>
-#include <QFileDialog>
 #include <QMetaObject>
 #include <QPointer>
 #include <QPushButton>
 
+#include "common/file_dialog.h"
 #include "common/msg.h"
 #include "common/strings.h"
 #include "radio/core/icom_settings.h"
@@ -74,24 +73,18 @@ std::string ScanFileDialog(int kind, const std::string& start)
 {
     if (g_FileHook)
         return g_FileHook(kind, start);
-    const QString name = QFile::decodeName(QByteArray::fromStdString(start));
-    QString chosen;
+    std::string chosen;
+    bool ok;
     if (kind == 0)
-        chosen = QFileDialog::getOpenFileName(nullptr, QStringLiteral("Select a Memory SCAN-File"), name,
-                                              QStringLiteral("Frequency - Files (*.FRE *.fre)"));
+        ok = RunFileDialog(nullptr, true, "Select a Memory SCAN-File", start, "Frequency - Files (*.FRE) |*.fre|",
+                           "", false, chosen);
     else if (kind == 1)
-        chosen = QFileDialog::getOpenFileName(nullptr, QStringLiteral("Select a Library-File"), name,
-                                              QStringLiteral("Library - Files (*.LIB *.lib)"));
-    else {
-        QFileDialog dlg(nullptr, QStringLiteral("File Save As"), name,
-                        QStringLiteral("Library - Files (*.LIB *.lib)"));
-        dlg.setAcceptMode(QFileDialog::AcceptSave);
-        dlg.setDefaultSuffix(QStringLiteral("lib"));
-        dlg.setOption(QFileDialog::DontConfirmOverwrite, false);
-        if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty())
-            chosen = dlg.selectedFiles().first();
-    }
-    return QFile::encodeName(chosen).toStdString();
+        ok = RunFileDialog(nullptr, true, "Select a Library-File", start, "Library - Files (*.LIB) |*.lib|", "",
+                           false, chosen);
+    else
+        ok = RunFileDialog(nullptr, false, "File Save As", start, "Library - Files (*.LIB) |*.lib|", "lib", true,
+                           chosen);
+    return ok ? chosen : std::string();
 }
 
 int ScanLevelRule(int s, int stored)
