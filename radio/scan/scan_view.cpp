@@ -68,8 +68,13 @@ ScanView::ScanView(QWidget* parent) : QWidget(parent)
     m_Font = QFont(QStringLiteral("Courier New"));
     m_Font.setStyleHint(QFont::TypeWriter);
     m_Font.setFixedPitch(true);
-    m_Font.setPixelSize(m_LineH - 1);
     m_Font.setWeight(QFont::Medium);
+    // The whole character cell, descenders too, within one text band.
+    for (int px = m_LineH; px > 6; --px) {
+        m_Font.setPixelSize(px);
+        if (QFontMetrics(m_Font).height() <= m_LineH)
+            break;
+    }
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::CrossCursor);

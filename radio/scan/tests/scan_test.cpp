@@ -634,7 +634,8 @@ TEST_F(ScanTest, DisplayGeometryHitTestAndPixels)
     bool blue = false;
     for (int x = 0; x < 200 && !blue; ++x)
         for (int y = 0; y < 14 && !blue; ++y)
-            blue = px(x, y) == 0x0000FF;
+            blue = qBlue(img.pixel(x, y)) > 200 && qRed(img.pixel(x, y)) < 160 &&
+                   qRed(img.pixel(x, y)) == qGreen(img.pixel(x, y));   // blue text, smoothed
     EXPECT_TRUE(blue);
     // With CurStep 0 a repaint shows no marker.
     CurStep = 0;
