@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <cstdio>
 #include <ctime>
@@ -303,8 +304,13 @@ TEST_F(ScanTest, AttPreampAndLevelBarsSendOneCommandEach)
     for (int i = 0; i < 3; ++i)
         dlg->OnPreamp();
     EXPECT_EQ(Sent(), (Lines{"11 10", "11 20", "11 30", "11 00", "11 10", "16 02 01", "16 02 02", "16 02 00"}));
-    dlg->OnAtt();
-    dlg->OnPreamp();
+    // The same two by their function keys.
+    dlg->activateWindow();
+    QApplication::setActiveWindow(dlg);
+    g_Bus->ClearFrames();
+    QTest::keyClick(dlg, Qt::Key_F2);
+    QTest::keyClick(dlg, Qt::Key_F3);
+    EXPECT_EQ(Sent(), (Lines{"11 20", "16 02 01"}));
     EXPECT_NE(std::strstr(HeaderText, "/Step:.025,000/FM     - Att:2/PAMP:1"), nullptr) << HeaderText;
     EXPECT_EQ(std::string(HeaderText).substr(0, 16), "SCAN:144.400,000");
 
