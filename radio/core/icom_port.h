@@ -16,6 +16,8 @@
 
 #include "platform/serial_device.h"
 
+struct CivFrame;
+
 // Called right before IcomPort lets its device go, so that whoever watches
 // the device for input (the idle poller) stops before the descriptor closes.
 void SetIcomPortReleaseHook(std::function<void()> hook);
@@ -33,10 +35,14 @@ public:
     int ReadMSR();        // 1 a line changed since the last reported change, else 0
     int ReadByte();       // 0..255, -1 queue empty, -2 read failed
     int WriteByte(int byte);  // 1 written, -1 no room, -2 write failed
+    // The n bytes in one write: 1 written, -1 no room for all of them,
+    // -2 write failed (each after its "COM-ERROR" box, as WriteByte).
+    int WriteFrame(const uint8_t* bytes, int n);
     bool IsOpen() const { return m_hCom != nullptr; }
 
     // ---- frame builders (civ_frames.h): true when a frame was built and
-    // written, false when none is defined (nothing sent) ----
+    // written, false when none is defined (nothing sent). Each is the
+    // codec's builder (civ_codec.h) for the active radio and one write. ----
     bool CmdReadFreq();
     bool CmdSetFreq(const char* freqText);
     bool CmdReadMode();
@@ -123,7 +129,7 @@ public:
     int32_t m_RxQueue = 10000;
     int32_t m_TxQueue = 10000;
     char m_OpNames[3][10] = {"OPEN", "CLOSE", "WRITE"};
-    int32_t m_TxFrame[100] = {};         // frame being sent, one byte per slot
+    int32_t m_TxFrame[100] = {};         // last frame sent, one byte per slot
     int32_t m_RxIndex = 0;               // last stored slot of m_RxFrame; -1 before the first FE
     bool m_AwaitRefused = false;         // the last AwaitReply received an FA (250) frame
 
@@ -135,8 +141,9 @@ public:
 
 private:
     void ComError(const char* text);
-    void SendFrame(int len);             // writes m_TxFrame[0..len-1]
-    int StartFrame();                    // FE FE addr E0; slot count, or -1 when no radio is selected
+    bool RadioSelected() const;          // RadioSelection 0..3
+    // Writes f when built (keeping a copy in m_TxFrame); returns built.
+    bool SendFrame(const CivFrame& f, bool built);
 };
 
 extern CIcomComPort IcomPort;

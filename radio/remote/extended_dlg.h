@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "radio/core/radio_ops.h"
+#include "radio/shell/luicom_windows.h"
 
 class QLabel;
 class QPushButton;
@@ -73,4 +74,3 @@ private:
     int m_ButtonCount = 0;
 };
 
-extern EXTENDED_Dlg* TheExtendedDlg;

@@ -16,7 +16,7 @@
 #include "radio/core/freq_text.h"
 #include "radio/core/radio_ops.h"
 #include "radio/remote/remote_busy.h"
-#include "radio/shell/main_frame.h"
+#include "radio/shell/luicom_windows.h"
 
 RemDisp* TheRemDisp = nullptr;
 char DigitCache[13];

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "radio/core/radio_state.h"
+#include "radio/shell/luicom_windows.h"
 
 class RemDisp : public QWidget {
     Q_OBJECT
@@ -75,6 +76,5 @@ private:
     int m_CellPaints[12] = {};
 };
 
-extern RemDisp* TheRemDisp;
 // The character last drawn in each of the 12 digit cells.
 extern char DigitCache[13];

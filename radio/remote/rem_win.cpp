@@ -14,7 +14,7 @@
 
 #include "common/ansi.h"
 #include "radio/remote/line_store.h"
-#include "radio/shell/main_frame.h"
+#include "radio/shell/luicom_windows.h"
 
 RemWin* TheRemWin = nullptr;
 

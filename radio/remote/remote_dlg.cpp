@@ -26,7 +26,7 @@
 #include "radio/remote/remote_busy.h"
 #include "radio/shell/input_dlg.h"
 #include "radio/shell/lu_dialog.h"
-#include "radio/shell/main_frame.h"
+#include "radio/shell/luicom_windows.h"
 #include "radio/shell/small_dialogs.h"
 
 REMOTE_Dlg* TheRemoteDlg = nullptr;
@@ -58,6 +58,26 @@ int StepCodeOfStepText() { return RadioOps::StepCodeOf(StepText); }
 }  // namespace
 
 void SetRemoteFileDialogHook(RemoteFileDialogHook hook) { g_FileDialogHook = std::move(hook); }
+
+void OpenRemoteDialog(QWidget* owner)
+{
+    TheRemoteDlg = new REMOTE_Dlg(owner);
+    TheRemoteDlg->Create();
+    if (TheRemoteDlg)
+        TheRemoteDlg->show();
+}
+
+void CloseRemoteWindowsOnExit()
+{
+    if (TheRemWin) {
+        TheRemWin->DestroyWindow();
+        TheRemWin = nullptr;
+    }
+    if (TheRemoteDlg && TheRemDisp) {
+        TheRemDisp->DestroyWindow();
+        TheRemDisp = nullptr;
+    }
+}
 
 REMOTE_Dlg::REMOTE_Dlg(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)

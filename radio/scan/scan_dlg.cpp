@@ -28,10 +28,32 @@
 #include "radio/scan/scan_view.h"
 #include "radio/shell/input_dlg.h"
 #include "radio/shell/lu_dialog.h"
-#include "radio/shell/main_frame.h"
+#include "radio/shell/luicom_windows.h"
 #include "radio/shell/small_dialogs.h"
 
 SCAN_Dlg* TheScanDlg = nullptr;
+
+void OpenScanDialog(QWidget* owner)
+{
+    TheScanDlg = new SCAN_Dlg(owner);
+    TheScanDlg->Create();
+    if (TheScanDlg)
+        TheScanDlg->show();
+}
+
+void CloseScanWindowsOnExit()
+{
+    if (!TheScanDlg)
+        return;
+    if (TheScanView) {
+        delete TheScanView;
+        TheScanView = nullptr;
+    }
+    if (TheScanDisp) {
+        TheScanDisp->DestroyWindow();
+        TheScanDisp = nullptr;
+    }
+}
 
 namespace {
 

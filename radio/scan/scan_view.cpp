@@ -20,7 +20,7 @@
 #include "radio/core/radio_state.h"
 #include "radio/scan/scan_data.h"
 #include "radio/scan/scan_engine.h"
-#include "radio/shell/main_frame.h"
+#include "radio/shell/luicom_windows.h"
 
 char HeaderText[200] = "";
 char StatusText[200] = "";

@@ -30,11 +30,6 @@
 #include "radio/shell/icom_settings_dlg.h"
 #include "radio/shell/small_dialogs.h"
 
-#include "radio/remote/rem_disp.h"
-#include "radio/remote/rem_win.h"
-#include "radio/remote/remote_dlg.h"
-#include "radio/scan/scan_dlg.h"
-#include "radio/scan/scan_view.h"
 
 char PaneText[256] = "Ready";
 int MainClientLeft = 0;
@@ -335,24 +330,8 @@ void CMainFrame::closeEvent(QCloseEvent* e) {
         e->ignore();
         return;
     }
-    if (TheRemWin) {
-        TheRemWin->DestroyWindow();
-        TheRemWin = nullptr;
-    }
-    if (TheRemoteDlg && TheRemDisp) {
-        TheRemDisp->DestroyWindow();
-        TheRemDisp = nullptr;
-    }
-    if (TheScanDlg) {
-        if (TheScanView) {
-            delete TheScanView;
-            TheScanView = nullptr;
-        }
-        if (TheScanDisp) {
-            TheScanDisp->DestroyWindow();
-            TheScanDisp = nullptr;
-        }
-    }
+    CloseRemoteWindowsOnExit();
+    CloseScanWindowsOnExit();
     if (ActiveMsgWin)
         delete ActiveMsgWin;  // its destructor clears the pointer; the waiting ShowMsgWin sees it gone
     CaptureWindowRect();
@@ -430,10 +409,7 @@ void CMainFrame::OnRemote() {
     if (Fenced() || !PortAvailableForDialog())
         return;
     NoteClientCorner();
-    TheRemoteDlg = new REMOTE_Dlg(this);
-    TheRemoteDlg->Create();
-    if (TheRemoteDlg)
-        TheRemoteDlg->show();
+    OpenRemoteDialog(this);
 }
 
 void CMainFrame::OnScan() {
@@ -445,10 +421,7 @@ void CMainFrame::OnScan() {
         return;
     }
     NoteClientCorner();
-    TheScanDlg = new SCAN_Dlg(this);
-    TheScanDlg->Create();
-    if (TheScanDlg)
-        TheScanDlg->show();
+    OpenScanDialog(this);
 }
 
 void CMainFrame::OnComSettings() {
