@@ -64,12 +64,7 @@ bool Stands(int r) {
 // Reads and assembles one frame (from the first FE, within the frame time
 // limit); the codec classifies and decodes it.
 int CIcomComPort::ReceiveFrame() {
-    if (!m_hCom) return RK_NOTHING;
-    {
-        uint32_t errors = 0;
-        plat::QueueStatus st{};
-        if (!m_hCom->clearError(errors, &st) || st.inQueue == 0) return RK_NOTHING;
-    }
+    if (!WaitInput(0)) return RK_NOTHING;  // nothing waiting, or no port (any more)
     if (RadioSelection < 0 || RadioSelection > 3) return RK_UNKNOWN;
 
     m_RxIndex = -1;
@@ -77,6 +72,7 @@ int CIcomComPort::ReceiveFrame() {
     uint32_t start = plat::TickCount();
     for (;;) {
         int b = ReadByte();
+        if (!m_hCom) return RK_NOTHING;  // the device went away
         if (b == CIV_COLLISION) {
             ClrRXBuf();
             return RK_FC;
