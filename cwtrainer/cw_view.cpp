@@ -54,12 +54,6 @@ const QColor Green(37, 207, 7);
 const QColor Red(255, 0, 0);
 const QColor Magenta(255, 0, 255);
 
-void Wait(int32_t ms)
-{
-    if (ms > 0)
-        DelayMs(static_cast<uint32_t>(ms));
-}
-
 // The class library's report of a file it could not open.
 void ReportOpenFailure(const std::string& path)
 {
@@ -224,6 +218,7 @@ void CCwView::SendLoopKeyboard()
         return;   // the running loop keys what was just appended
     LoopGuard guard;
     SendBusy = 1;
+    SendRun run;   // may handle events while the sound starts: busy first
     while (KeyBuffer[0] != 0) {
         KeyHeadInFlight = true;
         SendMorseChar(KeyBuffer[0]);
@@ -231,6 +226,10 @@ void CCwView::SendLoopKeyboard()
         if (KeyHeadInFlight && KeyBuffer[0] != 0)
             StrDelChar(KeyBuffer, 0);
         KeyHeadInFlight = false;
+        if (WaveOutLost) {
+            OnStop();
+            break;
+        }
         PumpMessages();
     }
     SendBusy = 0;
@@ -240,18 +239,21 @@ void CCwView::SendLoopRandom()
 {
     LoopGuard guard;
     m_StopRequest = 0;
+    SendRun run;   // may handle events (a stop) while the sound starts
     do {
         PumpMessages();
-        for (int k = 0; k < 5; ++k) {
+        for (int k = 0; k < 5 && !WaveOutLost; ++k) {
             const int index = CW_MoCo == 0 ? RandomInRange(0, 46) : RandomInRange(0, 40);
             KeyBuffer[0] = static_cast<char>(MorseTable.characters[index]);
             KeyBuffer[1] = 0;
             update();
             SendMorseChar(KeyBuffer[0]);
         }
+        if (WaveOutLost)
+            break;
         LogLine("\n");
-        Wait(WordGapMs);
-    } while (!m_StopRequest);
+        SendPause(WordGapMs);
+    } while (!m_StopRequest && !WaveOutLost);
     OnStop();
 }
 
@@ -275,26 +277,25 @@ void CCwView::SendLoopFile()
     }
     m_StopRequest = 0;
     // Runs to the end of the text read: a line end counts once, whether the
-    // file ends its lines in CR LF or in LF alone.
-    char chunk[512];
-    bool stop = false;
-    while (!stop && file.ReadString(chunk, sizeof chunk)) {
-        for (const char* p = chunk; *p; ++p) {
-            PumpMessages();
-            const char c = ToUpperChar(*p);
-            if (c == '\n' || c == '\r') {
-                Wait(WordGapMs);
-                continue;
-            }
-            KeyBuffer[0] = c;
-            KeyBuffer[1] = 0;
-            update();
-            SendMorseChar(c);
-            if (m_StopRequest) {
-                stop = true;
+    // file ends its lines in CR LF or in LF alone. One character at a time,
+    // so that every byte read is keyed, a NUL byte too.
+    SendRun run;
+    char one[2];
+    while (file.ReadString(one, sizeof one)) {
+        PumpMessages();
+        const char c = ToUpperChar(one[0]);
+        if (c == '\n' || c == '\r') {
+            SendPause(WordGapMs);
+            if (WaveOutLost)
                 break;
-            }
+            continue;
         }
+        KeyBuffer[0] = c;
+        KeyBuffer[1] = 0;
+        update();
+        SendMorseChar(c);
+        if (m_StopRequest || WaveOutLost)
+            break;
     }
     m_StopRequest = 1;
     file.Close();

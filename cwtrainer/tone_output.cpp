@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <thread>
 #include <new>
+#include <thread>
+#include <vector>
 
 #include "common/msg.h"
 #include "common/strings.h"
@@ -21,8 +22,20 @@ uint8_t* DotBuffer = nullptr;
 uint8_t* DashBuffer = nullptr;
 double TonePhase = 0.0;
 
+bool WaveOutLost = false;
+
 using Clock = std::chrono::steady_clock;
 constexpr int64_t FineWaitUs = 4000;
+// Smallest piece written while the stream is paced (10 ms), and the silence
+// a stream that has stopped starts with, so that no part of the first
+// element is lost while the device starts (its buffer, 100 ms).
+constexpr int64_t WaveChunkSamples = ToneSampleRate * 10 / 1000;
+constexpr int64_t WavePrimeSamples = ToneSampleRate * plat::WaveOutBufferMs / 1000;
+// An element due longer ago than this (the loop was held up, for example by
+// a message box) moves the rest of the run's timeline instead of rushing it.
+constexpr int64_t TimelineSlipMs = 100;
+// A device that takes nothing for this long while samples wait has failed.
+constexpr int64_t WaveStallMs = 2000;
 
 // Waits until the deadline while dispatching events: DelayMs for the bulk,
 // then short sleeps between event passes for the last milliseconds, so that
@@ -44,15 +57,162 @@ static void WaitUntil(Clock::time_point deadline)
     }
 }
 
-static Clock::time_point After(Clock::time_point from, int32_t ms)
+namespace {
+
+// The current run. Its deadline is `ms` of element timing after `start`
+// (speaker, and a sound card without a device); on the sound card the
+// deadline is sample ms * 11025 / 1000 of the run's stream, of which
+// `written` samples have been queued.
+struct Timeline {
+    int depth = 0;
+    bool stream = false;
+    Clock::time_point start;
+    int64_t ms = 0;
+    int64_t written = 0;
+} Run;
+
+int64_t StreamSamplesAt(int64_t ms)
 {
-    return from + std::chrono::milliseconds(ms > 0 ? ms : 0);
+    return ms * ToneSampleRate / 1000;
 }
 
-static void Wait(int32_t ms)
+Clock::time_point Deadline()
 {
-    if (ms > 0)
-        WaitUntil(After(Clock::now(), ms));
+    return Run.start + std::chrono::milliseconds(Run.ms);
+}
+
+void ReleaseToneBuffers()
+{
+    delete[] DotBuffer;
+    delete[] DashBuffer;
+    DotBuffer = nullptr;
+    DashBuffer = nullptr;
+}
+
+// The device failed while sending: close it, say so once, and let the rest
+// of the run keep its time silently until the loops end it.
+void LoseWaveOut()
+{
+    if (WaveOutHandle) {
+        WaveOutHandle->reset();
+        WaveOutHandle->close();
+        WaveOutHandle.reset();
+        ReleaseToneBuffers();
+        WavePrepared = 0;   // the next opening (after the options) tries again
+    }
+    Run.stream = false;
+    Run.start = Clock::now() - std::chrono::milliseconds(Run.ms);
+    if (!WaveOutLost) {
+        WaveOutLost = true;
+        MsgBox("LuCW", "Error opening waveform audio device!", 3);
+    }
+}
+
+// Queues samples (null: silence) on the stream, keeping at most
+// WaveLeadSamples queued ahead; waits for room in DelayMs, so events are
+// handled meanwhile. False when the device failed (it is then closed).
+bool StreamOut(const uint8_t* data, int64_t count, bool ofRun = true)
+{
+    static const std::vector<uint8_t> silence(WaveLeadSamples, ToneSilence);
+    long lastQueued = -1;
+    Clock::time_point unchangedSince = Clock::now();
+    while (count > 0) {
+        if (!WaveOutHandle)
+            return false;
+        const long queued = WaveOutHandle->queued();
+        if (queued < 0) {
+            LoseWaveOut();
+            return false;
+        }
+        const int64_t room = WaveLeadSamples - queued;
+        const int64_t want = std::min<int64_t>(count, WaveChunkSamples);
+        if (room < want) {
+            const Clock::time_point now = Clock::now();
+            if (queued != lastQueued) {
+                lastQueued = queued;
+                unchangedSince = now;
+            } else if (now - unchangedSince > std::chrono::milliseconds(WaveStallMs)) {
+                LoseWaveOut();
+                return false;
+            }
+            DelayMs(static_cast<uint32_t>(std::max<int64_t>(1, (want - room) * 1000 / ToneSampleRate)));
+            continue;
+        }
+        const int64_t n = std::min(count, room);
+        if (!WaveOutHandle->write(data ? data : silence.data(), static_cast<size_t>(n))) {
+            LoseWaveOut();
+            return false;
+        }
+        if (data)
+            data += n;
+        count -= n;
+        if (ofRun)
+            Run.written += n;
+    }
+    return true;
+}
+
+// Moves the deadline on by ms and waits for it: on the stream by queueing
+// the silence up to it, else on the clock.
+void Advance(int32_t ms)
+{
+    Run.ms += ms > 0 ? ms : 0;
+    if (Run.stream) {
+        const int64_t gap = StreamSamplesAt(Run.ms) - Run.written;
+        if (gap > 0 && StreamOut(nullptr, gap))
+            return;
+        if (Run.stream)
+            return;
+    }
+    WaitUntil(Deadline());
+}
+
+// An element is due: on the clock, a run that was held up long past its
+// deadline goes on from now.
+void CatchUp()
+{
+    const Clock::time_point now = Clock::now();
+    if (now - Deadline() > std::chrono::milliseconds(TimelineSlipMs))
+        Run.start = now - std::chrono::milliseconds(Run.ms);
+    WaitUntil(Deadline());
+}
+
+}  // namespace
+
+void BeginSendRun()
+{
+    if (Run.depth++ > 0)
+        return;
+    WaveOutLost = false;
+    Run.start = Clock::now();
+    Run.ms = 0;
+    Run.written = 0;
+    Run.stream = CW_Audio == 1 && WaveOutHandle && DotBuffer && DashBuffer;
+    if (!Run.stream)
+        return;
+    // A stream still playing the end of the last run goes straight on. One
+    // that has played out is started afresh (a sound server would otherwise
+    // count the time it ran dry against the next samples and skip the start
+    // of the first element), with a buffer of silence first.
+    const long queued = WaveOutHandle->queued();
+    if (queued < 0) {
+        LoseWaveOut();
+    } else if (queued == 0) {
+        WaveOutHandle->reset();
+        StreamOut(nullptr, WavePrimeSamples, false);
+    }
+}
+
+void EndSendRun()
+{
+    if (Run.depth > 0)
+        --Run.depth;
+}
+
+void SendPause(int32_t ms)
+{
+    SendRun run;
+    Advance(ms);
 }
 
 void PlayBeep(int32_t freqHz, int32_t durationMs)
@@ -63,59 +223,39 @@ void PlayBeep(int32_t freqHz, int32_t durationMs)
 
 void SendMorseChar(char ch)
 {
+    SendRun run;
     if (ch == ' ') {
-        Wait(WordGapMs);
+        Advance(WordGapMs);
         LogSentChar(' ');
         return;
     }
     if (ch == '\n' || ch == '\r') {
-        Wait(WordGapMs);
+        Advance(WordGapMs);
         LogLine("\n");
         return;
     }
     const char u = ToUpperChar(ch);
     const char* code = MorseCode(FindMorseIndex(u));
 
-    // Each pause is timed from the start of its element, so that neither
-    // the tone's own length nor the write add to the element's time.
-    Clock::time_point next = Clock::now();
-    if (CW_Audio == 0) {
-        for (const char* p = code; *p; ++p) {
-            if (*p != '.' && *p != '-')
-                continue;
-            const int32_t length = *p == '.' ? DotMs : DashMs;
-            const Clock::time_point start = Clock::now();
-            PlayBeep(CW_Pitch, length);
-            next = After(After(start, length), ElementGapMs);
-            WaitUntil(next);
+    for (const char* p = code; *p && (CW_Audio == 0 || CW_Audio == 1); ++p) {
+        if (*p != '.' && *p != '-')
+            continue;
+        const bool dot = *p == '.';
+        if (CW_Audio == 0) {
+            CatchUp();
+            PlayBeep(CW_Pitch, dot ? DotMs : DashMs);
+            Advance((dot ? DotMs : DashMs) + ElementGapMs);
+            continue;
         }
-    } else if (CW_Audio == 1) {
-        for (const char* p = code; *p; ++p) {
-            if (*p != '.' && *p != '-')
-                continue;
-            const bool dot = *p == '.';
-            const Clock::time_point start = Clock::now();
-            if (WaveOutHandle && DotBuffer && DashBuffer) {
-                if (dot)
-                    WaveOutHandle->write(DotBuffer, static_cast<size_t>(DotSamples));
-                else
-                    WaveOutHandle->write(DashBuffer, static_cast<size_t>(DashSamples));
-            }
-            WaitUntil(After(start, dot ? WaveDotWaitMs : WaveDashWaitMs));
-            next = After(After(start, dot ? WaveDotWaitMs : WaveDashWaitMs), ElementGapMs);
-            WaitUntil(next);
-        }
+        // Sound card: the tone buffer, then silence up to the next element.
+        if (Run.stream)
+            StreamOut(dot ? DotBuffer : DashBuffer, dot ? DotSamples : DashSamples);
+        else
+            CatchUp();
+        Advance((dot ? WaveDotWaitMs : WaveDashWaitMs) + ElementGapMs);
     }
-    WaitUntil(After(next, CharGapMs));
+    Advance(CharGapMs);
     LogSentChar(u);
-}
-
-static void ReleaseToneBuffers()
-{
-    delete[] DotBuffer;
-    delete[] DashBuffer;
-    DotBuffer = nullptr;
-    DashBuffer = nullptr;
 }
 
 void OpenWaveOut()
@@ -211,6 +351,7 @@ void OnCwTest()
         switched = true;
     }
     if (CW_Audio == 0) {
+        SendRun run;
         for (const char* p = "cq"; *p; ++p) {
             KeyBuffer[0] = *p;
             KeyBuffer[1] = 0;

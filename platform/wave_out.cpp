@@ -1,9 +1,13 @@
 // Wave output on ALSA: "default" device, unsigned 8-bit mono at 11025 Hz.
 //
 // write() hands the samples to ALSA at once as far as the device buffer has
-// room (it holds about two seconds) and queues the rest in memory; a feeder
-// thread passes the queue on as room appears, so the caller never waits for
-// the sound to play. Every ALSA call on the handle is made under one mutex.
+// room and queues the rest in memory; a feeder thread passes the queue on as
+// room appears, so the caller never waits for the sound to play. queued()
+// tells how much is still to play, for writers that pace themselves on the
+// stream. An underrun (the device played everything it had) is recovered and
+// the samples that met it are written again, none dropped; a device that
+// has gone (unplugged, sound server ended) fails every later call. Every
+// ALSA call on the handle is made under one mutex.
 #include "platform/wave_out.h"
 
 #include "platform/alsa_quiet.h"
@@ -51,7 +55,11 @@ public:
             return false;
         }
         pcm_ = pcm;
+        snd_pcm_uframes_t period = 0;
+        if (snd_pcm_get_params(pcm, &bufferFrames_, &period) < 0)
+            bufferFrames_ = 0;
         stop_ = false;
+        failed_ = false;
         feeder_ = std::thread([this] { feedLoop(); });
         return true;
     }
@@ -63,7 +71,7 @@ public:
         if (!pcm_ || (!samples && count))
             return false;
         std::lock_guard<std::mutex> lock(m_);
-        if (!feedLocked())
+        if (failed_ || !feedLocked())
             return false;
         size_t taken = 0;
         if (queue_.size() == queuePos_) {
@@ -79,6 +87,45 @@ public:
         return true;
     }
 
+    long queued() override
+    {
+        if (!pcm_)
+            return -1;
+        std::lock_guard<std::mutex> lock(m_);
+        if (failed_)
+            return -1;
+        const long waiting = long(queue_.size() - queuePos_);
+        switch (snd_pcm_state(pcm_)) {
+        case SND_PCM_STATE_XRUN:
+            // Played out. With nothing waiting the stream has simply ended:
+            // make it ready to start again with the next write.
+            if (waiting == 0 && snd_pcm_prepare(pcm_) < 0)
+                return fail();
+            return waiting;
+        case SND_PCM_STATE_DISCONNECTED:
+            return fail();
+        case SND_PCM_STATE_OPEN:
+        case SND_PCM_STATE_SETUP:
+            return waiting;
+        case SND_PCM_STATE_PREPARED: {
+            // Not started yet: what it holds waits for the start. Asking a
+            // plugin for its delay now may unsettle it.
+            const snd_pcm_sframes_t avail = snd_pcm_avail_update(pcm_);
+            return waiting + (avail >= 0 && snd_pcm_uframes_t(avail) < bufferFrames_
+                                  ? long(bufferFrames_ - snd_pcm_uframes_t(avail)) : 0);
+        }
+        default:
+            break;
+        }
+        snd_pcm_sframes_t delay = 0;
+        const int r = snd_pcm_delay(pcm_, &delay);
+        if (r == -EPIPE || r == -ESTRPIPE)
+            return waiting;   // recovered by the next write
+        if (r < 0)
+            return fail();
+        return waiting + (delay > 0 ? long(delay) : 0);
+    }
+
     bool reset() override
     {
         if (!pcm_)
@@ -86,6 +133,8 @@ public:
         std::lock_guard<std::mutex> lock(m_);
         queue_.clear();
         queuePos_ = 0;
+        if (failed_)
+            return false;
         snd_pcm_drop(pcm_);
         return snd_pcm_prepare(pcm_) >= 0;
     }
@@ -120,9 +169,11 @@ private:
             snd_pcm_hw_params_set_rate_resample(pcm, hw, 1) < 0 ||
             snd_pcm_hw_params_set_rate(pcm, hw, kRate, 0) < 0)
             return false;
-        unsigned bufferUs = 2000000;
+        // A short buffer in short periods, so that a writer keeping only a
+        // little queued is fed in time (more waits in the memory queue).
+        unsigned bufferUs = WaveOutBufferMs * 1000;
         snd_pcm_hw_params_set_buffer_time_near(pcm, hw, &bufferUs, nullptr);
-        unsigned periodUs = 50000;
+        unsigned periodUs = 10000;
         snd_pcm_hw_params_set_period_time_near(pcm, hw, &periodUs, nullptr);
         if (snd_pcm_hw_params(pcm, hw) < 0)
             return false;
@@ -135,24 +186,38 @@ private:
         return snd_pcm_prepare(pcm) >= 0;
     }
 
+    // Device failure for good: every later call fails.
+    long fail()
+    {
+        failed_ = true;
+        queue_.clear();
+        queuePos_ = 0;
+        return -1;
+    }
+
     // Writes what fits now; the count taken, or -1 on a failure that
-    // recovery could not mend.
+    // recovery could not mend. After an underrun or a suspend the stream is
+    // started again and the same samples are written, so none are lost.
     long writeLocked(const uint8_t* data, size_t count)
     {
         size_t done = 0;
-        int recoveries = 0;
+        int fruitless = 0;   // recoveries in a row that let nothing through
         while (done < count) {
             snd_pcm_sframes_t r =
                 snd_pcm_writei(pcm_, data + done, snd_pcm_uframes_t(count - done));
             if (r > 0) {
                 done += size_t(r);
+                fruitless = 0;
                 continue;
             }
             if (r == -EAGAIN || r == 0)
                 break;
-            // Played out (underrun) or suspended: start again.
-            if (++recoveries > 2 || snd_pcm_recover(pcm_, int(r), 1) < 0)
-                return done > 0 ? long(done) : -1;
+            if (r == -EPIPE || r == -ESTRPIPE || r == -EINTR) {
+                if (++fruitless <= 4 && snd_pcm_recover(pcm_, int(r), 1) >= 0)
+                    continue;
+            }
+            fail();
+            return -1;
         }
         return long(done);
     }
@@ -181,11 +246,8 @@ private:
                 cv_.wait(lock, [this] { return stop_ || queuePos_ != queue_.size(); });
                 continue;
             }
-            if (!feedLocked()) {
-                queue_.clear();
-                queuePos_ = 0;
-                continue;
-            }
+            if (!feedLocked())
+                continue;   // failed: the queue is gone, wait for close
             if (queuePos_ != queue_.size())
                 cv_.wait_for(lock, std::chrono::milliseconds(20));
         }
@@ -197,6 +259,8 @@ private:
     std::vector<uint8_t> queue_;
     size_t queuePos_ = 0;
     bool stop_ = false;
+    bool failed_ = false;
+    snd_pcm_uframes_t bufferFrames_ = 0;
     std::thread feeder_;
 };
 

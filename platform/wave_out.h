@@ -8,15 +8,25 @@
 
 namespace plat {
 
+// The device buffer. A stream that starts (after opening, a reset, or once
+// it has played out) should begin with this much silence: a sound server
+// may take a whole buffer at its start and skip what it does not find.
+constexpr unsigned WaveOutBufferMs = 100;
+
 class WaveOut {
 public:
     virtual ~WaveOut() = default;
     // Opens the "default" device for 8-bit unsigned mono at 11025 Hz.
     virtual bool open() = 0;
     virtual bool isOpen() const = 0;
-    // Queues a buffer for playing and returns without waiting for it to play.
-    // The caller keeps the buffer alive until reset or close.
+    // Queues samples for playing right after those written before, and
+    // returns without waiting for them to play (they are copied). False once
+    // the device has failed for good.
     virtual bool write(const uint8_t* samples, size_t count) = 0;
+    // Samples written and not yet played (queued here and in the device), so
+    // that a writer can keep a steady amount ahead; -1 once the device has
+    // failed for good (unplugged, sound server gone).
+    virtual long queued() = 0;
     // Stops playing and drops what is queued.
     virtual bool reset() = 0;
     // Stops the device and closes it.

@@ -21,7 +21,9 @@ std::string g_Home;
 std::string g_Raw;
 }
 
-TEST(CwAlsa, ParisAtSpeedFiftyWritesItsDotAndDashBuffersInOrder)
+// "PARIS" as one sending run reaches the device as one stream: every tone
+// buffer and every pause in the element timing's sample counts.
+TEST(CwAlsa, ParisRunReachesTheDeviceAsOneStreamOfTonesAndPauses)
 {
     TempDir work;
     std::vector<std::string> boxes;
@@ -29,33 +31,28 @@ TEST(CwAlsa, ParisAtSpeedFiftyWritesItsDotAndDashBuffersInOrder)
         boxes.push_back(text);
         return IDOK;
     });
-    ResetCwSettings();
-    CW_Audio = 1;
-    CW_Speed = 50;
-    CW_Pitch = 700;
-    CW_Mode = 2;
-    OpenWaveOut();
-    ASSERT_TRUE(WaveOutHandle) << (boxes.empty() ? "" : boxes[0]);
+    for (int speed : {30, 50, 120}) {
+        ResetCwSettings();
+        CW_Audio = 1;
+        CW_Speed = speed;
+        CW_Pitch = 700;
+        CW_Mode = 2;
+        std::remove(g_Raw.c_str());
+        OpenWaveOut();
+        ASSERT_TRUE(WaveOutHandle) << (boxes.empty() ? "" : boxes[0]);
+        {
+            SendRun run;
+            for (char c : std::string("PARIS"))
+                SendMorseChar(c);
+        }
+        CloseWaveOut();
 
-    for (char c : std::string("PARIS"))
-        SendMorseChar(c);
-    CloseWaveOut();
-    EXPECT_TRUE(boxes.empty());
-
-    const std::vector<uint8_t> dot = ReferenceTone(50, 50, 700);
-    const std::vector<uint8_t> dash = ReferenceTone(150, 50, 700);
-    ASSERT_EQ(dot.size(), 551u);
-    ASSERT_EQ(dash.size(), 1653u);
-    std::vector<uint8_t> expected;
-    for (char sym : std::string(".--." ".-" ".-." ".." "...")) {
-        const auto& b = sym == '.' ? dot : dash;
-        expected.insert(expected.end(), b.begin(), b.end());
+        const std::string raw = ReadAll(g_Raw);
+        const std::vector<uint8_t> got(raw.begin(), raw.end());
+        EXPECT_EQ(StreamMismatch(got, StreamFor(ParisCodes, speed, 700), 11025 * 100 / 1000), "") << speed;
     }
-    const std::string raw = ReadAll(g_Raw);
-    const std::vector<uint8_t> got(raw.begin(), raw.end());
-    EXPECT_EQ(got.size(), expected.size());
-    EXPECT_TRUE(got == expected) << "the samples read back differ from the tone buffers";
-    EXPECT_EQ(ReadAll(work.file("CW_CTRL.txt")), "PARIS");
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(ReadAll(work.file("CW_CTRL.txt")), "PARISPARISPARIS");
     SetMsgBoxHook({});
 }
 

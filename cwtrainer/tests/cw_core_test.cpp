@@ -2,6 +2,7 @@
 // the control file and CW.INI.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <set>
@@ -232,31 +233,98 @@ TEST_F(CwCore, SpecialCharactersSpacesAndLineEnds)
 
 TEST_F(CwCore, SoundCardPathWritesBuffersInOrderAndClosesInOrder)
 {
+    wave->rate = 11025;   // plays in real time
     CW_Audio = 1;
     CW_Speed = 30;
     OpenWaveOut();
     ASSERT_TRUE(WaveOutHandle);
-    const std::vector<uint8_t> dot(DotBuffer, DotBuffer + DotSamples);
-    const std::vector<uint8_t> dash(DashBuffer, DashBuffer + DashSamples);
+    EXPECT_EQ(std::vector<uint8_t>(DotBuffer, DotBuffer + DotSamples), ReferenceTone(30, 30, 700));
 
     const auto start = Clock::now();
     SendMorseChar('r');   // .-.
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-    ASSERT_EQ(wave->writes.size(), 3u);
-    EXPECT_EQ(wave->writes[0], dot);
-    EXPECT_EQ(wave->writes[1], dash);
-    EXPECT_EQ(wave->writes[2], dot);
+    // Dot, dash, dot with their silences, after at most 100 ms of silence
+    // that starts the stream.
+    EXPECT_EQ(StreamMismatch(wave->Stream(), StreamFor({".-."}, 30, 700), 11025 * 100 / 1000), "");
     EXPECT_TRUE(tones.empty());
-    // 35 + 30, 95 + 30, 35 + 30, then 90.
-    EXPECT_GE(ms, 65 + 125 + 65 + 90);
+    // 35 + 30, 95 + 30, 35 + 30, then 90 of element timing, less what is
+    // still queued when the call returns.
+    EXPECT_GE(ms, 65 + 125 + 65 + 90 - 50);
+    EXPECT_LE(wave->maxQueued, 11025 * 50 / 1000);
 
     CloseWaveOut();
-    const std::vector<std::string> expected = {"open", "write", "write", "write", "reset", "close"};
-    EXPECT_EQ(wave->calls, expected);
+    // Opened, started afresh, written, stopped and closed.
+    ASSERT_GE(wave->calls.size(), 5u);
+    EXPECT_EQ(wave->calls[0], "open");
+    EXPECT_EQ(wave->calls[1], "reset");
+    EXPECT_EQ(std::count(wave->calls.begin() + 2, wave->calls.end() - 2, "write"), long(wave->calls.size()) - 4);
+    EXPECT_EQ(wave->calls[wave->calls.size() - 2], "reset");
+    EXPECT_EQ(wave->calls.back(), "close");
     EXPECT_FALSE(WaveOutHandle);
     EXPECT_EQ(DotBuffer, nullptr);
     EXPECT_EQ(WavePrepared, 0);
     EXPECT_TRUE(boxes.empty());
+}
+
+// One run of "PARIS", as the sending loops key it: a single stream with
+// every tone buffer and every pause in the element timing's sample counts,
+// never more than 50 ms queued ahead.
+TEST_F(CwCore, SoundCardRunIsOneStreamOfTonesAndPausesInTheirCounts)
+{
+    CW_Audio = 1;
+    CW_Mode = 2;
+    for (int speed : {30, 50, 120}) {
+        wave = InstallFakeWaveOut();
+        wave->rate = 4 * 11025;   // plays four times as fast: the pacing, but quicker
+        CW_Speed = speed;
+        OpenWaveOut();
+        ASSERT_TRUE(WaveOutHandle) << speed;
+        {
+            SendRun run;
+            for (char c : std::string("PARIS"))
+                SendMorseChar(c);
+        }
+        CloseWaveOut();
+        const ExpectedStream want = StreamFor(ParisCodes, speed, 700);
+        EXPECT_EQ(want.runs.size(), 2u * 14) << speed;   // 14 elements, each with its pause
+        EXPECT_EQ(StreamMismatch(wave->Stream(), want, 11025 * 100 / 1000), "") << speed;
+        EXPECT_LE(wave->maxQueued, 11025 * 50 / 1000) << speed;
+    }
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(Log(), "PARISPARISPARIS");
+}
+
+// The device goes away in the middle of a run: one error box, the device is
+// closed, the run is told to end and the rest keeps its time silently; the
+// next opening finds the device again.
+TEST_F(CwCore, SoundCardThatVanishesMidRunShowsTheBoxOnce)
+{
+    wave->rate = 4 * 11025;
+    wave->failAfter = 3000;
+    CW_Audio = 1;
+    CW_Speed = 30;
+    CW_Mode = 2;
+    OpenWaveOut();
+    ASSERT_TRUE(WaveOutHandle);
+    {
+        SendRun run;
+        for (char c : std::string("PARIS"))
+            SendMorseChar(c);
+    }
+    EXPECT_TRUE(WaveOutLost);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "LuCW|Error opening waveform audio device!|3");
+    EXPECT_FALSE(WaveOutHandle);
+    EXPECT_EQ(WavePrepared, 0);
+    EXPECT_EQ(Log(), "PARIS");
+    EXPECT_LT(wave->written, 3000 + 11025 * 50 / 1000);   // nothing after the failing write
+
+    wave->failAfter = -1;
+    wave->written = 0;
+    OpenWaveOut();
+    EXPECT_TRUE(WaveOutHandle);
+    EXPECT_EQ(wave->opens, 2);
+    EXPECT_EQ(boxes.size(), 1u);
 }
 
 TEST_F(CwCore, SoundCardThatCannotOpenIsReportedOnceAndStaysTimed)

@@ -342,11 +342,14 @@ TEST_F(CwGui, FileModeKeysCrLfAndLfFilesWhole)
 {
     CW_Speed = 30;
     Open();
-    struct Case { const char* name; const char* content; const char* keyed; int lineEnds; };
+    struct Case { const char* name; std::string content; const char* keyed; int lineEnds; int silentChars; };
     const Case cases[] = {
-        {"crlf.txt", "ab\r\nc", "ABC", 1},
-        {"lf.txt", "ab\nc\nde\n", "ABCDE", 3},
-        {"mixed.txt", "x\r\ny\nz", "XYZ", 2},
+        {"crlf.txt", "ab\r\nc", "ABC", 1, 0},
+        {"lf.txt", "ab\nc\nde\n", "ABCDE", 3, 0},
+        {"mixed.txt", "x\r\ny\nz", "XYZ", 2, 0},
+        // A NUL byte is a character without elements: its pause, then the
+        // rest of the line as usual.
+        {"nul.txt", std::string("a\0b\r\nc\0\0", 9), "ABC", 1, 3},
     };
     for (const Case& c : cases) {
         tones.clear();
@@ -363,11 +366,12 @@ TEST_F(CwGui, FileModeKeysCrLfAndLfFilesWhole)
         EXPECT_EQ(CW_Mode, 0) << c.name;
         EXPECT_STREQ(CW_TX_File, answer.c_str());
         EXPECT_EQ(Log(), std::string(FileHeader) + "\r\n\r\n\r\n") << c.name;
-        // Every line end is a word pause of 210 ms.
-        EXPECT_GE(ms, 210 * c.lineEnds) << c.name;
+        // Every line end is a word pause of 210 ms, every character without
+        // elements its character pause of 90 ms.
+        EXPECT_GE(ms, 210 * c.lineEnds + 90 * c.silentChars) << c.name;
     }
     ASSERT_FALSE(dialogs.empty());
-    EXPECT_EQ(dialogs.back(), "open|Select a file to transmit|" + dir.file("lf.txt"));
+    EXPECT_EQ(dialogs.back(), "open|Select a file to transmit|" + dir.file("mixed.txt"));
 
     // The word pause stands between the B and the C of the CR LF file.
     tones.clear();
@@ -376,6 +380,67 @@ TEST_F(CwGui, FileModeKeysCrLfAndLfFilesWhole)
     ASSERT_EQ(tones.size(), 2u + 4u + 4u);
     const auto pause = std::chrono::duration_cast<std::chrono::milliseconds>(tones[6].at - tones[5].at).count();
     EXPECT_GE(pause, 30 + 90 + 210);
+}
+
+// Stop while a word is keyed on the sound card: the character being keyed
+// is finished, then the loop ends with no more than the stream's lead of
+// sound still queued; nothing of the next character was written.
+TEST_F(CwGui, StopDuringAWordOnTheSoundCardEndsWithinTheQueuedSound)
+{
+    CW_Speed = 30;
+    CW_Audio = 1;
+    wave->rate = 11025;   // plays in real time
+    Open();
+    ASSERT_TRUE(WaveOutHandle);
+    frame->Action("startKeyboard")->trigger();
+    bool typed = false, stopPosted = false, stopped = false;
+    // The P takes 470 ms; past 600 ms of stream (100 ms of it the start's
+    // silence at most) the A is being keyed.
+    wave->onWrite = [&] {
+        if (!typed) {
+            typed = true;
+            for (const char* k = "aris"; *k; ++k)
+                SendKey(Qt::Key_A + (*k - 'a'), QString(QChar(*k)));
+        }
+        if (!stopPosted && wave->written > 11025 * 600 / 1000) {
+            stopPosted = true;
+            QTimer::singleShot(0, frame, [&] {
+                frame->Action("stop")->trigger();
+                stopped = true;
+            });
+        }
+    };
+    SendKey(Qt::Key_P, "p");   // returns when the loop ends
+    const long queuedAtEnd = wave->Queued();
+    wave->onWrite = nullptr;
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(CW_Mode, 0);
+    EXPECT_LE(queuedAtEnd, 11025 * 50 / 1000);
+    EXPECT_EQ(StreamMismatch(wave->Stream(), StreamFor({".--.", ".-"}, 30, 700), 11025 * 100 / 1000), "");
+    // The A ends after Stop left keyboard mode, so it is not logged.
+    EXPECT_EQ(Log(), std::string(KeyboardHeader) + "\r\n\r\n\r\nP");
+    EXPECT_TRUE(boxes.empty());
+}
+
+// The sound card goes away while random groups are sent: one error box,
+// and the run ends there instead of going on silently.
+TEST_F(CwGui, SoundCardLostInRandomModeEndsTheRunWithOneBox)
+{
+    CW_Speed = 30;
+    CW_Audio = 1;
+    wave->rate = 4 * 11025;
+    wave->failAfter = 2000;
+    Open();
+    ASSERT_TRUE(WaveOutHandle);
+    frame->Action("startRandom")->trigger();   // returns when the loop ends
+    EXPECT_EQ(CW_Mode, 0);
+    EXPECT_EQ(SendLoopDepth, 0);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "LuCW|Error opening waveform audio device!|3");
+    EXPECT_FALSE(WaveOutHandle);
+    EXPECT_LT(wave->written, 2000 + 11025 * 50 / 1000);
+    // The first group was cut short: no group end was logged.
+    EXPECT_EQ(Log().find("\r\n\r\n", std::string(RandomHeader).size() + 6), std::string::npos);
 }
 
 TEST_F(CwGui, FileModeCancelAndMissingFile)

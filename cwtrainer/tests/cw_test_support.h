@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <algorithm>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -83,13 +85,113 @@ inline std::vector<uint8_t> ReferenceTone(int elementMs, int dotMs, int pitch)
     return out;
 }
 
-// A sound card that records what it is asked to do.
+// The sound-card stream of one sending run, worked out from the element
+// timing: with s the dot length in ms, a dot takes s + 5 + s ms, a dash
+// 3s + 5 + s, every character 3s more after its last element, a blank 7s.
+// Element k starts T_k ms after the run's start, at sample
+// 11025 * T_k / 1000 (whole samples, rounded down); there its tone buffer
+// begins, and silence (127) fills up to the next element's start; the
+// stream ends where the last character's pause does. `codes` holds one
+// entry a character (dots and dashes; " " a blank).
+struct StreamRun {
+    bool tone;
+    long length;
+};
+struct ExpectedStream {
+    std::vector<uint8_t> samples;
+    std::vector<StreamRun> runs;   // tone buffers and the silence after each
+};
+
+inline ExpectedStream StreamFor(const std::vector<std::string>& codes, int speed, int pitch)
+{
+    const std::vector<uint8_t> dot = ReferenceTone(speed, speed, pitch);
+    const std::vector<uint8_t> dash = ReferenceTone(3 * speed, speed, pitch);
+    ExpectedStream out;
+    long ms = 0;
+    auto fillTo = [&](long atMs) {
+        const size_t at = static_cast<size_t>(11025L * atMs / 1000);
+        if (at > out.samples.size()) {
+            out.runs.push_back({false, static_cast<long>(at - out.samples.size())});
+            out.samples.resize(at, 127);
+        }
+    };
+    for (const std::string& code : codes) {
+        if (code == " ") {
+            ms += 7 * speed;
+            continue;
+        }
+        for (char sym : code) {
+            fillTo(ms);
+            const auto& b = sym == '.' ? dot : dash;
+            out.samples.insert(out.samples.end(), b.begin(), b.end());
+            out.runs.push_back({true, static_cast<long>(b.size())});
+            ms += (sym == '.' ? speed : 3 * speed) + 5 + speed;
+        }
+        ms += 3 * speed;
+    }
+    fillTo(ms);
+    return out;
+}
+
+// "" when got is the expected stream after a lead of at most maxLead
+// samples of silence; else where it first differs, and in which run.
+inline std::string StreamMismatch(const std::vector<uint8_t>& got, const ExpectedStream& want, size_t maxLead)
+{
+    if (got.size() < want.samples.size())
+        return "the stream is " + std::to_string(got.size()) + " samples, the timing gives " +
+               std::to_string(want.samples.size());
+    const size_t lead = got.size() - want.samples.size();
+    if (lead > maxLead)
+        return "the stream is " + std::to_string(lead) + " samples longer than the timing gives";
+    for (size_t i = 0; i < lead; ++i) {
+        if (got[i] != 127)
+            return "sample " + std::to_string(i) + " of the leading silence is " + std::to_string(got[i]);
+    }
+    size_t at = 0;
+    for (size_t r = 0; r < want.runs.size(); ++r) {
+        for (long i = 0; i < want.runs[r].length; ++i, ++at) {
+            if (got[lead + at] != want.samples[at])
+                return "run " + std::to_string(r) + " (" + (want.runs[r].tone ? "tone" : "silence") + " of " +
+                       std::to_string(want.runs[r].length) + " samples) differs at its sample " + std::to_string(i);
+        }
+    }
+    return "";
+}
+
+inline const std::vector<std::string> ParisCodes = {".--.", ".-", ".-.", "..", "..."};
+
+// A sound card that records what it is asked to do. With a rate it plays
+// that many samples a second from its first write, on the steady clock,
+// and notes how much was queued after each write and when it ran dry
+// between writes; without one it plays whatever it is given at once.
 struct WaveLog {
     bool openResult = true;
     int opens = 0;
     std::vector<std::string> calls;              // "open", "write", "reset", "close"
     std::vector<std::vector<uint8_t>> writes;    // the samples of each write
     std::vector<std::chrono::steady_clock::time_point> writeTimes;
+    double rate = 0;                             // samples a second; 0: at once
+    long failAfter = -1;                         // samples taken before the device is gone
+    long written = 0;
+    long maxQueued = 0;                          // after a write
+    int dry = 0;                                 // writes that found it played out
+    std::function<void()> onWrite;
+    std::chrono::steady_clock::time_point first;
+
+    std::vector<uint8_t> Stream() const
+    {
+        std::vector<uint8_t> all;
+        for (const auto& w : writes)
+            all.insert(all.end(), w.begin(), w.end());
+        return all;
+    }
+    long Queued() const
+    {
+        if (rate <= 0 || written == 0)
+            return 0;
+        const double played = std::chrono::duration<double>(std::chrono::steady_clock::now() - first).count() * rate;
+        return std::max(0L, written - static_cast<long>(played));
+    }
 };
 
 class FakeWaveOut : public plat::WaveOut {
@@ -105,11 +207,26 @@ public:
     bool isOpen() const override { return open_; }
     bool write(const uint8_t* samples, size_t count) override
     {
+        if (gone())
+            return false;
         log_->calls.push_back("write");
         log_->writes.emplace_back(samples, samples + count);
-        log_->writeTimes.push_back(std::chrono::steady_clock::now());
+        const auto now = std::chrono::steady_clock::now();
+        log_->writeTimes.push_back(now);
+        if (log_->written == 0) {
+            log_->first = now;
+        } else if (log_->rate > 0 && log_->Queued() == 0) {
+            // Played out: it starts again from here.
+            ++log_->dry;
+            log_->first = now - std::chrono::microseconds(static_cast<long>(std::ceil(log_->written / log_->rate * 1e6)));
+        }
+        log_->written += static_cast<long>(count);
+        log_->maxQueued = std::max(log_->maxQueued, log_->Queued());
+        if (log_->onWrite)
+            log_->onWrite();
         return open_;
     }
+    long queued() override { return gone() ? -1 : open_ ? log_->Queued() : -1; }
     bool reset() override
     {
         log_->calls.push_back("reset");
@@ -122,6 +239,7 @@ public:
     }
 
 private:
+    bool gone() const { return log_->failAfter >= 0 && log_->written >= log_->failAfter; }
     std::shared_ptr<WaveLog> log_;
     bool open_ = false;
 };

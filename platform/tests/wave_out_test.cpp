@@ -107,6 +107,7 @@ public:
     bool open() override { return false; }
     bool isOpen() const override { return false; }
     bool write(const uint8_t*, size_t) override { return false; }
+    long queued() override { return -1; }
     bool reset() override { return false; }
     void close() override {}
 };

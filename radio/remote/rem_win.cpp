@@ -13,7 +13,7 @@
 #include <QScrollBar>
 
 #include "common/ansi.h"
-#include "radio/remote/line_store.h"
+#include "radio/core/line_store.h"
 #include "radio/shell/luicom_windows.h"
 
 RemWin* TheRemWin = nullptr;

@@ -27,7 +27,9 @@
 #include "radio/core/icom_port.h"
 #include "radio/core/icom_settings.h"
 #include "radio/core/radio_records.h"
+#include "radio/shell/com_settings_dlg.h"
 #include "radio/shell/icom_settings_dlg.h"
+#include "radio/shell/radio_memories.h"
 #include "radio/shell/small_dialogs.h"
 
 
@@ -330,6 +332,12 @@ void CMainFrame::closeEvent(QCloseEvent* e) {
         e->ignore();
         return;
     }
+    if (MemoryRunBusy) {
+        // A memory run owns the port: the window closes when it has ended.
+        m_CloseAfterRun = true;
+        e->ignore();
+        return;
+    }
     CloseRemoteWindowsOnExit();
     CloseScanWindowsOnExit();
     if (ActiveMsgWin)
@@ -406,14 +414,14 @@ void CMainFrame::NoteClientCorner() {
 }
 
 void CMainFrame::OnRemote() {
-    if (Fenced() || !PortAvailableForDialog())
+    if (Fenced() || MemoryRunBusy || !PortAvailableForDialog())
         return;
     NoteClientCorner();
     OpenRemoteDialog(this);
 }
 
 void CMainFrame::OnScan() {
-    if (Fenced() || !PortAvailableForDialog())
+    if (Fenced() || MemoryRunBusy || !PortAvailableForDialog())
         return;
     // The scan works on the selected radio's record.
     if (RadioSelection < 0 || RadioSelection > 3) {
@@ -425,8 +433,21 @@ void CMainFrame::OnScan() {
 }
 
 void CMainFrame::OnComSettings() {
-    if (Fenced())
+    if (Fenced() || MemoryRunBusy)
         return;
+    {
+        COMSETTINGSDlg dlg(this);
+        dlg.m_PollMode = COM_Poll_Mode != 0 ? 1 : 0;
+        dlg.m_PollInterval = std::to_string(COM_Poll_Interval);
+        if (dlg.DoModal() == IDOK) {
+            COM_Poll_Mode = dlg.m_PollMode != 0 ? 1 : 0;
+            const int interval = CStringToInt(dlg.m_PollInterval.c_str());
+            COM_Poll_Interval = (interval >= 1 && interval <= 1000) ? interval : 10;
+        }
+    }
+    Invalidate();
+    BuildStatusText(1);
+    ShowPane();
 }
 
 void CMainFrame::OnCheckPorts() {
@@ -445,11 +466,23 @@ void CMainFrame::OnClearRxBuffer() {
 void CMainFrame::OnClearRadioMemories() {
     if (Fenced())
         return;
+    ClearRadioMemories(this);
+    CloseIfAskedDuringRun();
 }
 
 void CMainFrame::OnSetMemoriesFromFile() {
     if (Fenced())
         return;
+    SetMemoriesFromFile(this);
+    CloseIfAskedDuringRun();
+}
+
+void CMainFrame::CloseIfAskedDuringRun() {
+    // The run's handler is still on the stack: close once it has returned.
+    if (m_CloseAfterRun && !MemoryRunBusy) {
+        m_CloseAfterRun = false;
+        QTimer::singleShot(0, this, [this] { close(); });
+    }
 }
 
 void CMainFrame::OnIcomOptions() {

@@ -128,9 +128,11 @@ private:
     // their popups.
     bool PortAvailableForDialog();
     void NoteClientCorner();
+    void CloseIfAskedDuringRun();
 
     CMainClient* m_Client;
     bool m_Configuring = false;
+    bool m_CloseAfterRun = false;  // a close came while a memory run was under way
     std::vector<std::pair<int, QAction*>> m_Actions;
 };
 

@@ -32,7 +32,7 @@
 #include "radio/core/radio_state.h"
 #include "radio/core/smeter_table.h"
 #include "radio/remote/extended_dlg.h"
-#include "radio/remote/line_store.h"
+#include "radio/core/line_store.h"
 #include "radio/remote/rem_disp.h"
 #include "radio/remote/rem_win.h"
 #include "radio/remote/remote_busy.h"

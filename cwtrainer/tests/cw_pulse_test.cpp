@@ -1,0 +1,325 @@
+// The sound-card path through a paced sound server, as a desktop plays it: a
+// private PulseAudio server with a null sink at 11025 Hz, 8-bit mono, is the
+// ALSA default device (a temporary HOME's .asoundrc), and the sink's monitor
+// is recorded with parec. The recording is cut into tones where the signal
+// stands out from the silence value, and each tone's length and start are
+// compared with what was written. Skipped where no server can be started.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "common/msg.h"
+#include "cw_test_support.h"
+#include "cwtrainer/cw_state.h"
+#include "cwtrainer/morse.h"
+#include "cwtrainer/tone_output.h"
+
+extern char** environ;
+
+using namespace cwtest;
+
+namespace {
+
+std::string g_Base;
+std::string g_Socket;
+std::string g_Skip;   // why no server could be started
+pid_t g_Server = -1;
+
+// Starts a program with its output to a file; -1 if it cannot be started.
+pid_t Spawn(const std::vector<std::string>& args, const std::string& out)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&fa, 2, (g_Base + "/stderr.log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    return rc == 0 ? pid : -1;
+}
+
+void Stop(pid_t& pid)
+{
+    if (pid <= 0)
+        return;
+    kill(pid, SIGTERM);
+    int status = 0;
+    for (int i = 0; i < 300 && waitpid(pid, &status, WNOHANG) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (waitpid(pid, &status, WNOHANG) == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    pid = -1;
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+bool OnPath(const std::string& program)
+{
+    const char* path = getenv("PATH");
+    std::string dirs = path ? path : "";
+    for (size_t from = 0; from <= dirs.size();) {
+        const size_t to = std::min(dirs.find(':', from), dirs.size());
+        if (to > from && ::access((dirs.substr(from, to - from) + "/" + program).c_str(), X_OK) == 0)
+            return true;
+        from = to + 1;
+    }
+    return false;
+}
+
+// A server with the null sink "lucw"; its socket appears when it is ready.
+bool StartServer()
+{
+    for (const char* program : {"pulseaudio", "parec"}) {
+        if (!OnPath(program)) {
+            g_Skip = std::string(program) + " is not installed (Debian: pulseaudio, pulseaudio-utils)";
+            return false;
+        }
+    }
+    ::unlink(g_Socket.c_str());
+    g_Server = Spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=20", "--use-pid-file=no",
+                      "--disable-shm=yes", "--realtime=no", "--high-priority=no", "--log-target=stderr",
+                      "-L", "module-null-sink sink_name=lucw rate=11025 channels=1 format=u8",
+                      "-L", "module-native-protocol-unix socket=" + g_Socket + " auth-anonymous=1"},
+                     g_Base + "/server.log");
+    if (g_Server < 0) {
+        g_Skip = "pulseaudio cannot be started";
+        return false;
+    }
+    for (int i = 0; i < 500 && !Exists(g_Socket); ++i) {
+        int status = 0;
+        if (waitpid(g_Server, &status, WNOHANG) == g_Server) {
+            g_Server = -1;
+            g_Skip = "pulseaudio ended at once (see " + g_Base + "/stderr.log)";
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!Exists(g_Socket)) {
+        Stop(g_Server);
+        g_Skip = "pulseaudio did not open its socket within 5 s";
+        return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    return true;
+}
+
+// Records the sink's monitor while body runs, then a little longer.
+template <class Body>
+std::vector<uint8_t> Record(Body body)
+{
+    const std::string file = g_Base + "/monitor.raw";
+    pid_t rec = Spawn({"parec", "--server=unix:" + g_Socket, "--device=lucw.monitor", "--rate=11025",
+                       "--format=u8", "--channels=1", "--raw", "--latency-msec=10"},
+                      file);
+    if (rec < 0)
+        return {};
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    body();
+    DelayMs(400);
+    Stop(rec);
+    const std::string raw = ReadAll(file);
+    return std::vector<uint8_t>(raw.begin(), raw.end());
+}
+
+struct Tone {
+    long start, length;   // first and count of samples from the first to the last loud one
+};
+
+// Tones where the signal is more than 8 away from the silence value; gaps
+// shorter than two periods of the tone belong to the tone.
+std::vector<Tone> TonesIn(const std::vector<uint8_t>& s)
+{
+    std::vector<Tone> out;
+    long last = -1000;
+    for (long i = 0; i < long(s.size()); ++i) {
+        if (std::abs(int(s[size_t(i)]) - 127) <= 8)
+            continue;
+        if (i - last > 32)
+            out.push_back({i, 1});
+        else
+            out.back().length = i - out.back().start + 1;
+        last = i;
+    }
+    return out;
+}
+
+class CwPulse : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!g_Skip.empty())
+            GTEST_SKIP() << "no sound server in this test run: " << g_Skip;
+        ResetCwSettings();
+        SetMsgBoxHook([this](const std::string&, const std::string& text, int) {
+            boxes.push_back(text);
+            return IDOK;
+        });
+    }
+    void TearDown() override
+    {
+        CloseWaveOut();
+        WavePrepared = 0;
+        SetMsgBoxHook({});
+        ResetCwSettings();
+    }
+    TempDir dir;
+    std::vector<std::string> boxes;
+};
+
+}  // namespace
+
+// A text at a 50 ms dot: every tone arrives with the length it was written
+// with (within a few samples), and no tone comes closer to the one before
+// than the element timing puts it. (A loaded machine may let the stream run
+// dry for a moment, which delays what follows but cuts nothing.)
+TEST_F(CwPulse, EveryElementArrivesWholeAndOnTime)
+{
+    CW_Audio = 1;
+    CW_Speed = 50;
+    CW_Pitch = 700;
+    CW_Mode = 2;
+    OpenWaveOut();
+    ASSERT_TRUE(WaveOutHandle) << (boxes.empty() ? "" : boxes[0]);
+    const std::vector<std::string> codes = {"-.-.", "--.-", " ", "-..", ".", " ", "...--"};   // CQ DE 3
+    const std::vector<uint8_t> got = Record([&] {
+        SendRun run;
+        for (char c : std::string("CQ DE 3"))
+            SendMorseChar(c);
+    });
+    CloseWaveOut();
+    ASSERT_FALSE(got.empty()) << "parec recorded nothing";
+
+    const std::vector<Tone> want = TonesIn(StreamFor(codes, 50, 700).samples);
+    const std::vector<Tone> heard = TonesIn(got);
+    ASSERT_EQ(want.size(), 17u);
+    std::string seen;
+    for (const Tone& t : heard)
+        seen += std::to_string(t.start) + "+" + std::to_string(t.length) + " ";
+    ASSERT_EQ(heard.size(), want.size()) << seen;
+    int late = 0;
+    for (size_t k = 0; k < want.size(); ++k) {
+        EXPECT_NEAR(heard[k].length, want[k].length, 3) << "element " << k;
+        if (k == 0)
+            continue;
+        // Never closer than written (nothing skipped); later only where the
+        // stream ran dry for a moment.
+        const long interval = heard[k].start - heard[k - 1].start;
+        const long written = want[k].start - want[k - 1].start;
+        EXPECT_GE(interval, written - 3) << "element " << k;
+        late += interval > written + 3;
+    }
+    if (late > 0)
+        std::printf("note: %d of %zu elements came late (the machine let the stream run dry)\n", late,
+                    want.size() - 1);
+    EXPECT_TRUE(boxes.empty());
+}
+
+// The stream runs dry between two runs (the device underruns and stops):
+// the next run starts whole.
+TEST_F(CwPulse, AStreamThatRanDryStartsAgainWhole)
+{
+    CW_Audio = 1;
+    CW_Speed = 50;
+    CW_Pitch = 700;
+    OpenWaveOut();
+    ASSERT_TRUE(WaveOutHandle);
+    const std::vector<uint8_t> got = Record([&] {
+        SendMorseChar('t');
+        DelayMs(600);   // far more than the stream keeps queued
+        SendMorseChar('t');
+    });
+    CloseWaveOut();
+    const std::vector<Tone> want = TonesIn(StreamFor({"-"}, 50, 700).samples);
+    const std::vector<Tone> heard = TonesIn(got);
+    ASSERT_EQ(want.size(), 1u);
+    ASSERT_EQ(heard.size(), 2u);
+    for (const Tone& t : heard)
+        EXPECT_NEAR(t.length, want[0].length, 3);
+    EXPECT_TRUE(boxes.empty());
+}
+
+// The server goes away in the middle of a run: the error box once, the
+// device closed; nothing hangs.
+TEST_F(CwPulse, ServerEndingMidRunShowsTheBoxOnce)
+{
+    CW_Audio = 1;
+    CW_Speed = 30;
+    OpenWaveOut();
+    ASSERT_TRUE(WaveOutHandle);
+    const auto start = std::chrono::steady_clock::now();
+    {
+        SendRun run;
+        for (char c : std::string("PARIS PARIS")) {
+            if (c == 'R')
+                Stop(g_Server);
+            SendMorseChar(c);
+        }
+    }
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_TRUE(WaveOutLost);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "Error opening waveform audio device!");
+    EXPECT_FALSE(WaveOutHandle);
+    EXPECT_LT(ms, 20000);
+}
+
+int main(int argc, char** argv)
+{
+    char tmpl[] = "/tmp/lucw_pulse_XXXXXX";
+    g_Base = mkdtemp(tmpl);
+    const std::string home = g_Base + "/home", runtime = g_Base + "/run";
+    ::mkdir(home.c_str(), 0700);
+    ::mkdir(runtime.c_str(), 0700);
+    g_Socket = runtime + "/native";
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    setenv("PULSE_RUNTIME_PATH", runtime.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+    setenv("PULSE_SERVER", ("unix:" + g_Socket).c_str(), 1);
+    unsetenv("ALSA_CONFIG_PATH");
+    WriteAll(home + "/.asoundrc",
+             "pcm.!default {\n"
+             "  type pulse\n"
+             "  server \"unix:" + g_Socket + "\"\n"
+             "  device \"lucw\"\n"
+             "}\n");
+    if (StartServer()) {
+        auto probe = plat::CreateWaveOut();
+        if (!probe->open())
+            g_Skip = "ALSA cannot reach the server (is the ALSA pulse plugin, libasound2-plugins, installed?)";
+        probe->close();
+    }
+
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    const int rc = RUN_ALL_TESTS();
+    Stop(g_Server);
+    std::error_code ec;
+    std::filesystem::remove_all(g_Base, ec);
+    return rc;
+}
