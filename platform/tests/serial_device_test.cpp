@@ -4,6 +4,7 @@
 // A pseudo-terminal keeps the baud rate, CSTOPB, PARODD, CMSPAR, CRTSCTS and
 // the input flags, but always reports CS8 and clears PARENB, so data bits and
 // "parity on" cannot be read back here; it has no modem lines and no break.
+#include "fake_serial.h"  // tests/support
 #include "platform/serial_device.h"
 
 #include <gtest/gtest.h>
@@ -694,33 +695,10 @@ TEST(SerialDevice, ClosedOrMissingDeviceFails)
     EXPECT_FALSE(dev->close());
 }
 
-class FakeDevice : public SerialDevice {
-public:
-    bool open(const std::string&) override { return true; }
-    bool isOpen() const override { return true; }
-    bool close() override { return true; }
-    bool saveState() override { return true; }
-    bool restoreState() override { return true; }
-    bool getState(LineSettings&) override { return true; }
-    bool setState(const LineSettings&) override { return true; }
-    bool setupQueues(uint32_t, uint32_t) override { return true; }
-    bool getTimeouts(Timeouts&) override { return true; }
-    bool setTimeouts(const Timeouts&) override { return true; }
-    bool purge(unsigned) override { return true; }
-    bool clearError(uint32_t&, QueueStatus*) override { return true; }
-    bool escape(Escape) override { return true; }
-    bool modemStatus(uint32_t&) override { return true; }
-    bool transmitChar(uint8_t) override { return true; }
-    int read(uint8_t*, int) override { return 0; }
-    int write(const uint8_t*, int n) override { return n; }
-    bool flush() override { return true; }
-    int pollFd() const override { return 99; }
-};
-
 TEST(SerialDevice, FactorySeam)
 {
-    SetSerialDeviceFactory([] { return std::make_unique<FakeDevice>(); });
-    EXPECT_EQ(CreateSerialDevice()->pollFd(), 99);
+    SetSerialDeviceFactory([] { return std::make_unique<FakeSerialDevice>(std::make_shared<FakeSerialState>()); });
+    EXPECT_NE(dynamic_cast<FakeSerialDevice*>(CreateSerialDevice().get()), nullptr);
     SetSerialDeviceFactory({});
     EXPECT_EQ(CreateSerialDevice()->pollFd(), -1);
 }

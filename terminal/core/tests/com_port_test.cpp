@@ -16,7 +16,7 @@
 #include "platform/port_map.h"
 #include "terminal/core/com_port.h"
 #include "terminal/core/term_settings.h"
-#include "fake_serial.h"
+#include "fake_serial.h"  // tests/support
 #include "temp_dir.h"
 
 namespace {
