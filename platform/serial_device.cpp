@@ -5,12 +5,19 @@
 // enforced twice: TIOCEXCL keeps out ordinary openers and flock() keeps out
 // every cooperating opener, root included; a device someone else already
 // holds in exclusive mode (TIOCGEXCL) is refused as well.
+//
+// Input is taken from the driver in blocks into the device's own buffer
+// and handed out from there: a reader of single bytes costs no system call
+// per byte. The queue count includes the held bytes, a purge of the input
+// drops them.
 #include "platform/serial_device.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include <fcntl.h>
 #include <linux/serial.h>
@@ -133,6 +140,7 @@ public:
         flock(fd_, LOCK_UN);
         int rc = ::close(fd_);
         fd_ = -1;
+        dropHeld();
         return rc == 0;
     }
 
@@ -296,8 +304,10 @@ public:
         bool ok = true;
         if (flags & (PurgeTxAbort | PurgeTxClear))
             ok = tcflush(fd_, TCOFLUSH) == 0 && ok;
-        if (flags & (PurgeRxAbort | PurgeRxClear))
+        if (flags & (PurgeRxAbort | PurgeRxClear)) {
+            dropHeld();
             ok = tcflush(fd_, TCIFLUSH) == 0 && ok;
+        }
         return ok;
     }
 
@@ -324,7 +334,7 @@ public:
             if (ioctl(fd_, TIOCOUTQ, &out) != 0)
                 out = 0;
             QueueStatus q;
-            q.inQueue = uint32_t(in < 0 ? 0 : in);
+            q.inQueue = uint32_t(in < 0 ? 0 : in) + uint32_t(held());
             q.outQueue = uint32_t(out < 0 ? 0 : out);
             // Polled once or twice for every byte received: the flow
             // settings are known from setState, the lines are read only
@@ -405,6 +415,8 @@ public:
             return -1;
         if (n == 0)
             return 0;
+        if (held() >= size_t(n))
+            return takeHeld(buf, n);  // the common case: no time-out to follow
         const Timeouts& to = timeouts_;
         const bool immediate = to.readInterval == kMaxDword && to.readTotalMultiplier == 0 &&
                                to.readTotalConstant == 0;
@@ -423,13 +435,12 @@ public:
 
         int got = 0;
         for (;;) {
-            ssize_t r = ::read(fd_, buf + got, size_t(n - got));
-            if (r > 0) {
-                got += int(r);
-                if (got == n || immediate || firstByte)
-                    return got;
+            got += takeHeld(buf + got, n - got);
+            if (got == n || (got > 0 && (immediate || firstByte)))
+                return got;
+            ssize_t r = fillHeld();
+            if (r > 0)
                 continue;
-            }
             if (r < 0 && errno == EINTR)
                 continue;
             if (r < 0 && errno != EAGAIN)
@@ -460,6 +471,32 @@ public:
             if (pr > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
                 return got > 0 ? got : -1;
         }
+    }
+
+    int peekInput(const uint8_t** data) override
+    {
+        *data = nullptr;
+        if (fd_ < 0)
+            return -1;
+        if (held() == 0) {
+            ssize_t r;
+            do
+                r = fillHeld();
+            while (r < 0 && errno == EINTR);
+            if (r < 0 && errno != EAGAIN)
+                return -1;
+        }
+        *data = rxBuf_.data() + rxHead_;
+        return int(held());
+    }
+
+    void consumeInput(int n) override
+    {
+        if (n <= 0)
+            return;
+        rxHead_ += std::min(size_t(n), held());
+        if (rxHead_ == rxTail_)
+            rxHead_ = rxTail_ = 0;
     }
 
     int write(const uint8_t* buf, int n) override
@@ -550,6 +587,39 @@ public:
     int pollFd() const override { return fd_; }
 
 private:
+    // Input held by the device: rxBuf_[rxHead_, rxTail_).
+    size_t held() const { return rxTail_ - rxHead_; }
+    void dropHeld() { rxHead_ = rxTail_ = 0; }
+
+    // Copies up to n held bytes to dst and takes them; returns the count.
+    int takeHeld(uint8_t* dst, int n)
+    {
+        const size_t k = std::min(size_t(n), held());
+        if (k == 0)
+            return 0;
+        std::memcpy(dst, rxBuf_.data() + rxHead_, k);
+        consumeInput(int(k));
+        return int(k);
+    }
+
+    // One read of the driver's input into the free end of the buffer: the
+    // count read, 0 at the end of the data, -1 with errno (EAGAIN: nothing
+    // there).
+    ssize_t fillHeld()
+    {
+        if (rxBuf_.empty())
+            rxBuf_.resize(kRxBlock);
+        if (rxHead_ > 0 && rxTail_ == rxBuf_.size()) {
+            std::memmove(rxBuf_.data(), rxBuf_.data() + rxHead_, held());
+            rxTail_ -= rxHead_;
+            rxHead_ = 0;
+        }
+        const ssize_t r = ::read(fd_, rxBuf_.data() + rxTail_, rxBuf_.size() - rxTail_);
+        if (r > 0)
+            rxTail_ += size_t(r);
+        return r;
+    }
+
     // Modem lines, all off where the device has none.
     int readLines() const
     {
@@ -628,6 +698,11 @@ private:
     bool xoffSet_ = false;
     serial_icounter_struct counts_{};
     bool haveCounts_ = false;
+    // Received input taken from the driver, not yet read.
+    static constexpr size_t kRxBlock = 64 * 1024;
+    std::vector<uint8_t> rxBuf_;
+    size_t rxHead_ = 0;
+    size_t rxTail_ = 0;
 };
 
 SerialDeviceFactory& Factory()

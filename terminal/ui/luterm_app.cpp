@@ -45,6 +45,9 @@ CLuTermApp::CLuTermApp(int& argc, char** argv) : QApplication(argc, argv)
     setApplicationName(QStringLiteral("LuTerm"));
     m_lineTimer.setInterval(kLinePollMs);
     connect(&m_lineTimer, &QTimer::timeout, this, [this] { IdlePass(false); });
+    m_nextPass.setSingleShot(true);
+    m_nextPass.setInterval(0);
+    connect(&m_nextPass, &QTimer::timeout, this, [this] { IdlePass(false); });
 }
 
 CLuTermApp::~CLuTermApp()
@@ -118,6 +121,7 @@ bool CLuTermApp::InitInstance()
 int CLuTermApp::ExitInstance()
 {
     m_lineTimer.stop();
+    m_nextPass.stop();
     delete m_rxNotifier;
     m_rxNotifier = nullptr;
     delete m_pMainWnd;  // its destructor saves the settings
@@ -159,6 +163,11 @@ void CLuTermApp::IdlePass(bool fromNotifier)
     }
     bool bytes = false;
     OnIdle(0, &bytes);
+    // A receive pass that stopped short of the end is followed at once:
+    // the bytes it left may all be held by the device, which the input
+    // notification does not see.
+    if (bytes && TheRxView && TheRxView->InputLeft() && ComPort.m_Open)
+        m_nextPass.start();
     if (!m_rxNotifier)
         return;
     if (fromNotifier && !bytes)
@@ -169,6 +178,7 @@ void CLuTermApp::IdlePass(bool fromNotifier)
 
 void CLuTermApp::UpdateIdlePolling()
 {
+    m_nextPass.stop();
     delete m_rxNotifier;
     m_rxNotifier = nullptr;
     m_idleDeferred = false;

@@ -7,6 +7,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cstdio>
+#include <chrono>
 #include <cstdlib>
 
 #include "common/msg.h"
@@ -40,6 +41,9 @@ CRxView::CRxView(QWidget* parent) : CTermView(parent)
     RxFont = MakeTermFont(RX_Font);
     setFocusPolicy(Qt::StrongFocus);
     setObjectName(QStringLiteral("CRxView"));
+    m_nextPass.setSingleShot(true);
+    m_nextPass.setInterval(0);
+    connect(&m_nextPass, &QTimer::timeout, this, [this] { PollTick(); });
 }
 
 CRxView::~CRxView()
@@ -90,10 +94,6 @@ void CRxView::SetupMetrics()
         m_glyphAscent = fm.ascent();
         for (QImage& g : m_glyphs)
             g = QImage();
-        for (QImage& g : m_decCells)
-            g = QImage();
-        for (QImage& g : m_hexCells)
-            g = QImage();
     }
 }
 
@@ -127,110 +127,188 @@ void CRxView::DrawBytes(QPainter& p, int x, int y, std::string_view bytes)
     }
 }
 
-void CRxView::DrawCell(QPainter& p, int x, int y, std::string_view cell, uint8_t b, bool dec)
+namespace {
+
+// A pass ends after this much work, so that keys, menus and the screen keep
+// their turn during a burst; the next pass follows at once.
+constexpr int kPassBytes = 64 * 1024;
+constexpr std::chrono::milliseconds kPassTime(8);
+
+// The cell of mode 1 ("A(065)") or mode 2 ("A(41)") for byte b; returns its length.
+int FormatCell(char* cell, uint8_t b, bool dec)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    int k = 0;
+    cell[k++] = b == 0 ? ' ' : static_cast<char>(b);
+    cell[k++] = '(';
+    if (dec) {
+        cell[k++] = static_cast<char>('0' + b / 100);
+        cell[k++] = static_cast<char>('0' + b / 10 % 10);
+        cell[k++] = static_cast<char>('0' + b % 10);
+    } else {
+        cell[k++] = kHex[b >> 4];
+        cell[k++] = kHex[b & 15];
+    }
+    cell[k++] = ')';
+    cell[k] = '\0';
+    return k;
+}
+
+}  // namespace
+
+// Characters and cells of a pass are collected along their row and drawn
+// together: before the row or the place changes, before a scroll or a
+// question, and at the end of every block read.
+void CRxView::QueueText(int x, int y, const char* text, int len)
 {
     if (DrawTrace)
-        DrawTrace->push_back({x, y, std::string(cell)});
-    QImage& img = dec ? m_decCells[b] : m_hexCells[b];
-    if (img.isNull()) {
-        img = QImage(m_glyphW * static_cast<int>(cell.size()), m_glyphH, QImage::Format_RGB32);
-        QPainter ip(&img);
-        int gx = 0;
-        for (char c : cell) {
-            ip.drawImage(gx, 0, Glyph(static_cast<uint8_t>(c)));
-            gx += m_glyphW;
-        }
+        DrawTrace->push_back({x, y, std::string(text, static_cast<size_t>(len))});
+    if (!m_run.empty() &&
+        (y != m_runY || x != m_runX + static_cast<int>(m_run.size()) * m_glyphW))
+        FlushRun();
+    if (m_run.empty()) {
+        m_runX = x;
+        m_runY = y;
     }
-    p.drawImage(x, y, img);
+    m_run.append(text, static_cast<size_t>(len));
+}
+
+void CRxView::FlushRun()
+{
+    if (m_run.empty())
+        return;
+    const int right = Surface().width();
+    int x = m_runX;
+    for (char c : m_run) {
+        if (x >= right)
+            break;
+        if (x + m_glyphW > 0)
+            BlitOpaque(Glyph(static_cast<uint8_t>(c)), x, m_runY);
+        x += m_glyphW;
+    }
+    m_run.clear();
+}
+
+// Handles bytes from the front of data by the display mode and takes them
+// from the port; returns how many. Stops early after the byte that made a
+// line too long, once the question about it is answered.
+int CRxView::HandleBlock(const uint8_t* data, int n)
+{
+    switch (RX_DispMode) {
+    case 0:
+        for (int i = 0; i < n; ++i) {
+            const char ch = data[i] == 0 ? ' ' : static_cast<char>(data[i]);
+            if (RxCursorX + RxCharWidth > RxClientWidth) {
+                RxCursorX = 0;
+                RxCursorY += RxLineHeight;
+            }
+            ScrollIfFull();
+            QueueText(RxCursorX, RxCursorY, &ch, 1);
+            RxCursorX += RxCharWidth;
+            ListAdd(RxList, std::string_view(&ch, 1));
+            ++RxCount;
+        }
+        break;
+    case 1:
+    case 2: {
+        const bool dec = RX_DispMode == 1;
+        for (int i = 0; i < n; ++i) {
+            char cell[8];
+            const int len = FormatCell(cell, data[i], dec);
+            const int width = dec ? m_decCellWidth : m_hexCellWidth;
+            if (RxCursorX + width > RxClientWidth) {
+                RxCursorX = 0;
+                RxCursorY += RxLineHeight;
+            }
+            ScrollIfFull();
+            QueueText(RxCursorX, RxCursorY, cell, len);
+            RxCursorX += width;
+            ++RxCount;
+            ListAdd(RxList, std::string_view(cell, static_cast<size_t>(len)));
+        }
+        break;
+    }
+    case 3:
+        for (int i = 0; i < n; ++i) {
+            const uint8_t b = data[i];
+            ScrollIfFull();
+            if (b == 10 || b == 13) {
+                if (RxPrevByte != 10 && RxPrevByte != 13) {
+                    RxCursorX = 0;
+                    RxCursorY += RxLineHeight;
+                    ListAdd(RxList, RxLine);
+                    RxLine.clear();
+                }
+            } else {
+                const char ch = b == 0 ? ' ' : static_cast<char>(b);
+                QueueText(RxCursorX, RxCursorY, &ch, 1);
+                RxCursorX += RxCharWidth;
+                RxLine.push_back(ch);
+                const int len = static_cast<int>(RxLine.size());
+                if (len > RX_MaxStr) {
+                    // The question comes with this byte drawn and taken,
+                    // the bytes behind it still waiting at the port.
+                    FlushRun();
+                    ComPort.TakeInput(i + 1);
+                    OnLineTooLong();
+                    if (len > m_hMax) {
+                        m_hMax = len;
+                        horizontalScrollBar()->setRange(0, m_hMax);
+                    }
+                    ++RxCount;
+                    RxPrevByte = b;
+                    return i + 1;
+                }
+                if (len > m_hMax) {
+                    m_hMax = len;
+                    horizontalScrollBar()->setRange(0, m_hMax);
+                }
+            }
+            ++RxCount;
+            RxPrevByte = b;
+        }
+        break;
+    case 4:
+        RxCount += n;
+        break;
+    case 5:
+        RxCount += n;
+        if (RxRecOpen)
+            RxRecFile.WriteBytes(data, static_cast<size_t>(n));
+        break;
+    default:
+        break;  // read and dropped
+    }
+    FlushRun();
+    ComPort.TakeInput(n);
+    return n;
 }
 
 void CRxView::OnRxData()
 {
     PollBusy = 1;
+    m_inputLeft = false;
     {
         ClientDC dc(this);
         if (m_glyphW <= 0)
             SetupMetrics();
+        const auto start = std::chrono::steady_clock::now();
+        int handled = 0;
         for (;;) {
-            const int b = ComPort.ReadByte();
-            if (b < 0)
-                break;
-            char cell[16];
-            const char ch = b == 0 ? ' ' : static_cast<char>(b);
-            switch (RX_DispMode) {
-            case 0: {
-                if (RxCursorX + RxCharWidth > RxClientWidth) {
-                    RxCursorX = 0;
-                    RxCursorY += RxLineHeight;
-                }
-                ScrollIfFull();
-                cell[0] = ch;
-                cell[1] = '\0';
-                DrawBytes(*dc, RxCursorX, RxCursorY, std::string_view(cell, 1));
-                RxCursorX += RxCharWidth;
-                ListAddText(RxList, cell);
-                ++RxCount;
-                break;
-            }
-            case 1:
-            case 2: {
-                const bool dec = RX_DispMode == 1;
-                const int width = dec ? m_decCellWidth : m_hexCellWidth;
-                if (dec)
-                    std::snprintf(cell, sizeof cell, "%c(%03d)", ch, b);
-                else
-                    std::snprintf(cell, sizeof cell, "%c(%02X)", ch, b);
-                if (RxCursorX + width > RxClientWidth) {
-                    RxCursorX = 0;
-                    RxCursorY += RxLineHeight;
-                }
-                ScrollIfFull();
-                DrawCell(*dc, RxCursorX, RxCursorY, std::string_view(cell, dec ? 6 : 5),
-                         static_cast<uint8_t>(b), dec);
-                RxCursorX += width;
-                ++RxCount;
-                ListAddText(RxList, cell);
-                break;
-            }
-            case 3: {
-                ScrollIfFull();
-                if (b == 10 || b == 13) {
-                    if (RxPrevByte != 10 && RxPrevByte != 13) {
-                        RxCursorX = 0;
-                        RxCursorY += RxLineHeight;
-                        ListAdd(RxList, RxLine);
-                        RxLine.clear();
-                    }
-                } else {
-                    DrawBytes(*dc, RxCursorX, RxCursorY, std::string_view(&ch, 1));
-                    RxCursorX += RxCharWidth;
-                    RxLine.push_back(ch);
-                    const int len = static_cast<int>(RxLine.size());
-                    if (len > RX_MaxStr)
-                        OnLineTooLong();
-                    if (len > m_hMax) {
-                        m_hMax = len;
-                        horizontalScrollBar()->setRange(0, m_hMax);
-                    }
-                }
-                ++RxCount;
-                RxPrevByte = static_cast<uint8_t>(b);
-                break;
-            }
-            case 4:
-                ++RxCount;
-                break;
-            case 5:
-                ++RxCount;
-                if (RxRecOpen) {
-                    const uint8_t byte = static_cast<uint8_t>(b);
-                    RxRecFile.WriteBytes(&byte, 1);
-                }
-                break;
-            default:
+            const uint8_t* data = nullptr;
+            const int n = ComPort.PeekInput(&data);
+            if (n <= 0)
+                break;  // the queue is empty (-1) or the read failed (-3)
+            handled += HandleBlock(data, n);
+            if (handled >= kPassBytes || std::chrono::steady_clock::now() - start >= kPassTime) {
+                m_inputLeft = true;
                 break;
             }
         }
+        // What the counter shows is in the capture file, whatever happens
+        // to the program next.
+        if (RX_DispMode == 5 && RxRecOpen)
+            RxRecFile.Flush();
     }
     PostUserMessage(TheTxView, UM_COUNTERS_REDRAW);
     PollBusy = 0;
@@ -240,6 +318,7 @@ void CRxView::ScrollIfFull()
 {
     if (RxCursorY <= RxClientHeight - RxLineHeight)
         return;
+    FlushRun();  // what waits to be drawn belongs above the scroll
     QScrollBar* vbar = verticalScrollBar();
     m_vPosOld = vbar->value();
     m_vPos = m_vPosOld + m_rowsPerPage - 1;
@@ -447,6 +526,7 @@ void CRxView::OnPollTimerStart()
 
 void CRxView::OnPollTimerStop()
 {
+    m_nextPass.stop();
     if (PollTimerId != 0) {
         if (m_qtTimer)
             killTimer(m_qtTimer);
@@ -457,11 +537,24 @@ void CRxView::OnPollTimerStop()
 
 void CRxView::timerEvent(QTimerEvent* e)
 {
-    if (PollTimerId != 0 && e->timerId() == m_qtTimer && ComPort.m_Open && !PollBusy) {
-        if (ComPort.BytesWaiting() != 0)
-            SendUserMessage(TheRxView, UM_RX_DATA);
-        if (ComPort.ReadModemStatus())
-            SendUserMessage(TheTxView, UM_MSR_CHANGED);
-    }
+    if (e->timerId() == m_qtTimer)
+        PollTick();
     CTermView::timerEvent(e);
+}
+
+void CRxView::PollTick()
+{
+    if (PollTimerId == 0 || !ComPort.m_Open || PollBusy)
+        return;
+    bool passed = false;
+    if (ComPort.BytesWaiting() != 0) {
+        SendUserMessage(TheRxView, UM_RX_DATA);
+        passed = true;
+    }
+    if (ComPort.ReadModemStatus())
+        SendUserMessage(TheTxView, UM_MSR_CHANGED);
+    // A pass that stopped short of the end is followed at once, not at the
+    // next tick.
+    if (passed && m_inputLeft)
+        m_nextPass.start();
 }

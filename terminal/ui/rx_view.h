@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <QTimer>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ public:
     void OnLineTooLong();
     void UpdateScrollBars();
     void ScrollIfFull();
+    // The last pass ended with input still waiting at the port.
+    bool InputLeft() const { return m_inputLeft; }
 
     // Tests: every text drawn (live or by OnDraw) with its place.
     struct Drawn {
@@ -55,19 +58,23 @@ protected:
     void timerEvent(QTimerEvent* e) override;
 
 private:
+    void PollTick();  // the poll timer's work
     void SetupMetrics();
     const QImage& Glyph(uint8_t byte);
     void DrawBytes(QPainter& p, int x, int y, std::string_view bytes);
-    // A decimal (mode 1) or hexadecimal (mode 2) cell of byte b, drawn from
-    // an image made once per byte.
-    void DrawCell(QPainter& p, int x, int y, std::string_view cell, uint8_t b, bool dec);
+    int HandleBlock(const uint8_t* data, int n);
+    void QueueText(int x, int y, const char* text, int len);
+    void FlushRun();
 
     int m_qtTimer = 0;           // Qt's id of the running poll timer
     QFont m_glyphFont;           // the font the glyph images were made with
     int m_glyphW = 0, m_glyphH = 0, m_glyphAscent = 0;
     QImage m_glyphs[256];
-    QImage m_decCells[256];
-    QImage m_hexCells[256];
+    // Glyphs queued along one row, drawn together by FlushRun.
+    std::string m_run;
+    int m_runX = 0, m_runY = 0;
+    bool m_inputLeft = false;
+    QTimer m_nextPass;  // timer poll mode: the pass after one that stopped short
 };
 
 // Empties RxList, the line being received and the counter; cursor to 0, 0.

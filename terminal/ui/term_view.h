@@ -65,6 +65,10 @@ protected:
     void DrawClient(const QRect* part);
     // Moves the client area's picture up by dy pixels.
     void ScrollClientUp(int dy);
+    // Copies an opaque image (Format_RGB32) onto the client area at x, y,
+    // cut at the area's edges: the pixels of a painter's drawImage there
+    // without its per-call cost. Ignores a painter's clip.
+    void BlitOpaque(const QImage& src, int x, int y);
 
     bool event(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
