@@ -158,11 +158,14 @@ int FormatCell(char* cell, uint8_t b, bool dec)
 
 // Characters and cells of a pass are collected along their row and drawn
 // together: before the row or the place changes, before a scroll or a
-// question, and at the end of every block read.
-void CRxView::QueueText(int x, int y, const char* text, int len)
+// question, and at the end of every block read. text holds entries of
+// entryLen characters each, drawn one after the other from x.
+void CRxView::QueueText(int x, int y, const char* text, int len, int entryLen)
 {
     if (DrawTrace)
-        DrawTrace->push_back({x, y, std::string(text, static_cast<size_t>(len))});
+        for (int at = 0; at < len; at += entryLen)
+            DrawTrace->push_back({x + at * m_glyphW, y,
+                                  std::string(text + at, static_cast<size_t>(std::min(entryLen, len - at)))});
     if (!m_run.empty() &&
         (y != m_runY || x != m_runX + static_cast<int>(m_run.size()) * m_glyphW))
         FlushRun();
@@ -173,63 +176,116 @@ void CRxView::QueueText(int x, int y, const char* text, int len)
     m_run.append(text, static_cast<size_t>(len));
 }
 
+// The queued glyphs, copied row by row into the client area: the pixels of
+// drawing each glyph image at its place.
 void CRxView::FlushRun()
 {
     if (m_run.empty())
         return;
     const int right = Surface().width();
+    const int gw = m_glyphW;
+    m_runGlyphs.clear();
     int x = m_runX;
+    int firstX = 0;
     for (char c : m_run) {
         if (x >= right)
             break;
-        if (x + m_glyphW > 0)
-            BlitOpaque(Glyph(static_cast<uint8_t>(c)), x, m_runY);
-        x += m_glyphW;
+        if (x + gw > 0) {
+            if (m_runGlyphs.empty())
+                firstX = x;
+            m_runGlyphs.push_back(&Glyph(static_cast<uint8_t>(c)));
+        }
+        x += gw;
     }
     m_run.clear();
+    if (m_runGlyphs.empty())
+        return;
+    // Glyphs cut by the left or right edge go through the general copy.
+    size_t from = 0, to = m_runGlyphs.size();
+    if (firstX < 0)
+        BlitOpaque(*m_runGlyphs[from++], firstX, m_runY);
+    const int lastX = firstX + static_cast<int>(to - 1) * gw;
+    if (to > from && lastX + gw > right)
+        BlitOpaque(*m_runGlyphs[--to], lastX, m_runY);
+    if (from < to)
+        BlitRow(m_runGlyphs.data() + from, to - from, firstX + static_cast<int>(from) * gw, m_runY);
+}
+
+// Whole glyphs of one row, side by side from x (all inside the width).
+void CRxView::BlitRow(const QImage* const* glyphs, size_t count, int x, int y)
+{
+    QImage& surface = SurfaceBits();
+    const int gw = m_glyphW;
+    const int y0 = std::max(0, y), y1 = std::min(surface.height(), y + m_glyphH);
+    if (y0 >= y1 || surface.format() != QImage::Format_RGB32)
+        return;
+    const qsizetype dstBpl = surface.bytesPerLine();
+    uchar* rowBase = surface.bits() + y0 * dstBpl + x * 4;
+    m_runBits.resize(count);
+    qsizetype srcBpl = 0;
+    for (size_t k = 0; k < count; ++k) {
+        m_runBits[k] = glyphs[k]->constBits() + (y0 - y) * glyphs[k]->bytesPerLine();
+        srcBpl = glyphs[k]->bytesPerLine();
+    }
+    const size_t bytes = static_cast<size_t>(gw) * 4;
+    for (int row = y0; row < y1; ++row) {
+        uchar* d = rowBase;
+        for (size_t k = 0; k < count; ++k) {
+            std::memcpy(d, m_runBits[k], bytes);
+            m_runBits[k] += srcBpl;
+            d += bytes;
+        }
+        rowBase += dstBpl;
+    }
 }
 
 // Handles bytes from the front of data by the display mode and takes them
 // from the port; returns how many. Stops early after the byte that made a
 // line too long, once the question about it is answered.
+//
+// Each byte is handled as the display rules say; bytes that follow on the
+// same row with no wrap, scroll or line end between them are handled
+// together, which gives the same result.
 int CRxView::HandleBlock(const uint8_t* data, int n)
 {
     switch (RX_DispMode) {
     case 0:
-        for (int i = 0; i < n; ++i) {
-            const char ch = data[i] == 0 ? ' ' : static_cast<char>(data[i]);
-            if (RxCursorX + RxCharWidth > RxClientWidth) {
-                RxCursorX = 0;
-                RxCursorY += RxLineHeight;
-            }
-            ScrollIfFull();
-            QueueText(RxCursorX, RxCursorY, &ch, 1);
-            RxCursorX += RxCharWidth;
-            ListAdd(RxList, std::string_view(&ch, 1));
-            ++RxCount;
-        }
-        break;
     case 1:
     case 2: {
-        const bool dec = RX_DispMode == 1;
-        for (int i = 0; i < n; ++i) {
-            char cell[8];
-            const int len = FormatCell(cell, data[i], dec);
-            const int width = dec ? m_decCellWidth : m_hexCellWidth;
+        const int mode = RX_DispMode;
+        const int entryLen = mode == 0 ? 1 : mode == 1 ? 6 : 5;
+        for (int i = 0; i < n;) {
+            const int width = mode == 0 ? RxCharWidth : mode == 1 ? m_decCellWidth : m_hexCellWidth;
             if (RxCursorX + width > RxClientWidth) {
                 RxCursorX = 0;
                 RxCursorY += RxLineHeight;
             }
             ScrollIfFull();
-            QueueText(RxCursorX, RxCursorY, cell, len);
-            RxCursorX += width;
-            ++RxCount;
-            ListAdd(RxList, std::string_view(cell, static_cast<size_t>(len)));
+            // This byte and those after it that fit on the row.
+            int k = 1;
+            if (RxCursorY <= RxClientHeight - RxLineHeight && width == entryLen * m_glyphW &&
+                width > 0 && RxClientWidth - RxCursorX - width >= width)
+                k = 1 + std::min(n - i - 1, (RxClientWidth - RxCursorX - width) / width);
+            m_entries.resize(static_cast<size_t>(k * entryLen));
+            char* out = m_entries.data();
+            for (int m = 0; m < k; ++m) {
+                const uint8_t b = data[i + m];
+                if (mode == 0)
+                    out[m] = b == 0 ? ' ' : static_cast<char>(b);
+                else
+                    FormatCell(out + m * entryLen, b, mode == 1);
+            }
+            QueueText(RxCursorX, RxCursorY, out, k * entryLen, entryLen);
+            RxCursorX += k * width;
+            RxCount += k;
+            RxList.AppendPieces(std::string_view(out, static_cast<size_t>(k * entryLen)),
+                                static_cast<size_t>(entryLen));
+            i += k;
         }
         break;
     }
     case 3:
-        for (int i = 0; i < n; ++i) {
+        for (int i = 0; i < n;) {
             const uint8_t b = data[i];
             ScrollIfFull();
             if (b == 10 || b == 13) {
@@ -239,33 +295,48 @@ int CRxView::HandleBlock(const uint8_t* data, int n)
                     ListAdd(RxList, RxLine);
                     RxLine.clear();
                 }
-            } else {
-                const char ch = b == 0 ? ' ' : static_cast<char>(b);
-                QueueText(RxCursorX, RxCursorY, &ch, 1);
-                RxCursorX += RxCharWidth;
-                RxLine.push_back(ch);
-                const int len = static_cast<int>(RxLine.size());
-                if (len > RX_MaxStr) {
-                    // The question comes with this byte drawn and taken,
-                    // the bytes behind it still waiting at the port.
-                    FlushRun();
-                    ComPort.TakeInput(i + 1);
-                    OnLineTooLong();
-                    if (len > m_hMax) {
-                        m_hMax = len;
-                        horizontalScrollBar()->setRange(0, m_hMax);
-                    }
-                    ++RxCount;
-                    RxPrevByte = b;
-                    return i + 1;
-                }
+                ++RxCount;
+                RxPrevByte = b;
+                ++i;
+                continue;
+            }
+            // This byte and the characters after it, up to a line end,
+            // the line-length limit or a pending scroll.
+            const int before = static_cast<int>(RxLine.size());
+            int k = 1;
+            if (RxCursorY <= RxClientHeight - RxLineHeight) {
+                const int limit = RX_MaxStr - before;  // bytes that keep the line within it
+                while (i + k < n && k < limit && data[i + k] != 10 && data[i + k] != 13)
+                    ++k;
+            }
+            m_entries.resize(static_cast<size_t>(k));
+            for (int m = 0; m < k; ++m)
+                m_entries[static_cast<size_t>(m)] = data[i + m] == 0 ? ' ' : static_cast<char>(data[i + m]);
+            QueueText(RxCursorX, RxCursorY, m_entries.data(), k, 1);
+            RxCursorX += k * RxCharWidth;
+            RxLine.append(m_entries.data(), static_cast<size_t>(k));
+            const int len = before + k;
+            i += k;
+            if (len > RX_MaxStr) {
+                // The question comes with this byte drawn and taken, the
+                // bytes behind it still waiting at the port.
+                FlushRun();
+                ComPort.TakeInput(i);
+                OnLineTooLong();
                 if (len > m_hMax) {
                     m_hMax = len;
                     horizontalScrollBar()->setRange(0, m_hMax);
                 }
+                RxCount += k;
+                RxPrevByte = data[i - 1];
+                return i;
             }
-            ++RxCount;
-            RxPrevByte = b;
+            if (len > m_hMax) {
+                m_hMax = len;
+                horizontalScrollBar()->setRange(0, m_hMax);
+            }
+            RxCount += k;
+            RxPrevByte = data[i - 1];
         }
         break;
     case 4:

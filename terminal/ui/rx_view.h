@@ -63,8 +63,9 @@ private:
     const QImage& Glyph(uint8_t byte);
     void DrawBytes(QPainter& p, int x, int y, std::string_view bytes);
     int HandleBlock(const uint8_t* data, int n);
-    void QueueText(int x, int y, const char* text, int len);
+    void QueueText(int x, int y, const char* text, int len, int entryLen);
     void FlushRun();
+    void BlitRow(const QImage* const* glyphs, size_t count, int x, int y);
 
     int m_qtTimer = 0;           // Qt's id of the running poll timer
     QFont m_glyphFont;           // the font the glyph images were made with
@@ -73,6 +74,9 @@ private:
     // Glyphs queued along one row, drawn together by FlushRun.
     std::string m_run;
     int m_runX = 0, m_runY = 0;
+    std::vector<const QImage*> m_runGlyphs;
+    std::vector<const uchar*> m_runBits;
+    std::string m_entries;  // characters or cells of the bytes being handled
     bool m_inputLeft = false;
     QTimer m_nextPass;  // timer poll mode: the pass after one that stopped short
 };

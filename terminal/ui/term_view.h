@@ -69,6 +69,12 @@ protected:
     // cut at the area's edges: the pixels of a painter's drawImage there
     // without its per-call cost. Ignores a painter's clip.
     void BlitOpaque(const QImage& src, int x, int y);
+    // The client area's picture for such copies (they show with the next update).
+    QImage& SurfaceBits()
+    {
+        EnsureSurface();
+        return m_surface;
+    }
 
     bool event(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
