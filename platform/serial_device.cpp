@@ -433,20 +433,22 @@ public:
         const bool useInterval = to.readInterval != 0 && to.readInterval != kMaxDword;
         const int64_t start = NowMs();
 
-        int got = 0;
+        // The held bytes first, then the driver's.
+        int got = takeHeld(buf, n);
         for (;;) {
-            got += takeHeld(buf + got, n - got);
-            if (got == n || (got > 0 && (immediate || firstByte)))
-                return got;
             ssize_t r = fillHeld();
-            if (r > 0)
+            if (r > 0) {
+                got += takeHeld(buf + got, n - got);
+                if (got == n || immediate || firstByte)
+                    return got;
                 continue;
+            }
             if (r < 0 && errno == EINTR)
                 continue;
             if (r < 0 && errno != EAGAIN)
                 return got > 0 ? got : -1;
             // Nothing more there right now.
-            if (immediate)
+            if (immediate || (firstByte && got > 0))
                 return got;
             int64_t wait = -1;
             if (total >= 0) {
