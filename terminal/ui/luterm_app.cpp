@@ -19,6 +19,7 @@
 
 namespace {
 constexpr int kLinePollMs = 10;      // modem lines and queue, between input notifications
+constexpr int kTrickleBytes = 1024;  // a pass smaller than this waits for the line timer
 constexpr int kRecentFiles = 4;
 
 // The command line as one text, the way the system hands it to a program:
@@ -170,9 +171,13 @@ void CLuTermApp::IdlePass(bool fromNotifier)
         m_nextPass.start();
     if (!m_rxNotifier)
         return;
-    if (fromNotifier && !bytes)
+    // Input that trickles in (a real line) is taken once a line-timer
+    // period, not in a pass for every few bytes.
+    const bool trickle = bytes && TheRxView && !TheRxView->InputLeft() &&
+                         TheRxView->LastPassBytes() < kTrickleBytes;
+    if (fromNotifier && (!bytes || trickle))
         m_rxNotifier->setEnabled(false);  // readable without data (hang-up): wait for the timer
-    else if (!fromNotifier && !m_rxNotifier->isEnabled())
+    else if (!fromNotifier && !trickle && !m_rxNotifier->isEnabled())
         m_rxNotifier->setEnabled(true);
 }
 

@@ -200,6 +200,7 @@ void CRxView::FlushRun()
     m_run.clear();
     if (m_runGlyphs.empty())
         return;
+    Painted(QRect(firstX, m_runY, static_cast<int>(m_runGlyphs.size()) * gw, m_glyphH));
     // Glyphs cut by the left or right edge go through the general copy.
     size_t from = 0, to = m_runGlyphs.size();
     if (firstX < 0)
@@ -360,7 +361,7 @@ void CRxView::OnRxData()
     PollBusy = 1;
     m_inputLeft = false;
     {
-        ClientDC dc(this);
+        ClientDC dc(this, true);  // shows the rows drawn (a scroll shows everything)
         if (m_glyphW <= 0)
             SetupMetrics();
         const auto start = std::chrono::steady_clock::now();
@@ -380,6 +381,7 @@ void CRxView::OnRxData()
         // to the program next.
         if (RX_DispMode == 5 && RxRecOpen)
             RxRecFile.Flush();
+        m_passBytes = handled;
     }
     PostUserMessage(TheTxView, UM_COUNTERS_REDRAW);
     PollBusy = 0;

@@ -28,6 +28,7 @@ public:
     void ScrollIfFull();
     // The last pass ended with input still waiting at the port.
     bool InputLeft() const { return m_inputLeft; }
+    int LastPassBytes() const { return m_passBytes; }  // bytes the last pass handled
 
     // Tests: every text drawn (live or by OnDraw) with its place.
     struct Drawn {
@@ -78,6 +79,7 @@ private:
     std::vector<const uchar*> m_runBits;
     std::string m_entries;  // characters or cells of the bytes being handled
     bool m_inputLeft = false;
+    int m_passBytes = 0;
     QTimer m_nextPass;  // timer poll mode: the pass after one that stopped short
 };
 

@@ -72,7 +72,7 @@ void CTermView::EnsureSurface()
     }
 }
 
-CTermView::ClientDC::ClientDC(CTermView* view) : m_view(view)
+CTermView::ClientDC::ClientDC(CTermView* view, bool tracked) : m_view(view), m_tracked(tracked)
 {
     m_view->EnsureSurface();
     if (m_view->m_dc) {
@@ -95,7 +95,13 @@ CTermView::ClientDC::~ClientDC()
     } else {
         m_p->restore();
     }
-    m_view->viewport()->update();
+    if (!m_tracked) {
+        m_view->viewport()->update();
+    } else if (!m_view->m_painted.isEmpty()) {
+        m_view->viewport()->update(m_view->m_painted);
+    }
+    if (m_owned)
+        m_view->m_painted = QRect();
 }
 
 void CTermView::DrawClient(const QRect* part)

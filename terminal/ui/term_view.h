@@ -41,7 +41,10 @@ public:
     // painter already open).
     class ClientDC {
     public:
-        explicit ClientDC(CTermView* view);
+        // tracked: only the parts reported with Painted() are shown when it
+        // ends (drawing between them must report what it changed); else the
+        // whole area is.
+        explicit ClientDC(CTermView* view, bool tracked = false);
         ~ClientDC();
         ClientDC(const ClientDC&) = delete;
         ClientDC& operator=(const ClientDC&) = delete;
@@ -52,7 +55,10 @@ public:
         CTermView* m_view;
         QPainter* m_p;
         bool m_owned;
+        bool m_tracked;
     };
+    // A part of the client area drawn through a tracked ClientDC.
+    void Painted(const QRect& r) { m_painted |= r; }
 
 protected:
     virtual void OnDraw(QPainter& p) = 0;
@@ -86,6 +92,7 @@ private:
     void OnBarAction(bool vertical, int action);
 
     QImage m_surface;
+    QRect m_painted;
     bool m_dirty = true;
     QPainter* m_dc = nullptr;
 };
