@@ -32,36 +32,69 @@ bool StdioFile::Open(const char* path, Mode mode, bool text)
     return m_File != nullptr;
 }
 
+int StdioFile::GetChar()
+{
+    if (m_Eof)
+        return EOF;
+    int c = std::getc(m_File);
+    if (c == EOF) {
+        m_Eof = true;
+        return EOF;
+    }
+    if (m_Text) {
+        if (c == 0x1A) {  // Ctrl+Z ends the text
+            m_Eof = true;
+            return EOF;
+        }
+        if (c == '\r') {
+            const int next = std::getc(m_File);
+            if (next == '\n')
+                c = '\n';
+            else if (next != EOF)
+                std::ungetc(next, m_File);
+        }
+    }
+    return c;
+}
+
 bool StdioFile::ReadString(char* buf, int n)
 {
     if (!m_File || n <= 0)
         return false;
     int count = 0;
-    while (count < n - 1 && !m_Eof) {
-        int c = std::getc(m_File);
-        if (c == EOF) {
-            m_Eof = true;
+    while (count < n - 1) {
+        const int c = GetChar();
+        if (c == EOF)
             break;
-        }
-        if (m_Text) {
-            if (c == 0x1A) {  // Ctrl+Z ends the text
-                m_Eof = true;
-                break;
-            }
-            if (c == '\r') {
-                const int next = std::getc(m_File);
-                if (next == '\n')
-                    c = '\n';
-                else if (next != EOF)
-                    std::ungetc(next, m_File);
-            }
-        }
         buf[count++] = static_cast<char>(c);
         if (c == '\n')
             break;
     }
     buf[count] = '\0';
     return count > 0;
+}
+
+size_t StdioFile::ReadBytes(void* buf, size_t n)
+{
+    if (!m_File)
+        return 0;
+    unsigned char* out = static_cast<unsigned char*>(buf);
+    size_t count = 0;
+    while (count < n) {
+        const int c = GetChar();
+        if (c == EOF)
+            break;
+        out[count++] = static_cast<unsigned char>(c);
+    }
+    return count;
+}
+
+long long StdioFile::Length() const
+{
+    struct stat st;
+    if (!m_File || ::fstat(::fileno(m_File), &st) != 0 || !S_ISREG(st.st_mode))
+        return 0;
+    return static_cast<long long>(st.st_size);
 }
 
 bool StdioFile::WriteBytes(const void* data, size_t n)

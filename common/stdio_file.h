@@ -20,6 +20,11 @@ public:
     // Reads at most n - 1 characters, up to and including the next LF, into
     // buf and terminates it. false at the end of the data (nothing read).
     bool ReadString(char* buf, int n);
+    // Reads up to n bytes (text mode: CR LF as LF, Ctrl+Z ends the data);
+    // returns the count, 0 at the end of the data.
+    size_t ReadBytes(void* buf, size_t n);
+    // Size of the open file in bytes (0 when not open or not a regular file).
+    long long Length() const;
     // Writes the text; in text mode each LF goes out as CR LF.
     bool WriteString(const char* text);
     bool WriteBytes(const void* data, size_t n);  // text mode: LF as CR LF too
@@ -29,6 +34,8 @@ public:
     bool Close();   // false if a write failed on the way
 
 private:
+    int GetChar();  // one byte by the mode's rules, EOF at the end
+
     FILE* m_File = nullptr;
     bool m_Text = true;
     bool m_Eof = false;

@@ -163,13 +163,22 @@ int CComPort::Open(int32_t port, int32_t baud, int32_t data, int32_t stop, int32
         dcb.rtsOn = false;
         m_Dcb = dcb;
 
+        // Values the port cannot use fail at the step that takes them, as
+        // the system refuses them: the same Xon and Xoff character, a queue
+        // without room, a negative time-out (a wait of some 49 days).
+        const bool sameXonXoff = handshake == 2 && dcb.xonChar == dcb.xoffChar;
+        const bool noQueue = m_RxQueue <= 0 || m_TxQueue <= 0;
+        const bool badTimeouts = COM_TO_RX_Mul < 0 || COM_TO_RX_Con < 0 || COM_TO_TX_Mul < 0 ||
+                                 COM_TO_TX_Con < 0;
         plat::Timeouts previous;
-        if (!tableOk || !dev->setState(m_Dcb)) {
+        if (!tableOk || sameXonXoff || !dev->setState(m_Dcb)) {
             step = "Set new DCB";
-        } else if (!dev->setupQueues(static_cast<uint32_t>(m_RxQueue), static_cast<uint32_t>(m_TxQueue))) {
+        } else if (noQueue || !dev->setupQueues(static_cast<uint32_t>(m_RxQueue), static_cast<uint32_t>(m_TxQueue))) {
             step = "SetupComm";
         } else if (!dev->getTimeouts(previous)) {
             step = "GetCommTimeouts";
+        } else if (badTimeouts) {
+            step = "SetCommTimeouts";
         } else {
             m_Timeouts.readInterval = 0xFFFFFFFFu;
             m_Timeouts.readTotalMultiplier = m_ToRxMul;

@@ -65,10 +65,8 @@ bool CLuTermApp::InitInstance()
     // counterpart here: the terminal uses no sockets.
     LoadRecentFiles();
 
-    // The raw command line is kept for the script runner (at most 255 characters).
-    const std::string raw = RawCommandLine(arguments());
-    std::strncpy(CmdLineScript, raw.c_str(), sizeof CmdLineScript - 1);
-    CmdLineScript[sizeof CmdLineScript - 1] = '\0';
+    // The raw command line is kept whole for the script runner.
+    CmdLineScript = RawCommandLine(arguments());
 
     // A file named on the command line is opened as the (empty) document.
     QString docPath;

@@ -13,6 +13,7 @@
 #include "dialogs.h"
 #include "luterm_app.h"
 #include "rx_view.h"
+#include "script_transfer.h"
 #include "terminal/core/com_port.h"
 #include "terminal/core/term_lists.h"
 #include "terminal/core/term_settings.h"
@@ -179,8 +180,7 @@ void CMainFrame::OnCommand(int id)
     case ID_SHOW_ACCELERATORS: OnShowAccelerators(); break;
     case ID_APP_ABOUT: OnAbout(); break;
     default:
-        // The RX-file, port-line, COM settings, script and file commands
-        // are not part of this build yet.
+        OnFrameCommand(id);
         break;
     }
 }
@@ -333,6 +333,13 @@ bool CMainFrame::OnClose()
 
 void CMainFrame::closeEvent(QCloseEvent* e)
 {
+    // A script or file transfer reads the views and lists of this frame:
+    // the close follows when it has ended.
+    if (SendRunning) {
+        CloseAfterSend = 1;
+        e->ignore();
+        return;
+    }
     if (OnClose())
         e->accept();
     else

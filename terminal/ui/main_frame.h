@@ -77,6 +77,19 @@ public:
     void OnShowAccelerators();
     void OnCommand(int id);
     void CaptureWindowRect();
+    // The RX-file, port-line, view, title, COM settings, script and file
+    // commands (frame_commands.cpp, com_settings_dlg.cpp); false for any
+    // other id.
+    bool OnFrameCommand(int id);
+    void OnComSettings();
+    void OnRxFileDelete();
+    void OnRxFileOpen();
+    void OnSwitchView();
+    void OnSetWindowTitle();
+    void OnRxFileRemark();
+    void OnRxFileDateTime();
+    void WriteRxListToFile();
+    void OnRxFileSet();
     void UpdateFrameTitle(const CLuTermDoc& doc);
 
     QAction* Action(int id) const;

@@ -6,7 +6,7 @@ CRxView* TheRxView = nullptr;
 CTxView* TheTxView = nullptr;
 
 std::string StartDir;
-char CmdLineScript[256] = "";
+std::string CmdLineScript;
 int32_t StartupScriptPending = 1;
 StdioFile RxRecFile;
 int32_t RxRecOpen = 0;

@@ -37,7 +37,7 @@ extern CRxView* TheRxView;
 extern CTxView* TheTxView;
 
 extern std::string StartDir;          // current directory at the end of start-up
-extern char CmdLineScript[256];       // raw command line, kept for the script runner
+extern std::string CmdLineScript;     // raw command line, kept for the script runner
 extern int32_t StartupScriptPending;  // the transmit view's first paint runs CmdLineScript
 // The binary capture file "RXREC" of display mode 5: every byte as received.
 extern StdioFile RxRecFile;

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTimer>
 #include <QTimerEvent>
 #include <algorithm>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "common/msg.h"
 #include "common/strings.h"
 #include "dialogs.h"
+#include "script_transfer.h"
 #include "terminal/core/com_port.h"
 #include "terminal/core/term_lists.h"
 #include "terminal/core/term_settings.h"
@@ -136,9 +138,14 @@ void CTxView::OnDraw(QPainter& p)
     p.setPen(kRed);
     TextAt(p, InputX, InputY, Cp437ToQString(InputLine));
     ShowCaret();
-    // The script named on the command line (CmdLineScript) is run from here
-    // once the script runner is part of the program; StartupScriptPending
-    // stays set until then.
+    // First paint: the script named on the command line, once. It runs
+    // right after this paint, outside of the painting.
+    if (StartupScriptPending && !CmdLineScript.empty()) {
+        TX_SC_File = ScriptPathOfCommandLine(CmdLineScript);
+        CmdLineScript.clear();
+        StartupScriptPending = 0;
+        QTimer::singleShot(0, this, [this] { RunStartupScript(); });
+    }
 }
 
 void CTxView::DrawStatusLine()

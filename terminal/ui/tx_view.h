@@ -27,6 +27,12 @@ public:
     void UpdateScrollBars();
     void OnAsciiToTx();
     void OnClearTxScreen();
+    // Script -> TX, File -> TX Text / Binary (script_transfer.cpp).
+    void OnScriptToTx();
+    void OnFileToTxText();
+    void OnFileToTxBinary();
+    // The script named on the command line, run once after the first paint.
+    void RunStartupScript();
 
     // Where the caret is drawn (an empty rectangle while the view has no focus).
     QRect CaretRect() const;
@@ -67,6 +73,7 @@ private:
     // Returns true when the default handling should follow.
     bool OnChar(int ch, bool mainEnter, bool plainBackspace, bool plainCtrlC);
     void ShowCaret();
+    void FileToTx(bool text);
 
     bool m_caretCreated = false;
     bool m_caretOn = false;

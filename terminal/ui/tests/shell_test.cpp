@@ -30,9 +30,13 @@ TEST_F(TermTest, CommandLineFileIsTheDocumentByItsFileSystemName)
     dir.Write(name, "x\r\n");
     SetCommandLine({name});
     Start();
-    EXPECT_TRUE(boxes.boxes.empty());
     EXPECT_EQ(frame->windowTitle(), QString::fromUtf8("Gr\u00FC\u00DFe.scr - LuTerm"));
-    EXPECT_STREQ(CmdLineScript, name.c_str());  // a path for the script runner
+    // The first paint hands it to the script runner, which meets the
+    // closed port.
+    EXPECT_EQ(TX_SC_File, name);
+    EXPECT_TRUE(CmdLineScript.empty());
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "COM closed");
     app()->ExitInstance();
     frame = nullptr;
 

@@ -59,6 +59,28 @@ std::string PtyPair::Read(size_t n, int ms)
     return got;
 }
 
+std::string PtyPair::ReadNow()
+{
+    std::string got;
+    for (;;) {
+        pollfd p{m_Master, POLLIN, 0};
+        if (m_Master < 0 || poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN))
+            return got;
+        char buf[4096];
+        const ssize_t r = ::read(m_Master, buf, sizeof buf);
+        if (r <= 0)
+            return got;
+        got.append(buf, static_cast<size_t>(r));
+    }
+}
+
+void PtyPair::Hangup()
+{
+    if (m_Master >= 0)
+        close(m_Master);
+    m_Master = -1;
+}
+
 TempStartDir::TempStartDir()
 {
     char tmpl[] = "/tmp/luterm-ui-XXXXXX";
@@ -173,7 +195,12 @@ public:
     bool setupQueues(uint32_t, uint32_t) override { return true; }
     bool getTimeouts(plat::Timeouts& out) override { out = {}; return true; }
     bool setTimeouts(const plat::Timeouts&) override { return true; }
-    bool purge(unsigned) override { return true; }
+    bool purge(unsigned flags) override
+    {
+        std::lock_guard<std::mutex> g(m_L->lock);
+        m_L->purges.push_back(flags);
+        return true;
+    }
     bool clearError(uint32_t& errors, plat::QueueStatus* status) override
     {
         errors = 0;
@@ -184,7 +211,12 @@ public:
         }
         return true;
     }
-    bool escape(plat::Escape) override { return true; }
+    bool escape(plat::Escape e) override
+    {
+        std::lock_guard<std::mutex> g(m_L->lock);
+        m_L->escapes.push_back(e);
+        return true;
+    }
     bool modemStatus(uint32_t& bits) override
     {
         std::lock_guard<std::mutex> g(m_L->lock);

@@ -27,6 +27,10 @@ public:
     void Write(const std::string& bytes);
     // Reads whatever arrives within ms milliseconds (stops early once n bytes are in).
     std::string Read(size_t n, int ms = 5000);
+    // What has arrived by now, without waiting or processing events.
+    std::string ReadNow();
+    // The far end goes away: the master side is closed.
+    void Hangup();
 
 private:
     int m_Master = -1;
@@ -77,5 +81,7 @@ struct FakeLines {
     uint32_t modemBits = 0;
     std::vector<uint8_t> input;
     std::vector<uint8_t> written;
+    std::vector<plat::Escape> escapes;
+    std::vector<unsigned> purges;
 };
 std::unique_ptr<plat::SerialDevice> MakeFakeDevice(std::shared_ptr<FakeLines> lines);
