@@ -74,6 +74,26 @@ Setup Prepare(const std::string& ini)
     return s;
 }
 
+// LuTerm started in a fresh directory with the settings given and COM1 open.
+bool StartOpen(CLuTermApp& app, Setup& s, const std::string& ini)
+{
+    s = Prepare(ini);
+    if (!app.InitInstance())
+        return false;
+    app.MainFrame()->OnComOpenClose();
+    if (!ComPort.m_Open)
+        std::printf("port did not open\n");
+    return ComPort.m_Open != 0;
+}
+
+int Finish(CLuTermApp& app, Setup& s)
+{
+    app.MainFrame()->OnComOpenClose();
+    app.ExitInstance();
+    close(s.master);
+    return 0;
+}
+
 std::string MakeData(bool text, unsigned seed)
 {
     std::string data(kBytes, '\0');
@@ -111,14 +131,9 @@ struct EventGap {
 
 int RunReceive(CLuTermApp& app, int mode, bool text)
 {
-    Setup s = Prepare("RX_DispMode=" + std::to_string(mode) + "\r\nCOM_MSG=0\r\nRX_MaxStr=1000000\r\n");
-    if (!app.InitInstance())
+    Setup s;
+    if (!StartOpen(app, s, "RX_DispMode=" + std::to_string(mode) + "\r\nCOM_MSG=0\r\nRX_MaxStr=1000000\r\n"))
         return 1;
-    app.MainFrame()->OnComOpenClose();
-    if (!ComPort.m_Open) {
-        std::printf("mode %d: port did not open\n", mode);
-        return 1;
-    }
     const std::string data = MakeData(text, static_cast<unsigned>(mode) + 1);
     EventGap gap;
     gap.Start();
@@ -149,21 +164,15 @@ int RunReceive(CLuTermApp& app, int mode, bool text)
                 "%.3f CPU s per MiB, longest event gap %5.1f ms, list %u entries, peak RSS %ld kB\n",
                 mode, text ? "text" : "random", RxCount, wall, RxCount / wall, mib > 0 ? cpu / mib : 0,
                 gap.longest * 1000, RxList.Count(), u.ru_maxrss);
-    app.MainFrame()->OnComOpenClose();
-    app.ExitInstance();
-    close(s.master);
-    return 0;
+    return Finish(app, s);
 }
 
 // Text arriving as a 115200-baud line delivers it: 11.5 bytes a
 // millisecond, handed over every millisecond, for five seconds.
 int RunPaced(CLuTermApp& app, int mode)
 {
-    Setup s = Prepare("RX_DispMode=" + std::to_string(mode) + "\r\nCOM_MSG=0\r\nRX_MaxStr=1000000\r\n");
-    if (!app.InitInstance())
-        return 1;
-    app.MainFrame()->OnComOpenClose();
-    if (!ComPort.m_Open)
+    Setup s;
+    if (!StartOpen(app, s, "RX_DispMode=" + std::to_string(mode) + "\r\nCOM_MSG=0\r\nRX_MaxStr=1000000\r\n"))
         return 1;
     const std::string data = MakeData(mode != 2, 7);
     const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
@@ -198,19 +207,13 @@ int RunPaced(CLuTermApp& app, int mode)
                 "%.3f s = %.2f%% of a core (goal < 1%%)\n",
                 mode, mode != 2 ? "text" : "random", sent.load(), RxCount, wall, cpu,
                 100 * cpu / wall);
-    app.MainFrame()->OnComOpenClose();
-    app.ExitInstance();
-    close(s.master);
-    return 0;
+    return Finish(app, s);
 }
 
 int RunQuiet(CLuTermApp& app, int pollMode)
 {
-    Setup s = Prepare("COM_POLL_MODE=" + std::to_string(pollMode) + "\r\nCOM_MSG=0\r\n");
-    if (!app.InitInstance())
-        return 1;
-    app.MainFrame()->OnComOpenClose();
-    if (!ComPort.m_Open)
+    Setup s;
+    if (!StartOpen(app, s, "COM_POLL_MODE=" + std::to_string(pollMode) + "\r\nCOM_MSG=0\r\n"))
         return 1;
     // Let start-up settle, then measure five quiet seconds.
     const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
@@ -231,10 +234,7 @@ int RunQuiet(CLuTermApp& app, int pollMode)
                 "peak RSS %ld kB (the program without received data)\n",
                 pollMode ? "interval (10 ms)" : "continuous", cpu, wall, 100 * cpu / wall,
                 u.ru_maxrss);
-    app.MainFrame()->OnComOpenClose();
-    app.ExitInstance();
-    close(s.master);
-    return 0;
+    return Finish(app, s);
 }
 
 }  // namespace
