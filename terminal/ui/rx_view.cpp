@@ -131,8 +131,8 @@ namespace {
 
 // A pass ends after this much work, so that keys, menus and the screen keep
 // their turn during a burst; the next pass follows at once.
-constexpr int kPassBytes = 64 * 1024;
-constexpr std::chrono::milliseconds kPassTime(8);
+constexpr int kPassBytes = 32 * 1024;
+constexpr std::chrono::milliseconds kPassTime(4);
 
 // The cell of mode 1 ("A(065)") or mode 2 ("A(41)") for byte b; returns its length.
 int FormatCell(char* cell, uint8_t b, bool dec)
