@@ -30,7 +30,8 @@ void TestComPort(int port)
     if (port < 0 || port >= 20)
         return;
     ComPortAvailable[port] = 0;
-    // COM n opened exclusively: a port someone holds open probes as absent.
+    // COM n opened exclusively, as the programs open it: a port someone
+    // holds (lock file, flock, exclusive mode) probes as absent.
     const std::string path = plat::ComDevicePath(port + 1);
     if (path.empty())
         return;
@@ -38,6 +39,8 @@ void TestComPort(int port)
     if (device && device->open(path)) {
         ComPortAvailable[port] = 1;
         device->close();
+    } else if (device) {
+        plat::PrintPortNote("COM" + std::to_string(port + 1), path, device->failureText());
     }
 }
 

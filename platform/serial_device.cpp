@@ -4,7 +4,11 @@
 // poll() bounded by the time-outs the port classes set. Exclusive use is
 // enforced twice: TIOCEXCL keeps out ordinary openers and flock() keeps out
 // every cooperating opener, root included; a device someone else already
-// holds in exclusive mode (TIOCGEXCL) is refused as well.
+// holds in exclusive mode (TIOCGEXCL) is refused as well, and so is one
+// whose UUCP lock file names a live process (platform/serial_lock.h).
+//
+// A call that fails because the device went away (EIO, ENXIO, ENODEV, a
+// hang-up) marks the device gone; failureText() then says why.
 //
 // Input is taken from the driver in blocks into the device's own buffer
 // and handed out from there: a reader of single bytes costs no system call
@@ -26,6 +30,8 @@
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include "platform/serial_lock.h"
 
 namespace plat {
 namespace {
@@ -93,25 +99,30 @@ public:
     {
         if (fd_ >= 0 || path.empty())
             return false;
+        failure_.clear();
+        gone_ = false;
+        // A device that is not there is never locked; one held by a lock
+        // file is not opened at all (opening a UART raises its lines).
+        if (::access(path.c_str(), F_OK) != 0)
+            return refuse(-1, OpenFailureText(errno, path));
+        std::string why;
+        if (!lock_.acquire(path, why))
+            return refuse(-1, why);
         int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
-            return false;
+            return refuse(-1, OpenFailureText(errno, path));
         // flock first: if another opener holds the device, leave its
         // exclusive mode alone.
-        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            ::close(fd);
-            return false;
-        }
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0)
+            return refuse(fd, FlockHolderText(fd));
         int excl = 0;
         if (ioctl(fd, TIOCGEXCL, &excl) == 0 && excl != 0) {
             // Held in exclusive mode by a program that does not lock.
-            ::close(fd);
-            return false;
+            return refuse(fd, "held by another program (exclusive mode, TIOCEXCL)");
         }
         if (ioctl(fd, TIOCEXCL) != 0) {
             // Not a terminal at all.
-            ::close(fd);
-            return false;
+            return refuse(fd, OpenFailureText(errno, path));
         }
         fd_ = fd;
         rxSize_ = txSize_ = 0;
@@ -140,9 +151,13 @@ public:
         flock(fd_, LOCK_UN);
         int rc = ::close(fd_);
         fd_ = -1;
+        lock_.release();
         dropHeld();
         return rc == 0;
     }
+
+    std::string failureText() const override { return failure_; }
+    bool gone() const override { return gone_; }
 
     bool saveState() override
     {
@@ -303,10 +318,10 @@ public:
             return false;
         bool ok = true;
         if (flags & (PurgeTxAbort | PurgeTxClear))
-            ok = tcflush(fd_, TCOFLUSH) == 0 && ok;
+            ok = (tcflush(fd_, TCOFLUSH) == 0 || failedWith(errno)) && ok;
         if (flags & (PurgeRxAbort | PurgeRxClear)) {
             dropHeld();
-            ok = tcflush(fd_, TCIFLUSH) == 0 && ok;
+            ok = (tcflush(fd_, TCIFLUSH) == 0 || failedWith(errno)) && ok;
         }
         return ok;
     }
@@ -329,8 +344,13 @@ public:
         }
         if (status) {
             int in = 0, out = 0;
-            if (ioctl(fd_, FIONREAD, &in) != 0)
-                return false;
+            // A failed count with input held: the held bytes are read
+            // first, the failure shows once they are gone.
+            if (ioctl(fd_, FIONREAD, &in) != 0) {
+                if (held() == 0)
+                    return failedWith(errno);
+                in = 0;
+            }
             if (ioctl(fd_, TIOCOUTQ, &out) != 0)
                 out = 0;
             QueueStatus q;
@@ -380,7 +400,7 @@ public:
             return false;
         int lines = 0;
         if (ioctl(fd_, TIOCMGET, &lines) != 0)
-            return NotSupported(errno);
+            return NotSupported(errno) || failedWith(errno);
         if (lines & TIOCM_CTS) bits |= MsCtsOn;
         if (lines & TIOCM_DSR) bits |= MsDsrOn;
         if (lines & TIOCM_RNG) bits |= MsRingOn;
@@ -401,7 +421,7 @@ public:
             if (r < 0 && errno == EINTR)
                 continue;
             if (r < 0 && errno != EAGAIN)
-                return false;
+                return failedWith(errno);
             int64_t left = deadline - NowMs();
             if (left <= 0)
                 return false;
@@ -445,8 +465,10 @@ public:
             }
             if (r < 0 && errno == EINTR)
                 continue;
-            if (r < 0 && errno != EAGAIN)
+            if (r < 0 && errno != EAGAIN) {
+                failedWith(errno);
                 return got > 0 ? got : -1;
+            }
             // Nothing more there right now.
             if (immediate || (firstByte && got > 0))
                 return got;
@@ -470,8 +492,10 @@ public:
             }
             // A read found nothing just before, so a hang-up here means the
             // device went away (a read of 0 bytes is no data, or the end).
-            if (pr > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
+            if (pr > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+                markGone(0);
                 return got > 0 ? got : -1;
+            }
         }
     }
 
@@ -486,7 +510,7 @@ public:
                 r = fillHeld();
             while (r < 0 && errno == EINTR);
             if (r < 0 && errno != EAGAIN)
-                return -1;
+                return failedWith(errno) ? 0 : -1;
         }
         *data = rxBuf_.data() + rxHead_;
         return int(held());
@@ -551,8 +575,10 @@ public:
             }
             if (r < 0 && errno == EINTR)
                 continue;
-            if (r < 0 && errno != EAGAIN)
+            if (r < 0 && errno != EAGAIN) {
+                failedWith(errno);
                 return done > 0 ? done : -1;
+            }
             int64_t left = timeLeft();
             if (left <= 0)
                 break;
@@ -635,7 +661,7 @@ private:
     {
         if (ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &line) == 0)
             return true;
-        return NotSupported(errno);
+        return NotSupported(errno) || failedWith(errno);
     }
 
     // Ends an Xoff set by hand (the flag and the line stay in step).
@@ -650,7 +676,34 @@ private:
     {
         if (ioctl(fd_, request) == 0)
             return true;
-        return NotSupported(errno);
+        return NotSupported(errno) || failedWith(errno);
+    }
+
+    // A refused open: what was opened is let go again, why is kept.
+    bool refuse(int fd, const std::string& why)
+    {
+        if (fd >= 0)
+            ::close(fd);
+        lock_.release();
+        failure_ = why;
+        return false;
+    }
+
+    // A call failed with err; the errors of a device that went away mark it
+    // gone. Always false.
+    bool failedWith(int err)
+    {
+        if (IsGoneError(err))
+            markGone(err);
+        return false;
+    }
+
+    void markGone(int err)
+    {
+        if (gone_)
+            return;
+        gone_ = true;
+        failure_ = GoneText(err);
     }
 
     // After a write found no room. A stopped pseudo-terminal reports room
@@ -700,6 +753,9 @@ private:
     bool xoffSet_ = false;
     serial_icounter_struct counts_{};
     bool haveCounts_ = false;
+    UucpLock lock_;
+    std::string failure_;  // why the last open failed, or why the device is gone
+    bool gone_ = false;
     // Received input taken from the driver, not yet read.
     static constexpr size_t kRxBlock = 64 * 1024;
     std::vector<uint8_t> rxBuf_;

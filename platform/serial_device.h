@@ -84,6 +84,10 @@ public:
 
     // Opens the device exclusively (no other opener, root included), without
     // becoming its controlling terminal and without waiting for carrier.
+    // A device is refused while another program holds it by a UUCP lock file
+    // of a live process, by flock() or in exclusive mode (TIOCEXCL); the
+    // device's own lock file is made (and removed by close()) where the lock
+    // directory can be written.
     virtual bool open(const std::string& path) = 0;
     virtual bool isOpen() const = 0;
     // Releases the device. Always leaves it released; false if the system
@@ -140,11 +144,23 @@ public:
     // File descriptor that becomes readable when input arrives (for event-
     // driven polling); -1 when none.
     virtual int pollFd() const = 0;
+
+    // Why the last open failed, or why the device is gone: the system's
+    // reason with a hint where one fits ("Permission denied (add the user to
+    // the dialout group)", "held by process 1234 (lock file
+    // /run/lock/LCK..ttyUSB0)"); empty when nothing failed.
+    virtual std::string failureText() const { return {}; }
+    // True once a call failed because the device went away (a hang-up, the
+    // far end closed, unplugged: EIO, ENXIO, ENODEV). Nothing on it works
+    // any more; it stays open until close() releases it.
+    virtual bool gone() const { return false; }
 };
 
 // A new, closed device. Tests may install a factory that returns a fake.
 std::unique_ptr<SerialDevice> CreateSerialDevice();
 using SerialDeviceFactory = std::function<std::unique_ptr<SerialDevice>()>;
 void SetSerialDeviceFactory(SerialDeviceFactory factory);  // empty: the real one
+// The directory of the UUCP lock files; empty: /run/lock. Tests set their own.
+void SetSerialLockDir(const std::string& dir);
 
 }  // namespace plat

@@ -3,17 +3,22 @@
 
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <grp.h>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "common/com_ports.h"
 #include "common/msg.h"
 #include "platform/port_map.h"
 #include "platform/serial_device.h"
+#include "platform/serial_lock.h"
 
 namespace {
 
@@ -127,6 +132,74 @@ TEST_F(ComProbe, TestComPortOnePortOnly)
     for (int bad : {-1, 20, 21, 1000, -1000})
         TestComPort(bad);
     EXPECT_EQ(std::memcmp(before, ComPortAvailable, sizeof before), 0);
+}
+
+// What TestComPort(port) writes to standard error when run by an ordinary
+// user (a child process; root gives up its rights there).
+std::string ProbeAsUserSays(int port)
+{
+    int p[2];
+    if (::pipe(p) != 0)
+        return "(no pipe)";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(p[1], 2);
+        ::close(p[0]);
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            _exit(2);
+        TestComPort(port);
+        _exit(ComPortAvailable[port]);
+    }
+    ::close(p[1]);
+    std::string said;
+    char buf[512];
+    for (ssize_t n; (n = ::read(p[0], buf, sizeof buf)) > 0;)
+        said.append(buf, size_t(n));
+    ::close(p[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    return said;
+}
+
+TEST_F(ComProbe, AFailedProbeSaysWhyOnStandardError)
+{
+    const std::string prog = std::string(program_invocation_short_name) + ": ";
+    const std::string missing = dir.filePath("missing").toStdString();
+
+    testing::internal::CaptureStderr();
+    TestComPort(4);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              prog + "COM5 (" + missing + "): No such file or directory (nothing plugged in there? "
+                     "COMPORTS.INI maps the port to another device)\n");
+
+    // Held by this program: the lock file names it.
+    std::unique_ptr<plat::SerialDevice> holder = plat::CreateSerialDevice();
+    ASSERT_TRUE(holder->open(held3.slave));
+    testing::internal::CaptureStderr();
+    TestComPort(2);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              prog + "COM3 (" + held3.slave + "): held by process " + std::to_string(::getpid()) +
+                  " (lock file " + plat::SerialLockDir() + "/LCK.." +
+                  plat::LockDeviceName(held3.slave) + ")\n");
+    EXPECT_EQ(ComPortAvailable[2], 0);
+    holder->close();
+
+    // A device file the user may not open. The settings are readable by all
+    // for the child.
+    ASSERT_EQ(::chmod(dir.path().toLocal8Bit().constData(), 0755), 0);
+    ASSERT_EQ(::chmod(dir.filePath("COMPORTS.INI").toLocal8Bit().constData(), 0644), 0);
+    const group* dialout = ::getgrnam("dialout");
+    const bool asRoot = ::geteuid() == 0 && dialout;
+    if (asRoot) {
+        ASSERT_EQ(::chown(free1.slave.c_str(), 0, dialout->gr_gid), 0);
+    }
+    ASSERT_EQ(::chmod(free1.slave.c_str(), asRoot ? 0660 : 0), 0);
+    EXPECT_EQ(ProbeAsUserSays(0),
+              prog + "COM1 (" + free1.slave + "): Permission denied (" +
+                  (asRoot ? "add the user to the dialout group)"
+                          : "the device gives this user no read and write access)") +
+                  "\n");
 }
 
 TEST(ComTables, TextsAndValues)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -79,3 +80,59 @@ TEST_F(PortMap, FileOverridesAndIsReadAnew)
 }
 
 }  // namespace
+
+TEST_F(PortMap, SpellingsOfTheKeyAndTrailingComments)
+{
+    const struct {
+        const char* line;
+        int port;  // the port the line maps; 0: none
+    } cases[] = {
+        {"COM2=/dev/ttyUSB1", 2},
+        {"COM 2=/dev/ttyUSB1", 2},           // as the programs show the name
+        {"com 2 = /dev/ttyUSB1", 2},
+        {"COM02=/dev/ttyUSB1", 2},
+        {"COM 002=/dev/ttyUSB1", 2},
+        {"COM\t12=/dev/ttyUSB1", 12},
+        {"COM2=/dev/ttyUSB1 ; the radio", 2},
+        {"COM2=/dev/ttyUSB1;the radio", 2},
+        {"COM2 = /dev/ttyUSB1\t; the radio", 2},
+        {"COM0=/dev/ttyUSB1", 0},
+        {"COM 21=/dev/ttyUSB1", 0},
+        {"COM2X=/dev/ttyUSB1", 0},
+        {"CON2=/dev/ttyUSB1", 0},
+        {"COM=/dev/ttyUSB1", 0},
+        {"COM2= ; nothing but a comment", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        WriteIni(std::string(c.line) + "\r\n");
+        for (int n : {2, 12})
+            EXPECT_EQ(ComDevicePath(n) == "/dev/ttyUSB1", n == c.port) << "COM" << n;
+    }
+}
+
+TEST_F(PortMap, LinesThatCannotBeUsedAreNamedOnceWithTheirNumbers)
+{
+    WriteIni("; ports\r\n"
+             "[PORTS]\r\n"
+             "COM1=/dev/pts/7\r\n"
+             "COM3\r\n"
+             "COM21=/dev/out-of-range\r\n"
+             "\r\n"
+             "COM1=/dev/second\r\n"
+             "COMX=/dev/what\r\n"
+             "COM4=\r\n"
+             "COM2=/dev/ttyUSB1 ; fine\r\n");
+    const std::string file = dir_ + "/COMPORTS.INI";
+    const std::string prog = program_invocation_short_name;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ComDevicePath(1), "/dev/pts/7");
+    EXPECT_EQ(ComDevicePath(2), "/dev/ttyUSB1");
+    EXPECT_EQ(ComDevicePath(4), "/dev/ttyS3");
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, prog + ": " + file + " line 4 ignored (no '='): COM3\n" +
+                    prog + ": " + file + " line 5 ignored (ports are COM1 to COM20): COM21=/dev/out-of-range\n" +
+                    prog + ": " + file + " line 7 ignored (COM1 is mapped in line 3): COM1=/dev/second\n" +
+                    prog + ": " + file + " line 8 ignored (not a port: keys are COM1 to COM20): COMX=/dev/what\n" +
+                    prog + ": " + file + " line 9 ignored (no device path): COM4=\n");
+}

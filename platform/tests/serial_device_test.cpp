@@ -17,11 +17,16 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include "platform/serial_lock.h"
 
 namespace {
 
@@ -33,17 +38,23 @@ long ElapsedMs(Clock::time_point since)
     return long(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
 }
 
+// A pseudo-terminal pair: the master for the test, the slave's path.
+bool OpenPty(int& master, std::string& slave)
+{
+    master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    char name[128];
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 ||
+        ptsname_r(master, name, sizeof name) != 0)
+        return false;
+    slave = name;
+    return true;
+}
+
 class SerialPty : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        ASSERT_GE(master_, 0);
-        ASSERT_EQ(grantpt(master_), 0);
-        ASSERT_EQ(unlockpt(master_), 0);
-        char name[128];
-        ASSERT_EQ(ptsname_r(master_, name, sizeof name), 0);
-        slave_ = name;
+        ASSERT_TRUE(OpenPty(master_, slave_));
         dev_ = CreateSerialDevice();
         ASSERT_TRUE(dev_->open(slave_));
     }
@@ -510,6 +521,227 @@ TEST_F(SerialPty, HeldDeviceIsNotAvailable)
     EXPECT_FALSE(dev_->open(slave_));
     ::close(raw);
     EXPECT_TRUE(dev_->open(slave_));
+}
+
+TEST_F(SerialPty, FarEndClosedMarksTheDeviceGone)
+{
+    Immediate();
+    ASSERT_TRUE(dev_->setState(Make(9600, 8, Parity::None, StopBits::One)));
+    MasterWrite({1, 2, 3});
+    EXPECT_EQ(WaitInQueue(3), 3u);
+    EXPECT_FALSE(dev_->gone());
+    EXPECT_EQ(dev_->failureText(), "");
+
+    // The far end goes away (as an unplugged adapter hangs up its tty).
+    ::close(master_);
+    master_ = -1;
+    uint32_t errors = 0, bits = 0;
+    QueueStatus q;
+    EXPECT_FALSE(dev_->clearError(errors, &q));
+    EXPECT_TRUE(dev_->gone());
+    EXPECT_FALSE(dev_->modemStatus(bits));
+    uint8_t b = 7;
+    EXPECT_EQ(dev_->write(&b, 1), -1);
+    EXPECT_EQ(dev_->failureText(),
+              "Input/output error (the device was unplugged or hung up; the port is closed)");
+    EXPECT_TRUE(dev_->isOpen());  // held until released
+    dev_->close();
+    EXPECT_FALSE(dev_->isOpen());
+
+    // Gone from the system too: the next open says so.
+    EXPECT_FALSE(dev_->open(slave_));
+    EXPECT_FALSE(dev_->gone());
+    EXPECT_EQ(dev_->failureText().rfind("No such file or directory (", 0), 0u) << dev_->failureText();
+}
+
+// Another program on the machine: a child process that holds the device
+// the way it is told, then waits until it is killed.
+class OtherProgram {
+public:
+    enum How { Idle, Flock, OpenWithoutLock };
+    OtherProgram(How how, const std::string& path)
+    {
+        int p[2];
+        if (::pipe(p) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(p[0]);
+            if (how != Idle) {
+                int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+                if (fd < 0 || (how == Flock && flock(fd, LOCK_EX | LOCK_NB) != 0))
+                    _exit(1);
+            }
+            char c = 'r';
+            if (::write(p[1], &c, 1) != 1)
+                _exit(1);
+            for (;;)
+                ::pause();
+        }
+        ::close(p[1]);
+        char c = 0;
+        ready_ = pid_ > 0 && ::read(p[0], &c, 1) == 1;
+        ::close(p[0]);
+    }
+    ~OtherProgram() { End(); }
+    void End()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        pid_ = -1;
+    }
+    bool Ready() const { return ready_; }
+    pid_t Pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+    bool ready_ = false;
+};
+
+class LockedPty : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(OpenPty(master_, slave_));
+        char tmpl[] = "/tmp/lu_locks_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        lockDir_ = tmpl;
+        SetSerialLockDir(lockDir_);
+        lockFile_ = lockDir_ + "/LCK.." + LockDeviceName(slave_);
+    }
+    void TearDown() override
+    {
+        SetSerialLockDir("");
+        ::unlink(lockFile_.c_str());
+        ::rmdir(lockDir_.c_str());
+        ::close(master_);
+    }
+    void WriteLock(const std::string& bytes)
+    {
+        int fd = ::open(lockFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+        ::close(fd);
+    }
+    std::string ReadLock() const
+    {
+        std::string text;
+        int fd = ::open(lockFile_.c_str(), O_RDONLY);
+        if (fd < 0)
+            return "(none)";
+        char buf[64];
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        ::close(fd);
+        return n > 0 ? std::string(buf, size_t(n)) : std::string();
+    }
+    static std::string Ascii(long pid)
+    {
+        char text[16];
+        std::snprintf(text, sizeof text, "%10ld\n", pid);
+        return text;
+    }
+
+    int master_ = -1;
+    std::string slave_, lockDir_, lockFile_;
+};
+
+TEST_F(LockedPty, LockFileIsMadeWhileOpenAndNamesThisProcess)
+{
+    EXPECT_EQ(LockDeviceName(slave_), "pts_" + slave_.substr(slave_.rfind('/') + 1));
+    auto dev = CreateSerialDevice();
+    ASSERT_TRUE(dev->open(slave_));
+    EXPECT_EQ(ReadLock(), Ascii(::getpid()));
+    struct stat st {};
+    ASSERT_EQ(::stat(lockFile_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+
+    // A second opener in this program (the port probe) is refused by the lock.
+    auto probe = CreateSerialDevice();
+    EXPECT_FALSE(probe->open(slave_));
+    EXPECT_EQ(probe->failureText(),
+              "held by process " + std::to_string(::getpid()) + " (lock file " + lockFile_ + ")");
+    EXPECT_EQ(ReadLock(), Ascii(::getpid()));  // the refused opener leaves it alone
+
+    EXPECT_TRUE(dev->close());
+    EXPECT_EQ(ReadLock(), "(none)");
+    ASSERT_TRUE(probe->open(slave_));
+    probe->close();
+
+    // A symbolic link to the device (as /dev/serial/by-id/...) takes the
+    // device's own lock.
+    const std::string link = lockDir_ + "/by-id-link";
+    ASSERT_EQ(::symlink(slave_.c_str(), link.c_str()), 0);
+    ASSERT_TRUE(dev->open(link));
+    EXPECT_EQ(ReadLock(), Ascii(::getpid()));
+    EXPECT_FALSE(probe->open(slave_));
+    dev->close();
+    ::unlink(link.c_str());
+
+    // Where no lock file can be made the device is used without one.
+    SetSerialLockDir(lockDir_ + "/missing");
+    ASSERT_TRUE(dev->open(slave_));
+    dev->close();
+}
+
+TEST_F(LockedPty, HoldersOfTheDevice)
+{
+    enum Kind { LiveAscii, LiveBinary, Stale, StaleOfThisProcess, Garbage, ByFlock, WithoutLock };
+    const struct {
+        const char* name;
+        Kind kind;
+        bool refused;
+    } cases[] = {
+        {"lock file of a live process", LiveAscii, true},
+        {"binary lock file of a live process", LiveBinary, true},
+        {"lock file of a process that ended", Stale, false},
+        {"lock file naming this process, made by none of its devices", StaleOfThisProcess, false},
+        {"lock file without a PID", Garbage, false},
+        {"flock by another process", ByFlock, true},
+        // Linux has no sharing mode: a program that opens the device without
+        // any lock cannot be seen, and both get the device.
+        {"opened by another process without a lock", WithoutLock, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OtherProgram other(c.kind == ByFlock        ? OtherProgram::Flock
+                           : c.kind == WithoutLock ? OtherProgram::OpenWithoutLock
+                                                   : OtherProgram::Idle,
+                           slave_);
+        ASSERT_TRUE(other.Ready());
+        const long pid = other.Pid();
+        switch (c.kind) {
+        case LiveAscii: WriteLock(Ascii(pid)); break;
+        case LiveBinary: {
+            const int32_t bin = int32_t(pid);
+            WriteLock(std::string(reinterpret_cast<const char*>(&bin), 4));
+            break;
+        }
+        case Stale:
+            other.End();
+            WriteLock(Ascii(pid));
+            break;
+        case StaleOfThisProcess: WriteLock(Ascii(::getpid())); break;
+        case Garbage: WriteLock("\n"); break;
+        default: break;
+        }
+        const std::string before = ReadLock();
+
+        auto dev = CreateSerialDevice();
+        EXPECT_EQ(dev->open(slave_), !c.refused);
+        if (c.refused) {
+            const std::string how = c.kind == ByFlock ? "flock" : "lock file " + lockFile_;
+            EXPECT_EQ(dev->failureText(), "held by process " + std::to_string(pid) + " (" + how + ")");
+        } else {
+            EXPECT_EQ(ReadLock(), Ascii(::getpid()));  // a stale one is replaced by ours
+            dev->close();
+        }
+        // Another's live lock stays as it was; ours is gone again.
+        const bool theirs = c.kind == LiveAscii || c.kind == LiveBinary;
+        EXPECT_EQ(ReadLock(), theirs ? before : std::string("(none)"));
+        ::unlink(lockFile_.c_str());
+    }
 }
 
 TEST(SerialDevice, ClosedOrMissingDeviceFails)

@@ -60,12 +60,7 @@ bool Stands(int r) {
 }  // namespace
 
 int CIcomComPort::ReceiveFrame() {
-    if (!m_hCom) return -1;
-    {
-        uint32_t errors = 0;
-        plat::QueueStatus st{};
-        if (!m_hCom->clearError(errors, &st) || st.inQueue == 0) return -1;
-    }
+    if (!WaitInput(0)) return -1;  // nothing waiting, or no port (any more)
     if (RadioSelection < 0 || RadioSelection > 3) return -2;
 
     m_RxIndex = -1;
@@ -73,6 +68,7 @@ int CIcomComPort::ReceiveFrame() {
     uint32_t start = plat::TickCount();
     for (;;) {
         int b = ReadByte();
+        if (!m_hCom) return -1;  // the device went away
         if (b == 0xFC) {
             ClrRXBuf();
             return 252;

@@ -24,6 +24,18 @@ static void NotifyRelease() {
     if (ReleaseHook()) ReleaseHook()();
 }
 
+// A device that went away (hang-up, unplugged) is let go at once, with one
+// line on stderr; the caller then shows its box. From then on the port is
+// not held, and every operation does nothing, as after a failed open.
+static bool LetGoIfGone(std::unique_ptr<plat::SerialDevice>& dev, const char* name, int port) {
+    if (!dev || !dev->gone()) return false;
+    plat::PrintPortNote(name, plat::ComDevicePath(port + 1), dev->failureText());
+    NotifyRelease();
+    dev->close();
+    dev.reset();
+    return true;
+}
+
 CIcomComPort::~CIcomComPort() {
     if (m_hCom) {
         ClrRXBuf();
@@ -49,7 +61,7 @@ int CIcomComPort::Open(int port, int baud, int data, int stop, int parity, int h
     m_Handshake = handshake;
     m_RxQueue = inQueue;
     m_TxQueue = outQueue;
-    std::snprintf(m_DevName, sizeof m_DevName, "COM%d", port + 1);
+    std::snprintf(m_DevName, sizeof m_DevName, "COM%lld", static_cast<long long>(port) + 1);
 
     // A port still held (its restore failed at an earlier close) is let go
     // first, so that no device stays open behind our back.
@@ -72,9 +84,10 @@ int CIcomComPort::Open(int port, int baud, int data, int stop, int parity, int h
     };
 
     std::unique_ptr<plat::SerialDevice> dev = plat::CreateSerialDevice();
-    std::string path = plat::ComDevicePath(port + 1);
+    std::string path = port >= 0 && port < 20 ? plat::ComDevicePath(port + 1) : std::string();
     if (!dev || path.empty() || !dev->open(path)) {
         m_hCom.reset();
+        plat::PrintPortNote(m_DevName, path.empty() ? "no device" : path, dev ? dev->failureText() : "");
         return fail(1);
     }
     m_hCom = std::move(dev);
@@ -128,6 +141,7 @@ int CIcomComPort::Close() {
     m_hCom->flush();
     ClrRXBuf();
     ClrTXBuf();
+    if (!m_hCom) return 0;  // the device went away (its box is shown): let go
     if (!m_hCom->restoreState()) {
         char text[16];
         std::snprintf(text, sizeof text, "%s(1)", m_OpNames[1]);
@@ -149,7 +163,7 @@ int CIcomComPort::Close() {
 int CIcomComPort::ClrRXBuf() {
     if (!m_hCom) return 0;
     bool ok = m_hCom->purge(plat::PurgeRxAbort);
-    m_hCom->purge(plat::PurgeRxClear);
+    if (!LetGoIfGone(m_hCom, m_DevName, m_Port)) m_hCom->purge(plat::PurgeRxClear);
     if (!ok) {
         ComError("ClrRXBuf");
         return 0;
@@ -160,7 +174,7 @@ int CIcomComPort::ClrRXBuf() {
 int CIcomComPort::ClrTXBuf() {
     if (!m_hCom) return 0;
     bool ok = m_hCom->purge(plat::PurgeTxAbort);
-    m_hCom->purge(plat::PurgeTxClear);
+    if (!LetGoIfGone(m_hCom, m_DevName, m_Port)) m_hCom->purge(plat::PurgeTxClear);
     if (!ok) {
         ComError("ClrTXBuf");
         return 0;
@@ -172,6 +186,7 @@ int CIcomComPort::ReadMSR() {
     if (!m_hCom) return 0;
     uint32_t bits = 0;
     if (!m_hCom->modemStatus(bits)) {
+        LetGoIfGone(m_hCom, m_DevName, m_Port);
         ComError("ReadMSR");
         return 0;
     }
@@ -191,9 +206,14 @@ int CIcomComPort::ReadByte() {
     if (!m_hCom) return -1;
     uint32_t errors = 0;
     plat::QueueStatus st{};
-    if (!m_hCom->clearError(errors, &st) || st.inQueue == 0) return -1;
+    if (!m_hCom->clearError(errors, &st) || st.inQueue == 0) {
+        if (!LetGoIfGone(m_hCom, m_DevName, m_Port)) return -1;
+        ComError("Read");
+        return -2;
+    }
     uint8_t b = 0;
     if (m_hCom->read(&b, 1) != 1) {
+        LetGoIfGone(m_hCom, m_DevName, m_Port);
         ComError("Read");
         return -2;
     }
@@ -213,6 +233,7 @@ int CIcomComPort::WriteByte(int byte) {
     }
     uint8_t b = static_cast<uint8_t>(byte & 0xFF);
     if (m_hCom->write(&b, 1) != 1) {
+        LetGoIfGone(m_hCom, m_DevName, m_Port);
         char text[16];
         std::snprintf(text, sizeof text, "%s(2)", m_OpNames[2]);
         ComError(text);
@@ -230,6 +251,10 @@ bool CIcomComPort::WaitInput(int ms) {
     uint32_t errors = 0;
     plat::QueueStatus st{};
     if (m_hCom->clearError(errors, &st) && st.inQueue > 0) return true;
+    if (LetGoIfGone(m_hCom, m_DevName, m_Port)) {
+        ComError("Read");
+        return false;
+    }
     if (ms <= 0) return false;
     int fd = m_hCom->pollFd();
     if (fd < 0) return false;

@@ -47,8 +47,29 @@ CComPort::~CComPort()
     Close();
 }
 
+void CComPort::CheckGone()
+{
+    if (m_Gone || !m_hCom || !m_hCom->gone())
+        return;
+    m_Gone = true;
+    plat::PrintPortNote(m_DevName, m_DevPath, m_hCom->failureText());
+}
+
+bool CComPort::MayReport()
+{
+    CheckGone();
+    if (!m_Gone)
+        return true;
+    if (m_GoneReported)
+        return false;
+    m_GoneReported = true;
+    return true;
+}
+
 void CComPort::ReportError(int op, const char* step)
 {
+    if (!MayReport())
+        return;
     std::string text = (op >= 0 && op < 9) ? ComOpNames[op] : "";
     text += '\n';
     text += step ? step : "";
@@ -67,6 +88,8 @@ void CComPort::ReportLineErrors(uint32_t flags)
         {plat::ErrRxParity, "Parity error\n"},
         {plat::ErrTxFull, "TX-Buffer overflow\n"},
     };
+    if (!MayReport())
+        return;
     std::string text = "OS:\n";
     bool found = false;
     for (const auto& t : Texts) {
@@ -86,6 +109,7 @@ bool CComPort::ClearErrors(plat::QueueStatus& status)
     uint32_t errors = 0;
     if (!m_hCom || !m_hCom->clearError(errors, &status)) {
         status = plat::QueueStatus{};
+        CheckGone();
         return false;
     }
     if (errors)
@@ -119,10 +143,12 @@ int CComPort::Open(int32_t port, int32_t baud, int32_t data, int32_t stop, int32
     const std::string devName = "COM" + std::to_string(static_cast<int64_t>(port) + 1);
     std::snprintf(m_DevName, sizeof m_DevName, "%s", devName.c_str());
     m_hCom.reset();
+    m_Gone = m_GoneReported = false;
 
     const char* step = nullptr;
     std::unique_ptr<plat::SerialDevice> dev = plat::CreateSerialDevice();
     const std::string path = port >= 0 && port < 20 ? plat::ComDevicePath(port + 1) : std::string();
+    m_DevPath = path;
     if (!dev || path.empty() || !dev->open(path)) {
         step = "CreateFile";
     } else if (!dev->saveState() || !dev->getState(m_SavedDcb)) {
@@ -191,6 +217,10 @@ int CComPort::Open(int32_t port, int32_t baud, int32_t data, int32_t stop, int32
     }
 
     if (step) {
+        const std::string why = dev ? dev->failureText() : std::string();
+        plat::PrintPortNote(m_DevName, path.empty() ? "no device" : path,
+                            std::string(step) == "CreateFile" || !why.empty() ? why
+                                                                             : std::string(step) + " failed");
         ReportError(0, step);
         if (dev && dev->isOpen())
             dev->close();
@@ -209,6 +239,15 @@ int CComPort::Close()
 {
     if (!m_hCom)
         return 0;
+    CheckGone();
+    if (m_Gone) {
+        // Nothing can be flushed, purged or restored on a device that went
+        // away; it is only let go.
+        m_hCom->close();
+        m_hCom.reset();
+        m_Open = 0;
+        return 1;
+    }
     m_hCom->flush();
     Purge(plat::PurgeRxAbort, plat::PurgeRxClear, "ClrRXBuf");
     Purge(plat::PurgeTxAbort, plat::PurgeTxClear, "ClrTXBuf");
@@ -362,7 +401,7 @@ int CComPort::WaitClearToSend(int32_t show)
         // spinning a core while the line is held.
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    if (show && !ExitQuiet)
+    if (show && !ExitQuiet && MayReport())
         MsgBox(ErrorCaption, text, 3);
     return 1;
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/serial_device.h"
 
@@ -66,6 +67,12 @@ public:
     void ReportError(int op, const char* step);
     void ReportLineErrors(uint32_t flags);
 
+    // True once the device went away while open (hang-up, unplugged): the
+    // first failing step after it has shown its box, later ones show none,
+    // and the terminal closes the port as F9 does once its handler is done.
+    // Close then skips the restore; the next Open starts afresh.
+    bool DeviceGone() const { return m_Gone; }
+
     int32_t m_Open = 0;
     int32_t m_PrevRLSD = -99, m_PrevRING = -99, m_PrevCTS = -99, m_PrevDSR = -99;
     int32_t m_RLSD = 0, m_RING = 0, m_CTS = 0, m_DSR = 0;
@@ -84,9 +91,14 @@ public:
     int32_t m_TxQueue = 100;
     int32_t m_Xon = 0, m_Xoff = 0;
     uint32_t m_ToRxMul = 10, m_ToRxCon = 100, m_ToTxMul = 50, m_ToTxCon = 500;
+    std::string m_DevPath;         // device path of the last open
+    bool m_Gone = false;           // the device went away while open
+    bool m_GoneReported = false;   // its one box has been shown
 
 private:
     bool ClearErrors(plat::QueueStatus& status);  // clearError, flags reported
+    void CheckGone();     // notes a device that went away, with a line on stderr
+    bool MayReport();     // false for the boxes after the first one of a gone device
     // A device that holds no input of its own gives PeekInput one byte
     // through read(), taken at once.
     uint8_t m_TakenByte = 0;

@@ -201,7 +201,14 @@ bool CLuTermApp::notify(QObject* receiver, QEvent* e)
 {
     ++m_depth;
     const bool r = QApplication::notify(receiver, e);
-    if (--m_depth == 0 && m_idleDeferred) {
+    if (--m_depth == 0 && ComOpened && ComPort.DeviceGone() && m_pMainWnd) {
+        // The device went away during that event: with its handler done,
+        // the port is closed as F9 closes it (bytes read so far are shown).
+        ++m_depth;
+        m_pMainWnd->OnComOpenClose();
+        --m_depth;
+    }
+    if (m_depth == 0 && m_idleDeferred) {
         m_idleDeferred = false;
         if (m_rxNotifier)
             m_rxNotifier->setEnabled(true);

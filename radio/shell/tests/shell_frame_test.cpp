@@ -14,7 +14,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <cerrno>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <unistd.h>
 
@@ -529,6 +531,67 @@ TEST_F(IdlePollTest, RemoteDialogOpenedByF2FencesTheFrameAndIsPolledWhenIdle) {
     m_Frame->Action(40010)->trigger();
     EXPECT_EQ(RadioSelection, 1);
     EXPECT_EQ(Pane(), "Selected Radio: 2 ( IC-746 HF-VHF , COM2 , 19200 Bd)");
+}
+
+// ---- a bus that goes away ----------------------------------------------------
+
+// The far end of the port goes away while the Remote dialog is open (an
+// adapter unplugged): one box, the port let go, the dialog works on as with
+// a port that did not open, E&XIT closes it, and the port opens again later.
+TEST_F(FrameTest, BusThatGoesAwayWhileRemoteIsOpen) {
+    NewFrame();
+    const std::string prog = program_invocation_short_name;
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode ? "interval mode" : "continuous mode");
+        COM_Poll_Mode = mode;
+        auto bus = std::make_unique<civsim::Bus>(19200);
+        bus->AddRadio(Radio70());
+        ASSERT_TRUE(bus->Start());
+        ASSERT_TRUE(civsim::WriteComPortsIni(m_Path, 2, bus->DevicePath()));
+        m_Boxes.clear();
+        m_Frame->Action(40006)->trigger();  // R&emote [F2]
+        QPointer<REMOTE_Dlg> dlg(TheRemoteDlg);
+        ASSERT_FALSE(dlg.isNull());
+        ASSERT_TRUE(IcomPort.IsOpen());
+        bus->TurnDial(0x70, 7100000);
+        ASSERT_TRUE(RunLoopUntil([] { return CurFreqHz == 7100000; }, 3000));
+
+        const std::string slave = bus->DevicePath();
+        testing::internal::CaptureStderr();
+        bus->Stop();
+        EXPECT_TRUE(RunLoopUntil([] { return !IcomPort.IsOpen(); }, 3000));
+        RunLoopUntil([] { return false; }, 1500);  // idle on: nothing more is said
+        const std::string said = testing::internal::GetCapturedStderr();
+        SaveScreenshot(dlg, mode ? "luicom_remote_gone_interval" : "luicom_remote_gone_continuous");
+        EXPECT_EQ(m_Boxes, std::vector<std::string>{"COM-ERROR|Read|3"});
+        EXPECT_EQ(said, prog + ": COM2 (" + slave +
+                            "): Input/output error (the device was unplugged or hung up; the port is closed)\n");
+        EXPECT_EQ(RemoteOpen, 1);
+
+        // A command on the closed port ends in the exchange's time-out, no box.
+        dlg->Button(1138)->click();  // Ask F/Mode [F2]
+        EXPECT_EQ(m_Boxes.size(), 1u);
+        EXPECT_EQ(CurFreqHz, 7100000);
+        dlg->Button(1)->click();  // E&XIT
+        EXPECT_TRUE(RunLoopUntil([&] { return dlg.isNull(); }, 3000));
+        EXPECT_EQ(RemoteOpen, 0);
+        EXPECT_EQ(m_Boxes.size(), 1u);
+
+        // The device is back: the dialog opens on it and follows the radio.
+        civsim::Bus back(19200);
+        back.AddRadio(Radio70());
+        ASSERT_TRUE(back.Start());
+        ASSERT_TRUE(civsim::WriteComPortsIni(m_Path, 2, back.DevicePath()));
+        m_Frame->Action(40006)->trigger();
+        dlg = TheRemoteDlg;
+        ASSERT_FALSE(dlg.isNull());
+        ASSERT_TRUE(IcomPort.IsOpen());
+        back.TurnDial(0x70, 14200000);
+        EXPECT_TRUE(RunLoopUntil([] { return CurFreqHz == 14200000; }, 3000));
+        dlg->OnOK();
+        EXPECT_TRUE(RunLoopUntil([&] { return dlg.isNull(); }, 3000));
+        EXPECT_EQ(m_Boxes.size(), 1u);
+    }
 }
 
 }  // namespace
