@@ -509,8 +509,10 @@ public:
             do
                 r = fillHeld();
             while (r < 0 && errno == EINTR);
-            if (r < 0 && errno != EAGAIN)
-                return failedWith(errno) ? 0 : -1;
+            if (r < 0 && errno != EAGAIN) {
+                failedWith(errno);
+                return -1;
+            }
         }
         *data = rxBuf_.data() + rxHead_;
         return int(held());
