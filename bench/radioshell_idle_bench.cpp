@@ -1,7 +1,8 @@
 // LuICOM idle polling: processor time of the UI thread and the time from the
 // end of a transceive frame on the wire to its being taken by a poll, with
 // the Remote dialog open in continuous (idle) and interval (timer) mode, on
-// a quiet simulated bus and with a frame every 50 ms. Prints figures only.
+// a quiet simulated bus and with a frame every 50 ms, and in continuous mode
+// with bytes waiting while no radio is selected. Prints figures only.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -155,6 +156,17 @@ int main(int argc, char** argv) {
                             f.p99, f.max);
             else
                 std::printf("%-34s %8.2f %8s %10s %10s %10s\n", name, f.cpuPercent, "-", "-", "-", "-");
+        }
+        if (mode == 0) {
+            // No radio selected while a frame waits on the bus: the receiver
+            // leaves the bytes queued, so the port stays readable.
+            RadioSelection = -1;
+            bus.TurnDial(0x70, 7000000);
+            RunFor(100);
+            Figures f = Measure(bus, probe, false, ms);
+            std::printf("%-34s %8.2f %8s %10s %10s %10s\n", "continuous / no radio, bytes wait", f.cpuPercent,
+                        "-", "-", "-", "-");
+            RadioSelection = 0;
         }
         TheRemoteDlg->OnOK();
         RunFor(100);

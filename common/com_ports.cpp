@@ -68,3 +68,31 @@ void CheckComPorts(int show)
     BuildComPortsText(text, sizeof text);
     MsgBox("COM-Ports", text, 2);
 }
+
+void ComLineSettings(plat::LineSettings& s, int baud, int data, int stop, int parity, int handshake)
+{
+    s = plat::LineSettings{};
+    s.baud = (baud >= 0 && baud < 12) ? static_cast<uint32_t>(BaudValues[baud]) : 0;
+    s.dataBits = (data >= 0 && data < 5) ? DataBitValues[data] : 0;
+    switch (parity) {
+    case 0: s.parity = plat::Parity::Odd; break;
+    case 1: s.parity = plat::Parity::Even; break;
+    case 2: s.parity = plat::Parity::Mark; break;
+    case 3: s.parity = plat::Parity::Space; break;
+    default: s.parity = plat::Parity::None; break;
+    }
+    switch (stop) {
+    case 1: s.stopBits = plat::StopBits::OneHalf; break;
+    case 2: s.stopBits = plat::StopBits::Two; break;
+    default: s.stopBits = plat::StopBits::One; break;
+    }
+    s.xonChar = 0x11;
+    s.xoffChar = 0x13;
+    s.dtrOn = s.rtsOn = false;
+    switch (handshake) {
+    case 0: s.ctsOutFlow = true; s.rtsHandshake = true; break;
+    case 1: s.dsrOutFlow = true; s.dtrHandshake = true; break;
+    case 2: s.xonXoffOut = true; s.xonXoffIn = true; break;
+    default: break;
+    }
+}

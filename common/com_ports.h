@@ -12,6 +12,15 @@ extern const char HandshakeTexts[4][9];    // "RTS/CTS", "DTR/DSR", "Xon/Xoff", 
 
 extern int ComPortAvailable[20];
 
+namespace plat { struct LineSettings; }
+// The line settings of the setting indices above, the same for both port
+// classes: baud and data bits from their tables (0 for an index outside
+// them); parity 0 odd, 1 even, 2 mark, 3 space, else none; stop bits 1 one
+// and a half, 2 two, else one; handshake 0 RTS/CTS, 1 DTR/DSR, 2 Xon/Xoff
+// (characters 11 and 13 hex), else none; DTR and RTS off unless a handshake
+// drives them.
+void ComLineSettings(plat::LineSettings& out, int baud, int data, int stop, int parity, int handshake);
+
 // Probes one port (index 0 = COM1) into ComPortAvailable; other indices are ignored.
 void TestComPort(int port);
 // Probes COM1..COM20, and with show != 0 lists them in a "COM-Ports" box.

@@ -1,12 +1,9 @@
 // Message box, message pump, delays and small utilities.
 #include "common/msg.h"
 
-#include <QApplication>
-#include <QMessageBox>
-#include <QPointer>
+#include <QCoreApplication>
 #include <QThread>
 #include <QTimer>
-#include <QWidget>
 
 #include <algorithm>
 #include <chrono>
@@ -18,24 +15,21 @@
 #include <unistd.h>
 
 #include "common/ansi.h"
-#include "common/msg_win.h"
 #include "platform/clock.h"
 #include "platform/text_editor.h"
 
 namespace {
 
-MsgBoxHook g_MsgBoxHook;
-QPointer<QWidget> g_MainWindow;
-
-QWidget* BoxOwner()
+MsgBoxHook& Hook()
 {
-    if (g_MainWindow)
-        return g_MainWindow;
-    // A timed message window goes away on its own; it never owns a box.
-    QWidget* active = QApplication::activeWindow();
-    if (active && !qobject_cast<CLuMsgWin*>(active))
-        return active;
-    return nullptr;
+    static MsgBoxHook hook;
+    return hook;
+}
+
+MsgBoxHook& Impl()
+{
+    static MsgBoxHook impl;
+    return impl;
 }
 
 // True when events can be processed here (an application object on this thread).
@@ -49,52 +43,26 @@ bool CanPump()
 
 void SetMsgBoxHook(MsgBoxHook hook)
 {
-    g_MsgBoxHook = std::move(hook);
+    Hook() = std::move(hook);
 }
 
-void SetMainWindow(QWidget* window)
+void SetMsgBoxImpl(MsgBoxHook impl)
 {
-    g_MainWindow = window;
+    Impl() = std::move(impl);
 }
 
 int MsgBox(const char* caption, const char* text, int kind)
 {
     const std::string cap = caption ? caption : "";
     const std::string msg = text ? text : "";
-    if (g_MsgBoxHook)
-        return g_MsgBoxHook(cap, msg, kind);
-
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
-    switch (kind) {
-    case 2: icon = QMessageBox::Information; break;
-    case 3: icon = QMessageBox::Critical; break;
-    case 4: icon = QMessageBox::Information; buttons = QMessageBox::Ok | QMessageBox::Cancel; break;
-    case 5: icon = QMessageBox::Question; buttons = QMessageBox::Yes | QMessageBox::No; break;
-    default: break;
-    }
-    const int fallback = kind == 4 ? IDCANCEL : kind == 5 ? IDNO : IDOK;
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        std::fprintf(stderr, "%s: %s\n", cap.c_str(), msg.c_str());
-        return fallback;
-    }
-
-    // The owner may go away while the box is up (a handler run by the box's
-    // own loop): the box is then gone with it and the answer is the fallback.
-    QPointer<QMessageBox> box =
-        new QMessageBox(icon, AnsiToQString(cap), AnsiToQString(msg), buttons, BoxOwner());
-    box->setTextFormat(Qt::PlainText);
-    box->setWindowModality(Qt::ApplicationModal);
-    const int pressed = box->exec();
-    delete box.data();
-
-    switch (pressed) {
-    case QMessageBox::Ok: return IDOK;
-    case QMessageBox::Cancel: return IDCANCEL;
-    case QMessageBox::Yes: return IDYES;
-    case QMessageBox::No: return IDNO;
-    default: return fallback;
-    }
+    if (Hook())
+        return Hook()(cap, msg, kind);
+    if (Impl())
+        return Impl()(cap, msg, kind);
+    // No user interface linked: the text goes to standard error and the
+    // answer is the one a box closed without a choice gives.
+    std::fprintf(stderr, "%s: %s\n", cap.c_str(), msg.c_str());
+    return kind == 4 ? IDCANCEL : kind == 5 ? IDNO : IDOK;
 }
 
 void PumpMessages()

@@ -12,15 +12,20 @@ enum MsgBoxResult { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
 
 // kind: 2 information, 3 error, 4 information with OK/Cancel, 5 question
 // with Yes/No, anything else a plain box with OK. Owned by the main window.
+// The box itself comes from the UI library (lucommon, msg_box.cpp); without
+// it the text goes to standard error and the answer is OK (Cancel, No).
 int MsgBox(const char* caption, const char* text, int kind);
 // The window that owns message boxes (null: none; boxes then belong to the
-// active window, if any). Cleared by itself when the window goes.
+// active window, if any). Cleared by itself when the window goes. Defined
+// in the UI library.
 void SetMainWindow(QWidget* window);
 
 // Tests: answer message boxes without showing them. The hook receives
 // caption, text and kind and returns the button pressed.
 using MsgBoxHook = std::function<int(const std::string& caption, const std::string& text, int kind)>;
 void SetMsgBoxHook(MsgBoxHook hook);  // empty restores real boxes
+// The real boxes: installed by the UI library at program start.
+void SetMsgBoxImpl(MsgBoxHook impl);
 
 // Processes every pending event, then returns.
 void PumpMessages();

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <poll.h>
 #include <sstream>
 #include <strings.h>
@@ -205,6 +206,8 @@ struct Bus::Impl {
         auto ok = [&] { return Frame(r, to, {0xFB}); };
         auto ng = [&] { return Frame(r, to, {0xFA}); };
         if (r.unknownCommands.count(cmd)) return ng();
+        if (auto reply = VfoMemoryAnswer(r, to, cmd, p, n)) return *reply;
+        if (auto reply = OpeningAnswer(r, to, cmd, p, n)) return *reply;
 
         switch (cmd) {
             case 0x03:
@@ -227,48 +230,6 @@ struct Bus::Impl {
                 if (n == 2 && r.dsp && (p[1] < 0x01 || p[1] > 0x03)) return ng();
                 r.modeByte = p[0];
                 if (n == 2) r.filterByte = p[1];
-                return ok();
-            case 0x07:
-                if (n == 0) { r.memMode = 0; return ok(); }
-                if (n == 1 && p[0] == 0x00) { r.vfoB = 0; return ok(); }
-                if (n == 1 && p[0] == 0x01) { r.vfoB = 1; return ok(); }
-                if (n == 1 && p[0] == 0xA0) { ++r.vfoEqualCount; return ok(); }
-                return ng();
-            case 0x08:
-                if (n == 0) { r.memMode = 1; return ok(); }
-                if (n == 2 && p[0] == 0xA0) { r.bank = p[1]; return ok(); }
-                if (n == 2) {
-                    int ch;
-                    if (!GetLevel(p, ch)) return ng();
-                    r.channel = ch;
-                    return ok();
-                }
-                return ng();
-            case 0x09: {
-                if (n != 0) return ng();
-                Memory m;
-                m.freqHz = r.freqHz;
-                m.modeByte = r.modeByte;
-                m.filterByte = r.filterByte;
-                r.memories[r.bank * 1000 + r.channel] = m;
-                ++r.vfoToMemCount;
-                return ok();
-            }
-            case 0x0B:
-                if (n != 0) return ng();
-                r.memories.erase(r.bank * 1000 + r.channel);
-                return ok();
-            case 0x0F:
-                if (n != 1 || p[0] < 0x10 || p[0] > 0x12) return ng();
-                r.dup = p[0];
-                return ok();
-            case 0x10:
-                if (n != 1 || p[0] > 9) return ng();
-                r.step = p[0];
-                return ok();
-            case 0x11:
-                if (n != 1) return ng();
-                r.att = p[0];
                 return ok();
             case 0x12:
                 if (n != 1 || p[0] > 1) return ng();
@@ -323,13 +284,17 @@ struct Bus::Impl {
         auto ng = [&] { return Frame(r, to, {0xFA}); };
         if (n < 3) return ng();
         int ch;
-        if (!GetLevel(p + 1, ch)) return ng();
+        if (!GetLevel(p + 1, ch) || !BankOk(r, p[0]) || !ChannelOk(r, ch)) return ng();
         int key = p[0] * 1000 + ch;
         if (n == 3) {
             auto it = r.memories.find(key);
-            if (it == r.memories.end() || it->second.data.empty()) return ng();
-            std::vector<uint8_t> d{p[0], p[1], p[2], 0x00};
-            d.insert(d.end(), it->second.data.begin(), it->second.data.end());
+            std::vector<uint8_t> d{p[0], p[1], p[2]};
+            if (it == r.memories.end() || it->second.data.empty()) {
+                d.push_back(0xFF);  // a blank channel
+            } else {
+                d.push_back(0x00);
+                d.insert(d.end(), it->second.data.begin(), it->second.data.end());
+            }
             return Frame(r, to, {0x1A, 0x00}, d);
         }
         // bank, channel (2), 00, then the data up to the name.
@@ -342,7 +307,173 @@ struct Bus::Impl {
         m.dupByte = m.data[7];
         m.name.assign(reinterpret_cast<const char*>(m.data.data()) + 34, 9);
         r.memories[key] = m;
+        if (r.memMode && r.bank == p[0] && r.channel == ch) LoadWorking(r);
         return Frame(r, to, {0xFB});
+    }
+
+    // ---- VFOs and memories (see Radio) ----
+
+    static bool BankOk(const Radio& r, int bank) { return bank >= 1 && bank <= r.banks; }
+    static bool ChannelOk(const Radio& r, int ch) { return ch >= 1 && ch <= r.maxChannel; }
+
+    // The radio leaves what it works on: the selected VFO keeps it.
+    static void LeaveWorking(Radio& r) {
+        if (r.memMode == 0) r.vfos[r.vfoB] = {r.freqHz, r.modeByte, r.filterByte};
+    }
+    // The radio works on the selected VFO, or on the selected channel when it
+    // holds something.
+    static void LoadWorking(Radio& r) {
+        VfoState v = r.vfos[r.vfoB];
+        if (r.memMode != 0) {
+            const Memory* m = r.Channel(r.bank, r.channel);
+            if (m == nullptr) return;
+            v = {m->freqHz, m->modeByte, m->filterByte};
+        }
+        r.freqHz = v.freqHz;
+        r.modeByte = v.modeByte;
+        r.filterByte = v.filterByte;
+    }
+
+    // A channel as 09 stores it: the layout of the 1A 00 data.
+    static Memory FromVfo(const Radio& r, const VfoState& v) {
+        Memory m;
+        m.freqHz = v.freqHz;
+        m.modeByte = v.modeByte;
+        m.filterByte = v.filterByte;
+        m.dupByte = r.dup == 0x11 ? 0x10 : r.dup == 0x12 ? 0x20 : 0x00;
+        m.name = std::string(9, ' ');
+        m.step = r.step;
+        m.att = r.att;
+        m.preamp = r.preamp;
+        std::vector<uint8_t> block = FreqToBcd(v.freqHz, 5);
+        block.push_back(static_cast<uint8_t>(v.modeByte));
+        block.push_back(static_cast<uint8_t>(v.filterByte < 0 ? 0x01 : v.filterByte));
+        block.push_back(static_cast<uint8_t>(m.dupByte));
+        for (uint8_t b : {0x00, 0x08, 0x85, 0x00, 0x08, 0x85, 0x00, 0x00, 0x23}) block.push_back(b);
+        m.data = block;
+        m.data.insert(m.data.end(), block.begin(), block.end());
+        m.data.insert(m.data.end(), m.name.begin(), m.name.end());
+        return m;
+    }
+
+    // 07, 08, 09, 0B, 1A 00; nothing for any other command.
+    std::optional<std::vector<uint8_t>> VfoMemoryAnswer(Radio& r, uint8_t to, uint8_t cmd, const uint8_t* p, int n) {
+        auto ok = [&] { return Frame(r, to, {0xFB}); };
+        auto ng = [&] { return Frame(r, to, {0xFA}); };
+        switch (cmd) {
+            case 0x07:
+                if (n == 0) {
+                    if (r.memMode != 0) {
+                        r.memMode = 0;
+                        LoadWorking(r);
+                    }
+                    return ok();
+                }
+                if (n != 1) return ng();
+                if (p[0] == 0x00 || p[0] == 0x01) {
+                    if (r.memMode == 0 && r.vfoB == p[0]) return ok();
+                    LeaveWorking(r);
+                    r.memMode = 0;
+                    r.vfoB = p[0];
+                    LoadWorking(r);
+                    return ok();
+                }
+                if (p[0] == 0xA0) {
+                    LeaveWorking(r);
+                    r.vfos[1 - r.vfoB] = r.vfos[r.vfoB];
+                    ++r.vfoEqualCount;
+                    return ok();
+                }
+                if (p[0] == 0xB0) {
+                    LeaveWorking(r);
+                    std::swap(r.vfos[0], r.vfos[1]);
+                    if (r.memMode == 0) LoadWorking(r);
+                    return ok();
+                }
+                return ng();
+            case 0x08: {
+                if (n == 0) {
+                    if (r.memMode == 0) {
+                        LeaveWorking(r);
+                        r.memMode = 1;
+                        LoadWorking(r);
+                    }
+                    return ok();
+                }
+                if (n == 2 && p[0] == 0xA0) {
+                    if (!BankOk(r, p[1])) return ng();
+                    r.bank = p[1];
+                    LoadWorking(r);
+                    return ok();
+                }
+                int ch = -1;
+                if (n == 1 && BcdOk(p[0])) ch = FromBcd(p[0]);
+                if (n == 2 && !GetLevel(p, ch)) ch = -1;
+                if (!ChannelOk(r, ch)) return ng();
+                r.channel = ch;
+                LoadWorking(r);
+                return ok();
+            }
+            case 0x09:
+                if (n != 0) return ng();
+                LeaveWorking(r);
+                r.memories[r.bank * 1000 + r.channel] = FromVfo(r, r.vfos[r.vfoB]);
+                ++r.vfoToMemCount;
+                return ok();
+            case 0x0B:
+                if (n != 0) return ng();
+                r.memories.erase(r.bank * 1000 + r.channel);
+                return ok();
+            default:
+                return std::nullopt;
+        }
+    }
+
+    // ---- commands a controller commonly sends when it opens ----
+
+    // 0F (split, duplex), 10 and 11 with their reads, 1C 00, 1A 03, 15 12;
+    // nothing for any other command.
+    std::optional<std::vector<uint8_t>> OpeningAnswer(Radio& r, uint8_t to, uint8_t cmd, const uint8_t* p, int n) {
+        auto ok = [&] { return Frame(r, to, {0xFB}); };
+        auto ng = [&] { return Frame(r, to, {0xFA}); };
+        auto byte = [](int v) { return static_cast<uint8_t>(v); };
+        switch (cmd) {
+            case 0x0F:
+                if (n == 0) return Frame(r, to, {0x0F}, {byte(r.split ? 0x01 : r.dup)});
+                if (n == 1 && p[0] <= 0x01) { r.split = p[0]; return ok(); }
+                if (n == 1 && p[0] >= 0x10 && p[0] <= 0x12) { r.dup = p[0]; return ok(); }
+                return ng();
+            case 0x10:
+                if (n == 0) return Frame(r, to, {0x10}, {byte(r.step)});
+                if (n != 1 || p[0] > 9) return ng();
+                r.step = p[0];
+                return ok();
+            case 0x11:
+                if (n == 0) return Frame(r, to, {0x11}, {byte(r.att)});
+                if (n != 1) return ng();
+                r.att = p[0];
+                return ok();
+            case 0x1C:
+                if (n < 1 || p[0] != 0x00) return ng();
+                if (n == 1) return Frame(r, to, {0x1C, 0x00}, {byte(r.transmit)});
+                if (n != 2 || p[1] > 0x01) return ng();
+                r.transmit = p[1];
+                return ok();
+            case 0x1A:
+                if (n < 1 || p[0] != 0x03) return std::nullopt;
+                if (n == 1) return Frame(r, to, {0x1A, 0x03}, {byte(r.filterWidth)});
+                if (n != 2 || !BcdOk(p[1]) || FromBcd(p[1]) > 49) return ng();
+                r.filterWidth = p[1];
+                return ok();
+            case 0x15: {
+                if (n != 1 || p[0] != 0x12) return std::nullopt;
+                std::vector<uint8_t> d;
+                PutLevel(d, r.swr);
+                return Frame(r, to, {0x15, 0x12}, d);
+            }
+            default:
+                return std::nullopt;
+        }
     }
 
     std::vector<uint8_t> SettingCommand(Radio& r, uint8_t to, const uint8_t* p, int n) {

@@ -34,8 +34,17 @@ struct Memory {
     uint64_t freqHz = 0;         // decoded frequency of the first block
     int modeByte = 0;
     int filterByte = 0;
-    int dupByte = 0;
+    int dupByte = 0;             // 00 simplex, 10 DUP-, 20 DUP+
     std::string name;            // 9 characters as sent
+    // Stored by 09 (the VFO into the channel) only; -1 after 1A 00.
+    int step = -1, att = -1, preamp = -1;
+};
+
+// What one VFO holds.
+struct VfoState {
+    uint64_t freqHz = 14350000;
+    int modeByte = 0x01;
+    int filterByte = 0x02;
 };
 
 // A radio: its setup and its state. Every field may be set before Start or
@@ -62,6 +71,35 @@ struct Radio {
     int vfoB = 0, memMode = 0, bank = 1, channel = 1;
     int vfoEqualCount = 0, vfoToMemCount = 0;
     std::map<int, Memory> memories;  // key bank * 1000 + channel
+
+    // VFOs and memories. freqHz, modeByte and filterByte above are what the
+    // radio works on now: the selected VFO (vfoB) in VFO mode, the selected
+    // channel in memory mode. vfos[] holds both VFOs; the selected one's
+    // entry is brought up to date whenever the radio leaves it (use Vfo()).
+    // 07 00/01 select a VFO (and VFO mode), 07 VFO mode, 07 A0 copies the
+    // selected VFO into the other, 07 B0 exchanges them; 08 memory mode,
+    // 08 A0 b bank, 08 c (one BCD byte) or 08 hh ll channel; 09 stores the
+    // selected VFO into the channel, 0B clears it; 1A 00
+    // writes or reads a channel (a blank one reads as FF).
+    VfoState vfos[2];
+    int banks = 5;                // banks 1..banks
+    int maxChannel = 299;         // channels 1..maxChannel
+    VfoState Vfo(int b) const {
+        if (memMode == 0 && b == vfoB) return {freqHz, modeByte, filterByte};
+        return vfos[b & 1];
+    }
+    const Memory* Channel(int b, int c) const {
+        auto it = memories.find(b * 1000 + c);
+        return it == memories.end() ? nullptr : &it->second;
+    }
+
+    // Further state a controller commonly reads when it opens: 0F 00/01
+    // split (0F reads 01 while split is on, else the duplex byte), 1A 03
+    // filter width (BCD 00..49), 1C 00 transmit state, 15 12 SWR meter.
+    int split = 0;
+    int filterWidth = 0x31;
+    int transmit = 0;
+    int swr = 0;
 };
 
 class Bus {

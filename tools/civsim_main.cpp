@@ -9,13 +9,17 @@
 //   smeter ADDR N | sql ADDR 0|1
 //   raw HH HH ...         any bytes on the bus
 //   echo on|off
+//   quit                  end; so do SIGINT and SIGTERM (the end of input
+//                         does not: the bus keeps running)
 //
 // Options: --baud N (19200), --no-echo, --radio ADDR[:dsp][:4] (hex address,
 // repeatable; default 70:dsp, 56, 58).
+#include <cerrno>
 #include <csignal>
+#include <poll.h>
+#include <signal.h>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -25,6 +29,46 @@
 namespace {
 volatile std::sig_atomic_t g_Stop = 0;
 void OnSignal(int) { g_Stop = 1; }
+
+// Command lines from standard input, waited for with the stop signals
+// unblocked. After the end of input the bus keeps running until a signal.
+class LineReader {
+public:
+    // 1 a line, 0 nothing yet, -1 a stop signal came.
+    int Next(std::string& line, const sigset_t& waitMask) {
+        for (;;) {
+            size_t nl = m_Buf.find('\n');
+            if (nl != std::string::npos) {
+                line = m_Buf.substr(0, nl);
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                m_Buf.erase(0, nl + 1);
+                return 1;
+            }
+            if (m_Eof) {
+                if (!m_Buf.empty()) {  // a last line without its line end
+                    line.swap(m_Buf);
+                    m_Buf.clear();
+                    return 1;
+                }
+                // Nothing more to read: wait for a signal only.
+                ::ppoll(nullptr, 0, nullptr, &waitMask);
+                return g_Stop ? -1 : 0;
+            }
+            pollfd fd{STDIN_FILENO, POLLIN, 0};
+            int rc = ::ppoll(&fd, 1, nullptr, &waitMask);
+            if (g_Stop) return -1;
+            if (rc <= 0) continue;
+            char buf[512];
+            ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+            if (n > 0) m_Buf.append(buf, static_cast<size_t>(n));
+            else if (n == 0 || errno != EINTR) m_Eof = true;
+        }
+    }
+
+private:
+    std::string m_Buf;
+    bool m_Eof = false;
+};
 
 bool ParseRadio(const std::string& spec, civsim::Radio& r) {
     std::stringstream ss(spec);
@@ -81,22 +125,30 @@ int main(int argc, char** argv) {
         std::perror("civsim: pty");
         return 1;
     }
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
+    // SIGINT and SIGTERM are blocked except inside the wait for input, so a
+    // signal always ends the wait and then the program.
+    struct sigaction sa {};
+    sa.sa_handler = OnSignal;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(SIGINT, &sa, nullptr);
+    ::sigaction(SIGTERM, &sa, nullptr);
+    sigset_t stopSignals, waitMask;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    ::sigprocmask(SIG_BLOCK, &stopSignals, &waitMask);
+    sigdelset(&waitMask, SIGINT);
+    sigdelset(&waitMask, SIGTERM);
+
     std::printf("%s\n", bus.DevicePath().c_str());
     std::fflush(stdout);
 
+    LineReader input;
     std::string line;
-    bool input = true;
     while (!g_Stop) {
-        if (!input) {
-            ::usleep(100000);
-            continue;
-        }
-        if (!std::getline(std::cin, line)) {
-            input = false;  // no more commands; keep the bus running
-            continue;
-        }
+        const int got = input.Next(line, waitMask);
+        if (got < 0) break;  // a signal
+        if (got == 0) continue;
         std::stringstream ss(line);
         std::string cmd, addrText;
         ss >> cmd;

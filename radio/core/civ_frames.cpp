@@ -2,235 +2,109 @@
 
 #include <cstring>
 
-#include "common/strings.h"
-#include "freq_text.h"
 #include "icom_settings.h"
 #include "radio_records.h"
 
-namespace {
-
-// Filter-code row of a mode index; -1 for the modes without one.
-int FilterRowOf(int mode) {
-    switch (mode) {
-        case 0: case 1: return FI_ROW_SSB;
-        case 2: return FI_ROW_FM;
-        case 3: return FI_ROW_FMW;
-        case 4: return FI_ROW_AM;
-        case 5: return FI_ROW_CW;
-        case 6: return FI_ROW_RTTY;
-        default: return -1;
-    }
+CivRadio ActiveCivRadio() {
+    CivRadio r;
+    r.address = CivAddress;
+    r.dataLen = DataLen;
+    r.dspFilters = DspFilters;
+    r.filterCodes = FilterCodes;
+    return r;
 }
 
-int DspFilterByte(int filter) { return filter == 0 ? 0x02 : (filter == 1 ? 0x03 : 0x01); }
+bool CIcomComPort::RadioSelected() const { return RadioSelection >= 0 && RadioSelection <= 3; }
 
-}  // namespace
-
-int CivModeByte(int mode) {
-    static const int bytes[9] = {0x01, 0x00, 0x05, 0x06, 0x02, 0x03, 0x04, 0x07, 0x08};
-    return (mode >= 0 && mode < 9) ? bytes[mode] : -1;
+bool CIcomComPort::SendFrame(const CivFrame& f, bool built) {
+    if (!built) return false;
+    for (int i = 0; i < f.len && i < 100; ++i) m_TxFrame[i] = f.bytes[i];
+    WriteFrame(f.bytes, f.len);
+    return true;
 }
 
-int CIcomComPort::StartFrame() {
-    if (RadioSelection < 0 || RadioSelection > 3) return -1;
-    m_TxFrame[0] = 0xFE;
-    m_TxFrame[1] = 0xFE;
-    m_TxFrame[2] = CivAddress & 0xFF;
-    m_TxFrame[3] = 0xE0;
-    return 4;
-}
-
-void CIcomComPort::SendFrame(int len) {
-    for (int i = 0; i < len; ++i) WriteByte(m_TxFrame[i]);
-}
-
-namespace {
-// Builds FE FE addr E0 + bytes + FD into the port's frame and sends it.
-struct Frame {
-    CIcomComPort& port;
-    int n;
-    explicit Frame(CIcomComPort& p, int start) : port(p), n(start) {}
-    Frame& operator<<(int b) {
-        if (n >= 0 && n < 99) port.m_TxFrame[n++] = b & 0xFF;
-        return *this;
-    }
-};
-}  // namespace
-
-#define CIV_SEND(...)                         \
-    do {                                      \
-        int start_ = StartFrame();            \
-        if (start_ < 0) return;               \
-        Frame f_(*this, start_);              \
-        for (int b_ : {__VA_ARGS__}) f_ << b_; \
-        f_ << 0xFD;                           \
-        SendFrame(f_.n);                      \
+// One frame of the selected radio: the codec call, then one write.
+#define CIV_SEND(...)                                        \
+    do {                                                     \
+        if (!RadioSelected()) return false;                  \
+        CivFrame f_;                                         \
+        const CivRadio radio_ = ActiveCivRadio();            \
+        return SendFrame(f_, __VA_ARGS__);                   \
     } while (0)
+#define CIV_PLAIN(...) CIV_SEND(CivBuild(f_, radio_, {__VA_ARGS__}))
+#define CIV_LEVEL(level, ...) CIV_SEND(CivBuildLevel(f_, radio_, {__VA_ARGS__}, level))
 
-#define CIV_SEND_LEVEL(cmd, sub, level) \
-    do {                                \
-        int hh_, ll_;                   \
-        LevelToBcd(level, hh_, ll_);    \
-        CIV_SEND(cmd, sub, hh_, ll_);   \
-    } while (0)
+bool CIcomComPort::CmdReadFreq() { CIV_PLAIN(CIV_CMD_READ_FREQ); }
+bool CIcomComPort::CmdSetFreq(const char* freqText) { CIV_SEND(CivBuildSetFreq(f_, radio_, freqText)); }
+bool CIcomComPort::CmdReadMode() { CIV_PLAIN(CIV_CMD_READ_MODE); }
+bool CIcomComPort::CmdSetMode(int mode, int filter) { CIV_SEND(CivBuildSetMode(f_, radio_, mode, filter)); }
 
-void CIcomComPort::CmdReadFreq() { CIV_SEND(0x03); }
+bool CIcomComPort::CmdSetAnt(int n) { CIV_PLAIN(CIV_CMD_ANTENNA, n); }
+bool CIcomComPort::CmdSetAtt(int index) { CIV_SEND(CivBuildSetAtt(f_, radio_, index)); }
+bool CIcomComPort::CmdSetPreamp(int n) { CIV_PLAIN(CIV_CMD_FUNCTION, CIV_FUNC_PREAMP, n); }
+bool CIcomComPort::CmdSetAgc(int n) { CIV_PLAIN(CIV_CMD_FUNCTION, CIV_FUNC_AGC, n); }
+bool CIcomComPort::CmdSetDup(int index) { CIV_SEND(CivBuildSetDup(f_, radio_, index)); }
 
-void CIcomComPort::CmdSetFreq(const char* freqText) {
-    int start = StartFrame();
-    if (start < 0) return;
-    char copy[16];
-    StrCopy(copy, freqText ? freqText : "");
-    int bcd[5];
-    FreqTextToBcd(bcd, copy);
-    Frame f(*this, start);
-    f << 0x05 << bcd[0] << bcd[1] << bcd[2] << bcd[3];
-    if (DataLen == 5) f << bcd[4];
-    f << 0xFD;
-    SendFrame(f.n);
-}
+bool CIcomComPort::CmdSelectVfo(int b) { CIV_PLAIN(CIV_CMD_VFO, b == 0 ? CIV_VFO_A : CIV_VFO_B); }
+bool CIcomComPort::CmdVfoEqual() { CIV_PLAIN(CIV_CMD_VFO, CIV_VFO_EQUAL); }
+bool CIcomComPort::CmdVfoMemMode(int m) { CIV_PLAIN(m == 0 ? CIV_CMD_VFO : CIV_CMD_MEMORY); }
+bool CIcomComPort::CmdSetAnf(int n) { CIV_PLAIN(CIV_CMD_FUNCTION, CIV_FUNC_ANF, n); }
+bool CIcomComPort::CmdSetNr(int n) { CIV_PLAIN(CIV_CMD_FUNCTION, CIV_FUNC_NR, n); }
+bool CIcomComPort::CmdSetNb(int n) { CIV_PLAIN(CIV_CMD_FUNCTION, CIV_FUNC_NB, n); }
 
-void CIcomComPort::CmdReadMode() { CIV_SEND(0x04); }
+bool CIcomComPort::CmdReadAf() { CIV_PLAIN(CIV_CMD_LEVEL, CIV_LEVEL_AF); }
+bool CIcomComPort::CmdSetAf(int level) { CIV_LEVEL(level, CIV_CMD_LEVEL, CIV_LEVEL_AF); }
+bool CIcomComPort::CmdReadRf() { CIV_PLAIN(CIV_CMD_LEVEL, CIV_LEVEL_RF); }
+bool CIcomComPort::CmdSetRf(int level) { CIV_LEVEL(level, CIV_CMD_LEVEL, CIV_LEVEL_RF); }
+bool CIcomComPort::CmdReadSqlLevel() { CIV_PLAIN(CIV_CMD_LEVEL, CIV_LEVEL_SQL); }
+bool CIcomComPort::CmdSetSqlLevel(int level) { CIV_LEVEL(level, CIV_CMD_LEVEL, CIV_LEVEL_SQL); }
+bool CIcomComPort::CmdReadNrLevel() { CIV_PLAIN(CIV_CMD_LEVEL, CIV_LEVEL_NR); }
+bool CIcomComPort::CmdSetNrLevel(int level) { CIV_LEVEL(level, CIV_CMD_LEVEL, CIV_LEVEL_NR); }
+bool CIcomComPort::CmdReadPbtH() { CIV_PLAIN(CIV_CMD_LEVEL, CIV_LEVEL_PBT_H); }
+bool CIcomComPort::CmdSetPbtH(int level) { CIV_LEVEL(level, CIV_CMD_LEVEL, CIV_LEVEL_PBT_H); }
+bool CIcomComPort::CmdReadPbtL() { CIV_PLAIN(CIV_CMD_LEVEL, CIV_LEVEL_PBT_L); }
+bool CIcomComPort::CmdSetPbtL(int level) { CIV_LEVEL(level, CIV_CMD_LEVEL, CIV_LEVEL_PBT_L); }
+bool CIcomComPort::CmdReadNbLevel() { CIV_PLAIN(CIV_CMD_LEVEL, CIV_LEVEL_NB); }
+bool CIcomComPort::CmdSetNbLevel(int level) { CIV_LEVEL(level, CIV_CMD_LEVEL, CIV_LEVEL_NB); }
 
-void CIcomComPort::CmdSetMode(int mode, int filter) {
-    int modeByte = CivModeByte(mode);
-    if (modeByte < 0) return;  // no mode byte for this index ("SKI"): nothing is sent
-    int filterByte = -1;
-    if (DspFilters != 0) {
-        filterByte = DspFilterByte(filter);
-    } else {
-        int row = FilterRowOf(mode);
-        if (row >= 0 && filter >= 0 && filter <= 2) {
-            int code = FilterCodes[row * 3 + filter];
-            if (code >= 0 && code <= 0xFF) filterByte = code;
-        }
-    }
-    if (filterByte >= 0) CIV_SEND(0x06, modeByte, filterByte);
-    else CIV_SEND(0x06, modeByte);
-}
+// A 1A 05 setting: its two name bytes.
+#define CIV_SETTING(key) CIV_CMD_EXTENDED, CIV_EXT_SETTING, ((key) >> 8), ((key) & 0xFF)
 
-void CIcomComPort::CmdSetAnt(int n) { CIV_SEND(0x12, n); }
+bool CIcomComPort::CmdReadTxPower() { CIV_PLAIN(CIV_CMD_LEVEL, CIV_LEVEL_TX_POWER); }
+bool CIcomComPort::CmdSetTxPower(int level) { CIV_LEVEL(level, CIV_SETTING(CIV_SET_TX_POWER)); }
+bool CIcomComPort::CmdReadCwSpeed() { CIV_PLAIN(CIV_CMD_LEVEL, CIV_LEVEL_CW_SPEED); }
+bool CIcomComPort::CmdSetCwSpeed(int level) { CIV_LEVEL(level, CIV_SETTING(CIV_SET_CW_SPEED)); }
+bool CIcomComPort::CmdReadNbWidth() { CIV_PLAIN(CIV_SETTING(CIV_SET_NB_WIDTH)); }
+bool CIcomComPort::CmdSetNbWidth(int level) { CIV_LEVEL(level, CIV_SETTING(CIV_SET_NB_WIDTH)); }
+bool CIcomComPort::CmdReadRttyMark() { CIV_PLAIN(CIV_SETTING(CIV_SET_RTTY_MARK)); }
+bool CIcomComPort::CmdSetRttyMark(int n) { CIV_PLAIN(CIV_SETTING(CIV_SET_RTTY_MARK), n); }
+bool CIcomComPort::CmdReadRttyShift() { CIV_PLAIN(CIV_SETTING(CIV_SET_RTTY_SHIFT)); }
+bool CIcomComPort::CmdSetRttyShift(int n) { CIV_PLAIN(CIV_SETTING(CIV_SET_RTTY_SHIFT), n); }
+bool CIcomComPort::CmdReadRttyKeying() { CIV_PLAIN(CIV_SETTING(CIV_SET_RTTY_KEYING)); }
+bool CIcomComPort::CmdSetRttyKeying(int n) { CIV_PLAIN(CIV_SETTING(CIV_SET_RTTY_KEYING), n); }
+bool CIcomComPort::CmdReadRttyNewLine() { CIV_PLAIN(CIV_SETTING(CIV_SET_RTTY_NEW_LINE)); }
+bool CIcomComPort::CmdSetRttyNewLine(int n) { CIV_PLAIN(CIV_SETTING(CIV_SET_RTTY_NEW_LINE), n); }
+bool CIcomComPort::CmdReadTwinPeak() { CIV_PLAIN(CIV_SETTING(CIV_SET_TWIN_PEAK)); }
+bool CIcomComPort::CmdSetTwinPeak(int n) { CIV_PLAIN(CIV_SETTING(CIV_SET_TWIN_PEAK), n); }
 
-void CIcomComPort::CmdSetAtt(int index) {
-    int data;
-    if (CivAddress == 0x70) {
-        if (index == 0) data = 0x00;
-        else if (index == 1) data = 0x12;
-        else return;  // undefined for this radio: nothing is sent
-    } else {
-        if (index < 0 || index > 3) return;
-        data = index * 0x10;
-    }
-    CIV_SEND(0x11, data);
-}
+bool CIcomComPort::CmdReadSql() { CIV_PLAIN(CIV_CMD_METER, CIV_METER_SQL); }
+bool CIcomComPort::CmdReadSMeter() { CIV_PLAIN(CIV_CMD_METER, CIV_METER_SMETER); }
 
-void CIcomComPort::CmdSetPreamp(int n) { CIV_SEND(0x16, 0x02, n); }
-void CIcomComPort::CmdSetAgc(int n) { CIV_SEND(0x16, 0x12, n); }
+bool CIcomComPort::CmdSetStep(int code) { CIV_PLAIN(CIV_CMD_STEP, code); }
+bool CIcomComPort::CmdSelectBank(int bank) { CIV_PLAIN(CIV_CMD_MEMORY, CIV_MEMORY_BANK, bank); }
+bool CIcomComPort::CmdSelectChannel(int channel) { CIV_LEVEL(channel, CIV_CMD_MEMORY); }
+bool CIcomComPort::CmdVfoToMem() { CIV_PLAIN(CIV_CMD_VFO_TO_MEMORY); }
+bool CIcomComPort::CmdClearMemory() { CIV_PLAIN(CIV_CMD_CLEAR_MEMORY); }
 
-void CIcomComPort::CmdSetDup(int index) {
-    if (index < 0 || index > 2) return;  // no sub-command defined
-    CIV_SEND(0x0F, 0x10 + index);
-}
-
-void CIcomComPort::CmdSelectVfo(int b) { CIV_SEND(0x07, b == 0 ? 0x00 : 0x01); }
-void CIcomComPort::CmdVfoEqual() { CIV_SEND(0x07, 0xA0); }
-void CIcomComPort::CmdVfoMemMode(int m) { CIV_SEND(m == 0 ? 0x07 : 0x08); }
-void CIcomComPort::CmdSetAnf(int n) { CIV_SEND(0x16, 0x41, n); }
-void CIcomComPort::CmdSetNr(int n) { CIV_SEND(0x16, 0x40, n); }
-void CIcomComPort::CmdSetNb(int n) { CIV_SEND(0x16, 0x22, n); }
-
-void CIcomComPort::CmdReadAf() { CIV_SEND(0x14, 0x01); }
-void CIcomComPort::CmdSetAf(int level) { CIV_SEND_LEVEL(0x14, 0x01, level); }
-void CIcomComPort::CmdReadRf() { CIV_SEND(0x14, 0x02); }
-void CIcomComPort::CmdSetRf(int level) { CIV_SEND_LEVEL(0x14, 0x02, level); }
-void CIcomComPort::CmdReadSqlLevel() { CIV_SEND(0x14, 0x03); }
-void CIcomComPort::CmdSetSqlLevel(int level) { CIV_SEND_LEVEL(0x14, 0x03, level); }
-void CIcomComPort::CmdReadNrLevel() { CIV_SEND(0x14, 0x06); }
-void CIcomComPort::CmdSetNrLevel(int level) { CIV_SEND_LEVEL(0x14, 0x06, level); }
-void CIcomComPort::CmdReadPbtH() { CIV_SEND(0x14, 0x07); }
-void CIcomComPort::CmdSetPbtH(int level) { CIV_SEND_LEVEL(0x14, 0x07, level); }
-void CIcomComPort::CmdReadPbtL() { CIV_SEND(0x14, 0x08); }
-void CIcomComPort::CmdSetPbtL(int level) { CIV_SEND_LEVEL(0x14, 0x08, level); }
-void CIcomComPort::CmdReadNbLevel() { CIV_SEND(0x14, 0x12); }
-void CIcomComPort::CmdSetNbLevel(int level) { CIV_SEND_LEVEL(0x14, 0x12, level); }
-
-void CIcomComPort::CmdReadTxPower() { CIV_SEND(0x14, 0x0A); }
-void CIcomComPort::CmdSetTxPower(int level) {
-    int hh, ll;
-    LevelToBcd(level, hh, ll);
-    CIV_SEND(0x1A, 0x05, 0x00, 0x01, hh, ll);
-}
-void CIcomComPort::CmdReadCwSpeed() { CIV_SEND(0x14, 0x0C); }
-void CIcomComPort::CmdSetCwSpeed(int level) {
-    int hh, ll;
-    LevelToBcd(level, hh, ll);
-    CIV_SEND(0x1A, 0x05, 0x00, 0x13, hh, ll);
-}
-void CIcomComPort::CmdReadNbWidth() { CIV_SEND(0x1A, 0x05, 0x01, 0x13); }
-void CIcomComPort::CmdSetNbWidth(int level) {
-    int hh, ll;
-    LevelToBcd(level, hh, ll);
-    CIV_SEND(0x1A, 0x05, 0x01, 0x13, hh, ll);
-}
-void CIcomComPort::CmdReadRttyMark() { CIV_SEND(0x1A, 0x05, 0x00, 0x10); }
-void CIcomComPort::CmdSetRttyMark(int n) { CIV_SEND(0x1A, 0x05, 0x00, 0x10, n); }
-void CIcomComPort::CmdReadRttyShift() { CIV_SEND(0x1A, 0x05, 0x00, 0x11); }
-void CIcomComPort::CmdSetRttyShift(int n) { CIV_SEND(0x1A, 0x05, 0x00, 0x11, n); }
-void CIcomComPort::CmdReadRttyKeying() { CIV_SEND(0x1A, 0x05, 0x00, 0x12); }
-void CIcomComPort::CmdSetRttyKeying(int n) { CIV_SEND(0x1A, 0x05, 0x00, 0x12, n); }
-void CIcomComPort::CmdReadRttyNewLine() { CIV_SEND(0x1A, 0x05, 0x01, 0x07); }
-void CIcomComPort::CmdSetRttyNewLine(int n) { CIV_SEND(0x1A, 0x05, 0x01, 0x07, n); }
-void CIcomComPort::CmdReadTwinPeak() { CIV_SEND(0x1A, 0x05, 0x00, 0x09); }
-void CIcomComPort::CmdSetTwinPeak(int n) { CIV_SEND(0x1A, 0x05, 0x00, 0x09, n); }
-
-void CIcomComPort::CmdReadSql() { CIV_SEND(0x15, 0x01); }
-void CIcomComPort::CmdReadSMeter() { CIV_SEND(0x15, 0x02); }
-
-void CIcomComPort::CmdSetStep(int code) { CIV_SEND(0x10, code); }
-void CIcomComPort::CmdSelectBank(int bank) { CIV_SEND(0x08, 0xA0, bank); }
-void CIcomComPort::CmdSelectChannel(int channel) {
-    int hh, ll;
-    LevelToBcd(channel, hh, ll);
-    CIV_SEND(0x08, hh, ll);
-}
-void CIcomComPort::CmdVfoToMem() { CIV_SEND(0x09); }
-void CIcomComPort::CmdClearMemory() { CIV_SEND(0x0B); }
-
-void CIcomComPort::CmdWriteMemory(int bank, int channel, const char* freqText, int mode, int filter, int dup,
+bool CIcomComPort::CmdWriteMemory(int bank, int channel, const char* freqText, int mode, int filter, int dup,
                                   char* name, size_t nameSize) {
     // The caller's name is padded with blanks to 9 characters.
     if (name != nullptr && nameSize > 0) {
-        size_t len = std::strlen(name);
+        size_t len = strnlen(name, nameSize - 1);
         while (len < 9 && len + 1 < nameSize) name[len++] = ' ';
         name[len] = '\0';
     }
-    int start = StartFrame();
-    if (start < 0) return;
-    char copy[16];
-    StrCopy(copy, freqText ? freqText : "");
-    int bcd[5];
-    FreqTextToBcd(bcd, copy);
-    int hh, ll;
-    LevelToBcd(channel, hh, ll);
-    int modeByte = CivModeByte(mode);
-    if (modeByte < 0) modeByte = 0x01;
-    int filterByte = (mode == 3) ? 0x01 : DspFilterByte(filter);
-    int dupByte = dup == 1 ? 0x10 : (dup == 2 ? 0x20 : 0x00);
-
-    Frame f(*this, start);
-    f << 0x1A << 0x00 << bank << hh << ll << 0x00;
-    for (int block = 0; block < 2; ++block) {
-        for (int i = 0; i < 5; ++i) f << bcd[i];
-        f << modeByte << filterByte << dupByte;
-        for (int b : {0x00, 0x08, 0x85, 0x00, 0x08, 0x85, 0x00, 0x00, 0x23}) f << b;
-    }
-    for (int i = 0; i < 9; ++i) {
-        unsigned char c = ' ';
-        if (name != nullptr && i < static_cast<int>(std::strlen(name))) c = static_cast<unsigned char>(name[i]);
-        f << (c > 0x7F ? 0xFF : c);
-    }
-    f << 0xFD;
-    SendFrame(f.n);
+    CIV_SEND(CivBuildWriteMemory(f_, radio_, bank, channel, freqText, mode, filter, dup, name));
 }
 
 int CIcomComPort::SqlFromRing() {

@@ -1,12 +1,15 @@
-// CI-V frame builders: IcomPort.CmdXxx(...) fills m_TxFrame with one frame
+// CI-V frame builders: IcomPort.CmdXxx(...) builds one frame
 // FE FE <CivAddress> E0 <command> [sub-command, data] FD for the selected
-// radio and writes it byte by byte. Nothing is built or sent while
-// RadioSelection is outside 0..3, nor for the undefined cases (attenuator
+// radio with the codec (civ_codec.h) and writes it in one write. Nothing is
+// built or sent while RadioSelection is outside 0..3, nor for the undefined cases (attenuator
 // index 2 or 3 for the radio at address 70 or any index outside 0..3, a mode
-// index outside 0..8, a duplex index outside 0..2).
+// index outside 0..8, a duplex index outside 0..2). Each builder returns
+// true when it built and wrote a frame, false when it sent nothing.
 //
 // The builders do not wait; run the exchange afterwards (civ_receiver.h):
 // read commands await the kind in brackets, every set command awaits 251.
+// The user-level steps (a command and its wait and state) are in
+// radio_ops.h; use those rather than a builder and a wait of your own.
 //
 //   CmdReadFreq (3)       / CmdSetFreq(text)        03 / 05 f0 f1 f2 f3 [f4 when DataLen 5]
 //   CmdReadMode (4)       / CmdSetMode(mode, filt)  04 / 06 mode [filter]
@@ -27,8 +30,9 @@
 // of a frame (for radios whose record has SQL_SH 1).
 #pragma once
 
+#include "civ_codec.h"
 #include "icom_port.h"
 
-// CI-V mode byte of mode index 0..8 (USB 01, LSB 00, FM 05, FMW 06, AM 02,
-// CW 03, RTTY 04, CW-R 07, RTTY-R 08); -1 for any other index.
-int CivModeByte(int mode);
+// The codec's view of the active radio (CivAddress, DataLen, DspFilters,
+// FilterCodes).
+CivRadio ActiveCivRadio();

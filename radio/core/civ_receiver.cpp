@@ -1,10 +1,12 @@
 #include "civ_receiver.h"
 
+#include "civ_frames.h"
+
 #include <QCoreApplication>
 #include <string>
 
 #include "common/msg.h"
-#include "common/msg_win.h"
+#include "common/notice.h"
 #include "common/strings.h"
 #include "freq_text.h"
 #include "icom_settings.h"
@@ -59,35 +61,37 @@ bool Stands(int r) {
 
 }  // namespace
 
+// Reads and assembles one frame (from the first FE, within the frame time
+// limit); the codec classifies and decodes it.
 int CIcomComPort::ReceiveFrame() {
-    if (!WaitInput(0)) return -1;  // nothing waiting, or no port (any more)
-    if (RadioSelection < 0 || RadioSelection > 3) return -2;
+    if (!WaitInput(0)) return RK_NOTHING;  // nothing waiting, or no port (any more)
+    if (RadioSelection < 0 || RadioSelection > 3) return RK_UNKNOWN;
 
     m_RxIndex = -1;
     m_RxFrame[0] = -1;
     uint32_t start = plat::TickCount();
     for (;;) {
         int b = ReadByte();
-        if (!m_hCom) return -1;  // the device went away
-        if (b == 0xFC) {
+        if (!m_hCom) return RK_NOTHING;  // the device went away
+        if (b == CIV_COLLISION) {
             ClrRXBuf();
-            return 252;
+            return RK_FC;
         }
         uint32_t elapsed = plat::TickCount() - start;
-        if (elapsed > kFrameLimitMs) return -3;
+        if (elapsed > kFrameLimitMs) return RK_TIMEOUT;
         bool stored = false;
-        if (b == 0xFE && m_RxIndex == -1) {
-            m_RxFrame[0] = 0xFE;
+        if (b == CIV_PREAMBLE && m_RxIndex == -1) {
+            m_RxFrame[0] = CIV_PREAMBLE;
             m_RxIndex = 0;
             start = plat::TickCount();
-        } else if (b == 0xFE && m_RxIndex == 0) {
-            m_RxFrame[1] = 0xFE;
+        } else if (b == CIV_PREAMBLE && m_RxIndex == 0) {
+            m_RxFrame[1] = CIV_PREAMBLE;
             m_RxIndex = 1;
         } else if (m_RxIndex >= 0 && b >= 0) {
             m_RxFrame[++m_RxIndex] = b;
             stored = true;
         }
-        if (stored && (b == 0xFD || m_RxIndex >= 99)) break;
+        if (stored && (b == CIV_END || m_RxIndex >= 99)) break;
         if (b == -1) {
             // Nothing yet: sleep on the device until a byte comes or the
             // frame time is up (no event dispatching).
@@ -97,145 +101,20 @@ int CIcomComPort::ReceiveFrame() {
         }
     }
 
-    const int n = m_RxIndex;
-    const int* s = m_RxFrame;
-    if (n >= 3 && s[0] == 0xFE && s[1] == 0xFE && s[2] == CivAddress && s[n] == 0xFD) return -101;
-    if (n < 4 || s[0] != 0xFE || s[1] != 0xFE || s[3] != CivAddress || s[n] != 0xFD) return -100;
-    if (s[n - 1] == 0xFB) return 251;
-    if (s[n - 1] == 0xFA) return 250;
-
-    // Decoding reads only slots of this frame (before its FD); a data frame
-    // too short for its command is not decoded.
-    auto has = [n](int slot) { return slot < n; };
-    switch (s[4]) {
-        case 0x00:
-        case 0x03:
-            if (!has(DataLen == 4 ? 8 : 9)) return -2;
-            DecodeFreqReply(9);
-            return 3;
-        case 0x01:
-        case 0x04:
-            if (!has(5)) return -2;
-            DecodeModeReply(5, 6);
-            return 4;
-        case 0x14: {
-            if (!has(7)) return -2;
-            int level = BcdToLevel(s[6], s[7]);
-            switch (s[5]) {
-                case 0x01: AfLevel = level; break;
-                case 0x02: RfLevel = level; break;
-                case 0x03: SqlLevel = level; break;
-                case 0x06: NrLevel = level; break;
-                case 0x07: PbtH = level; break;
-                case 0x08: PbtL = level; break;
-                case 0x0A: TxPower = level; break;
-                case 0x0C: CwSpeed = level; break;
-                case 0x12: NbLevel = level; break;
-                default: return -2;
-            }
-            return 20;
-        }
-        case 0x15:
-            if (s[5] == 0x01) {
-                if (!has(6)) return -2;
-                SqlOpen = s[6] != 0 ? 1 : 0;
-                return 21;
-            }
-            if (s[5] == 0x02) {
-                if (n == 7) SMeterRaw = BcdToLevel(0, s[6]);
-                else if (n == 8) SMeterRaw = BcdToLevel(s[6], s[7]);
-                else return -2;
-                return 22;
-            }
-            return -2;
-        case 0x1A:
-            if (s[5] == 0x00) {
-                if (!has(14)) return -2;
-                DecodeFreqReply(14);
-                return 26;
-            }
-            if (s[5] == 0x05 && has(8)) {
-                int key = (s[6] << 8) | s[7];
-                bool two = has(9);
-                switch (key) {
-                    case 0x0001: if (!two) return -2; TxPower = BcdToLevel(s[8], s[9]); break;
-                    case 0x0009: TwinPeak = s[8]; break;
-                    case 0x0010: RttyMark = s[8]; break;
-                    case 0x0011: RttyShift = s[8]; break;
-                    case 0x0012: RttyKeying = s[8]; break;
-                    case 0x0013: if (!two) return -2; CwSpeed = BcdToLevel(s[8], s[9]); break;
-                    case 0x0107: RttyNewLine = s[8]; break;
-                    case 0x0113: if (!two) return -2; NbWidth = BcdToLevel(s[8], s[9]); break;
-                    case 0x0114: NrLevel = BcdToLevel(0, s[8]) * 255 / 15; break;
-                    default: return -2;
-                }
-                return 26;
-            }
-            return -2;
-        default:
-            return -2;
-    }
+    return CivDecode(m_RxFrame, m_RxIndex, ActiveCivRadio(), RadioState);
 }
 
-void CIcomComPort::DecodeFreqReply(int i) {
-    char hex[4];
-    std::string digits;
-    if (DataLen == 4) {
-        digits = "00";
-    } else {
-        ByteToHex2(hex, m_RxFrame[i]);
-        digits = hex;
-    }
-    for (int k = 1; k <= 4; ++k) {
-        ByteToHex2(hex, m_RxFrame[i - k]);
-        digits += hex;
-    }
-    digits.insert(4, 1, '.');
-    digits.insert(8, 1, ',');
-    for (char& c : digits) {
-        if (c != '0') break;
-        c = ' ';
-    }
-    StrCopy(CurFreqText, digits.c_str());
-    CurFreqHz = FreqTextToHz(CurFreqText);
-}
+void CIcomComPort::DecodeFreqReply(int i) { CivDecodeFreq(m_RxFrame, i, ActiveCivRadio(), RadioState); }
 
-void CIcomComPort::DecodeModeReply(int m, int f) {
-    switch (m_RxFrame[m]) {
-        case 0x00: CurMode = 1; break;
-        case 0x01: CurMode = 0; break;
-        case 0x02: CurMode = 4; break;
-        case 0x03: CurMode = 5; break;
-        case 0x04: CurMode = 6; break;
-        case 0x05: CurMode = 2; break;
-        case 0x06: CurMode = 3; break;
-        case 0x07: CurMode = 7; break;
-        case 0x08: CurMode = 8; break;
-        default: CurMode = 0; break;
-    }
-    CurFilter = 0;
-    int fb = m_RxFrame[f];
-    if (DspFilters != 0) {
-        if (fb == 0x01) CurFilter = 2;
-        else if (fb == 0x02) CurFilter = 0;
-        else if (fb == 0x03) CurFilter = 1;
-    } else if (CurMode < 6) {
-        static const int rowOfMode[6] = {FI_ROW_SSB, FI_ROW_SSB, FI_ROW_FM, FI_ROW_FMW, FI_ROW_AM, FI_ROW_CW};
-        int row = rowOfMode[CurMode];
-        for (int col = 0; col < 3; ++col) {
-            int code = FilterCodes[row * 3 + col];
-            if (code != -1 && code == fb) CurFilter = col;
-        }
-    }
-    ModeIndexToName(CurMode, CurModeName);
-    FilterIndexToName(CurFilter, CurFilterName);
-}
+void CIcomComPort::DecodeModeReply(int m, int f) { CivDecodeMode(m_RxFrame, m, f, ActiveCivRadio(), RadioState); }
 
 int CIcomComPort::AwaitReply(int kind) {
     AwaitHold hold(ExchangeBusy, true);
+    m_AwaitRefused = false;
     uint32_t start = plat::TickCount();
     for (;;) {
         int raw = ReceiveFrame();
+        if (raw == RK_FA) m_AwaitRefused = true;
         int r = Stands(raw) ? raw : -3;
         uint32_t elapsed = plat::TickCount() - start;
         if (elapsed > kReplyLimitMs) break;
@@ -245,7 +124,7 @@ int CIcomComPort::AwaitReply(int kind) {
             WaitInput(left > 0 ? left : 1);
         }
     }
-    ShowMsgWin(nullptr, CivMsgCaption, CivMsgRadioOff, 1000, 0, 0, 500, 100);
+    TimedNotice(CivMsgCaption, CivMsgRadioOff, 1000, 0, 0, 500, 100);
     return -3;
 }
 
@@ -267,16 +146,16 @@ int CIcomComPort::PollOnce() {
             PostToPollTarget(UM_STATUSLINE_REDRAW);
             break;
         case 250:
-            if (ConfirmationOn) ShowMsgWin(nullptr, CivMsgCaption, "Data NOT OK", 300, 0, 0, 200, 150);
+            if (ConfirmationOn) TimedNotice(CivMsgCaption, "Data NOT OK", 300, 0, 0, 200, 150);
             break;
         case 251:
-            if (ConfirmationOn) ShowMsgWin(nullptr, CivMsgCaption, "Data OK", 300, 0, 0, 200, 150);
+            if (ConfirmationOn) TimedNotice(CivMsgCaption, "Data OK", 300, 0, 0, 200, 150);
             break;
         case 252:
-            ShowMsgWin(nullptr, CivMsgCaption, "Collision on ICOM-Bus", 300, 0, 0, 200, 150);
+            TimedNotice(CivMsgCaption, "Collision on ICOM-Bus", 300, 0, 0, 200, 150);
             break;
         case -3:
-            ShowMsgWin(nullptr, CivMsgCaption, CivMsgRadioOff, 300, 0, 0, 500, 100);
+            TimedNotice(CivMsgCaption, CivMsgRadioOff, 300, 0, 0, 500, 100);
             break;
         default:
             break;

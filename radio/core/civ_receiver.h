@@ -1,6 +1,7 @@
 // CI-V receiver and the request-reply exchange.
 //
-//   IcomPort.ReceiveFrame()      one frame from the port, classified (ReplyKind)
+//   IcomPort.ReceiveFrame()      one frame from the port, classified by the codec
+//                                (CivDecode, civ_codec.h: ReplyKind and RK_* there)
 //   IcomPort.AwaitReply(kind)    frames for at most 200 ms until kind; kind or -3
 //   IcomPort.PollOnce()          one poll step: at most one frame, redraw events
 //   IcomPort.WaitReply(kind)     ExchangeBusy = 1, DelayMs(CmdDel), AwaitReply; 1 if kind came
@@ -23,25 +24,8 @@
 #include <QPointer>
 #include <cstdint>
 
+#include "civ_codec.h"
 #include "icom_port.h"
-
-using ReplyKind = int32_t;
-enum : int32_t {
-    RK_FREQ = 3,          // frequency frame (00 or 03): CurFreqText, CurFreqHz
-    RK_MODE = 4,          // mode frame (01 or 04): CurMode, CurModeName, CurFilter, CurFilterName
-    RK_LEVEL = 20,        // level frame (14)
-    RK_SQL = 21,          // squelch status (15 01): SqlOpen
-    RK_SMETER = 22,       // S-meter (15 02): SMeterRaw
-    RK_MEMORY = 26,       // memory or settings frame (1A 00, 1A 05)
-    RK_FA = 250,          // the radio refused the command
-    RK_FB = 251,          // the radio accepted the command
-    RK_FC = 252,          // collision on the bus
-    RK_NOTHING = -1,      // nothing waiting
-    RK_UNKNOWN = -2,      // no radio selected, or a frame not decoded here
-    RK_TIMEOUT = -3,      // no complete frame within the time limit
-    RK_FOREIGN = -100,    // frame of another station, or malformed
-    RK_ECHO = -101,       // echo of a frame addressed to the radio
-};
 
 // The fence flag (see above). Reads as 0 or 1.
 class ExchangeFence {

@@ -156,6 +156,33 @@ void SaveLastState() {
     LastFilter = CurFilter;
 }
 
+void SetCurFreqText(RadioStateValues& st, const char* text) {
+    char copy[16];
+    StrCopy(copy, text ? text : "");
+    StrCopy(st.CurFreqText, copy);
+    st.CurFreqHz = FreqTextToHz(st.CurFreqText);
+}
+
+void SetCurFreqHz(RadioStateValues& st, FreqHz hz) {
+    st.CurFreqHz = hz;
+    HzToFreqText(st.CurFreqText, static_cast<uint64_t>(hz < 0 ? 0 : hz));
+}
+
+void SetCurMode(RadioStateValues& st, int mode) {
+    st.CurMode = mode;
+    ModeIndexToName(st.CurMode, st.CurModeName);
+}
+
+void SetCurFilter(RadioStateValues& st, int filter) {
+    st.CurFilter = filter;
+    FilterIndexToName(st.CurFilter, st.CurFilterName);
+}
+
+void SetCurFreqText(const char* text) { SetCurFreqText(RadioState, text); }
+void SetCurFreqHz(FreqHz hz) { SetCurFreqHz(RadioState, hz); }
+void SetCurMode(int mode) { SetCurMode(RadioState, mode); }
+void SetCurFilter(int filter) { SetCurFilter(RadioState, filter); }
+
 void ModeNameToIndex(char* name, size_t size) {
     std::string s = PadRight(TrimTrailing(name ? name : "", ' '), ModeNameWidth);
     for (int i = 0; i < 10; ++i) {

@@ -44,6 +44,21 @@ template <size_t N> void HzToFreqText(char (&out)[N], uint64_t hz) { HzToFreqTex
 // LastFreqText = CurFreqText, LastMode = CurMode, LastFilter = CurFilter.
 void SaveLastState();
 
+// The paired current values, set together in one place:
+// SetCurFreqText: CurFreqText = text (as given, cut to 15 characters) and
+// CurFreqHz = its hertz. SetCurFreqHz: CurFreqHz = hz and CurFreqText = its
+// FreqText. SetCurMode: CurMode and CurModeName. SetCurFilter: CurFilter and
+// CurFilterName.
+// The overloads with a state set that one instead of RadioState.
+void SetCurFreqText(const char* text);
+void SetCurFreqHz(FreqHz hz);
+void SetCurMode(int mode);
+void SetCurFilter(int filter);
+void SetCurFreqText(RadioStateValues& st, const char* text);
+void SetCurFreqHz(RadioStateValues& st, FreqHz hz);
+void SetCurMode(RadioStateValues& st, int mode);
+void SetCurFilter(RadioStateValues& st, int filter);
+
 // name (in/out, at least 7 characters): a known name (any case) becomes the
 // table's padded form and sets CurMode and CurModeName; an unknown one
 // becomes DefModeName and sets CurMode 4 (CurModeName unchanged).

@@ -95,31 +95,7 @@ int CIcomComPort::Open(int port, int baud, int data, int stop, int parity, int h
     if (!m_hCom->getState(m_SavedDcb) || !m_hCom->saveState()) return fail(2);
 
     plat::LineSettings s{};
-    s.baud = (baud >= 0 && baud < 12) ? static_cast<uint32_t>(BaudValues[baud]) : 0;
-    s.dataBits = (data >= 0 && data < 5) ? DataBitValues[data] : 0;
-    switch (parity) {
-        case 0: s.parity = plat::Parity::Odd; break;
-        case 1: s.parity = plat::Parity::Even; break;
-        case 2: s.parity = plat::Parity::Mark; break;
-        case 3: s.parity = plat::Parity::Space; break;
-        default: s.parity = plat::Parity::None; break;
-    }
-    switch (stop) {
-        case 1: s.stopBits = plat::StopBits::OneHalf; break;
-        case 2: s.stopBits = plat::StopBits::Two; break;
-        default: s.stopBits = plat::StopBits::One; break;
-    }
-    s.ctsOutFlow = s.rtsHandshake = s.dsrOutFlow = s.dtrHandshake = false;
-    s.xonXoffOut = s.xonXoffIn = false;
-    s.xonChar = 0x11;
-    s.xoffChar = 0x13;
-    s.dtrOn = s.rtsOn = false;
-    switch (handshake) {
-        case 0: s.ctsOutFlow = true; s.rtsHandshake = true; break;
-        case 1: s.dsrOutFlow = true; s.dtrHandshake = true; break;
-        case 2: s.xonXoffOut = true; s.xonXoffIn = true; break;
-        default: break;
-    }
+    ComLineSettings(s, baud, data, stop, parity, handshake);
     m_Dcb = s;
     if (!m_hCom->setState(m_Dcb)) return fail(3);
     if (inQueue < 0 || outQueue < 0 ||
@@ -234,6 +210,28 @@ int CIcomComPort::WriteByte(int byte) {
     uint8_t b = static_cast<uint8_t>(byte & 0xFF);
     if (m_hCom->write(&b, 1) != 1) {
         LetGoIfGone(m_hCom, m_DevName, m_Port);
+        char text[16];
+        std::snprintf(text, sizeof text, "%s(2)", m_OpNames[2]);
+        ComError(text);
+        return -2;
+    }
+    return 1;
+}
+
+int CIcomComPort::WriteFrame(const uint8_t* bytes, int n) {
+    if (!m_hCom) return -2;
+    if (n <= 0) return 1;
+    uint32_t errors = 0;
+    plat::QueueStatus st{};
+    m_hCom->clearError(errors, &st);
+    // Room for the whole frame or none of it: never half a frame on the bus.
+    if (static_cast<int64_t>(m_TxQueue) - static_cast<int64_t>(st.outQueue) < static_cast<int64_t>(n) + 1) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%s(1)", m_OpNames[2]);
+        ComError(text);
+        return -1;
+    }
+    if (m_hCom->write(bytes, n) != n) {
         char text[16];
         std::snprintf(text, sizeof text, "%s(2)", m_OpNames[2]);
         ComError(text);

@@ -16,6 +16,8 @@
 
 #include "platform/serial_device.h"
 
+struct CivFrame;
+
 // Called right before IcomPort lets its device go, so that whoever watches
 // the device for input (the idle poller) stops before the descriptor closes.
 void SetIcomPortReleaseHook(std::function<void()> hook);
@@ -33,68 +35,73 @@ public:
     int ReadMSR();        // 1 a line changed since the last reported change, else 0
     int ReadByte();       // 0..255, -1 queue empty, -2 read failed
     int WriteByte(int byte);  // 1 written, -1 no room, -2 write failed
+    // The n bytes in one write: 1 written, -1 no room for all of them,
+    // -2 write failed (each after its "COM-ERROR" box, as WriteByte).
+    int WriteFrame(const uint8_t* bytes, int n);
     bool IsOpen() const { return m_hCom != nullptr; }
 
-    // ---- frame builders (civ_frames.h) ----
-    void CmdReadFreq();
-    void CmdSetFreq(const char* freqText);
-    void CmdReadMode();
-    void CmdSetMode(int mode, int filter);
-    void CmdSetAnt(int n);
-    void CmdSetAtt(int index);
-    void CmdSetPreamp(int n);
-    void CmdSetAgc(int n);
-    void CmdSetDup(int index);
-    void CmdSelectVfo(int b);
-    void CmdVfoEqual();
-    void CmdVfoMemMode(int m);
-    void CmdSetAnf(int n);
-    void CmdSetNr(int n);
-    void CmdSetNb(int n);
-    void CmdReadAf();
-    void CmdSetAf(int level);
-    void CmdReadRf();
-    void CmdSetRf(int level);
-    void CmdReadSqlLevel();
-    void CmdSetSqlLevel(int level);
-    void CmdReadNrLevel();
-    void CmdSetNrLevel(int level);
-    void CmdReadPbtH();
-    void CmdSetPbtH(int level);
-    void CmdReadPbtL();
-    void CmdSetPbtL(int level);
-    void CmdReadNbLevel();
-    void CmdSetNbLevel(int level);
-    void CmdReadTxPower();
-    void CmdSetTxPower(int level);
-    void CmdReadCwSpeed();
-    void CmdSetCwSpeed(int level);
-    void CmdReadNbWidth();
-    void CmdSetNbWidth(int level);
-    void CmdReadRttyMark();
-    void CmdSetRttyMark(int n);
-    void CmdReadRttyShift();
-    void CmdSetRttyShift(int n);
-    void CmdReadRttyKeying();
-    void CmdSetRttyKeying(int n);
-    void CmdReadRttyNewLine();
-    void CmdSetRttyNewLine(int n);
-    void CmdReadTwinPeak();
-    void CmdSetTwinPeak(int n);
-    void CmdReadSql();
-    void CmdReadSMeter();
-    void CmdSetStep(int code);
-    void CmdSelectBank(int bank);
-    void CmdSelectChannel(int channel);
-    void CmdVfoToMem();
-    void CmdClearMemory();
+    // ---- frame builders (civ_frames.h): true when a frame was built and
+    // written, false when none is defined (nothing sent). Each is the
+    // codec's builder (civ_codec.h) for the active radio and one write. ----
+    bool CmdReadFreq();
+    bool CmdSetFreq(const char* freqText);
+    bool CmdReadMode();
+    bool CmdSetMode(int mode, int filter);
+    bool CmdSetAnt(int n);
+    bool CmdSetAtt(int index);
+    bool CmdSetPreamp(int n);
+    bool CmdSetAgc(int n);
+    bool CmdSetDup(int index);
+    bool CmdSelectVfo(int b);
+    bool CmdVfoEqual();
+    bool CmdVfoMemMode(int m);
+    bool CmdSetAnf(int n);
+    bool CmdSetNr(int n);
+    bool CmdSetNb(int n);
+    bool CmdReadAf();
+    bool CmdSetAf(int level);
+    bool CmdReadRf();
+    bool CmdSetRf(int level);
+    bool CmdReadSqlLevel();
+    bool CmdSetSqlLevel(int level);
+    bool CmdReadNrLevel();
+    bool CmdSetNrLevel(int level);
+    bool CmdReadPbtH();
+    bool CmdSetPbtH(int level);
+    bool CmdReadPbtL();
+    bool CmdSetPbtL(int level);
+    bool CmdReadNbLevel();
+    bool CmdSetNbLevel(int level);
+    bool CmdReadTxPower();
+    bool CmdSetTxPower(int level);
+    bool CmdReadCwSpeed();
+    bool CmdSetCwSpeed(int level);
+    bool CmdReadNbWidth();
+    bool CmdSetNbWidth(int level);
+    bool CmdReadRttyMark();
+    bool CmdSetRttyMark(int n);
+    bool CmdReadRttyShift();
+    bool CmdSetRttyShift(int n);
+    bool CmdReadRttyKeying();
+    bool CmdSetRttyKeying(int n);
+    bool CmdReadRttyNewLine();
+    bool CmdSetRttyNewLine(int n);
+    bool CmdReadTwinPeak();
+    bool CmdSetTwinPeak(int n);
+    bool CmdReadSql();
+    bool CmdReadSMeter();
+    bool CmdSetStep(int code);
+    bool CmdSelectBank(int bank);
+    bool CmdSelectChannel(int channel);
+    bool CmdVfoToMem();
+    bool CmdClearMemory();
     // name: the caller's buffer (size nameSize) is padded with blanks to at
     // least 9 characters.
-    void CmdWriteMemory(int bank, int channel, const char* freqText, int mode, int filter, int dup,
+    bool CmdWriteMemory(int bank, int channel, const char* freqText, int mode, int filter, int dup,
                         char* name, size_t nameSize);
     template <size_t N>
-    void CmdWriteMemory(int bank, int channel, const char* freqText, int mode, int filter, int dup, char (&name)[N]) {
-        CmdWriteMemory(bank, channel, freqText, mode, filter, dup, name, N);
+    bool CmdWriteMemory(int bank, int channel, const char* freqText, int mode, int filter, int dup, char (&name)[N]) {
+        return CmdWriteMemory(bank, channel, freqText, mode, filter, dup, name, N);
     }
     // Squelch from the RI line: SqlOpen = m_RING when ReadMSR reports a
     // change; result SqlOpen. No frame.
@@ -122,8 +129,9 @@ public:
     int32_t m_RxQueue = 10000;
     int32_t m_TxQueue = 10000;
     char m_OpNames[3][10] = {"OPEN", "CLOSE", "WRITE"};
-    int32_t m_TxFrame[100] = {};         // frame being sent, one byte per slot
+    int32_t m_TxFrame[100] = {};         // last frame sent, one byte per slot
     int32_t m_RxIndex = 0;               // last stored slot of m_RxFrame; -1 before the first FE
+    bool m_AwaitRefused = false;         // the last AwaitReply received an FA (250) frame
 
     // Waits up to ms for input on the port (no event dispatching); true if
     // input is waiting.
@@ -133,8 +141,9 @@ public:
 
 private:
     void ComError(const char* text);
-    void SendFrame(int len);             // writes m_TxFrame[0..len-1]
-    int StartFrame();                    // FE FE addr E0; slot count, or -1 when no radio is selected
+    bool RadioSelected() const;          // RadioSelection 0..3
+    // Writes f when built (keeping a copy in m_TxFrame); returns built.
+    bool SendFrame(const CivFrame& f, bool built);
 };
 
 extern CIcomComPort IcomPort;

@@ -12,6 +12,7 @@
 #include "radio/core/civ_frames.h"
 #include "radio/core/civ_receiver.h"
 #include "radio/core/icom_settings.h"
+#include "radio/core/radio_ops.h"
 #include "radio/core/radio_state.h"
 #include "radio/remote/rem_disp.h"
 #include "radio/remote/remote_busy.h"
@@ -23,15 +24,13 @@ EXTENDED_Dlg* TheExtendedDlg = nullptr;
 struct EXTENDED_Dlg::BarDef {
     int id;
     const char* label;
-    int32_t* field;
-    void (CIcomComPort::*read)();
-    int kind;
-    void (CIcomComPort::*set)(int);
+    RadioOps::Level level;
 };
 
 namespace {
 
-using Port = CIcomComPort;
+using RadioOps::Level;
+using RadioOps::RttySetting;
 
 enum BarId {
     ID_AF = 1169, ID_RF = 1170, ID_SQL = 1176, ID_TXPWR = 1270, ID_CWSPEED = 1271,
@@ -43,16 +42,16 @@ const int kReadOrder[10] = {ID_AF, ID_RF, ID_SQL, ID_TXPWR, ID_CWSPEED, ID_NRLEV
 
 // Top to bottom as they stand in the dialog.
 const EXTENDED_Dlg::BarDef kBarDefs[10] = {
-    {ID_AF, "[&0] AF", &RadioState.AfLevel, &Port::CmdReadAf, RK_LEVEL, &Port::CmdSetAf},
-    {ID_RF, "[&1] RF", &RadioState.RfLevel, &Port::CmdReadRf, RK_LEVEL, &Port::CmdSetRf},
-    {ID_SQL, "[&2] SQL", &RadioState.SqlLevel, &Port::CmdReadSqlLevel, RK_LEVEL, &Port::CmdSetSqlLevel},
-    {ID_TXPWR, "[&3] TX-PWR", &RadioState.TxPower, &Port::CmdReadTxPower, RK_LEVEL, &Port::CmdSetTxPower},
-    {ID_CWSPEED, "[&4] CW-SPEED", &RadioState.CwSpeed, &Port::CmdReadCwSpeed, RK_LEVEL, &Port::CmdSetCwSpeed},
-    {ID_NBLEVEL, "[&5] NB-Level", &RadioState.NbLevel, &Port::CmdReadNbLevel, RK_LEVEL, &Port::CmdSetNbLevel},
-    {ID_NBWIDTH, "[&6] NB-Width", &RadioState.NbWidth, &Port::CmdReadNbWidth, RK_MEMORY, &Port::CmdSetNbWidth},
-    {ID_NRLEVEL, "[&7] NR-Level", &RadioState.NrLevel, &Port::CmdReadNrLevel, RK_LEVEL, &Port::CmdSetNrLevel},
-    {ID_PBTH, "[&8] PBT-H", &RadioState.PbtH, &Port::CmdReadPbtH, RK_LEVEL, &Port::CmdSetPbtH},
-    {ID_PBTL, "[&9] PBT-L", &RadioState.PbtL, &Port::CmdReadPbtL, RK_LEVEL, &Port::CmdSetPbtL},
+    {ID_AF, "[&0] AF", Level::Af},
+    {ID_RF, "[&1] RF", Level::Rf},
+    {ID_SQL, "[&2] SQL", Level::Sql},
+    {ID_TXPWR, "[&3] TX-PWR", Level::TxPower},
+    {ID_CWSPEED, "[&4] CW-SPEED", Level::CwSpeed},
+    {ID_NBLEVEL, "[&5] NB-Level", Level::NbLevel},
+    {ID_NBWIDTH, "[&6] NB-Width", Level::NbWidth},
+    {ID_NRLEVEL, "[&7] NR-Level", Level::NrLevel},
+    {ID_PBTH, "[&8] PBT-H", Level::PbtH},
+    {ID_PBTL, "[&9] PBT-L", Level::PbtL},
 };
 
 const EXTENDED_Dlg::BarDef* Bars() { return kBarDefs; }
@@ -177,10 +176,9 @@ void EXTENDED_Dlg::ReadBar(int id)
     const BarDef* d = Def(id);
     QScrollBar* bar = Bar(id);
     m_pCurBar = bar;
-    (IcomPort.*(d->read))();
-    IcomPort.WaitReply(d->kind);
+    RadioOps::ReadLevel(d->level);
     if (!m_Destroyed)
-        bar->setValue(*d->field);
+        bar->setValue(RadioOps::LevelField(d->level));
 }
 
 void EXTENDED_Dlg::SetBar(int id, int value)
@@ -188,10 +186,9 @@ void EXTENDED_Dlg::SetBar(int id, int value)
     const BarDef* d = Def(id);
     QScrollBar* bar = Bar(id);
     m_pCurBar = bar;
-    *d->field = value;
+    RadioOps::LevelField(d->level) = value;
     bar->setValue(value);
-    (IcomPort.*(d->set))(value);
-    IcomPort.WaitReply(RK_FB);
+    RadioOps::SetLevel(d->level, value);
 }
 
 int EXTENDED_Dlg::OnInitDialog()
@@ -203,13 +200,13 @@ int EXTENDED_Dlg::OnInitDialog()
     NrOn = NbOn = AnfOn = Ant = Att = Preamp = Dup = 0;
     for (int i = 0; i < 8; ++i) {
         int id = kReadOrder[i];
-        *Def(id)->field = 0;
+        RadioOps::LevelField(Def(id)->level) = 0;
         ReadBar(id);
     }
     for (int id : {ID_PBTL, ID_PBTH}) {
         QScrollBar* bar = Bar(id);
         m_pCurBar = bar;
-        *Def(id)->field = 128;
+        RadioOps::LevelField(Def(id)->level) = 128;
         if (CurMode != 2 && CurMode != 3) {
             ReadBar(id);
         } else {
@@ -290,57 +287,54 @@ void EXTENDED_Dlg::OnHScroll(int code, int pos, QScrollBar* bar)
             SetBar(Bars()[i].id, v);
 }
 
-void EXTENDED_Dlg::Switch(int32_t& field, int last, void (CIcomComPort::*send)(int), int line, int focusBarId)
+void EXTENDED_Dlg::Switch(RadioOps::Switch sw, int line, int focusBarId)
 {
     RemoteHandlerScope busy;
-    field += 1;
-    if (field > last)
-        field = 0;
-    if (focusBarId && field == 1) {
+    int next = RadioOps::SwitchNext(sw);
+    RadioOps::SwitchField(sw) = next;
+    if (focusBarId && next == 1) {
         m_pCurBar = Bar(focusBarId);
         m_pCurBar->setFocus();
     }
-    (IcomPort.*send)(field);
-    IcomPort.WaitReply(RK_FB);
+    RadioOps::SetSwitch(sw, next);
     if (TheRemDisp)
         TheRemDisp->DrawStatusLines(line == 1, line == 2, line == 3);
 }
 
-void EXTENDED_Dlg::OnAnt() { Switch(Ant, 1, &Port::CmdSetAnt, 3, 0); }
-void EXTENDED_Dlg::OnAtt() { Switch(Att, 3, &Port::CmdSetAtt, 3, 0); }
-void EXTENDED_Dlg::OnPreamp() { Switch(Preamp, 2, &Port::CmdSetPreamp, 3, 0); }
-void EXTENDED_Dlg::OnSimDup() { Switch(Dup, 2, &Port::CmdSetDup, 1, 0); }
-void EXTENDED_Dlg::OnAgc() { Switch(Agc, 3, &Port::CmdSetAgc, 3, 0); }
-void EXTENDED_Dlg::OnAnf() { Switch(AnfOn, 1, &Port::CmdSetAnf, 3, 0); }
-void EXTENDED_Dlg::OnNb() { Switch(NbOn, 1, &Port::CmdSetNb, 3, ID_NBLEVEL); }
-void EXTENDED_Dlg::OnNr() { Switch(NrOn, 1, &Port::CmdSetNr, 3, ID_NRLEVEL); }
+using RadioOps::Switch;
+
+void EXTENDED_Dlg::OnAnt() { Switch(Switch::Ant, 3, 0); }
+void EXTENDED_Dlg::OnAtt() { Switch(Switch::Att, 3, 0); }
+void EXTENDED_Dlg::OnPreamp() { Switch(Switch::Preamp, 3, 0); }
+void EXTENDED_Dlg::OnSimDup() { Switch(Switch::Dup, 1, 0); }
+void EXTENDED_Dlg::OnAgc() { Switch(Switch::Agc, 3, 0); }
+void EXTENDED_Dlg::OnAnf() { Switch(Switch::Anf, 3, 0); }
+void EXTENDED_Dlg::OnNb() { Switch(Switch::Nb, 3, ID_NBLEVEL); }
+void EXTENDED_Dlg::OnNr() { Switch(Switch::Nr, 3, ID_NRLEVEL); }
 
 void EXTENDED_Dlg::OnRtty()
 {
     RemoteHandlerScope busy;
     RTTY_Dlg dlg(this);
-    struct Setting { int32_t* field; int start; void (CIcomComPort::*read)(); void (CIcomComPort::*set)(int); int* choice; };
+    struct Setting { RttySetting setting; int start; int* choice; };
     const Setting settings[5] = {
-        {&RadioState.RttyMark, 2, &Port::CmdReadRttyMark, &Port::CmdSetRttyMark, &dlg.m_Mark},
-        {&RadioState.RttyShift, 0, &Port::CmdReadRttyShift, &Port::CmdSetRttyShift, &dlg.m_Shift},
-        {&RadioState.RttyKeying, 0, &Port::CmdReadRttyKeying, &Port::CmdSetRttyKeying, &dlg.m_Keying},
-        {&RadioState.RttyNewLine, 0, &Port::CmdReadRttyNewLine, &Port::CmdSetRttyNewLine, &dlg.m_NewLine},
-        {&RadioState.TwinPeak, 0, &Port::CmdReadTwinPeak, &Port::CmdSetTwinPeak, &dlg.m_TwinPeak},
+        {RttySetting::Mark, 2, &dlg.m_Mark},
+        {RttySetting::Shift, 0, &dlg.m_Shift},
+        {RttySetting::Keying, 0, &dlg.m_Keying},
+        {RttySetting::NewLine, 0, &dlg.m_NewLine},
+        {RttySetting::TwinPeak, 0, &dlg.m_TwinPeak},
     };
     for (const Setting& s : settings) {
-        *s.field = s.start;
-        (IcomPort.*(s.read))();
-        IcomPort.WaitReply(RK_MEMORY);
-        *s.choice = *s.field;
+        RadioOps::RttyField(s.setting) = s.start;
+        RadioOps::ReadRtty(s.setting);
+        *s.choice = RadioOps::RttyField(s.setting);
     }
     if (dlg.DoModal() != IDOK)
         return;
     for (const Setting& s : settings) {
         if (*s.choice < 0)
             continue;  // a group left without a choice keeps its setting
-        *s.field = *s.choice;
-        (IcomPort.*(s.set))(*s.field);
-        IcomPort.WaitReply(RK_FB);
+        RadioOps::SetRtty(s.setting, *s.choice);
     }
 }
 
@@ -357,44 +351,22 @@ void EXTENDED_Dlg::OnNeutral()
 {
     RemoteHandlerScope busy;
     // Every frame waits for its own FB, so no later wait takes a stale one.
-    Att = 0;
-    IcomPort.CmdSetAtt(0);
-    IcomPort.WaitReply(RK_FB);
-    Preamp = 0;
-    IcomPort.CmdSetPreamp(0);
-    IcomPort.WaitReply(RK_FB);
-    AnfOn = 0;
-    IcomPort.CmdSetAnf(0);
-    IcomPort.WaitReply(RK_FB);
-    Dup = 0;
-    IcomPort.CmdSetDup(0);
-    IcomPort.WaitReply(RK_FB);
-    NbOn = 0;
-    IcomPort.CmdSetNb(0);
-    IcomPort.WaitReply(RK_FB);
+    RadioOps::SetSwitch(Switch::Att, 0);
+    RadioOps::SetSwitch(Switch::Preamp, 0);
+    RadioOps::SetSwitch(Switch::Anf, 0);
+    RadioOps::SetSwitch(Switch::Dup, 0);
+    RadioOps::SetSwitch(Switch::Nb, 0);
     SetBar(ID_NBLEVEL, 128);
     SetBar(ID_NBWIDTH, 128);
-    NrOn = 0;
-    IcomPort.CmdSetNr(0);
-    IcomPort.WaitReply(RK_FB);
+    RadioOps::SetSwitch(Switch::Nr, 0);
     SetBar(ID_NRLEVEL, 72);
     SetBar(ID_PBTL, 128);
     SetBar(ID_PBTH, 128);
-    RttyMark = 2;
-    IcomPort.CmdSetRttyMark(RttyMark);
-    IcomPort.WaitReply(RK_FB);
-    RttyShift = 0;
-    IcomPort.CmdSetRttyShift(RttyShift);
-    IcomPort.WaitReply(RK_FB);
-    RttyKeying = 0;
-    IcomPort.CmdSetRttyKeying(RttyKeying);
-    IcomPort.WaitReply(RK_FB);
-    RttyNewLine = 0;
-    IcomPort.CmdSetRttyNewLine(RttyNewLine);
-    IcomPort.WaitReply(RK_FB);
-    TwinPeak = 0;
-    IcomPort.CmdSetTwinPeak(TwinPeak);
-    IcomPort.WaitReply(RK_FB);
+    RadioOps::SetRtty(RttySetting::Mark, 2);
+    RadioOps::SetRtty(RttySetting::Shift, 0);
+    RadioOps::SetRtty(RttySetting::Keying, 0);
+    RadioOps::SetRtty(RttySetting::NewLine, 0);
+    RadioOps::SetRtty(RttySetting::TwinPeak, 0);
     if (TheRemDisp)
         TheRemDisp->DrawStatusLines(1, 1, 1);
 }

@@ -6,10 +6,12 @@
 #include <QDialog>
 #include <cstdint>
 
+#include "radio/core/radio_ops.h"
+#include "radio/shell/luicom_windows.h"
+
 class QLabel;
 class QPushButton;
 class QScrollBar;
-class CIcomComPort;
 
 // Scroll codes of OnHScroll (the classic scroll-bar notifications).
 enum ScrollCode {
@@ -55,11 +57,11 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 public:
-    struct BarDef;  // one level bar: id, label, field, read and set commands
+    struct BarDef;  // one level bar: id, label and its level
 
 private:
     int OnInitDialog();
-    void Switch(int32_t& field, int last, void (CIcomComPort::*send)(int), int line, int focusBarId);
+    void Switch(RadioOps::Switch sw, int line, int focusBarId);
     void ReadBar(int id);
     void SetBar(int id, int value);
     void OnBarAction(QScrollBar* bar, int action);
@@ -72,4 +74,3 @@ private:
     int m_ButtonCount = 0;
 };
 
-extern EXTENDED_Dlg* TheExtendedDlg;

@@ -14,8 +14,9 @@
 #include "common/strings.h"
 #include "radio/core/civ_receiver.h"
 #include "radio/core/freq_text.h"
+#include "radio/core/radio_ops.h"
 #include "radio/remote/remote_busy.h"
-#include "radio/shell/main_frame.h"
+#include "radio/shell/luicom_windows.h"
 
 RemDisp* TheRemDisp = nullptr;
 char DigitCache[13];
@@ -102,41 +103,37 @@ void RemDisp::ResetPaintCounts()
         n = 0;
 }
 
-uint32_t RemDisp::IncrementAtX(int x) const
+FreqHz RemDisp::IncrementAtX(int x) const
 {
     if (m_Ctrl && x >= 480)
-        return static_cast<uint32_t>(OffsetHz);
+        return OffsetHz;
     if (m_Shift) {
         static const int kShiftCells[] = {5, 6, 7, 9, 10, 11};
         for (int cell : kShiftCells)
             if (x > 40 * cell && x < 40 * cell + 40)
-                return static_cast<uint32_t>(cell);
+                return cell;
         return 0;
     }
     if (x < 40)
-        return 1000000000u;
-    static const uint32_t kPlace[12] = {1000000000u, 100000000u, 10000000u, 1000000u, 0, 100000u,
-                                        10000u,      1000u,      0,         100u,     10u, 1u};
+        return 1000000000;
+    static const FreqHz kPlace[12] = {1000000000, 100000000, 10000000, 1000000, 0, 100000,
+                                      10000,      1000,      0,        100,     10, 1};
     for (int cell = 1; cell < 12; ++cell)
         if (x > 40 * cell && x < 40 * cell + 40)
             return kPlace[cell];
     if (x > 480)
-        return static_cast<uint32_t>(StepHz);
+        return StepHz;
     return 0;
 }
 
-void RemDisp::TuneBy(uint32_t step, int up)
+void RemDisp::TuneBy(FreqHz step, int up)
 {
-    FreqHz next = up ? CurFreqHz + static_cast<FreqHz>(step) : CurFreqHz - static_cast<FreqHz>(step);
+    FreqHz next = up ? CurFreqHz + step : CurFreqHz - step;
     if (up && next > FmaxHz)
         return;
     if (!up && (next < FminHz || next < 0))
         return;
-    CurFreqHz = next;
-    SaveLastState();
-    HzToFreqText(CurFreqText, static_cast<uint64_t>(next));
-    IcomPort.CmdSetFreq(CurFreqText);
-    IcomPort.WaitReply(RK_FB);
+    RadioOps::SetFrequencyHz(next, RadioOps::SaveLast::Yes);
     DrawChangedDigits();
     DrawStatusLines(1, 1, 0);
 }
@@ -265,7 +262,7 @@ void RemDisp::OnLButtonDown(QPoint pt)
 {
     if (pt.y() > 95)
         return;
-    uint32_t v = IncrementAtX(pt.x());
+    FreqHz v = IncrementAtX(pt.x());
     if (m_Shift) {
         // With Ctrl the "±" area gives the F-offset, which is no digit index
         // even when it is a few hertz.
@@ -279,14 +276,11 @@ void RemDisp::OnLButtonDown(QPoint pt)
         FreqHz hz = FreqTextToHz(text);
         if (hz < FminHz || hz > FmaxHz)
             return;
-        std::memcpy(CurFreqText, text, sizeof text);
-        CurFreqHz = hz;
-        IcomPort.CmdSetFreq(CurFreqText);
-        IcomPort.WaitReply(RK_FB);
+        RadioOps::SetFrequency(text, RadioOps::SaveLast::No);
         DrawChangedDigits();
         return;
     }
-    if (static_cast<uint64_t>(CurFreqHz) > v)
+    if (CurFreqHz > v)
         TuneBy(v, 0);
 }
 
@@ -324,10 +318,10 @@ void RemDisp::keyPressEvent(QKeyEvent* e)
     switch (e->key()) {
     case Qt::Key_Shift: m_Shift = 1; break;
     case Qt::Key_Control: m_Ctrl = 1; break;
-    case Qt::Key_Up: TuneBy(static_cast<uint32_t>(StepHz), 1); break;
-    case Qt::Key_Down: TuneBy(static_cast<uint32_t>(StepHz), 0); break;
-    case Qt::Key_PageUp: TuneBy(static_cast<uint32_t>(OffsetHz), 1); break;
-    case Qt::Key_PageDown: TuneBy(static_cast<uint32_t>(OffsetHz), 0); break;
+    case Qt::Key_Up: TuneBy(StepHz, 1); break;
+    case Qt::Key_Down: TuneBy(StepHz, 0); break;
+    case Qt::Key_PageUp: TuneBy(OffsetHz, 1); break;
+    case Qt::Key_PageDown: TuneBy(OffsetHz, 0); break;
     default: QWidget::keyPressEvent(e); return;
     }
     e->accept();

@@ -7,6 +7,9 @@
 #include <QWidget>
 #include <cstdint>
 
+#include "radio/core/radio_state.h"
+#include "radio/shell/luicom_windows.h"
+
 class RemDisp : public QWidget {
     Q_OBJECT
 public:
@@ -18,10 +21,10 @@ public:
     // Increment under client x: a place value in Hz, the F-step or F-offset
     // for the "±" area, with Shift the index 5..11 of a kHz/Hz digit cell,
     // 0 for the separators and cell borders.
-    uint32_t IncrementAtX(int x) const;
+    FreqHz IncrementAtX(int x) const;
     // Moves the frequency by step Hz (up != 0: up) within FminHz..FmaxHz and
     // sends it; a step that would leave the range does nothing.
-    void TuneBy(uint32_t step, int up);
+    void TuneBy(FreqHz step, int up);
     // Repaints the digit cells whose character differs from DigitCache.
     void DrawChangedDigits();
     // Rebuilds and repaints the flagged status lines (1 mode/filter/SQL/
@@ -73,6 +76,5 @@ private:
     int m_CellPaints[12] = {};
 };
 
-extern RemDisp* TheRemDisp;
 // The character last drawn in each of the 12 digit cells.
 extern char DigitCache[13];

@@ -13,8 +13,8 @@
 #include <QScrollBar>
 
 #include "common/ansi.h"
-#include "radio/remote/line_store.h"
-#include "radio/shell/main_frame.h"
+#include "radio/core/line_store.h"
+#include "radio/shell/luicom_windows.h"
 
 RemWin* TheRemWin = nullptr;
 

@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <string>
 
+#include "radio/shell/luicom_windows.h"
+
 // Posted to the Remote dialog after RemWin::m_Line holds the picked line.
 inline constexpr QEvent::Type UM_LIST_PICK = static_cast<QEvent::Type>(QEvent::User + 13);
 
@@ -52,4 +54,3 @@ private:
     bool m_Updating = false;
 };
 
-extern RemWin* TheRemWin;

@@ -17,6 +17,7 @@
 #include "radio/core/civ_receiver.h"
 #include "radio/core/freq_text.h"
 #include "radio/core/icom_settings.h"
+#include "radio/core/radio_ops.h"
 #include "radio/core/radio_records.h"
 #include "radio/core/smeter_table.h"
 #include "radio/remote/extended_dlg.h"
@@ -25,7 +26,7 @@
 #include "radio/remote/remote_busy.h"
 #include "radio/shell/input_dlg.h"
 #include "radio/shell/lu_dialog.h"
-#include "radio/shell/main_frame.h"
+#include "radio/shell/luicom_windows.h"
 #include "radio/shell/small_dialogs.h"
 
 REMOTE_Dlg* TheRemoteDlg = nullptr;
@@ -35,6 +36,9 @@ int32_t PollTickCount = 0;
 namespace {
 
 const char* const kCaption = "LuICOM by Brenk";
+
+using RadioOps::OpResult;
+using RadioOps::SaveLast;
 
 RemoteFileDialogHook g_FileDialogHook;
 
@@ -49,18 +53,31 @@ const char kHowToText[] =
 
 // The CI-V tuning-step code of the software step (the radio gets the
 // nearest of its own steps it knows by text, else 1 kHz).
-int StepCodeOfStepText()
-{
-    char code[16];
-    StrCopy(code, StepText);
-    NormalizeFreqText(code, ".001");
-    StrTrimLeading(code, ' ');
-    return StepTextToCode(code);
-}
+int StepCodeOfStepText() { return RadioOps::StepCodeOf(StepText); }
 
 }  // namespace
 
 void SetRemoteFileDialogHook(RemoteFileDialogHook hook) { g_FileDialogHook = std::move(hook); }
+
+void OpenRemoteDialog(QWidget* owner)
+{
+    TheRemoteDlg = new REMOTE_Dlg(owner);
+    TheRemoteDlg->Create();
+    if (TheRemoteDlg)
+        TheRemoteDlg->show();
+}
+
+void CloseRemoteWindowsOnExit()
+{
+    if (TheRemWin) {
+        TheRemWin->DestroyWindow();
+        TheRemWin = nullptr;
+    }
+    if (TheRemoteDlg && TheRemDisp) {
+        TheRemDisp->DestroyWindow();
+        TheRemDisp = nullptr;
+    }
+}
 
 REMOTE_Dlg::REMOTE_Dlg(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
@@ -152,7 +169,7 @@ int REMOTE_Dlg::OnInitDialog()
 
     new RemDisp(parentWidget());  // sets TheRemDisp and PollTarget
 
-    IcomPort.Open(COM_PORT, COM_BAUD, COM_DATA, COM_STOP, COM_PARI, COM_PROT, 1000, 1000);
+    RadioOps::OpenRadioPort();
 
     if (RadioSelected()) {
         RadioRecord& r = RadioTable[RadioSelection];
@@ -161,9 +178,10 @@ int REMOTE_Dlg::OnInitDialog()
         StrCopy(fallback, r.Fdef);
         StrCopy(DefFreqText, r.Fdef);
         NormalizeFreqText(DefFreqText, fallback);
-        StrCopy(CurFreqText, r.RE_F);
-        NormalizeFreqText(CurFreqText, DefFreqText);
-        CurFreqHz = FreqTextToHz(CurFreqText);
+        char freq[16];
+        StrCopy(freq, r.RE_F);
+        NormalizeFreqText(freq, DefFreqText);
+        SetCurFreqText(freq);
         NormalizeFreqText(r.Fmin, DefFreqText);
         FminHz = FreqTextToHz(r.Fmin);
         NormalizeFreqText(r.Fmax, DefFreqText);
@@ -174,10 +192,8 @@ int REMOTE_Dlg::OnInitDialog()
         StrCopy(OffsetText, r.RE_Foffs);
         NormalizeFreqText(OffsetText, DefOffsetText);
         OffsetHz = FreqTextToHz(OffsetText);
-        CurMode = r.RE_M;
-        ModeIndexToName(CurMode, CurModeName);
-        CurFilter = r.RE_FI;
-        FilterIndexToName(CurFilter, CurFilterName);
+        SetCurMode(r.RE_M);
+        SetCurFilter(r.RE_FI);
         SaveLastState();
         StrCopy(SMeterTextBuf, "0");
         LoadSMeterTable(r.SMConv);
@@ -293,9 +309,7 @@ void REMOTE_Dlg::PostNcDestroy()
         killTimer(static_cast<int>(PollTimerId));
         PollTimerId = 0;
     }
-    IcomPort.ClrRXBuf();
-    IcomPort.ClrTXBuf();
-    IcomPort.Close();
+    RadioOps::CloseRadioPort();
     if (RadioSelected()) {
         RadioRecord& r = RadioTable[RadioSelection];
         StrCopy(r.RE_F, CurFreqText);
@@ -328,12 +342,10 @@ void REMOTE_Dlg::OnSetFreq()
     FreqHz hz = FreqTextToHz(typed);
     if (hz < FminHz || hz > FmaxHz)
         return;
-    SaveLastState();
-    StrCopy(CurFreqText, buf);
-    NormalizeFreqText(CurFreqText, DefFreqText);
-    CurFreqHz = FreqTextToHz(CurFreqText);
-    IcomPort.CmdSetFreq(CurFreqText);
-    if (IcomPort.WaitReply(RK_FB) && TheRemDisp) {
+    char freq[16];
+    StrCopy(freq, buf);
+    NormalizeFreqText(freq, DefFreqText);
+    if (RadioOps::SetFrequency(freq, SaveLast::Yes) == OpResult::Ok && TheRemDisp) {
         TheRemDisp->DrawChangedDigits();
         TheRemDisp->DrawStatusLines(1, 1, 0);
     }
@@ -354,8 +366,7 @@ void REMOTE_Dlg::OnSetFStepSW()
     StepHz = FreqTextToHz(StepText);
     if (TheRemDisp)
         TheRemDisp->DrawStatusLines(0, 1, 0);
-    IcomPort.CmdSetStep(StepCodeOfStepText());
-    IcomPort.WaitReply(RK_FB);
+    RadioOps::SetStep(StepCodeOfStepText());
 }
 
 void REMOTE_Dlg::OnSetFStepHW()
@@ -364,8 +375,7 @@ void REMOTE_Dlg::OnSetFStepHW()
     FSTEP_RADIO_Dlg dlg(this);
     if (dlg.DoModal() != IDOK || dlg.m_StepIndex < 0 || dlg.m_StepIndex > 9)
         return;  // no line chosen counts as Cancel
-    IcomPort.CmdSetStep(dlg.m_StepIndex);
-    IcomPort.WaitReply(RK_FB);
+    RadioOps::SetStep(dlg.m_StepIndex);
 }
 
 void REMOTE_Dlg::OnSetFOffset()
@@ -394,59 +404,36 @@ void REMOTE_Dlg::OnSetMode()
     dlg.m_Filter = CurFilter;
     if (dlg.DoModal() != IDOK || dlg.m_Mode < 0 || dlg.m_Filter < 0)
         return;  // a group left without a choice counts as Cancel
-    CurMode = dlg.m_Mode;
-    ModeIndexToName(CurMode, CurModeName);
-    CurFilter = dlg.m_Filter;
-    FilterIndexToName(CurFilter, CurFilterName);
-    IcomPort.CmdSetMode(CurMode, CurFilter);
-    if (IcomPort.WaitReply(RK_FB) && TheRemDisp)
+    if (RadioOps::SetModeFilter(dlg.m_Mode, dlg.m_Filter) == OpResult::Ok && TheRemDisp)
         TheRemDisp->DrawStatusLines(1, 0, 0);
 }
 
 void REMOTE_Dlg::OnSetLast()
 {
     RemoteHandlerScope busy;
-    StrCopy(CurFreqText, LastFreqText);
-    CurFreqHz = FreqTextToHz(CurFreqText);
-    IcomPort.CmdSetFreq(CurFreqText);
-    if (IcomPort.WaitReply(RK_FB) && TheRemDisp)
+    if (RadioOps::SetFrequency(LastFreqText, SaveLast::No) == OpResult::Ok && TheRemDisp)
         TheRemDisp->DrawChangedDigits();
-    CurMode = LastMode;
-    ModeIndexToName(CurMode, CurModeName);
-    CurFilter = LastFilter;
-    FilterIndexToName(CurFilter, CurFilterName);
-    IcomPort.CmdSetMode(CurMode, CurFilter);
-    if (IcomPort.WaitReply(RK_FB) && TheRemDisp)
+    if (RadioOps::SetModeFilter(LastMode, LastFilter) == OpResult::Ok && TheRemDisp)
         TheRemDisp->DrawStatusLines(1, 1, 0);
 }
 
 void REMOTE_Dlg::OnSetVfoAB()
 {
     RemoteHandlerScope busy;
-    VfoB += 1;
-    if (VfoB > 1)
-        VfoB = 0;
-    IcomPort.CmdSelectVfo(VfoB);
-    IcomPort.WaitReply(RK_FB);
+    RadioOps::CycleSwitch(RadioOps::Switch::Vfo);
 }
 
 void REMOTE_Dlg::OnSetVfoMem()
 {
     RemoteHandlerScope busy;
-    MemMode += 1;
-    if (MemMode > 1)
-        MemMode = 0;
-    IcomPort.CmdVfoMemMode(MemMode);
-    IcomPort.WaitReply(RK_FB);
+    RadioOps::CycleSwitch(RadioOps::Switch::MemMode);
 }
 
 void REMOTE_Dlg::OnAskFreqMode()
 {
     RemoteHandlerScope busy;
-    IcomPort.CmdReadFreq();
-    IcomPort.WaitReply(RK_FREQ);
-    IcomPort.CmdReadMode();
-    IcomPort.WaitReply(RK_MODE);
+    RadioOps::ReadFrequency();
+    RadioOps::ReadMode();
     if (TheRemDisp)
         TheRemDisp->DrawChangedDigits();
 }
@@ -456,14 +443,10 @@ void REMOTE_Dlg::OnAskSMeterSql()
     RemoteHandlerScope busy;
     if (!RadioSelected())
         return;
-    if (RadioTable[RadioSelection].SQL_SH == 0) {
-        IcomPort.CmdReadSql();
-        IcomPort.WaitReply(RK_SQL);
-    } else {
-        IcomPort.SqlFromRing();
-    }
-    IcomPort.CmdReadSMeter();
-    IcomPort.WaitReply(RK_SMETER);
+    // Any SQL-SH other than 0 reads the RI line here.
+    RadioOps::ReadSquelch(RadioTable[RadioSelection].SQL_SH == 0 ? RadioOps::SqlRule::Frame
+                                                                  : RadioOps::SqlRule::RiLine);
+    RadioOps::ReadSMeter();
     SMeterText(SMeterRaw, SMeterMode ? 1 : 0);
     if (TheRemDisp)
         TheRemDisp->DrawStatusLines(1, 0, 0);
@@ -509,12 +492,10 @@ void REMOTE_Dlg::OnLog()
 void REMOTE_Dlg::OnTune()
 {
     RemoteHandlerScope busy;
-    IcomPort.ClrRXBuf();
-    IcomPort.CmdReadMode();
-    IcomPort.WaitReply(RK_MODE);
+    RadioOps::DropInput();
+    RadioOps::ReadMode();
     int savedMode = CurMode;
-    IcomPort.CmdReadTxPower();
-    IcomPort.WaitReply(RK_LEVEL);
+    RadioOps::ReadLevel(RadioOps::Level::TxPower);
     int savedPower = TxPower;
     // The transmitter takes 0..255 only: the stored power is kept in range.
     if (Radio_TUNE_PWR > 255)
@@ -527,16 +508,13 @@ void REMOTE_Dlg::OnTune()
                     "27=10W, 53=20W (0-255)", buf, 3) == 1) {
         int power = CStringToInt(buf);
         Radio_TUNE_PWR = power > 255 ? 255 : power < 0 ? 0 : power;
-        IcomPort.CmdSetMode(2, CurFilter);
-        IcomPort.WaitReply(RK_FB);
-        IcomPort.CmdSetTxPower(Radio_TUNE_PWR);
-        IcomPort.WaitReply(RK_FB);
+        // Mode and power change for the tuning only; the current values stay.
+        RadioOps::SendModeFilter(2, CurFilter);
+        RadioOps::SendLevel(RadioOps::Level::TxPower, Radio_TUNE_PWR);
         DelayMs(static_cast<uint32_t>(CmdDel));
         MsgBox(kCaption, "Push PTT to transmit + tune\nPress Enter to return to original TX-PWR + Mode", 2);
-        IcomPort.CmdSetMode(savedMode, CurFilter);
-        IcomPort.WaitReply(RK_FB);
-        IcomPort.CmdSetTxPower(savedPower);
-        IcomPort.WaitReply(RK_FB);
+        RadioOps::SendModeFilter(savedMode, CurFilter);
+        RadioOps::SendLevel(RadioOps::Level::TxPower, savedPower);
     }
     if (!m_Destroyed) {
         activateWindow();
@@ -577,32 +555,22 @@ int REMOTE_Dlg::OnListPick()
     FreqHz hz = FreqTextToHz(freq);
     if (hz < FminHz || hz > FmaxHz)
         return 0;
-    SaveLastState();
-    StrCopy(CurFreqText, freq);
-    CurFreqHz = hz;
-    IcomPort.CmdSetFreq(CurFreqText);
-    IcomPort.WaitReply(RK_FB);
+    RadioOps::SetFrequency(freq, SaveLast::Yes);
     ParseLineField(work, TAG_SF);
     ParseLineField(work, TAG_OF);
     ParseLineField(work, TAG_FI);
     ParseLineField(work, TAG_ATT);
-    IcomPort.CmdSetAtt(Att);
-    IcomPort.WaitReply(RK_FB);
+    RadioOps::SetSwitch(RadioOps::Switch::Att, Att);
     ParseLineField(work, TAG_DUP);
-    IcomPort.CmdSetDup(Dup);
-    IcomPort.WaitReply(RK_FB);
+    RadioOps::SetSwitch(RadioOps::Switch::Dup, Dup);
     ParseLineField(work, TAG_PAMP);
-    IcomPort.CmdSetPreamp(Preamp);
-    IcomPort.WaitReply(RK_FB);
+    RadioOps::SetSwitch(RadioOps::Switch::Preamp, Preamp);
     ModeNameToIndex(mode);
-    ModeIndexToName(CurMode, CurModeName);
-    IcomPort.CmdSetMode(CurMode, CurFilter);
-    IcomPort.WaitReply(RK_FB);
+    RadioOps::SetModeFilter(CurMode, CurFilter);
     if (TheRemDisp) {
         TheRemDisp->DrawChangedDigits();
         TheRemDisp->DrawStatusLines(1, 1, 1);
     }
-    IcomPort.CmdSetStep(StepCodeOfStepText());
-    IcomPort.WaitReply(RK_FB);
+    RadioOps::SetStep(StepCodeOfStepText());
     return 0;
 }

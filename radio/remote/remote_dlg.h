@@ -17,6 +17,8 @@
 #include <functional>
 #include <string>
 
+#include "radio/shell/luicom_windows.h"
+
 class QPushButton;
 class QShortcut;
 
@@ -81,7 +83,6 @@ private:
     int m_ButtonCount = 0;
 };
 
-extern REMOTE_Dlg* TheRemoteDlg;
 extern uint32_t PollTimerId;   // id of the running poll timer, 0 while none runs
 extern int32_t PollTickCount;  // poll ticks since the last timed S-meter/squelch read
 

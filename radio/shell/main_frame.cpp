@@ -27,11 +27,11 @@
 #include "radio/core/icom_port.h"
 #include "radio/core/icom_settings.h"
 #include "radio/core/radio_records.h"
+#include "radio/shell/com_settings_dlg.h"
+#include "radio/shell/icom_settings_dlg.h"
+#include "radio/shell/radio_memories.h"
 #include "radio/shell/small_dialogs.h"
 
-#include "radio/remote/rem_disp.h"
-#include "radio/remote/rem_win.h"
-#include "radio/remote/remote_dlg.h"
 
 char PaneText[256] = "Ready";
 int MainClientLeft = 0;
@@ -330,14 +330,13 @@ void CMainFrame::closeEvent(QCloseEvent* e) {
         e->ignore();
         return;
     }
-    if (TheRemWin) {
-        TheRemWin->DestroyWindow();
-        TheRemWin = nullptr;
+    if (MemoryRunBusy) {
+        // A memory run owns the port: the window closes when it has ended.
+        m_CloseAfterRun = true;
+        e->ignore();
+        return;
     }
-    if (TheRemoteDlg && TheRemDisp) {
-        TheRemDisp->DestroyWindow();
-        TheRemDisp = nullptr;
-    }
+    CloseRemoteWindowsOnExit();
     if (ActiveMsgWin)
         delete ActiveMsgWin;  // its destructor clears the pointer; the waiting ShowMsgWin sees it gone
     CaptureWindowRect();
@@ -396,7 +395,7 @@ void CMainFrame::OnExit() {
 }
 
 void CMainFrame::OnRemote() {
-    if (Fenced())
+    if (Fenced() || MemoryRunBusy)
         return;
     Invalidate();
     TestComPort(COM_PORT);
@@ -407,20 +406,30 @@ void CMainFrame::OnRemote() {
     CaptureWindowRect();
     MainClientLeft = m_ClientRect.left;
     MainClientTop = m_ClientRect.top;
-    TheRemoteDlg = new REMOTE_Dlg(this);
-    TheRemoteDlg->Create();
-    if (TheRemoteDlg)
-        TheRemoteDlg->show();
+    OpenRemoteDialog(this);
 }
 
 void CMainFrame::OnScan() {
-    if (Fenced())
+    if (Fenced() || MemoryRunBusy)
         return;
 }
 
 void CMainFrame::OnComSettings() {
-    if (Fenced())
+    if (Fenced() || MemoryRunBusy)
         return;
+    {
+        COMSETTINGSDlg dlg(this);
+        dlg.m_PollMode = COM_Poll_Mode != 0 ? 1 : 0;
+        dlg.m_PollInterval = std::to_string(COM_Poll_Interval);
+        if (dlg.DoModal() == IDOK) {
+            COM_Poll_Mode = dlg.m_PollMode != 0 ? 1 : 0;
+            const int interval = CStringToInt(dlg.m_PollInterval.c_str());
+            COM_Poll_Interval = (interval >= 1 && interval <= 1000) ? interval : 10;
+        }
+    }
+    Invalidate();
+    BuildStatusText(1);
+    ShowPane();
 }
 
 void CMainFrame::OnCheckPorts() {
@@ -439,11 +448,23 @@ void CMainFrame::OnClearRxBuffer() {
 void CMainFrame::OnClearRadioMemories() {
     if (Fenced())
         return;
+    ClearRadioMemories(this);
+    CloseIfAskedDuringRun();
 }
 
 void CMainFrame::OnSetMemoriesFromFile() {
     if (Fenced())
         return;
+    SetMemoriesFromFile(this);
+    CloseIfAskedDuringRun();
+}
+
+void CMainFrame::CloseIfAskedDuringRun() {
+    // The run's handler is still on the stack: close once it has returned.
+    if (m_CloseAfterRun && !MemoryRunBusy) {
+        m_CloseAfterRun = false;
+        QTimer::singleShot(0, this, [this] { close(); });
+    }
 }
 
 void CMainFrame::OnIcomOptions() {
@@ -568,13 +589,17 @@ void CLuICOMApp::OnPortReadable() {
         return;
     }
     OnIdle(m_IdleCount++);
-    if (m_LastPoll == RK_NOTHING) {
-        // Readable without a byte (a hung-up line): look again a little later
-        // instead of spinning on it.
+    // Readable without a byte (a hung-up line): look again a little later
+    // instead of spinning on it. Bytes that stay queued because no radio is
+    // selected to take them: nothing can be taken until one is, so look
+    // again at a slower pace.
+    const bool noRadio = RadioSelection < 0 || RadioSelection > 3;
+    const bool stuck = m_LastPoll == RK_UNKNOWN && noRadio;
+    if (m_LastPoll == RK_NOTHING || stuck) {
         m_Backoff = true;
         if (m_Notifier)
             m_Notifier->setEnabled(false);
-        QTimer::singleShot(5, this, [this] { m_Backoff = false; });
+        QTimer::singleShot(stuck ? 50 : 5, this, [this] { m_Backoff = false; });
     }
     // Bytes still waiting in the driver keep the descriptor readable; those
     // the device already holds do not, so the next frame is looked for at

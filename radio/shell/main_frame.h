@@ -12,21 +12,16 @@
 #include <QWidget>
 #include <vector>
 
+#include "radio/shell/luicom_windows.h"
+
 class QAction;
 class QLabel;
 class QSocketNotifier;
 
 // Text of the status pane, built by BuildStatusText; "Ready" at load.
 extern char PaneText[256];
-// Screen position of the main window's client area, recorded just before the
-// Remote or scan dialog is created; their popups open 2 pixels right of and
-// below it.
-extern int MainClientLeft;
-extern int MainClientTop;
-// The fences of the main frame: 1 while the Remote dialog (set by the dialog
-// at its start, cleared when it is gone) or the scan dialog is open.
-extern int RemoteOpen;
-extern int ScanDlgOpen;
+// RemoteOpen, ScanDlgOpen, MainClientLeft/Top and the window pointers are
+// in luicom_windows.h.
 
 // kind 1: "Selected Radio: n ..." (or "Select a radio" with no selection),
 // kind 2: "Configuration of Radio n ...", any other kind: nothing.
@@ -128,9 +123,11 @@ private:
                         const QKeySequence& key, void (CMainFrame::*handler)());
     void Invalidate();
     void ShowPane();
+    void CloseIfAskedDuringRun();
 
     CMainClient* m_Client;
     bool m_Configuring = false;
+    bool m_CloseAfterRun = false;  // a close came while a memory run was under way
     std::vector<std::pair<int, QAction*>> m_Actions;
 };
 

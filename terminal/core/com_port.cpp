@@ -155,38 +155,15 @@ int CComPort::Open(int32_t port, int32_t baud, int32_t data, int32_t stop, int32
         step = "Store old DCB";
     } else {
         plat::LineSettings dcb;
+        ComLineSettings(dcb, baud, data, stop, parity, handshake);
         // Baud and data bits come from the tables; an index outside them
         // has no line setting, and the open fails where the DCB is set.
         const bool tableOk = baud >= 0 && baud < 12 && data >= 0 && data < 5;
-        dcb.baud = tableOk ? static_cast<uint32_t>(BaudValues[baud]) : 0;
-        dcb.dataBits = tableOk ? DataBitValues[data] : 0;
-        switch (parity) {
-        case 0: dcb.parity = plat::Parity::Odd; break;
-        case 1: dcb.parity = plat::Parity::Even; break;
-        case 2: dcb.parity = plat::Parity::Mark; break;
-        case 3: dcb.parity = plat::Parity::Space; break;
-        default: dcb.parity = plat::Parity::None; break;
-        }
-        switch (stop) {
-        case 1: dcb.stopBits = plat::StopBits::OneHalf; break;
-        case 2: dcb.stopBits = plat::StopBits::Two; break;
-        default: dcb.stopBits = plat::StopBits::One; break;
-        }
-        switch (handshake) {
-        case 0: dcb.ctsOutFlow = true; dcb.rtsHandshake = true; break;
-        case 1: dcb.dsrOutFlow = true; dcb.dtrHandshake = true; break;
-        case 2:
-            dcb.xonXoffOut = true;
-            dcb.xonXoffIn = true;
-            dcb.xonChar = static_cast<uint8_t>(m_Xon & 0xFF);
-            dcb.xoffChar = static_cast<uint8_t>(m_Xoff & 0xFF);
-            break;
-        default: break;
-        }
-        if (handshake != 2)
-            dcb.xonChar = dcb.xoffChar = 0;
-        dcb.dtrOn = false;  // DTR and RTS off unless a handshake drives them
-        dcb.rtsOn = false;
+        if (!tableOk)
+            dcb.baud = 0, dcb.dataBits = 0;
+        // The terminal's own Xon/Xoff characters; none without that handshake.
+        dcb.xonChar = handshake == 2 ? static_cast<uint8_t>(m_Xon & 0xFF) : 0;
+        dcb.xoffChar = handshake == 2 ? static_cast<uint8_t>(m_Xoff & 0xFF) : 0;
         m_Dcb = dcb;
 
         // Values the port cannot use fail at the step that takes them, as

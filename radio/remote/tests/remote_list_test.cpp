@@ -10,7 +10,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "radio/remote/line_store.h"
+#include "radio/core/line_store.h"
 #include "radio/remote/rem_win.h"
 
 namespace {

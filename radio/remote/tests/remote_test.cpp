@@ -27,11 +27,12 @@
 #include "radio/core/civ_receiver.h"
 #include "radio/core/freq_text.h"
 #include "radio/core/icom_settings.h"
+#include "radio/core/radio_ops.h"
 #include "radio/core/radio_records.h"
 #include "radio/core/radio_state.h"
 #include "radio/core/smeter_table.h"
 #include "radio/remote/extended_dlg.h"
-#include "radio/remote/line_store.h"
+#include "radio/core/line_store.h"
 #include "radio/remote/rem_disp.h"
 #include "radio/remote/rem_win.h"
 #include "radio/remote/remote_busy.h"
@@ -645,6 +646,41 @@ TEST_F(RemoteTest, ExtendedNeutralWaitsForEveryReply)
     FlushDeletes();
     EXPECT_TRUE(ext.isNull());
     EXPECT_EQ(TheExtendedDlg, nullptr);
+}
+
+// The radio at address 70 has two attenuator steps: the ATT button cycles
+// 0, 1, 0, and a stored index without a frame (2 from a list line) sends
+// nothing, waits for nothing and shows no notice.
+TEST_F(RemoteTest, AttCycleOfTheRadioAtSeventy)
+{
+    Open(0);
+    TheRemoteDlg->OnExtended();
+    ASSERT_NE(TheExtendedDlg, nullptr);
+    std::vector<std::string> notices;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (ActiveMsgWin && (notices.empty() || notices.back() != ActiveMsgWin->Text().toStdString()))
+            notices.push_back(ActiveMsgWin->Text().toStdString());
+    });
+    watch.start(5);
+    g_Bus->ClearFrames();
+    std::vector<int> seen;
+    for (int i = 0; i < 3; ++i) {
+        TheExtendedDlg->Button(1163)->click();
+        seen.push_back(Att);
+    }
+    EXPECT_EQ(seen, (std::vector<int>{1, 0, 1}));
+    EXPECT_EQ(Cmds(kDsp), (std::vector<Bytes>{{0x11, 0x12}, {0x11, 0x00}, {0x11, 0x12}}));
+
+    g_Bus->ClearFrames();
+    EXPECT_EQ(RadioOps::SetSwitch(RadioOps::Switch::Att, 2), RadioOps::OpResult::NotSent);
+    EXPECT_EQ(Att, 2);
+    TheExtendedDlg->Button(1163)->click();  // from outside the cycle back to 0
+    EXPECT_EQ(Att, 0);
+    EXPECT_EQ(Cmds(kDsp), (std::vector<Bytes>{{0x11, 0x00}}));
+    Pump(20);
+    watch.stop();
+    EXPECT_TRUE(notices.empty()) << notices.front();
 }
 
 TEST_F(RemoteTest, ExitWhileAHandlerWaitsClosesAfterIt)

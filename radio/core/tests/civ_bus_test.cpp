@@ -13,9 +13,11 @@
 #include "civsim.h"
 #include "common/msg.h"
 #include "common/msg_win.h"
+#include "common/notice.h"
 #include "freq_text.h"
 #include "icom_settings.h"
 #include "platform/port_map.h"
+#include "radio_ops.h"
 #include "radio_records.h"
 #include "radio_state.h"
 
@@ -239,6 +241,137 @@ TEST_F(CivBusTest, NestedExchangeKeepsTheFence) {
     IcomPort.WaitReply(3);  // its reply went by during the inner wait
     EXPECT_EQ(innerResult, 1);
     EXPECT_EQ(busyAfterInner, 1);  // the outer exchange was still under way
+    EXPECT_EQ(ExchangeBusy, 0);
+}
+
+// ---- radio operations ----
+
+using RadioOps::OpResult;
+
+TEST_F(CivBusTest, OperationResultsAndState) {
+    Select(2);
+    QuietMessages quiet;
+    // Accepted: the current values, and the last state only when asked.
+    SetCurMode(0);
+    EXPECT_EQ(RadioOps::SetFrequency("   7.050,000", RadioOps::SaveLast::Yes), OpResult::Ok);
+    EXPECT_STREQ(LastFreqText, "10.000,000");
+    EXPECT_STREQ(CurFreqText, "   7.050,000");
+    EXPECT_EQ(CurFreqHz, 7050000);
+    EXPECT_EQ(bus.Get(0x58).freqHz, 7050000u);
+    EXPECT_EQ(RadioOps::SetFrequencyHz(5000000000LL, RadioOps::SaveLast::No), OpResult::Ok);
+    EXPECT_STREQ(CurFreqText, "5000.000,000");
+    EXPECT_STREQ(LastFreqText, "10.000,000");
+    EXPECT_EQ(bus.Get(0x58).freqHz, 5000000000u);
+    // Send only: the radio moves, the current values stay.
+    EXPECT_EQ(RadioOps::SendFrequency("  14.000,000"), OpResult::Ok);
+    EXPECT_EQ(bus.Get(0x58).freqHz, 14000000u);
+    EXPECT_STREQ(CurFreqText, "5000.000,000");
+    EXPECT_EQ(RadioOps::SetModeFilter(5, 2), OpResult::Ok);
+    EXPECT_STREQ(CurModeName, ModeNames[5]);
+    EXPECT_STREQ(CurFilterName, FilterNames[2]);
+    EXPECT_EQ(RadioOps::SendModeFilter(2, 0), OpResult::Ok);
+    EXPECT_EQ(CurMode, 5);
+    EXPECT_EQ(bus.Get(0x58).modeByte, 0x05);
+    EXPECT_EQ(RadioOps::ReadMode(), OpResult::Ok);
+    EXPECT_EQ(CurMode, 2);
+    bus.Update(0x58, [](civsim::Radio& r) { r.levels[0x0A] = 99; });
+    EXPECT_EQ(RadioOps::ReadLevel(RadioOps::Level::TxPower), OpResult::Ok);
+    EXPECT_EQ(TxPower, 99);
+
+    // Refused: the FA is told apart from silence (both after the full wait).
+    bus.Update(0x58, [](civsim::Radio& r) { r.unknownCommands = {0x10}; });
+    EXPECT_EQ(RadioOps::SetStep(3), OpResult::Refused);
+    bus.Update(0x58, [](civsim::Radio& r) { r.unknownCommands.clear(); });
+    bus.SetPower(0x58, false);
+    SMeterRaw = 7;
+    EXPECT_EQ(RadioOps::ReadSMeter(), OpResult::TimedOut);
+    EXPECT_EQ(SMeterRaw, 7);
+    bus.SetPower(0x58, true);
+    ASSERT_TRUE(bus.WaitIdle(2000));
+    IcomPort.ClrRXBuf();
+
+    // Nothing to send: no frame, no wait, no fence left behind.
+    bus.ClearFrames();
+    EXPECT_EQ(RadioOps::SendModeFilter(9, 0), OpResult::NotSent);
+    EXPECT_EQ(RadioOps::SetSwitch(RadioOps::Switch::Dup, 3), OpResult::NotSent);
+    EXPECT_EQ(Dup, 3);
+    RadioSelection = -1;
+    EXPECT_EQ(RadioOps::ReadFrequency(), OpResult::NotSent);
+    EXPECT_EQ(RadioOps::ReadSquelch(RadioOps::SelectedSqlRule()), OpResult::NotSent);
+    EXPECT_EQ(ExchangeBusy, 0);
+    DelayMs(30);
+    EXPECT_TRUE(bus.Frames().empty());
+}
+
+TEST_F(CivBusTest, SilentRadioReportsItsTimeOutToTheNoticeSink) {
+    Select(2);
+    struct Notice { std::string caption, text; int ms, left, top, right, bottom; };
+    std::vector<Notice> notices;
+    NoticeSink shown = SetNoticeSink([&](const char* c, const char* t, int ms, const NoticeRect& r) {
+        notices.push_back({c, t, ms, r.left, r.top, r.right, r.bottom});
+    });
+    bus.SetPower(0x58, false);
+    EXPECT_EQ(RadioOps::ReadFrequency(), RadioOps::OpResult::TimedOut);
+    IcomPort.CmdReadMode();
+    EXPECT_EQ(IcomPort.WaitReply(4), 0);
+    SetNoticeSink(shown);
+    ASSERT_EQ(notices.size(), 2u);
+    for (const Notice& n : notices) {
+        EXPECT_EQ(n.caption, "ICOM-Message");
+        EXPECT_EQ(n.text, "ERROR: Radio OFF/NOT equipped with this function");
+        EXPECT_EQ(n.ms, 1000);
+        EXPECT_EQ((std::vector<int>{n.left, n.top, n.right, n.bottom}), (std::vector<int>{0, 0, 500, 100}));
+    }
+}
+
+TEST_F(CivBusTest, SquelchByTheRecordsRule) {
+    Select(2);
+    bus.Update(0x58, [](civsim::Radio& r) { r.sqlOpen = 1; });
+    struct Case { int sqlSh; RadioOps::SqlRule rule; OpResult result; size_t frames; int sqlOpen; };
+    const Case cases[] = {
+        {0, RadioOps::SqlRule::Frame, OpResult::Ok, 1, 1},
+        {1, RadioOps::SqlRule::RiLine, OpResult::Ok, 0, 0},  // a pseudo-terminal's RI reads off
+        {2, RadioOps::SqlRule::None, OpResult::NotSent, 0, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sqlSh);
+        RadioTable[2].SQL_SH = c.sqlSh;
+        EXPECT_EQ(RadioOps::SelectedSqlRule(), c.rule);
+        SqlOpen = 5;
+        bus.ClearFrames();
+        EXPECT_EQ(RadioOps::ReadSquelch(c.rule, 10), c.result);
+        DelayMs(30);
+        EXPECT_EQ(bus.Frames().size(), c.frames);
+        EXPECT_EQ(SqlOpen, c.sqlOpen);
+    }
+}
+
+TEST_F(CivBusTest, MemoryChannelOperations) {
+    Select(2);
+    bus.SetEcho(false);
+    auto cmds = [this] {
+        std::vector<std::vector<uint8_t>> out;
+        for (const auto& f : bus.Frames()) out.emplace_back(f.begin() + 4, f.end() - 1);
+        return out;
+    };
+    EXPECT_EQ(RadioOps::SelectBank(3), OpResult::Ok);
+    EXPECT_EQ(RadioOps::SendFrequency(" 145.500,000", RadioOps::Pace::NoDelay), OpResult::Ok);
+    EXPECT_EQ(RadioOps::SelectChannel(12), OpResult::Ok);
+    char name[16] = "RPT";
+    EXPECT_EQ(RadioOps::StoreChannel(RadioOps::StoreCommand::VfoToMemory, 3, 12, " 145.500,000", 2, 0, 1, name),
+              OpResult::Ok);
+    EXPECT_STREQ(name, "RPT");  // 09 sends no name
+    EXPECT_EQ(bus.Get(0x58).memories.count(3012), 1u);
+    EXPECT_EQ(RadioOps::StoreChannel(RadioOps::StoreCommand::WriteMemory, 3, 13, " 145.600,000", 2, 0, 1, name),
+              OpResult::Ok);
+    EXPECT_STREQ(name, "RPT      ");
+    EXPECT_EQ(bus.Get(0x58).memories[3013].freqHz, 145600000u);
+
+    bus.ClearFrames();
+    EXPECT_EQ(RadioOps::ClearChannel(12), OpResult::Ok);
+    EXPECT_EQ(cmds(), (std::vector<std::vector<uint8_t>>{{0x08, 0x00, 0x12}, {0x0B}}));
+    EXPECT_EQ(bus.Get(0x58).memories.count(3012), 0u);
+    EXPECT_EQ(bus.Get(0x58).memories.count(3013), 1u);
     EXPECT_EQ(ExchangeBusy, 0);
 }
 

@@ -1,4 +1,6 @@
-// CI-V port, frame builders and receiver on an in-memory serial device.
+// CI-V port, frame builders and receiver on an in-memory serial device: each
+// builder's command bytes and the frame assembly (the codec's own tables are
+// in civ_codec_test.cpp).
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -65,24 +67,6 @@ TEST_F(CivLinkTest, FrameBuildersByteForByte) {
     char rpt[16] = "RPT";
     const FrameCase cases[] = {
         {"read freq", 2, [] { IcomPort.CmdReadFreq(); }, {0x03, 0xFD}},
-        {"set freq 5 bytes", 2, [] { IcomPort.CmdSetFreq("  14.350,000"); }, {0x05, 0x00, 0x00, 0x35, 0x14, 0x00, 0xFD}},
-        {"set freq 30 kHz", 2, [] { IcomPort.CmdSetFreq("    .030,000"); }, {0x05, 0x00, 0x00, 0x03, 0x00, 0x00, 0xFD}},
-        {"set freq 1296 MHz", 2, [] { IcomPort.CmdSetFreq("1296.100,000"); }, {0x05, 0x00, 0x00, 0x10, 0x96, 0x12, 0xFD}},
-        {"CW narrow DSP", 0, [] { IcomPort.CmdSetMode(5, 1); }, {0x06, 0x03, 0x03, 0xFD}},
-        {"CW narrow HW", 2, [] { IcomPort.CmdSetMode(5, 1); }, {0x06, 0x03, 0x03, 0xFD}},
-        {"CW narrow HW 746", 1, [] { IcomPort.CmdSetMode(5, 1); }, {0x06, 0x03, 0x02, 0xFD}},
-        {"CW wide HW no code", 1, [] { IcomPort.CmdSetMode(5, 2); }, {0x06, 0x03, 0xFD}},
-        {"RTTY-R HW", 2, [] { IcomPort.CmdSetMode(8, 1); }, {0x06, 0x08, 0xFD}},
-        {"FM wide DSP", 0, [] { IcomPort.CmdSetMode(2, 2); }, {0x06, 0x05, 0x01, 0xFD}},
-        {"mode SKI", 2, [] { IcomPort.CmdSetMode(9, 0); }, {}},
-        {"att 1", 2, [] { IcomPort.CmdSetAtt(1); }, {0x11, 0x10, 0xFD}},
-        {"att 3", 2, [] { IcomPort.CmdSetAtt(3); }, {0x11, 0x30, 0xFD}},
-        {"att 1 at 70", 0, [] { IcomPort.CmdSetAtt(1); }, {0x11, 0x12, 0xFD}},
-        {"att 2 at 70", 0, [] { IcomPort.CmdSetAtt(2); }, {}},
-        {"att 4", 2, [] { IcomPort.CmdSetAtt(4); }, {}},
-        {"att -1", 2, [] { IcomPort.CmdSetAtt(-1); }, {}},
-        {"dup -", 2, [] { IcomPort.CmdSetDup(1); }, {0x0F, 0x11, 0xFD}},
-        {"dup 3", 2, [] { IcomPort.CmdSetDup(3); }, {}},
         {"af 255", 2, [] { IcomPort.CmdSetAf(255); }, {0x14, 0x01, 0x02, 0x55, 0xFD}},
         {"af 0", 2, [] { IcomPort.CmdSetAf(0); }, {0x14, 0x01, 0x00, 0x00, 0xFD}},
         {"read nb level", 2, [] { IcomPort.CmdReadNbLevel(); }, {0x14, 0x12, 0xFD}},
@@ -99,8 +83,6 @@ TEST_F(CivLinkTest, FrameBuildersByteForByte) {
         {"sql", 2, [] { IcomPort.CmdReadSql(); }, {0x15, 0x01, 0xFD}},
         {"step", 2, [] { IcomPort.CmdSetStep(8); }, {0x10, 0x08, 0xFD}},
         {"bank", 2, [] { IcomPort.CmdSelectBank(3); }, {0x08, 0xA0, 0x03, 0xFD}},
-        {"channel 99", 2, [] { IcomPort.CmdSelectChannel(99); }, {0x08, 0x00, 0x99, 0xFD}},
-        {"channel 105", 2, [] { IcomPort.CmdSelectChannel(105); }, {0x08, 0x01, 0x05, 0xFD}},
         {"clear memory", 2, [] { IcomPort.CmdClearMemory(); }, {0x0B, 0xFD}},
         {"write memory", 2, [&rpt] { IcomPort.CmdWriteMemory(1, 12, " 145.500,000", 2, 0, 1, rpt); },
          {0x1A, 0x00, 0x01, 0x00, 0x12, 0x00,
@@ -151,61 +133,10 @@ struct RxCase {
 
 TEST_F(CivLinkTest, ReceiveFrameClassifiesAndDecodes) {
     const RxCase cases[] = {
-        {"echo", {0xFE, 0xFE, 0x58, 0xE0, 0x03, 0xFD}, -101, nullptr},
-        {"freq reply", {0xFE, 0xFE, 0xE0, 0x58, 0x03, 0x00, 0x00, 0x35, 0x14, 0x00, 0xFD}, 3,
-         [] {
-             EXPECT_STREQ(CurFreqText, "  14.350,000");
-             EXPECT_EQ(CurFreqHz, 14350000);
-         }},
-        {"transceive", {0xFE, 0xFE, 0x00, 0x58, 0x00, 0x00, 0x00, 0x50, 0x45, 0x01, 0xFD}, 3,
-         [] { EXPECT_EQ(CurFreqHz, 145500000); }},
-        {"1.2 GHz", {0xFE, 0xFE, 0xE0, 0x58, 0x03, 0x00, 0x00, 0x10, 0x96, 0x12, 0xFD}, 3,
-         [] {
-             EXPECT_STREQ(CurFreqText, "1296.100,000");
-             EXPECT_EQ(CurFreqHz, 1296100000);
-         }},
-        {"below 1 MHz", {0xFE, 0xFE, 0xE0, 0x58, 0x03, 0x00, 0x50, 0x02, 0x00, 0x00, 0xFD}, 3,
-         [] { EXPECT_STREQ(CurFreqText, "    .025,000"); }},
-        {"other radio", {0xFE, 0xFE, 0xE0, 0x56, 0x03, 0x00, 0x00, 0x00, 0x07, 0x00, 0xFD}, -100,
-         [] { EXPECT_EQ(CurFreqHz, 10000000); }},
         {"garbage then FB", {0x12, 0x34, 0xFE, 0xFE, 0xE0, 0x58, 0xFB, 0xFD}, 251, nullptr},
-        {"FA", {0xFE, 0xFE, 0xE0, 0x58, 0xFA, 0xFD}, 250, nullptr},
         {"FC first", {0xFC, 0xFE, 0xFE, 0xE0, 0x58, 0xFB, 0xFD}, 252,
          [] { EXPECT_TRUE(Fake().input.empty()); }},  // receive side purged
         {"FC inside", {0xFE, 0xFE, 0xE0, 0xFC, 0x58}, 252, nullptr},
-        {"mode LSB no filter", {0xFE, 0xFE, 0xE0, 0x58, 0x04, 0x00, 0xFD}, 4,
-         [] {
-             EXPECT_EQ(CurMode, 1);
-             EXPECT_EQ(CurFilter, 0);
-             EXPECT_STREQ(CurModeName, "LSB   ");
-         }},
-        {"mode CW wide HW code 1", {0xFE, 0xFE, 0xE0, 0x58, 0x04, 0x03, 0x01, 0xFD}, 4,
-         [] {
-             EXPECT_EQ(CurMode, 5);
-             EXPECT_EQ(CurFilter, 2);
-             EXPECT_STREQ(CurFilterName, "W");
-         }},
-        {"mode RTTY keeps filter 0", {0xFE, 0xFE, 0xE0, 0x58, 0x04, 0x04, 0x03, 0xFD}, 4,
-         [] { EXPECT_EQ(CurFilter, 0); }},
-        {"af level", {0xFE, 0xFE, 0xE0, 0x58, 0x14, 0x01, 0x01, 0x28, 0xFD}, 20,
-         [] { EXPECT_EQ(AfLevel, 128); }},
-        {"tx power level", {0xFE, 0xFE, 0xE0, 0x58, 0x14, 0x0A, 0x02, 0x55, 0xFD}, 20,
-         [] { EXPECT_EQ(TxPower, 255); }},
-        {"squelch open", {0xFE, 0xFE, 0xE0, 0x58, 0x15, 0x01, 0x01, 0xFD}, 21, [] { EXPECT_EQ(SqlOpen, 1); }},
-        {"s-meter one byte", {0xFE, 0xFE, 0xE0, 0x58, 0x15, 0x02, 0x55, 0xFD}, 22, [] { EXPECT_EQ(SMeterRaw, 55); }},
-        {"s-meter two bytes", {0xFE, 0xFE, 0xE0, 0x58, 0x15, 0x02, 0x01, 0x28, 0xFD}, 22,
-         [] { EXPECT_EQ(SMeterRaw, 128); }},
-        {"s-meter three bytes", {0xFE, 0xFE, 0xE0, 0x58, 0x15, 0x02, 0x01, 0x28, 0x00, 0xFD}, -2, nullptr},
-        {"nr 15", {0xFE, 0xFE, 0xE0, 0x58, 0x1A, 0x05, 0x01, 0x14, 0x15, 0xFD}, 26, [] { EXPECT_EQ(NrLevel, 255); }},
-        {"nr 07", {0xFE, 0xFE, 0xE0, 0x58, 0x1A, 0x05, 0x01, 0x14, 0x07, 0xFD}, 26, [] { EXPECT_EQ(NrLevel, 119); }},
-        {"twin peak", {0xFE, 0xFE, 0xE0, 0x58, 0x1A, 0x05, 0x00, 0x09, 0x01, 0xFD}, 26, [] { EXPECT_EQ(TwinPeak, 1); }},
-        {"cw speed", {0xFE, 0xFE, 0xE0, 0x58, 0x1A, 0x05, 0x00, 0x13, 0x01, 0x00, 0xFD}, 26,
-         [] { EXPECT_EQ(CwSpeed, 100); }},
-        {"memory frequency",
-         {0xFE, 0xFE, 0xE0, 0x58, 0x1A, 0x00, 0x01, 0x00, 0x12, 0x00, 0x00, 0x00, 0x50, 0x45, 0x01, 0x05, 0xFD}, 26,
-         [] { EXPECT_EQ(CurFreqHz, 145500000); }},
-        {"unknown command", {0xFE, 0xFE, 0xE0, 0x58, 0x19, 0x00, 0xFD}, -2, nullptr},
-        {"short level frame", {0xFE, 0xFE, 0xE0, 0x58, 0x14, 0x01, 0xFD}, -2, [] { EXPECT_EQ(AfLevel, 0); }},
         {"no FD in 100 bytes", Bytes(120, 0xFE), -100, nullptr},
     };
     Select(2);
@@ -223,25 +154,14 @@ TEST_F(CivLinkTest, ReceiveFrameClassifiesAndDecodes) {
     EXPECT_EQ(IcomPort.ReceiveFrame(), -1);
 }
 
-TEST_F(CivLinkTest, DecodeByRecord) {
-    // Data length 4: the two high digits are zero.
-    RadioTable[2].IB_Data = 4;
-    Select(2);
-    Bytes four{0xFE, 0xFE, 0xE0, 0x58, 0x03, 0x00, 0x00, 0x35, 0x14, 0xFD};
-    Fake().input.assign(four.begin(), four.end());
-    EXPECT_EQ(IcomPort.ReceiveFrame(), 3);
-    EXPECT_STREQ(CurFreqText, "  14.350,000");
-
-    // DSP radio: mode 04 00 without a filter byte is LSB with filter 0.
+TEST_F(CivLinkTest, ReceiveThroughThePortAndNoRadioSelected) {
+    // A frame of the DSP radio through the port (the codec's tables are in
+    // civ_codec_test.cpp).
     Select(0);
-    Bytes dsp{0xFE, 0xFE, 0xE0, 0x70, 0x04, 0x00, 0xFD};
+    Bytes dsp{0xFE, 0xFE, 0xE0, 0x70, 0x04, 0x03, 0x03, 0xFD};
     Fake().input.assign(dsp.begin(), dsp.end());
     EXPECT_EQ(IcomPort.ReceiveFrame(), 4);
-    EXPECT_EQ(CurMode, 1);
-    EXPECT_EQ(CurFilter, 0);
-    Bytes dspNarrow{0xFE, 0xFE, 0xE0, 0x70, 0x04, 0x03, 0x03, 0xFD};
-    Fake().input.assign(dspNarrow.begin(), dspNarrow.end());
-    EXPECT_EQ(IcomPort.ReceiveFrame(), 4);
+    EXPECT_EQ(CurMode, 5);
     EXPECT_EQ(CurFilter, 1);
 
     // No radio selected: the waiting bytes stay.

@@ -16,6 +16,7 @@
 #include "common/msg.h"
 #include "common/strings.h"
 #include "radio_records.h"
+#include "radio/shell/icom_settings_dlg.h"
 
 namespace {
 

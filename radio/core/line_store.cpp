@@ -1,4 +1,4 @@
-#include "radio/remote/line_store.h"
+#include "line_store.h"
 
 #include <cstring>
 

@@ -1,0 +1,95 @@
+// The user-interface side of the message routines: the real message box and
+// the timed message window as the sink of timed notices. Both are installed
+// when the program starts; every program linked with lucommon carries this
+// file (the library's link options keep it in).
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdio>
+#include <string>
+
+#include "common/ansi.h"
+#include "common/msg.h"
+#include "common/msg_win.h"
+#include "common/notice.h"
+
+namespace {
+
+QPointer<QWidget> g_MainWindow;
+
+QWidget* BoxOwner()
+{
+    if (g_MainWindow)
+        return g_MainWindow;
+    // A timed message window goes away on its own; it never owns a box.
+    QWidget* active = QApplication::activeWindow();
+    if (active && !qobject_cast<CLuMsgWin*>(active))
+        return active;
+    return nullptr;
+}
+
+int ShowMsgBox(const std::string& cap, const std::string& msg, int kind)
+{
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    switch (kind) {
+    case 2: icon = QMessageBox::Information; break;
+    case 3: icon = QMessageBox::Critical; break;
+    case 4: icon = QMessageBox::Information; buttons = QMessageBox::Ok | QMessageBox::Cancel; break;
+    case 5: icon = QMessageBox::Question; buttons = QMessageBox::Yes | QMessageBox::No; break;
+    default: break;
+    }
+    const int fallback = kind == 4 ? IDCANCEL : kind == 5 ? IDNO : IDOK;
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        std::fprintf(stderr, "%s: %s\n", cap.c_str(), msg.c_str());
+        return fallback;
+    }
+
+    // The owner may go away while the box is up (a handler run by the box's
+    // own loop): the box is then gone with it and the answer is the fallback.
+    QPointer<QMessageBox> box =
+        new QMessageBox(icon, AnsiToQString(cap), AnsiToQString(msg), buttons, BoxOwner());
+    box->setTextFormat(Qt::PlainText);
+    box->setWindowModality(Qt::ApplicationModal);
+    const int pressed = box->exec();
+    delete box.data();
+
+    switch (pressed) {
+    case QMessageBox::Ok: return IDOK;
+    case QMessageBox::Cancel: return IDCANCEL;
+    case QMessageBox::Yes: return IDYES;
+    case QMessageBox::No: return IDNO;
+    default: return fallback;
+    }
+}
+
+void ShowNotice(const char* caption, const char* text, int ms, const NoticeRect& r)
+{
+    ShowMsgWin(nullptr, caption, text, ms, r.left, r.top, r.right, r.bottom);
+}
+
+struct InstallUi {
+    InstallUi()
+    {
+        SetMsgBoxImpl(ShowMsgBox);
+        SetNoticeSink(ShowNotice);
+    }
+};
+
+const InstallUi g_InstallUi;
+
+}  // namespace
+
+// Named in lucommon's link options so that every program linked with it
+// keeps this file, and with it the installation above.
+extern "C" {
+extern const int LuCommonUiAnchor;
+const int LuCommonUiAnchor = 1;
+}
+
+void SetMainWindow(QWidget* window)
+{
+    g_MainWindow = window;
+}

@@ -1,0 +1,61 @@
+// The radio-memory runs' steps on the selected radio, built on the radio
+// operations (radio_ops.h): reading one line of a memory file, clearing one
+// channel and programming one channel, each reporting whether the radio
+// confirmed every frame.
+//
+// Memory file line (characters from 0): "M_", four decimal digits of the
+// channel (0..299, the most CI-V 08 hh ll can code), "=", then "-" (the
+// channel is left alone) or a frequency-file line (freq_text.h): frequency
+// text, blank, mode name, tags ">FI=", ">SF=", ">DUP=", ">ATT=", ">PAMP=",
+// ">TXT=" (the name's first 9 characters). ">OF=" is not used.
+#pragma once
+
+#include "radio_ops.h"
+
+namespace MemoryOps {
+
+enum class LineKind {
+    Program,    // a channel to program (data filled in)
+    Untouched,  // "-" after the "=": nothing is sent for it
+    Malformed,  // not of the layout, or a value no frame is defined for
+};
+
+// One channel as a line programs it.
+struct ChannelData {
+    int channel = 0;
+    char freqText[16] = "";   // a FreqText; 10 MHz for an invalid frequency text
+    int mode = 4;             // 0..8
+    int filter = 0;           // 0..2
+    int stepCode = 2;         // CI-V 10 code 0..9
+    int dup = 0, att = 0, preamp = 0;
+    char name[16] = "";       // at most 9 characters (padded to 9 when stored by 1A 00)
+};
+
+// Reads one line. For Program the line's values also pass through
+// RadioState as the file's readers keep them: CurMode, CurFilter (from
+// ">FI=", else as it was), StepText (from ">SF=", else the one before,
+// normalised), Dup, Att, Preamp (0 without their tags), MemName. For the
+// other kinds RadioState is left as it was. Malformed: shorter than 8
+// characters, no "=" at 6, a channel that is not four digits or above 299,
+// the mode "SKI" (no CI-V mode byte), an attenuator index beyond the active
+// radio's steps (SwitchLast) or a preamplifier setting outside 0..2.
+LineKind ReadMemoryLine(const char* line, ChannelData& out);
+
+// 08 memory mode, then 08 A0 bank (1..5); FB without delay after each.
+// True when both were confirmed.
+bool SelectMemoryBank(int bank);
+
+// 08 + channel, FB without delay, DelayMs(CmdDel), 0B, FB without delay,
+// DelayMs(CmdDel). True when the radio confirmed both (a refused selection
+// would let the clear hit the channel selected before).
+bool ClearOneChannel(int channel);
+
+// The twelve frames of one channel: 08 channel, 07, 07 00, 05 frequency,
+// 06 mode [filter], 10 step, 0F duplex, 11 attenuator, 16 02 preamplifier,
+// 07 A0, 08 channel, then 09 (command VfoToMemory) or 1A 00 with bank,
+// channel, frequency, mode, filter, duplex and name (WriteMemory); FB
+// without delay after each, and the run goes on after a missing one. True
+// when every frame was confirmed.
+bool ProgramChannel(int bank, RadioOps::StoreCommand command, ChannelData& data);
+
+}  // namespace MemoryOps

@@ -1,0 +1,270 @@
+#include "radio_ops.h"
+
+#include "civ_frames.h"
+#include "civ_receiver.h"
+#include "common/msg.h"
+#include "common/strings.h"
+#include "freq_text.h"
+#include "icom_settings.h"
+#include "radio_records.h"
+
+namespace RadioOps {
+
+namespace {
+
+using Port = CIcomComPort;
+
+// The exchange of one command whose builder has run: sent tells whether it
+// wrote a frame.
+OpResult Exchange(bool sent, int kind, Pace pace) {
+    if (!sent) return OpResult::NotSent;
+    int ok = pace == Pace::CmdDelay ? IcomPort.WaitReply(kind) : IcomPort.WaitReplyNoDelay(kind);
+    if (ok) return OpResult::Ok;
+    return IcomPort.m_AwaitRefused ? OpResult::Refused : OpResult::TimedOut;
+}
+
+struct LevelDef {
+    int32_t* field;
+    bool (Port::*read)();
+    int kind;
+    bool (Port::*set)(int);
+};
+
+const LevelDef& DefOf(Level level) {
+    static const LevelDef defs[] = {
+        {&RadioState.AfLevel, &Port::CmdReadAf, RK_LEVEL, &Port::CmdSetAf},
+        {&RadioState.RfLevel, &Port::CmdReadRf, RK_LEVEL, &Port::CmdSetRf},
+        {&RadioState.SqlLevel, &Port::CmdReadSqlLevel, RK_LEVEL, &Port::CmdSetSqlLevel},
+        {&RadioState.NrLevel, &Port::CmdReadNrLevel, RK_LEVEL, &Port::CmdSetNrLevel},
+        {&RadioState.PbtH, &Port::CmdReadPbtH, RK_LEVEL, &Port::CmdSetPbtH},
+        {&RadioState.PbtL, &Port::CmdReadPbtL, RK_LEVEL, &Port::CmdSetPbtL},
+        {&RadioState.NbLevel, &Port::CmdReadNbLevel, RK_LEVEL, &Port::CmdSetNbLevel},
+        {&RadioState.TxPower, &Port::CmdReadTxPower, RK_LEVEL, &Port::CmdSetTxPower},
+        {&RadioState.CwSpeed, &Port::CmdReadCwSpeed, RK_LEVEL, &Port::CmdSetCwSpeed},
+        {&RadioState.NbWidth, &Port::CmdReadNbWidth, RK_MEMORY, &Port::CmdSetNbWidth},
+    };
+    return defs[static_cast<int>(level)];
+}
+
+struct SwitchDef {
+    int32_t* field;
+    int last;
+    bool (Port::*set)(int);
+};
+
+const SwitchDef& DefOf(Switch sw) {
+    static const SwitchDef defs[] = {
+        {&RadioState.Ant, 1, &Port::CmdSetAnt},
+        {&RadioState.Att, 3, &Port::CmdSetAtt},
+        {&RadioState.Preamp, 2, &Port::CmdSetPreamp},
+        {&RadioState.Dup, 2, &Port::CmdSetDup},
+        {&RadioState.Agc, 3, &Port::CmdSetAgc},
+        {&RadioState.AnfOn, 1, &Port::CmdSetAnf},
+        {&RadioState.NbOn, 1, &Port::CmdSetNb},
+        {&RadioState.NrOn, 1, &Port::CmdSetNr},
+        {&RadioState.VfoB, 1, &Port::CmdSelectVfo},
+        {&RadioState.MemMode, 1, &Port::CmdVfoMemMode},
+    };
+    return defs[static_cast<int>(sw)];
+}
+
+struct RttyDef {
+    int32_t* field;
+    bool (Port::*read)();
+    bool (Port::*set)(int);
+};
+
+const RttyDef& DefOf(RttySetting setting) {
+    static const RttyDef defs[] = {
+        {&RadioState.RttyMark, &Port::CmdReadRttyMark, &Port::CmdSetRttyMark},
+        {&RadioState.RttyShift, &Port::CmdReadRttyShift, &Port::CmdSetRttyShift},
+        {&RadioState.RttyKeying, &Port::CmdReadRttyKeying, &Port::CmdSetRttyKeying},
+        {&RadioState.RttyNewLine, &Port::CmdReadRttyNewLine, &Port::CmdSetRttyNewLine},
+        {&RadioState.TwinPeak, &Port::CmdReadTwinPeak, &Port::CmdSetTwinPeak},
+    };
+    return defs[static_cast<int>(setting)];
+}
+
+void CmdDelay() { DelayMs(static_cast<uint32_t>(CmdDel > 0 ? CmdDel : 0)); }
+
+}  // namespace
+
+// ---- port
+
+int OpenRadioPort() { return IcomPort.Open(COM_PORT, COM_BAUD, COM_DATA, COM_STOP, COM_PARI, COM_PROT, 1000, 1000); }
+
+void CloseRadioPort() {
+    IcomPort.ClrRXBuf();
+    IcomPort.ClrTXBuf();
+    IcomPort.Close();
+}
+
+void DropInput() { IcomPort.ClrRXBuf(); }
+
+// ---- frequency
+
+OpResult SetFrequency(const char* freqText, SaveLast save, Pace pace) {
+    if (save == SaveLast::Yes) SaveLastState();
+    SetCurFreqText(freqText);
+    return Exchange(IcomPort.CmdSetFreq(CurFreqText), RK_FB, pace);
+}
+
+OpResult SetFrequencyHz(FreqHz hz, SaveLast save, Pace pace) {
+    if (save == SaveLast::Yes) SaveLastState();
+    SetCurFreqHz(hz);
+    return Exchange(IcomPort.CmdSetFreq(CurFreqText), RK_FB, pace);
+}
+
+OpResult SendFrequency(const char* freqText, Pace pace) {
+    return Exchange(IcomPort.CmdSetFreq(freqText), RK_FB, pace);
+}
+
+OpResult ReadFrequency(Pace pace) { return Exchange(IcomPort.CmdReadFreq(), RK_FREQ, pace); }
+
+// ---- mode and filter
+
+OpResult SetModeFilter(int mode, int filter, Pace pace) {
+    SetCurMode(mode);
+    SetCurFilter(filter);
+    return Exchange(IcomPort.CmdSetMode(CurMode, CurFilter), RK_FB, pace);
+}
+
+OpResult SendModeFilter(int mode, int filter, Pace pace) {
+    return Exchange(IcomPort.CmdSetMode(mode, filter), RK_FB, pace);
+}
+
+OpResult ReadMode(Pace pace) { return Exchange(IcomPort.CmdReadMode(), RK_MODE, pace); }
+
+// ---- S-meter and squelch
+
+OpResult ReadSMeter(Pace pace) { return Exchange(IcomPort.CmdReadSMeter(), RK_SMETER, pace); }
+
+SqlRule SqlRuleOf(int sqlSh) {
+    if (sqlSh == 0) return SqlRule::Frame;
+    if (sqlSh == 1) return SqlRule::RiLine;
+    return SqlRule::None;
+}
+
+SqlRule SelectedSqlRule() {
+    if (RadioSelection < 0 || RadioSelection > 3) return SqlRule::None;
+    return SqlRuleOf(RadioTable[RadioSelection].SQL_SH);
+}
+
+OpResult ReadSquelch(SqlRule rule, int ringWaitMs, Pace pace) {
+    switch (rule) {
+        case SqlRule::Frame:
+            return Exchange(IcomPort.CmdReadSql(), RK_SQL, pace);
+        case SqlRule::RiLine:
+            if (ringWaitMs > 0) DelayMs(static_cast<uint32_t>(ringWaitMs));
+            IcomPort.SqlFromRing();
+            return OpResult::Ok;
+        case SqlRule::None:
+            break;
+    }
+    return OpResult::NotSent;
+}
+
+// ---- levels
+
+int32_t& LevelField(Level level) { return *DefOf(level).field; }
+
+OpResult ReadLevel(Level level, Pace pace) {
+    const LevelDef& d = DefOf(level);
+    return Exchange((IcomPort.*d.read)(), d.kind, pace);
+}
+
+OpResult SetLevel(Level level, int value, Pace pace) {
+    *DefOf(level).field = value;
+    return SendLevel(level, value, pace);
+}
+
+OpResult SendLevel(Level level, int value, Pace pace) {
+    return Exchange((IcomPort.*DefOf(level).set)(value), RK_FB, pace);
+}
+
+// ---- switches
+
+int32_t& SwitchField(Switch sw) { return *DefOf(sw).field; }
+
+int SwitchLast(Switch sw) {
+    if (sw == Switch::Att && CivAddress == 0x70) return 1;
+    return DefOf(sw).last;
+}
+
+OpResult SetSwitch(Switch sw, int value, Pace pace) {
+    *DefOf(sw).field = value;
+    return SendSwitch(sw, value, pace);
+}
+
+OpResult SendSwitch(Switch sw, int value, Pace pace) {
+    return Exchange((IcomPort.*DefOf(sw).set)(value), RK_FB, pace);
+}
+
+int SwitchNext(Switch sw) {
+    int next = SwitchField(sw) + 1;
+    return (next > SwitchLast(sw) || next < 1) ? 0 : next;
+}
+
+OpResult CycleSwitch(Switch sw, Pace pace) { return SetSwitch(sw, SwitchNext(sw), pace); }
+
+OpResult VfoEqual(Pace pace) { return Exchange(IcomPort.CmdVfoEqual(), RK_FB, pace); }
+
+// ---- tuning step
+
+int StepCodeOf(const char* stepText) {
+    char code[16];
+    StrCopy(code, stepText ? stepText : "");
+    NormalizeFreqText(code, ".001");
+    StrTrimLeading(code, ' ');
+    return StepTextToCode(code);
+}
+
+OpResult SetStep(int code, Pace pace) { return Exchange(IcomPort.CmdSetStep(code), RK_FB, pace); }
+
+// ---- RTTY settings
+
+int32_t& RttyField(RttySetting setting) { return *DefOf(setting).field; }
+
+OpResult ReadRtty(RttySetting setting, Pace pace) {
+    return Exchange((IcomPort.*DefOf(setting).read)(), RK_MEMORY, pace);
+}
+
+OpResult SetRtty(RttySetting setting, int value, Pace pace) {
+    const RttyDef& d = DefOf(setting);
+    *d.field = value;
+    return Exchange((IcomPort.*d.set)(value), RK_FB, pace);
+}
+
+// ---- memory channels
+
+OpResult SelectBank(int bank, Pace pace) { return Exchange(IcomPort.CmdSelectBank(bank), RK_FB, pace); }
+
+OpResult SelectChannel(int channel, Pace pace) {
+    return Exchange(IcomPort.CmdSelectChannel(channel), RK_FB, pace);
+}
+
+OpResult VfoToMemory(Pace pace) { return Exchange(IcomPort.CmdVfoToMem(), RK_FB, pace); }
+
+OpResult ClearMemory(Pace pace) { return Exchange(IcomPort.CmdClearMemory(), RK_FB, pace); }
+
+OpResult WriteMemory(int bank, int channel, const char* freqText, int mode, int filter, int dup, char* name,
+                     size_t nameSize, Pace pace) {
+    bool sent = IcomPort.CmdWriteMemory(bank, channel, freqText, mode, filter, dup, name, nameSize);
+    return Exchange(sent, RK_FB, pace);
+}
+
+OpResult StoreChannel(StoreCommand command, int bank, int channel, const char* freqText, int mode, int filter,
+                      int dup, char* name, size_t nameSize) {
+    if (command == StoreCommand::VfoToMemory) return VfoToMemory(Pace::NoDelay);
+    return WriteMemory(bank, channel, freqText, mode, filter, dup, name, nameSize, Pace::NoDelay);
+}
+
+OpResult ClearChannel(int channel) {
+    SelectChannel(channel, Pace::NoDelay);
+    CmdDelay();
+    OpResult r = ClearMemory(Pace::NoDelay);
+    CmdDelay();
+    return r;
+}
+
+}  // namespace RadioOps

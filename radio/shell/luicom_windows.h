@@ -1,0 +1,42 @@
+// LuICOM's open windows, in one place: the flags that fence the main frame's
+// commands, the pointers of the windows that are open, where their popups
+// go, and the calls by which the main window opens and closes the remote
+// control windows.
+//
+// The shell and the windows it opens (radio/remote) include this header; it
+// includes none of them, and the shell reaches those windows only through
+// the calls below, so radio/shell includes nothing of radio/remote.
+#pragma once
+
+#include <cstdint>
+
+class QWidget;
+class REMOTE_Dlg;
+class RemDisp;
+class RemWin;
+class EXTENDED_Dlg;
+
+// The fences of the main frame: 1 while the Remote dialog (set by the dialog
+// at its start, cleared when it is gone) or the scan dialog is open.
+extern int RemoteOpen;
+extern int ScanDlgOpen;
+
+// Screen position of the main window's client area, recorded just before the
+// Remote or scan dialog is created; their popups open 2 pixels right of and
+// below it.
+extern int MainClientLeft;
+extern int MainClientTop;
+
+// The open remote windows; null while closed.
+extern REMOTE_Dlg* TheRemoteDlg;    // the Remote dialog
+extern RemDisp* TheRemDisp;         // its frequency display
+extern RemWin* TheRemWin;           // the frequency list window
+extern EXTENDED_Dlg* TheExtendedDlg;  // the Extended functions dialog
+
+// Implemented by the remote windows (radio/remote/remote_dlg.cpp).
+// Creates the Remote dialog owned by owner (TheRemoteDlg), which opens the
+// port and its display, and shows it.
+void OpenRemoteDialog(QWidget* owner);
+// The main window closes: the frequency list window goes, and the display
+// while the Remote dialog is open.
+void CloseRemoteWindowsOnExit();

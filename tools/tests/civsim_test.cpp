@@ -1,0 +1,329 @@
+// The simulated CI-V bus on its own: frames written to its pseudo-terminal
+// and the answers read back, and the program's ending on signals.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <sys/wait.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "civsim.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr uint8_t kAddr = 0x58;
+
+// A controller on the bus: sends command bytes (after FE FE 58 E0) and
+// returns the radio's answer without its FE FE E0 58 head and FD.
+class Controller {
+public:
+    explicit Controller(const std::string& path) {
+        m_Fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (m_Fd >= 0) {
+            termios t{};
+            ::tcgetattr(m_Fd, &t);
+            ::cfmakeraw(&t);
+            ::tcsetattr(m_Fd, TCSANOW, &t);
+        }
+    }
+    ~Controller() {
+        if (m_Fd >= 0)
+            ::close(m_Fd);
+    }
+    bool Ok() const { return m_Fd >= 0; }
+
+    Bytes Ask(const Bytes& cmd) {
+        Bytes frame{0xFE, 0xFE, kAddr, 0xE0};
+        frame.insert(frame.end(), cmd.begin(), cmd.end());
+        frame.push_back(0xFD);
+        if (::write(m_Fd, frame.data(), frame.size()) != static_cast<ssize_t>(frame.size()))
+            return {0xEE};
+        Bytes got;
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
+        while (std::chrono::steady_clock::now() < until) {
+            pollfd p{m_Fd, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0)
+                continue;
+            uint8_t b;
+            while (::read(m_Fd, &b, 1) == 1) {
+                got.push_back(b);
+                if (b == 0xFD) {
+                    if (got.size() >= 5 && got[0] == 0xFE && got[1] == 0xFE && got[2] == 0xE0 && got[3] == kAddr)
+                        return Bytes(got.begin() + 4, got.end() - 1);
+                    got.clear();  // not for the controller
+                }
+            }
+        }
+        return {};  // no answer
+    }
+
+private:
+    int m_Fd = -1;
+};
+
+const Bytes kFB{0xFB};
+const Bytes kFA{0xFA};
+
+class CivsimTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        civsim::Radio r;
+        r.address = kAddr;
+        ASSERT_TRUE(bus.AddRadio(r));
+        ASSERT_TRUE(bus.Start());
+        bus.SetEcho(false);
+        ctl = std::make_unique<Controller>(bus.DevicePath());
+        ASSERT_TRUE(ctl->Ok());
+    }
+    civsim::Radio State() const { return bus.Get(kAddr); }
+    // Asks each command of the table in turn and compares the answers.
+    void Run(const std::vector<std::pair<Bytes, Bytes>>& steps) {
+        for (size_t i = 0; i < steps.size(); ++i)
+            EXPECT_EQ(ctl->Ask(steps[i].first), steps[i].second) << "step " << i;
+    }
+
+    civsim::Bus bus{38400};
+    std::unique_ptr<Controller> ctl;
+};
+
+TEST_F(CivsimTest, VfosKeepTheirOwnFrequencyAndMode) {
+    Run({
+        {{0x07, 0x00}, kFB},
+        {{0x05, 0x00, 0x50, 0x03, 0x07, 0x00}, kFB},  // A: 7.035 MHz
+        {{0x06, 0x03, 0x01}, kFB},                    // A: CW, filter 01
+        {{0x07, 0x01}, kFB},
+        {{0x03}, {0x03, 0x00, 0x00, 0x35, 0x14, 0x00}},  // B still has its own
+        {{0x05, 0x00, 0x00, 0x50, 0x45, 0x01}, kFB},  // B: 145.5 MHz
+        {{0x06, 0x05, 0x02}, kFB},                    // B: FM
+        {{0x07, 0x00}, kFB},
+        {{0x03}, {0x03, 0x00, 0x50, 0x03, 0x07, 0x00}},
+        {{0x04}, {0x04, 0x03, 0x01}},
+        {{0x07, 0x01}, kFB},
+        {{0x03}, {0x03, 0x00, 0x00, 0x50, 0x45, 0x01}},
+        {{0x04}, {0x04, 0x05, 0x02}},
+    });
+    civsim::Radio r = State();
+    EXPECT_EQ(r.Vfo(0).freqHz, 7035000u);
+    EXPECT_EQ(r.Vfo(0).modeByte, 0x03);
+    EXPECT_EQ(r.Vfo(1).freqHz, 145500000u);
+    EXPECT_EQ(r.Vfo(1).modeByte, 0x05);
+
+    // Exchange (07 B0), then equal (07 A0): the selected VFO B is copied to A.
+    Run({
+        {{0x07, 0xB0}, kFB},
+        {{0x03}, {0x03, 0x00, 0x50, 0x03, 0x07, 0x00}},
+        {{0x07, 0xA0}, kFB},
+        {{0x07, 0x00}, kFB},
+        {{0x03}, {0x03, 0x00, 0x50, 0x03, 0x07, 0x00}},
+        {{0x04}, {0x04, 0x03, 0x01}},
+        {{0x07, 0x02}, kFA},
+    });
+    r = State();
+    EXPECT_EQ(r.Vfo(1).freqHz, 7035000u);
+    EXPECT_EQ(r.vfoEqualCount, 1);
+}
+
+TEST_F(CivsimTest, BanksAndChannelsAreSelectedWrittenAndReadBack) {
+    // Selections: a one-byte and a two-byte channel, a bank; what no radio
+    // of this kind has is refused.
+    struct Sel {
+        Bytes cmd;
+        Bytes answer;
+        int bank, channel;
+    } sels[] = {
+        {{0x08, 0x05}, kFB, 1, 5},       {{0x08, 0x01, 0x05}, kFB, 1, 105},
+        {{0x08, 0xA0, 0x03}, kFB, 3, 105}, {{0x08, 0x99}, kFB, 3, 99},
+        {{0x08, 0xA0, 0x06}, kFA, 3, 99}, {{0x08, 0x00, 0x00}, kFA, 3, 99},
+        {{0x08, 0x03, 0x00}, kFA, 3, 99}, {{0x08, 0x0A}, kFA, 3, 99},
+        {{0x08, 0xA0, 0x02}, kFB, 2, 99}, {{0x08, 0x12}, kFB, 2, 12},
+    };
+    for (const Sel& s : sels) {
+        EXPECT_EQ(ctl->Ask(s.cmd), s.answer) << int(s.cmd[1]);
+        EXPECT_EQ(State().bank, s.bank);
+        EXPECT_EQ(State().channel, s.channel);
+    }
+    EXPECT_EQ(State().memMode, 0);
+
+    // 09 stores VFO A with duplex and step into bank 2 channel 12.
+    Run({
+        {{0x05, 0x00, 0x00, 0x60, 0x34, 0x04}, kFB},  // 434.6 MHz
+        {{0x06, 0x05, 0x01}, kFB},
+        {{0x0F, 0x12}, kFB},
+        {{0x10, 0x08}, kFB},
+        {{0x09}, kFB},
+    });
+    const Bytes block{0x00, 0x00, 0x60, 0x34, 0x04, 0x05, 0x01, 0x20,
+                      0x00, 0x08, 0x85, 0x00, 0x08, 0x85, 0x00, 0x00, 0x23};
+    Bytes want{0x1A, 0x00, 0x02, 0x00, 0x12, 0x00};
+    want.insert(want.end(), block.begin(), block.end());
+    want.insert(want.end(), block.begin(), block.end());
+    want.insert(want.end(), 9, ' ');
+    EXPECT_EQ(ctl->Ask({0x1A, 0x00, 0x02, 0x00, 0x12}), want);
+    const civsim::Radio written = State();
+    const civsim::Memory* m = written.Channel(2, 12);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->freqHz, 434600000u);
+    EXPECT_EQ(m->dupByte, 0x20);
+    EXPECT_EQ(m->step, 8);
+
+    // 1A 00 writes channel 13 of bank 2 directly; memory mode then shows
+    // each channel, 0B clears one, VFO mode shows VFO A again.
+    Bytes write{0x1A, 0x00, 0x02, 0x00, 0x13, 0x00};
+    const Bytes block13{0x00, 0x00, 0x50, 0x45, 0x01, 0x05, 0x02, 0x10,
+                        0x00, 0x08, 0x85, 0x00, 0x08, 0x85, 0x00, 0x00, 0x23};
+    write.insert(write.end(), block13.begin(), block13.end());
+    write.insert(write.end(), block13.begin(), block13.end());
+    for (char c : std::string("RPT      "))
+        write.push_back(static_cast<uint8_t>(c));
+    Run({
+        {write, kFB},
+        {{0x08}, kFB},
+        {{0x03}, {0x03, 0x00, 0x00, 0x60, 0x34, 0x04}},  // channel 12
+        {{0x08, 0x13}, kFB},
+        {{0x03}, {0x03, 0x00, 0x00, 0x50, 0x45, 0x01}},
+        {{0x0B}, kFB},
+        {{0x1A, 0x00, 0x02, 0x00, 0x13}, {0x1A, 0x00, 0x02, 0x00, 0x13, 0xFF}},
+        {{0x1A, 0x00, 0x02, 0x00, 0x14}, {0x1A, 0x00, 0x02, 0x00, 0x14, 0xFF}},
+        {{0x1A, 0x00, 0x07, 0x00, 0x14}, kFA},
+        {{0x07}, kFB},
+        {{0x03}, {0x03, 0x00, 0x00, 0x60, 0x34, 0x04}},
+    });
+    civsim::Radio r = State();
+    EXPECT_EQ(r.Channel(2, 13), nullptr);
+    EXPECT_NE(r.Channel(2, 12), nullptr);
+    EXPECT_EQ(r.memMode, 0);
+    EXPECT_EQ(r.vfoToMemCount, 1);
+}
+
+TEST_F(CivsimTest, AnswersWhatAControllerSendsOnOpening) {
+    Run({
+        {{0x1A, 0x03}, {0x1A, 0x03, 0x31}},
+        {{0x1A, 0x03, 0x12}, kFB},
+        {{0x1A, 0x03}, {0x1A, 0x03, 0x12}},
+        {{0x1A, 0x03, 0x50}, kFA},
+        {{0x11}, {0x11, 0x00}},
+        {{0x11, 0x20}, kFB},
+        {{0x11}, {0x11, 0x20}},
+        {{0x1C, 0x00}, {0x1C, 0x00, 0x00}},
+        {{0x1C, 0x01}, kFA},
+        {{0x0F}, {0x0F, 0x10}},
+        {{0x0F, 0x01}, kFB},
+        {{0x0F}, {0x0F, 0x01}},
+        {{0x0F, 0x00}, kFB},
+        {{0x0F}, {0x0F, 0x10}},
+        {{0x10}, {0x10, 0x02}},
+        {{0x15, 0x12}, {0x15, 0x12, 0x00, 0x00}},
+        {{0x07, 0xB0}, kFB},
+        {{0xAB}, kFA},
+        {{0x19, 0x00}, kFA},
+    });
+    EXPECT_EQ(State().filterWidth, 0x12);
+    EXPECT_EQ(State().split, 0);
+}
+
+// ---- the program ------------------------------------------------------------
+
+struct Child {
+    pid_t pid = -1;
+    int out = -1;      // its standard output
+    int in = -1;       // its standard input (kept open), or -1 for /dev/null
+};
+
+Child StartProgram(bool keepInputOpen) {
+    int outPipe[2], inPipe[2];
+    if (::pipe(outPipe) != 0 || ::pipe(inPipe) != 0)
+        return {};
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(outPipe[1], STDOUT_FILENO);
+        if (keepInputOpen) {
+            ::dup2(inPipe[0], STDIN_FILENO);
+        } else {
+            int null = ::open("/dev/null", O_RDONLY);
+            ::dup2(null, STDIN_FILENO);
+        }
+        ::close(outPipe[0]);
+        ::close(inPipe[1]);
+        ::execl(CIVSIM_PROGRAM, CIVSIM_PROGRAM, "--radio", "58", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(outPipe[1]);
+    ::close(inPipe[0]);
+    Child c{pid, outPipe[0], inPipe[1]};
+    if (!keepInputOpen) {
+        ::close(c.in);
+        c.in = -1;
+    }
+    return c;
+}
+
+// The first line the program printed (its device path).
+std::string FirstLine(int fd, int timeoutMs) {
+    std::string line;
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < until) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 20) <= 0)
+            continue;
+        char c;
+        if (::read(fd, &c, 1) != 1)
+            break;
+        if (c == '\n')
+            return line;
+        line += c;
+    }
+    return line;
+}
+
+// Exit status, or -1 when it is still running after timeoutMs.
+int WaitExit(pid_t pid, int timeoutMs) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < until) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return -1;
+}
+
+TEST(CivsimProgram, EndsOnInterruptAndTerminate) {
+    struct Case {
+        int sig;
+        bool inputOpen;
+    } cases[] = {{SIGINT, true}, {SIGTERM, true}, {SIGINT, false}, {SIGTERM, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(strsignal(c.sig)) + (c.inputOpen ? ", waiting for input" : ", input ended"));
+        Child child = StartProgram(c.inputOpen);
+        ASSERT_GT(child.pid, 0);
+        const std::string dev = FirstLine(child.out, 3000);
+        EXPECT_EQ(dev.rfind("/dev/pts/", 0), 0u) << dev;
+        {
+            // The bus answers while the program runs.
+            Controller ctl(dev);
+            ASSERT_TRUE(ctl.Ok());
+            EXPECT_EQ(ctl.Ask({0x10}), (Bytes{0x10, 0x02}));
+        }
+        ::kill(child.pid, c.sig);
+        int status = WaitExit(child.pid, 3000);
+        if (status == -1) {
+            ::kill(child.pid, SIGKILL);
+            WaitExit(child.pid, 3000);
+        }
+        EXPECT_EQ(status, 0);
+        ::close(child.out);
+        if (child.in >= 0)
+            ::close(child.in);
+    }
+}
+
+}  // namespace
