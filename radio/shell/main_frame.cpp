@@ -619,6 +619,12 @@ void CLuICOMApp::OnPortReadable() {
             m_Notifier->setEnabled(false);
         QTimer::singleShot(stuck ? 50 : 5, this, [this] { m_Backoff = false; });
     }
-    // Bytes still waiting keep the descriptor readable: the loop comes back
-    // for the next frame as soon as its queue is empty again.
+    // Bytes still waiting in the driver keep the descriptor readable; those
+    // the device already holds do not, so the next frame is looked for at
+    // once while any wait.
+    if (m_LastPoll != RK_NOTHING && PollWanted() && IcomPort.WaitInput(0))
+        QTimer::singleShot(0, this, [this] {
+            if (PollWanted())
+                OnPortReadable();
+        });
 }
