@@ -56,17 +56,12 @@ pairs=[(a,b) for a in fe for b in fe[a] if b in fe and a in fe[b] and a<b]
 print("folder pairs that include each other:",len(pairs),pairs)
 hc=sccs(edges)
 print("file include cycles:",len(hc),[sorted(c) for c in hc])
-cmd=re.compile(r'IcomPort\.Cmd')
-tot={}
-for p,t in files.items():
-    if p.startswith('radio/') and not p.startswith('radio/core') and '/tests/' not in p:
-        n=len(cmd.findall(t))
-        if n: tot[folder(p)]=tot.get(folder(p),0)+n
-print("IcomPort.Cmd calls outside radio/core (non-test):",sum(tot.values()),tot)
-seq=re.compile(r'WaitReply(NoDelay)?\(')
-w={}
-for p,t in files.items():
-    if p.startswith('radio/') and not p.startswith('radio/core') and '/tests/' not in p:
-        n=len(seq.findall(t))
-        if n: w[folder(p)]=w.get(folder(p),0)+n
-print("WaitReply calls outside radio/core (non-test):",sum(w.values()),w)
+def calls_outside_core(pattern, label):
+    found = {}
+    for p, t in files.items():
+        if p.startswith('radio/') and not p.startswith('radio/core') and '/tests/' not in p:
+            n = len(re.findall(pattern, t))
+            if n: found[folder(p)] = found.get(folder(p), 0) + n
+    print(label + " calls outside radio/core (non-test):", sum(found.values()), found)
+calls_outside_core(r'IcomPort\.Cmd', "IcomPort.Cmd")
+calls_outside_core(r'WaitReply(NoDelay)?\(', "WaitReply")

@@ -1,11 +1,15 @@
-// LuTerm receiving at full pseudo-terminal speed: a megabyte in display
-// modes 0, 2 and 3 (bytes per second taken and shown, processor time, peak
-// memory), and the processor time with the port open on a quiet line in
-// both poll modes. Each case runs in a child process of its own so that its
-// peak memory is its own. Prints figures; never fails on time.
+// LuTerm receiving at full pseudo-terminal speed: a megabyte of text and of
+// random bytes in display modes 0, 2 and 3 (bytes shown per second, UI-thread
+// processor seconds per MiB, the longest time the UI thread did not get to
+// its events during the burst, peak memory), the processor time at a paced
+// 11.5 kB/s (115200 baud), and with the port open on a quiet line in both
+// poll modes. Each case runs in a child process of its own so that its peak
+// memory is its own. Prints figures; never fails on time.
 #include <QDir>
 #include <QEventLoop>
 #include <QTimer>
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -30,7 +34,6 @@
 namespace {
 
 constexpr size_t kBytes = 1 << 20;
-constexpr double kGoal = 20 * 11520.0;  // 20 x 115200 baud
 
 double ThreadCpu()
 {
@@ -71,24 +74,69 @@ Setup Prepare(const std::string& ini)
     return s;
 }
 
-int RunReceive(CLuTermApp& app, int mode)
+// LuTerm started in a fresh directory with the settings given and COM1 open.
+bool StartOpen(CLuTermApp& app, Setup& s, const std::string& ini)
 {
-    Setup s = Prepare("RX_DispMode=" + std::to_string(mode) + "\r\nCOM_MSG=0\r\n");
+    s = Prepare(ini);
     if (!app.InitInstance())
-        return 1;
+        return false;
     app.MainFrame()->OnComOpenClose();
-    if (!ComPort.m_Open) {
-        std::printf("mode %d: port did not open\n", mode);
-        return 1;
-    }
+    if (!ComPort.m_Open)
+        std::printf("port did not open\n");
+    return ComPort.m_Open != 0;
+}
+
+int Finish(CLuTermApp& app, Setup& s)
+{
+    app.MainFrame()->OnComOpenClose();
+    app.ExitInstance();
+    close(s.master);
+    return 0;
+}
+
+std::string MakeData(bool text, unsigned seed)
+{
     std::string data(kBytes, '\0');
-    std::mt19937 rng(mode + 1);
+    std::mt19937 rng(seed);
     for (size_t i = 0; i < kBytes; ++i) {
-        if (mode == 3)
+        if (text)
             data[i] = (i % 62 == 60) ? '\r' : (i % 62 == 61) ? '\n' : static_cast<char>('A' + rng() % 26);
         else
             data[i] = static_cast<char>(rng());
     }
+    return data;
+}
+
+// Records the longest time between two ticks of a 1 ms timer while armed.
+struct EventGap {
+    QTimer timer;
+    std::chrono::steady_clock::time_point last;
+    double longest = 0;
+    EventGap()
+    {
+        timer.setTimerType(Qt::PreciseTimer);
+        timer.setInterval(1);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            const auto now = std::chrono::steady_clock::now();
+            longest = std::max(longest, std::chrono::duration<double>(now - last).count());
+            last = now;
+        });
+    }
+    void Start()
+    {
+        last = std::chrono::steady_clock::now();
+        timer.start();
+    }
+};
+
+int RunReceive(CLuTermApp& app, int mode, bool text)
+{
+    Setup s;
+    if (!StartOpen(app, s, "RX_DispMode=" + std::to_string(mode) + "\r\nCOM_MSG=0\r\nRX_MaxStr=1000000\r\n"))
+        return 1;
+    const std::string data = MakeData(text, static_cast<unsigned>(mode) + 1);
+    EventGap gap;
+    gap.Start();
     const double cpu0 = ThreadCpu();
     const auto t0 = std::chrono::steady_clock::now();
     std::thread writer([&] {
@@ -107,26 +155,65 @@ int RunReceive(CLuTermApp& app, int mode)
     }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const double cpu = ThreadCpu() - cpu0;
+    gap.timer.stop();
     writer.join();
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
-    const double rate = RxCount / wall;
-    std::printf("receive mode %d: %d bytes in %.2f s = %.0f bytes/s (%.1f x goal %.0f), "
-                "UI thread CPU %.2f s, list %u entries, peak RSS %ld kB\n",
-                mode, RxCount, wall, rate, rate / kGoal, kGoal, cpu, RxList.Count(), u.ru_maxrss);
-    app.MainFrame()->OnComOpenClose();
-    app.ExitInstance();
-    close(s.master);
-    return 0;
+    const double mib = RxCount / double(1 << 20);
+    std::printf("receive mode %d, %-6s: %7d bytes in %5.2f s = %9.0f bytes shown/s, UI thread "
+                "%.3f CPU s per MiB, longest event gap %5.1f ms, list %u entries, peak RSS %ld kB\n",
+                mode, text ? "text" : "random", RxCount, wall, RxCount / wall, mib > 0 ? cpu / mib : 0,
+                gap.longest * 1000, RxList.Count(), u.ru_maxrss);
+    return Finish(app, s);
+}
+
+// Text arriving as a 115200-baud line delivers it: 11.5 bytes a
+// millisecond, handed over every millisecond, for five seconds.
+int RunPaced(CLuTermApp& app, int mode)
+{
+    Setup s;
+    if (!StartOpen(app, s, "RX_DispMode=" + std::to_string(mode) + "\r\nCOM_MSG=0\r\nRX_MaxStr=1000000\r\n"))
+        return 1;
+    const std::string data = MakeData(mode != 2, 7);
+    const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (std::chrono::steady_clock::now() < settle)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    std::atomic<bool> stop{false};
+    std::atomic<size_t> sent{0};
+    const double cpu0 = ThreadCpu();
+    const auto t0 = std::chrono::steady_clock::now();
+    std::thread writer([&] {
+        size_t done = 0;
+        auto next = std::chrono::steady_clock::now();
+        while (!stop) {
+            next += std::chrono::milliseconds(1);
+            std::this_thread::sleep_until(next);
+            const double elapsed =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            const size_t due = std::min(data.size(), static_cast<size_t>(elapsed * 11520.0));
+            if (due > done && ::write(s.master, data.data() + done, due - done) > 0)
+                done = due;
+            sent = done;
+        }
+    });
+    QEventLoop loop;
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    loop.exec();
+    stop = true;
+    writer.join();
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double cpu = ThreadCpu() - cpu0;
+    std::printf("paced 11.5 kB/s, mode %d, %-6s: %zu bytes sent, %d shown in %.1f s, UI thread CPU "
+                "%.3f s = %.2f%% of a core (goal < 1%%)\n",
+                mode, mode != 2 ? "text" : "random", sent.load(), RxCount, wall, cpu,
+                100 * cpu / wall);
+    return Finish(app, s);
 }
 
 int RunQuiet(CLuTermApp& app, int pollMode)
 {
-    Setup s = Prepare("COM_POLL_MODE=" + std::to_string(pollMode) + "\r\nCOM_MSG=0\r\n");
-    if (!app.InitInstance())
-        return 1;
-    app.MainFrame()->OnComOpenClose();
-    if (!ComPort.m_Open)
+    Setup s;
+    if (!StartOpen(app, s, "COM_POLL_MODE=" + std::to_string(pollMode) + "\r\nCOM_MSG=0\r\n"))
         return 1;
     // Let start-up settle, then measure five quiet seconds.
     const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
@@ -147,10 +234,7 @@ int RunQuiet(CLuTermApp& app, int pollMode)
                 "peak RSS %ld kB (the program without received data)\n",
                 pollMode ? "interval (10 ms)" : "continuous", cpu, wall, 100 * cpu / wall,
                 u.ru_maxrss);
-    app.MainFrame()->OnComOpenClose();
-    app.ExitInstance();
-    close(s.master);
-    return 0;
+    return Finish(app, s);
 }
 
 }  // namespace
@@ -165,15 +249,24 @@ int main(int argc, char** argv)
         char* qargv[] = {argv[0], nullptr};
         CLuTermApp app(qargc, qargv);
         const int arg = std::atoi(argv[2]);
-        return std::string(argv[1]) == "receive" ? RunReceive(app, arg) : RunQuiet(app, arg);
+        const std::string what = argv[1];
+        if (what == "receive")
+            return RunReceive(app, arg, argc >= 4 && std::string(argv[3]) == "text");
+        if (what == "paced")
+            return RunPaced(app, arg);
+        return RunQuiet(app, arg);
     }
-    const char* cases[][2] = {{"receive", "0"}, {"receive", "2"}, {"receive", "3"},
-                              {"quiet", "0"}, {"quiet", "1"}};
+    const char* cases[][3] = {
+        {"receive", "0", "text"}, {"receive", "0", "random"}, {"receive", "2", "text"},
+        {"receive", "2", "random"}, {"receive", "3", "text"}, {"receive", "3", "random"},
+        {"paced", "0", ""}, {"paced", "2", ""}, {"paced", "3", ""},
+        {"quiet", "0", ""}, {"quiet", "1", ""},
+    };
     for (const auto& c : cases) {
         std::fflush(stdout);
         const pid_t pid = fork();
         if (pid == 0) {
-            execl("/proc/self/exe", argv[0], c[0], c[1], static_cast<char*>(nullptr));
+            execl("/proc/self/exe", argv[0], c[0], c[1], c[2], static_cast<char*>(nullptr));
             _exit(127);
         }
         int status = 0;

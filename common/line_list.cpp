@@ -1,6 +1,7 @@
 // The packed line list.
 #include "common/line_list.h"
 
+#include <algorithm>
 #include <limits>
 
 void LineList::Append(std::string_view line)
@@ -12,6 +13,25 @@ void LineList::Append(std::string_view line)
         return;
     m_Text.append(line);
     m_Ends.push_back(static_cast<uint32_t>(m_Text.size()));
+}
+
+void LineList::AppendPieces(std::string_view text, size_t pieceLen)
+{
+    if (pieceLen == 0)
+        return;
+    const size_t lines = (text.size() + pieceLen - 1) / pieceLen;
+    if (text.size() > std::numeric_limits<uint32_t>::max() - m_Text.size() ||
+        lines > std::numeric_limits<uint32_t>::max() - m_Ends.size()) {
+        for (size_t at = 0; at < text.size(); at += pieceLen)
+            Append(text.substr(at, pieceLen));  // up to the limit, one by one
+        return;
+    }
+    size_t end = m_Text.size();
+    m_Text.append(text);
+    for (size_t k = 0; k < lines; ++k) {
+        end = std::min(end + pieceLen, m_Text.size());
+        m_Ends.push_back(static_cast<uint32_t>(end));
+    }
 }
 
 std::string_view LineList::At(uint32_t pos) const

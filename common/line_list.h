@@ -11,6 +11,9 @@
 class LineList {
 public:
     void Append(std::string_view line);
+    // Appends text cut into lines of pieceLen characters each (a shorter
+    // rest is a line of its own): what Append of each piece would give.
+    void AppendPieces(std::string_view text, size_t pieceLen);
     uint32_t Count() const { return static_cast<uint32_t>(m_Ends.size()); }
     // Line pos, 1..Count(); the view stays valid until the list changes.
     std::string_view At(uint32_t pos) const;

@@ -142,6 +142,15 @@ bool StdioFile::WriteString(const char* text)
     return WriteBytes(text, std::strlen(text));
 }
 
+bool StdioFile::Flush()
+{
+    if (!m_File)
+        return false;
+    if (std::fflush(m_File) != 0)
+        m_Failed = true;
+    return !m_Failed;
+}
+
 bool StdioFile::Close()
 {
     if (!m_File)

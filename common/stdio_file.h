@@ -32,6 +32,9 @@ public:
     // Writes the text; in text mode each LF goes out as CR LF.
     bool WriteString(const char* text);
     bool WriteBytes(const void* data, size_t n);  // text mode: LF as CR LF too
+    // Hands what is buffered to the system (no wait for the disk), so a
+    // program that ends abruptly leaves it in the file.
+    bool Flush();
     bool Close();   // false if a write failed on the way
 
 private:

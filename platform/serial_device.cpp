@@ -9,12 +9,19 @@
 //
 // A call that fails because the device went away (EIO, ENXIO, ENODEV, a
 // hang-up) marks the device gone; failureText() then says why.
+//
+// Input is taken from the driver in blocks into the device's own buffer
+// and handed out from there: a reader of single bytes costs no system call
+// per byte. The queue count includes the held bytes, a purge of the input
+// drops them.
 #include "platform/serial_device.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include <fcntl.h>
 #include <linux/serial.h>
@@ -145,6 +152,7 @@ public:
         int rc = ::close(fd_);
         fd_ = -1;
         lock_.release();
+        dropHeld();
         return rc == 0;
     }
 
@@ -311,8 +319,10 @@ public:
         bool ok = true;
         if (flags & (PurgeTxAbort | PurgeTxClear))
             ok = (tcflush(fd_, TCOFLUSH) == 0 || failedWith(errno)) && ok;
-        if (flags & (PurgeRxAbort | PurgeRxClear))
+        if (flags & (PurgeRxAbort | PurgeRxClear)) {
+            dropHeld();
             ok = (tcflush(fd_, TCIFLUSH) == 0 || failedWith(errno)) && ok;
+        }
         return ok;
     }
 
@@ -334,12 +344,17 @@ public:
         }
         if (status) {
             int in = 0, out = 0;
-            if (ioctl(fd_, FIONREAD, &in) != 0)
-                return failedWith(errno);
+            // A failed count with input held: the held bytes are read
+            // first, the failure shows once they are gone.
+            if (ioctl(fd_, FIONREAD, &in) != 0) {
+                if (held() == 0)
+                    return failedWith(errno);
+                in = 0;
+            }
             if (ioctl(fd_, TIOCOUTQ, &out) != 0)
                 out = 0;
             QueueStatus q;
-            q.inQueue = uint32_t(in < 0 ? 0 : in);
+            q.inQueue = uint32_t(in < 0 ? 0 : in) + uint32_t(held());
             q.outQueue = uint32_t(out < 0 ? 0 : out);
             // Polled once or twice for every byte received: the flow
             // settings are known from setState, the lines are read only
@@ -420,6 +435,8 @@ public:
             return -1;
         if (n == 0)
             return 0;
+        if (held() >= size_t(n))
+            return takeHeld(buf, n);  // the common case: no time-out to follow
         const Timeouts& to = timeouts_;
         const bool immediate = to.readInterval == kMaxDword && to.readTotalMultiplier == 0 &&
                                to.readTotalConstant == 0;
@@ -436,11 +453,12 @@ public:
         const bool useInterval = to.readInterval != 0 && to.readInterval != kMaxDword;
         const int64_t start = NowMs();
 
-        int got = 0;
+        // The held bytes first, then the driver's.
+        int got = takeHeld(buf, n);
         for (;;) {
-            ssize_t r = ::read(fd_, buf + got, size_t(n - got));
+            ssize_t r = fillHeld();
             if (r > 0) {
-                got += int(r);
+                got += takeHeld(buf + got, n - got);
                 if (got == n || immediate || firstByte)
                     return got;
                 continue;
@@ -452,7 +470,7 @@ public:
                 return got > 0 ? got : -1;
             }
             // Nothing more there right now.
-            if (immediate)
+            if (immediate || (firstByte && got > 0))
                 return got;
             int64_t wait = -1;
             if (total >= 0) {
@@ -479,6 +497,34 @@ public:
                 return got > 0 ? got : -1;
             }
         }
+    }
+
+    int peekInput(const uint8_t** data) override
+    {
+        *data = nullptr;
+        if (fd_ < 0)
+            return -1;
+        if (held() == 0) {
+            ssize_t r;
+            do
+                r = fillHeld();
+            while (r < 0 && errno == EINTR);
+            if (r < 0 && errno != EAGAIN) {
+                failedWith(errno);
+                return -1;
+            }
+        }
+        *data = rxBuf_.data() + rxHead_;
+        return int(held());
+    }
+
+    void consumeInput(int n) override
+    {
+        if (n <= 0)
+            return;
+        rxHead_ += std::min(size_t(n), held());
+        if (rxHead_ == rxTail_)
+            rxHead_ = rxTail_ = 0;
     }
 
     int write(const uint8_t* buf, int n) override
@@ -571,6 +617,39 @@ public:
     int pollFd() const override { return fd_; }
 
 private:
+    // Input held by the device: rxBuf_[rxHead_, rxTail_).
+    size_t held() const { return rxTail_ - rxHead_; }
+    void dropHeld() { rxHead_ = rxTail_ = 0; }
+
+    // Copies up to n held bytes to dst and takes them; returns the count.
+    int takeHeld(uint8_t* dst, int n)
+    {
+        const size_t k = std::min(size_t(n), held());
+        if (k == 0)
+            return 0;
+        std::memcpy(dst, rxBuf_.data() + rxHead_, k);
+        consumeInput(int(k));
+        return int(k);
+    }
+
+    // One read of the driver's input into the free end of the buffer: the
+    // count read, 0 at the end of the data, -1 with errno (EAGAIN: nothing
+    // there).
+    ssize_t fillHeld()
+    {
+        if (rxBuf_.empty())
+            rxBuf_.resize(kRxBlock);
+        if (rxHead_ > 0 && rxTail_ == rxBuf_.size()) {
+            std::memmove(rxBuf_.data(), rxBuf_.data() + rxHead_, held());
+            rxTail_ -= rxHead_;
+            rxHead_ = 0;
+        }
+        const ssize_t r = ::read(fd_, rxBuf_.data() + rxTail_, rxBuf_.size() - rxTail_);
+        if (r > 0)
+            rxTail_ += size_t(r);
+        return r;
+    }
+
     // Modem lines, all off where the device has none.
     int readLines() const
     {
@@ -679,6 +758,11 @@ private:
     UucpLock lock_;
     std::string failure_;  // why the last open failed, or why the device is gone
     bool gone_ = false;
+    // Received input taken from the driver, not yet read.
+    static constexpr size_t kRxBlock = 64 * 1024;
+    std::vector<uint8_t> rxBuf_;
+    size_t rxHead_ = 0;
+    size_t rxTail_ = 0;
 };
 
 SerialDeviceFactory& Factory()

@@ -61,7 +61,7 @@ enum LineError : uint32_t {
 };
 
 struct QueueStatus {
-    uint32_t inQueue = 0;   // bytes waiting to be read
+    uint32_t inQueue = 0;   // bytes waiting to be read (the driver's and those the device holds)
     uint32_t outQueue = 0;  // bytes written but not yet sent
     bool ctsHold = false;   // output held for CTS
     bool dsrHold = false;   // output held for DSR
@@ -122,6 +122,19 @@ public:
     // Reads up to n bytes within the read time-outs; returns the count (0 on
     // time-out) or -1 on failure.
     virtual int read(uint8_t* buf, int n) = 0;
+    // Input the device has already taken from the driver and holds for the
+    // next reads, shown without taking it: *data points at the held bytes
+    // (valid until the next call on the device), the result is their count.
+    // A device that holds nothing fetches what the driver has first. 0: no
+    // held input (a device without a buffer of its own always answers 0;
+    // read() takes its bytes), -1 on failure.
+    virtual int peekInput(const uint8_t** data)
+    {
+        *data = nullptr;
+        return 0;
+    }
+    // Takes the first n bytes that peekInput showed, as a read of them would.
+    virtual void consumeInput(int n) {}
     // Writes n bytes within the write time-outs; returns the count written
     // or -1 on failure.
     virtual int write(const uint8_t* buf, int n) = 0;

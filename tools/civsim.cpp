@@ -248,10 +248,14 @@ struct Bus::Impl {
                 return ok();
             }
             case 0x15:
-                if (n == 1 && p[0] == 0x01) return Frame(r, to, {0x15, 0x01}, {static_cast<uint8_t>(r.sqlOpen ? 1 : 0)});
+                if (n == 1 && p[0] == 0x01) {
+                    const bool open = r.sqlOpen || r.sqlOpenAt.count(r.freqHz) > 0;
+                    return Frame(r, to, {0x15, 0x01}, {static_cast<uint8_t>(open ? 1 : 0)});
+                }
                 if (n == 1 && p[0] == 0x02) {
                     std::vector<uint8_t> d;
-                    PutLevel(d, r.smeter);
+                    const auto at = r.smeterAt.find(r.freqHz);
+                    PutLevel(d, at != r.smeterAt.end() ? at->second : r.smeter);
                     return Frame(r, to, {0x15, 0x02}, d);
                 }
                 return ng();

@@ -67,6 +67,8 @@ struct Radio {
     std::map<uint16_t, int> settings;  // 1A 05 hh ll values by hh << 8 | ll
     int sqlOpen = 0;              // 15 01
     int smeter = 0;               // 15 02, 0..255
+    std::set<uint64_t> sqlOpenAt;     // frequencies at which the squelch is open (as well as sqlOpen)
+    std::map<uint64_t, int> smeterAt; // S-meter by frequency (smeter elsewhere)
     int ant = 0, att = 0, preamp = 0, agc = 2, dup = 0x10, step = 2, nb = 0, nr = 0, anf = 0;
     int vfoB = 0, memMode = 0, bank = 1, channel = 1;
     int vfoEqualCount = 0, vfoToMemCount = 0;

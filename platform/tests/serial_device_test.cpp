@@ -4,10 +4,12 @@
 // A pseudo-terminal keeps the baud rate, CSTOPB, PARODD, CMSPAR, CRTSCTS and
 // the input flags, but always reports CS8 and clears PARENB, so data bits and
 // "parity on" cannot be read back here; it has no modem lines and no break.
+#include "fake_serial.h"  // tests/support
 #include "platform/serial_device.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -296,6 +298,75 @@ TEST_F(SerialPty, QueueCountsAndPurge)
     EXPECT_EQ(WaitInQueue(1), 1u);
     ASSERT_EQ(dev_->read(&b, 1), 1);
     EXPECT_EQ(b, 42);
+}
+
+// Input is taken from the driver in blocks and held by the device: the
+// queue count, peek, reads and purges see held and driver bytes as one queue.
+TEST_F(SerialPty, HeldInputIsPartOfTheQueue)
+{
+    ASSERT_TRUE(dev_->setState(Make(9600, 8, Parity::None, StopBits::One)));
+    Immediate();
+    std::vector<uint8_t> sent(300);
+    for (size_t i = 0; i < sent.size(); ++i)
+        sent[i] = uint8_t(i * 7);
+    MasterWrite(sent);
+    ASSERT_EQ(WaitInQueue(300), 300u);
+
+    // One byte read: the rest is held, and still counted.
+    uint8_t b = 0;
+    ASSERT_EQ(dev_->read(&b, 1), 1);
+    EXPECT_EQ(b, sent[0]);
+    const uint8_t* data = nullptr;
+    ASSERT_EQ(dev_->peekInput(&data), 299);
+    EXPECT_TRUE(std::equal(data, data + 299, sent.begin() + 1));
+    dev_->consumeInput(9);
+    uint32_t errors = 0;
+    QueueStatus q;
+    ASSERT_TRUE(dev_->clearError(errors, &q));
+    EXPECT_EQ(q.inQueue, 290u);
+
+    // New input behind the held bytes: counted together, read in order.
+    MasterWrite({1, 2, 3});
+    EXPECT_EQ(WaitInQueue(293), 293u);
+    std::vector<uint8_t> got(292);
+    ASSERT_EQ(dev_->read(got.data(), int(got.size())), 292);
+    EXPECT_TRUE(std::equal(got.begin(), got.begin() + 290, sent.begin() + 10));
+    EXPECT_EQ(got[290], 1);
+    EXPECT_EQ(got[291], 2);
+    ASSERT_EQ(dev_->peekInput(&data), 1);
+    EXPECT_EQ(data[0], 3);
+    ASSERT_EQ(dev_->read(&b, 1), 1);
+    EXPECT_EQ(b, 3);
+
+    // A purge of either kind on the receive side drops what is held.
+    for (unsigned flag : {unsigned(PurgeRxAbort), unsigned(PurgeRxClear)}) {
+        MasterWrite({4, 5, 6});
+        EXPECT_EQ(WaitInQueue(3), 3u);
+        ASSERT_EQ(dev_->read(&b, 1), 1);
+        ASSERT_TRUE(dev_->purge(flag));
+        ASSERT_TRUE(dev_->clearError(errors, &q));
+        EXPECT_EQ(q.inQueue, 0u) << flag;
+        EXPECT_EQ(dev_->read(&b, 1), 0);
+        EXPECT_EQ(dev_->peekInput(&data), 0);
+    }
+    // A purge of the transmit side leaves the input alone.
+    MasterWrite({7, 8});
+    EXPECT_EQ(WaitInQueue(2), 2u);
+    ASSERT_EQ(dev_->read(&b, 1), 1);
+    ASSERT_TRUE(dev_->purge(PurgeTxAbort | PurgeTxClear));
+    ASSERT_EQ(dev_->read(&b, 1), 1);
+    EXPECT_EQ(b, 8);
+
+    // Closed: nothing held is left for the next open.
+    MasterWrite({9, 10});
+    EXPECT_EQ(WaitInQueue(2), 2u);
+    ASSERT_EQ(dev_->read(&b, 1), 1);
+    ASSERT_TRUE(dev_->close());
+    EXPECT_EQ(dev_->peekInput(&data), -1);
+    ASSERT_TRUE(dev_->open(slave_));
+    Immediate();
+    ASSERT_TRUE(dev_->clearError(errors, &q));
+    EXPECT_EQ(q.inQueue, 0u);
 }
 
 TEST_F(SerialPty, ReadTimeouts)
@@ -694,33 +765,10 @@ TEST(SerialDevice, ClosedOrMissingDeviceFails)
     EXPECT_FALSE(dev->close());
 }
 
-class FakeDevice : public SerialDevice {
-public:
-    bool open(const std::string&) override { return true; }
-    bool isOpen() const override { return true; }
-    bool close() override { return true; }
-    bool saveState() override { return true; }
-    bool restoreState() override { return true; }
-    bool getState(LineSettings&) override { return true; }
-    bool setState(const LineSettings&) override { return true; }
-    bool setupQueues(uint32_t, uint32_t) override { return true; }
-    bool getTimeouts(Timeouts&) override { return true; }
-    bool setTimeouts(const Timeouts&) override { return true; }
-    bool purge(unsigned) override { return true; }
-    bool clearError(uint32_t&, QueueStatus*) override { return true; }
-    bool escape(Escape) override { return true; }
-    bool modemStatus(uint32_t&) override { return true; }
-    bool transmitChar(uint8_t) override { return true; }
-    int read(uint8_t*, int) override { return 0; }
-    int write(const uint8_t*, int n) override { return n; }
-    bool flush() override { return true; }
-    int pollFd() const override { return 99; }
-};
-
 TEST(SerialDevice, FactorySeam)
 {
-    SetSerialDeviceFactory([] { return std::make_unique<FakeDevice>(); });
-    EXPECT_EQ(CreateSerialDevice()->pollFd(), 99);
+    SetSerialDeviceFactory([] { return std::make_unique<FakeSerialDevice>(std::make_shared<FakeSerialState>()); });
+    EXPECT_NE(dynamic_cast<FakeSerialDevice*>(CreateSerialDevice().get()), nullptr);
     SetSerialDeviceFactory({});
     EXPECT_EQ(CreateSerialDevice()->pollFd(), -1);
 }

@@ -51,8 +51,8 @@ void PostToPollTarget(QEvent::Type type) {
 
 bool Stands(int r) {
     switch (r) {
-        case 3: case 4: case 20: case 21: case 22: case 26:
-        case 250: case 251: case 252: case -100: case -101:
+        case RK_FREQ: case RK_MODE: case RK_LEVEL: case RK_SQL: case RK_SMETER: case RK_MEMORY:
+        case RK_FA: case RK_FB: case RK_FC: case RK_FOREIGN: case RK_ECHO:
             return true;
         default:
             return false;
@@ -115,46 +115,46 @@ int CIcomComPort::AwaitReply(int kind) {
     for (;;) {
         int raw = ReceiveFrame();
         if (raw == RK_FA) m_AwaitRefused = true;
-        int r = Stands(raw) ? raw : -3;
+        int r = Stands(raw) ? raw : RK_TIMEOUT;
         uint32_t elapsed = plat::TickCount() - start;
         if (elapsed > kReplyLimitMs) break;
-        if (r == kind && r != -3) return r;
-        if (raw == -1) {
+        if (r == kind && r != RK_TIMEOUT) return r;
+        if (raw == RK_NOTHING) {
             int left = static_cast<int>(kReplyLimitMs) - static_cast<int>(elapsed) + 1;
             WaitInput(left > 0 ? left : 1);
         }
     }
     TimedNotice(CivMsgCaption, CivMsgRadioOff, 1000, 0, 0, 500, 100);
-    return -3;
+    return RK_TIMEOUT;
 }
 
 int CIcomComPort::PollOnce() {
     AwaitHold hold(ExchangeBusy, false);
     int r = ReceiveFrame();
     switch (r) {
-        case 3:
+        case RK_FREQ:
             PostToPollTarget(UM_DIGITS_REDRAW);
             break;
-        case 4:
-        case 21:
+        case RK_MODE:
+        case RK_SQL:
             StatusLineNo = 1;
             PostToPollTarget(UM_STATUSLINE_REDRAW);
             break;
-        case 22:
+        case RK_SMETER:
             SMeterText(SMeterRaw, SMeterMode == 1 ? 1 : 0);
             StatusLineNo = 1;
             PostToPollTarget(UM_STATUSLINE_REDRAW);
             break;
-        case 250:
+        case RK_FA:
             if (ConfirmationOn) TimedNotice(CivMsgCaption, "Data NOT OK", 300, 0, 0, 200, 150);
             break;
-        case 251:
+        case RK_FB:
             if (ConfirmationOn) TimedNotice(CivMsgCaption, "Data OK", 300, 0, 0, 200, 150);
             break;
-        case 252:
+        case RK_FC:
             TimedNotice(CivMsgCaption, "Collision on ICOM-Bus", 300, 0, 0, 200, 150);
             break;
-        case -3:
+        case RK_TIMEOUT:
             TimedNotice(CivMsgCaption, CivMsgRadioOff, 300, 0, 0, 500, 100);
             break;
         default:

@@ -15,6 +15,9 @@ class REMOTE_Dlg;
 class RemDisp;
 class RemWin;
 class EXTENDED_Dlg;
+class SCAN_Dlg;
+class ScanDisp;
+class ScanView;
 
 // The fences of the main frame: 1 while the Remote dialog (set by the dialog
 // at its start, cleared when it is gone) or the scan dialog is open.
@@ -40,3 +43,16 @@ void OpenRemoteDialog(QWidget* owner);
 // The main window closes: the frequency list window goes, and the display
 // while the Remote dialog is open.
 void CloseRemoteWindowsOnExit();
+
+// The open scan windows; null while closed.
+extern SCAN_Dlg* TheScanDlg;        // the scan dialog
+extern ScanDisp* TheScanDisp;       // its "DISPLAY" window
+extern ScanView* TheScanView;       // the view inside it
+
+// Implemented by the scan windows (radio/scan/scan_dlg.cpp).
+// Creates the scan dialog owned by owner (TheScanDlg), which opens the port
+// and its display, and shows it.
+void OpenScanDialog(QWidget* owner);
+// The main window closes: the scan display goes while the scan dialog is
+// open.
+void CloseScanWindowsOnExit();

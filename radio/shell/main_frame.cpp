@@ -124,6 +124,8 @@ CMainFrame::CMainFrame() : QMainWindow(nullptr) {
     TheRemoteDlg = nullptr;
     TheRemDisp = nullptr;
     TheRemWin = nullptr;
+    TheScanDlg = nullptr;
+    TheScanDisp = nullptr;
     PollTarget = nullptr;
     LoadIniFile();
     PadNameTables();
@@ -342,6 +344,7 @@ void CMainFrame::closeEvent(QCloseEvent* e) {
         return;
     }
     CloseRemoteWindowsOnExit();
+    CloseScanWindowsOnExit();
     if (ActiveMsgWin)
         delete ActiveMsgWin;  // its destructor clears the pointer; the waiting ShowMsgWin sees it gone
     CaptureWindowRect();
@@ -399,24 +402,39 @@ void CMainFrame::OnExit() {
     close();
 }
 
-void CMainFrame::OnRemote() {
-    if (Fenced() || MemoryRunBusy)
-        return;
+bool CMainFrame::PortAvailableForDialog() {
     Invalidate();
     TestComPort(COM_PORT);
     if (COM_PORT < 0 || COM_PORT >= 20 || ComPortAvailable[COM_PORT] == 0) {
         MsgBox(kCaption, "Selected COM-Port is NOT available", 3);
-        return;
+        return false;
     }
+    return true;
+}
+
+void CMainFrame::NoteClientCorner() {
     CaptureWindowRect();
     MainClientLeft = m_ClientRect.left;
     MainClientTop = m_ClientRect.top;
+}
+
+void CMainFrame::OnRemote() {
+    if (Fenced() || MemoryRunBusy || !PortAvailableForDialog())
+        return;
+    NoteClientCorner();
     OpenRemoteDialog(this);
 }
 
 void CMainFrame::OnScan() {
-    if (Fenced() || MemoryRunBusy)
+    if (Fenced() || MemoryRunBusy || !PortAvailableForDialog())
         return;
+    // The scan works on the selected radio's record.
+    if (RadioSelection < 0 || RadioSelection > 3) {
+        MsgBox(kCaption, "Configure/Select a Radio", 3);
+        return;
+    }
+    NoteClientCorner();
+    OpenScanDialog(this);
 }
 
 void CMainFrame::OnComSettings() {
@@ -599,6 +617,12 @@ void CLuICOMApp::OnPortReadable() {
             m_Notifier->setEnabled(false);
         QTimer::singleShot(stuck ? 50 : 5, this, [this] { m_Backoff = false; });
     }
-    // Bytes still waiting keep the descriptor readable: the loop comes back
-    // for the next frame as soon as its queue is empty again.
+    // Bytes still waiting in the driver keep the descriptor readable; those
+    // the device already holds do not, so the next frame is looked for at
+    // once while any wait.
+    if (m_LastPoll != RK_NOTHING && PollWanted() && IcomPort.WaitInput(0))
+        QTimer::singleShot(0, this, [this] {
+            if (PollWanted())
+                OnPortReadable();
+        });
 }

@@ -123,6 +123,11 @@ private:
                         const QKeySequence& key, void (CMainFrame::*handler)());
     void Invalidate();
     void ShowPane();
+    // The Remote and scan dialogs' start: the configured port probed (its
+    // box when it is not available), then the client corner noted for
+    // their popups.
+    bool PortAvailableForDialog();
+    void NoteClientCorner();
     void CloseIfAskedDuringRun();
 
     CMainClient* m_Client;

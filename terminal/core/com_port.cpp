@@ -316,6 +316,37 @@ int CComPort::ReadByte()
     return b;
 }
 
+int CComPort::PeekInput(const uint8_t** data)
+{
+    *data = nullptr;
+    m_PeekTaken = false;
+    plat::QueueStatus status;
+    ClearErrors(status);
+    if (status.inQueue == 0)
+        return -1;
+    const int n = m_hCom->peekInput(data);
+    if (n > 0)
+        return n;
+    if (n == 0 && m_hCom->read(&m_TakenByte, 1) == 1) {
+        *data = &m_TakenByte;
+        m_PeekTaken = true;
+        return 1;
+    }
+    *data = nullptr;
+    ReportError(7, "CHAR");
+    return -3;
+}
+
+void CComPort::TakeInput(int n)
+{
+    if (m_PeekTaken) {
+        m_PeekTaken = false;
+        return;
+    }
+    if (m_hCom && n > 0)
+        m_hCom->consumeInput(n);
+}
+
 int CComPort::WaitClearToSend(int32_t show)
 {
     if (!m_hCom)

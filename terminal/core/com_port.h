@@ -42,6 +42,13 @@ public:
     int BytesWaiting();
     // 0..255 the byte, -1 input queue empty, -3 read failed.
     int ReadByte();
+    // The bytes the next ReadByte calls would return, shown without taking
+    // them, for a reader that handles a block at a time: one ClearCommError
+    // (flags reported) for the whole block. *data stays valid until the next
+    // call on the port. The count (> 0), -1 input queue empty, -3 read failed.
+    int PeekInput(const uint8_t** data);
+    // Takes the first n bytes PeekInput showed, as n ReadByte calls would.
+    void TakeInput(int n);
     // 0 the byte may be sent (also when no port is held), 1 do not send.
     int WaitClearToSend(int32_t show);
     // Sends the byte ahead of the output queue. 1, or -3.
@@ -92,6 +99,10 @@ private:
     bool ClearErrors(plat::QueueStatus& status);  // clearError, flags reported
     void CheckGone();     // notes a device that went away, with a line on stderr
     bool MayReport();     // false for the boxes after the first one of a gone device
+    // A device that holds no input of its own gives PeekInput one byte
+    // through read(), taken at once.
+    uint8_t m_TakenByte = 0;
+    bool m_PeekTaken = false;
     int Purge(unsigned abortFlag, unsigned clearFlag, const char* step);
     void Escape(plat::Escape e, int op, const char* step);
 };

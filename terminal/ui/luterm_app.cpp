@@ -20,6 +20,7 @@
 
 namespace {
 constexpr int kLinePollMs = 10;      // modem lines and queue, between input notifications
+constexpr int kTrickleBytes = 1024;  // a pass smaller than this waits for the line timer
 constexpr int kRecentFiles = 4;
 
 // The command line as one text, the way the system hands it to a program:
@@ -46,6 +47,9 @@ CLuTermApp::CLuTermApp(int& argc, char** argv) : QApplication(argc, argv)
     setApplicationName(QStringLiteral("LuTerm"));
     m_lineTimer.setInterval(kLinePollMs);
     connect(&m_lineTimer, &QTimer::timeout, this, [this] { IdlePass(false); });
+    m_nextPass.setSingleShot(true);
+    m_nextPass.setInterval(0);
+    connect(&m_nextPass, &QTimer::timeout, this, [this] { IdlePass(false); });
 }
 
 CLuTermApp::~CLuTermApp()
@@ -111,6 +115,7 @@ bool CLuTermApp::InitInstance()
 int CLuTermApp::ExitInstance()
 {
     m_lineTimer.stop();
+    m_nextPass.stop();
     delete m_rxNotifier;
     m_rxNotifier = nullptr;
     delete m_pMainWnd;  // its destructor saves the settings
@@ -152,16 +157,26 @@ void CLuTermApp::IdlePass(bool fromNotifier)
     }
     bool bytes = false;
     OnIdle(0, &bytes);
+    // A receive pass that stopped short of the end is followed at once:
+    // the bytes it left may all be held by the device, which the input
+    // notification does not see.
+    if (bytes && TheRxView && TheRxView->InputLeft() && ComPort.m_Open)
+        m_nextPass.start();
     if (!m_rxNotifier)
         return;
-    if (fromNotifier && !bytes)
+    // Input that trickles in (a real line) is taken once a line-timer
+    // period, not in a pass for every few bytes.
+    const bool trickle = bytes && TheRxView && !TheRxView->InputLeft() &&
+                         TheRxView->LastPassBytes() < kTrickleBytes;
+    if (fromNotifier && (!bytes || trickle))
         m_rxNotifier->setEnabled(false);  // readable without data (hang-up): wait for the timer
-    else if (!fromNotifier && !m_rxNotifier->isEnabled())
+    else if (!fromNotifier && !trickle && !m_rxNotifier->isEnabled())
         m_rxNotifier->setEnabled(true);
 }
 
 void CLuTermApp::UpdateIdlePolling()
 {
+    m_nextPass.stop();
     delete m_rxNotifier;
     m_rxNotifier = nullptr;
     m_idleDeferred = false;

@@ -47,4 +47,5 @@ private:
     bool m_idleDeferred = false;
     QSocketNotifier* m_rxNotifier = nullptr;
     QTimer m_lineTimer;
+    QTimer m_nextPass;  // the pass after one that stopped short
 };

@@ -7,6 +7,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cstdio>
+#include <chrono>
 #include <cstdlib>
 
 #include "common/msg.h"
@@ -40,6 +41,9 @@ CRxView::CRxView(QWidget* parent) : CTermView(parent)
     RxFont = MakeTermFont(RX_Font);
     setFocusPolicy(Qt::StrongFocus);
     setObjectName(QStringLiteral("CRxView"));
+    m_nextPass.setSingleShot(true);
+    m_nextPass.setInterval(0);
+    connect(&m_nextPass, &QTimer::timeout, this, [this] { PollTick(); });
 }
 
 CRxView::~CRxView()
@@ -90,10 +94,6 @@ void CRxView::SetupMetrics()
         m_glyphAscent = fm.ascent();
         for (QImage& g : m_glyphs)
             g = QImage();
-        for (QImage& g : m_decCells)
-            g = QImage();
-        for (QImage& g : m_hexCells)
-            g = QImage();
     }
 }
 
@@ -127,110 +127,261 @@ void CRxView::DrawBytes(QPainter& p, int x, int y, std::string_view bytes)
     }
 }
 
-void CRxView::DrawCell(QPainter& p, int x, int y, std::string_view cell, uint8_t b, bool dec)
+namespace {
+
+// A pass ends after this much work, so that keys, menus and the screen keep
+// their turn during a burst; the next pass follows at once.
+constexpr int kPassBytes = 32 * 1024;
+constexpr std::chrono::milliseconds kPassTime(4);
+
+// The cell of mode 1 ("A(065)") or mode 2 ("A(41)") for byte b; returns its length.
+int FormatCell(char* cell, uint8_t b, bool dec)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    int k = 0;
+    cell[k++] = b == 0 ? ' ' : static_cast<char>(b);
+    cell[k++] = '(';
+    if (dec) {
+        cell[k++] = static_cast<char>('0' + b / 100);
+        cell[k++] = static_cast<char>('0' + b / 10 % 10);
+        cell[k++] = static_cast<char>('0' + b % 10);
+    } else {
+        cell[k++] = kHex[b >> 4];
+        cell[k++] = kHex[b & 15];
+    }
+    cell[k++] = ')';
+    cell[k] = '\0';
+    return k;
+}
+
+}  // namespace
+
+// Characters and cells of a pass are collected along their row and drawn
+// together: before the row or the place changes, before a scroll or a
+// question, and at the end of every block read. text holds entries of
+// entryLen characters each, drawn one after the other from x.
+void CRxView::QueueText(int x, int y, const char* text, int len, int entryLen)
 {
     if (DrawTrace)
-        DrawTrace->push_back({x, y, std::string(cell)});
-    QImage& img = dec ? m_decCells[b] : m_hexCells[b];
-    if (img.isNull()) {
-        img = QImage(m_glyphW * static_cast<int>(cell.size()), m_glyphH, QImage::Format_RGB32);
-        QPainter ip(&img);
-        int gx = 0;
-        for (char c : cell) {
-            ip.drawImage(gx, 0, Glyph(static_cast<uint8_t>(c)));
-            gx += m_glyphW;
-        }
+        for (int at = 0; at < len; at += entryLen)
+            DrawTrace->push_back({x + at * m_glyphW, y,
+                                  std::string(text + at, static_cast<size_t>(std::min(entryLen, len - at)))});
+    if (!m_run.empty() &&
+        (y != m_runY || x != m_runX + static_cast<int>(m_run.size()) * m_glyphW))
+        FlushRun();
+    if (m_run.empty()) {
+        m_runX = x;
+        m_runY = y;
     }
-    p.drawImage(x, y, img);
+    m_run.append(text, static_cast<size_t>(len));
+}
+
+// The queued glyphs, copied row by row into the client area: the pixels of
+// drawing each glyph image at its place.
+void CRxView::FlushRun()
+{
+    if (m_run.empty())
+        return;
+    const int right = Surface().width();
+    const int gw = m_glyphW;
+    m_runGlyphs.clear();
+    int x = m_runX;
+    int firstX = 0;
+    for (char c : m_run) {
+        if (x >= right)
+            break;
+        if (x + gw > 0) {
+            if (m_runGlyphs.empty())
+                firstX = x;
+            m_runGlyphs.push_back(&Glyph(static_cast<uint8_t>(c)));
+        }
+        x += gw;
+    }
+    m_run.clear();
+    if (m_runGlyphs.empty())
+        return;
+    Painted(QRect(firstX, m_runY, static_cast<int>(m_runGlyphs.size()) * gw, m_glyphH));
+    // Glyphs cut by the left or right edge go through the general copy.
+    size_t from = 0, to = m_runGlyphs.size();
+    if (firstX < 0)
+        BlitOpaque(*m_runGlyphs[from++], firstX, m_runY);
+    const int lastX = firstX + static_cast<int>(to - 1) * gw;
+    if (to > from && lastX + gw > right)
+        BlitOpaque(*m_runGlyphs[--to], lastX, m_runY);
+    if (from < to)
+        BlitRow(m_runGlyphs.data() + from, to - from, firstX + static_cast<int>(from) * gw, m_runY);
+}
+
+// Whole glyphs of one row, side by side from x (all inside the width).
+void CRxView::BlitRow(const QImage* const* glyphs, size_t count, int x, int y)
+{
+    QImage& surface = SurfaceBits();
+    const int gw = m_glyphW;
+    const int y0 = std::max(0, y), y1 = std::min(surface.height(), y + m_glyphH);
+    if (y0 >= y1 || surface.format() != QImage::Format_RGB32)
+        return;
+    const qsizetype dstBpl = surface.bytesPerLine();
+    uchar* rowBase = surface.bits() + y0 * dstBpl + x * 4;
+    m_runBits.resize(count);
+    qsizetype srcBpl = 0;
+    for (size_t k = 0; k < count; ++k) {
+        m_runBits[k] = glyphs[k]->constBits() + (y0 - y) * glyphs[k]->bytesPerLine();
+        srcBpl = glyphs[k]->bytesPerLine();
+    }
+    const size_t bytes = static_cast<size_t>(gw) * 4;
+    for (int row = y0; row < y1; ++row) {
+        uchar* d = rowBase;
+        for (size_t k = 0; k < count; ++k) {
+            std::memcpy(d, m_runBits[k], bytes);
+            m_runBits[k] += srcBpl;
+            d += bytes;
+        }
+        rowBase += dstBpl;
+    }
+}
+
+// Handles bytes from the front of data by the display mode and takes them
+// from the port; returns how many. Stops early after the byte that made a
+// line too long, once the question about it is answered.
+//
+// Each byte is handled as the display rules say; bytes that follow on the
+// same row with no wrap, scroll or line end between them are handled
+// together, which gives the same result.
+int CRxView::HandleBlock(const uint8_t* data, int n)
+{
+    switch (RX_DispMode) {
+    case 0:
+    case 1:
+    case 2: {
+        const int mode = RX_DispMode;
+        const int entryLen = mode == 0 ? 1 : mode == 1 ? 6 : 5;
+        for (int i = 0; i < n;) {
+            const int width = mode == 0 ? RxCharWidth : mode == 1 ? m_decCellWidth : m_hexCellWidth;
+            if (RxCursorX + width > RxClientWidth) {
+                RxCursorX = 0;
+                RxCursorY += RxLineHeight;
+            }
+            ScrollIfFull();
+            // This byte and those after it that fit on the row.
+            int k = 1;
+            if (RxCursorY <= RxClientHeight - RxLineHeight && width == entryLen * m_glyphW &&
+                width > 0 && RxClientWidth - RxCursorX - width >= width)
+                k = 1 + std::min(n - i - 1, (RxClientWidth - RxCursorX - width) / width);
+            m_entries.resize(static_cast<size_t>(k * entryLen));
+            char* out = m_entries.data();
+            for (int m = 0; m < k; ++m) {
+                const uint8_t b = data[i + m];
+                if (mode == 0)
+                    out[m] = b == 0 ? ' ' : static_cast<char>(b);
+                else
+                    FormatCell(out + m * entryLen, b, mode == 1);
+            }
+            QueueText(RxCursorX, RxCursorY, out, k * entryLen, entryLen);
+            RxCursorX += k * width;
+            RxCount += k;
+            RxList.AppendPieces(std::string_view(out, static_cast<size_t>(k * entryLen)),
+                                static_cast<size_t>(entryLen));
+            i += k;
+        }
+        break;
+    }
+    case 3:
+        for (int i = 0; i < n;) {
+            const uint8_t b = data[i];
+            ScrollIfFull();
+            if (b == 10 || b == 13) {
+                if (RxPrevByte != 10 && RxPrevByte != 13) {
+                    RxCursorX = 0;
+                    RxCursorY += RxLineHeight;
+                    ListAdd(RxList, RxLine);
+                    RxLine.clear();
+                }
+                ++RxCount;
+                RxPrevByte = b;
+                ++i;
+                continue;
+            }
+            // This byte and the characters after it, up to a line end,
+            // the line-length limit or a pending scroll.
+            const int before = static_cast<int>(RxLine.size());
+            int k = 1;
+            if (RxCursorY <= RxClientHeight - RxLineHeight) {
+                const int limit = RX_MaxStr - before;  // bytes that keep the line within it
+                while (i + k < n && k < limit && data[i + k] != 10 && data[i + k] != 13)
+                    ++k;
+            }
+            m_entries.resize(static_cast<size_t>(k));
+            for (int m = 0; m < k; ++m)
+                m_entries[static_cast<size_t>(m)] = data[i + m] == 0 ? ' ' : static_cast<char>(data[i + m]);
+            QueueText(RxCursorX, RxCursorY, m_entries.data(), k, 1);
+            RxCursorX += k * RxCharWidth;
+            RxLine.append(m_entries.data(), static_cast<size_t>(k));
+            const int len = before + k;
+            i += k;
+            if (len > RX_MaxStr) {
+                // The question comes with this byte drawn and taken, the
+                // bytes behind it still waiting at the port.
+                FlushRun();
+                ComPort.TakeInput(i);
+                OnLineTooLong();
+                if (len > m_hMax) {
+                    m_hMax = len;
+                    horizontalScrollBar()->setRange(0, m_hMax);
+                }
+                RxCount += k;
+                RxPrevByte = data[i - 1];
+                return i;
+            }
+            if (len > m_hMax) {
+                m_hMax = len;
+                horizontalScrollBar()->setRange(0, m_hMax);
+            }
+            RxCount += k;
+            RxPrevByte = data[i - 1];
+        }
+        break;
+    case 4:
+        RxCount += n;
+        break;
+    case 5:
+        RxCount += n;
+        if (RxRecOpen)
+            RxRecFile.WriteBytes(data, static_cast<size_t>(n));
+        break;
+    default:
+        break;  // read and dropped
+    }
+    FlushRun();
+    ComPort.TakeInput(n);
+    return n;
 }
 
 void CRxView::OnRxData()
 {
     PollBusy = 1;
+    m_inputLeft = false;
     {
-        ClientDC dc(this);
+        ClientDC dc(this, true);  // shows the rows drawn (a scroll shows everything)
         if (m_glyphW <= 0)
             SetupMetrics();
+        const auto start = std::chrono::steady_clock::now();
+        int handled = 0;
         for (;;) {
-            const int b = ComPort.ReadByte();
-            if (b < 0)
-                break;
-            char cell[16];
-            const char ch = b == 0 ? ' ' : static_cast<char>(b);
-            switch (RX_DispMode) {
-            case 0: {
-                if (RxCursorX + RxCharWidth > RxClientWidth) {
-                    RxCursorX = 0;
-                    RxCursorY += RxLineHeight;
-                }
-                ScrollIfFull();
-                cell[0] = ch;
-                cell[1] = '\0';
-                DrawBytes(*dc, RxCursorX, RxCursorY, std::string_view(cell, 1));
-                RxCursorX += RxCharWidth;
-                ListAddText(RxList, cell);
-                ++RxCount;
-                break;
-            }
-            case 1:
-            case 2: {
-                const bool dec = RX_DispMode == 1;
-                const int width = dec ? m_decCellWidth : m_hexCellWidth;
-                if (dec)
-                    std::snprintf(cell, sizeof cell, "%c(%03d)", ch, b);
-                else
-                    std::snprintf(cell, sizeof cell, "%c(%02X)", ch, b);
-                if (RxCursorX + width > RxClientWidth) {
-                    RxCursorX = 0;
-                    RxCursorY += RxLineHeight;
-                }
-                ScrollIfFull();
-                DrawCell(*dc, RxCursorX, RxCursorY, std::string_view(cell, dec ? 6 : 5),
-                         static_cast<uint8_t>(b), dec);
-                RxCursorX += width;
-                ++RxCount;
-                ListAddText(RxList, cell);
-                break;
-            }
-            case 3: {
-                ScrollIfFull();
-                if (b == 10 || b == 13) {
-                    if (RxPrevByte != 10 && RxPrevByte != 13) {
-                        RxCursorX = 0;
-                        RxCursorY += RxLineHeight;
-                        ListAdd(RxList, RxLine);
-                        RxLine.clear();
-                    }
-                } else {
-                    DrawBytes(*dc, RxCursorX, RxCursorY, std::string_view(&ch, 1));
-                    RxCursorX += RxCharWidth;
-                    RxLine.push_back(ch);
-                    const int len = static_cast<int>(RxLine.size());
-                    if (len > RX_MaxStr)
-                        OnLineTooLong();
-                    if (len > m_hMax) {
-                        m_hMax = len;
-                        horizontalScrollBar()->setRange(0, m_hMax);
-                    }
-                }
-                ++RxCount;
-                RxPrevByte = static_cast<uint8_t>(b);
-                break;
-            }
-            case 4:
-                ++RxCount;
-                break;
-            case 5:
-                ++RxCount;
-                if (RxRecOpen) {
-                    const uint8_t byte = static_cast<uint8_t>(b);
-                    RxRecFile.WriteBytes(&byte, 1);
-                }
-                break;
-            default:
+            const uint8_t* data = nullptr;
+            const int n = ComPort.PeekInput(&data);
+            if (n <= 0)
+                break;  // the queue is empty (-1) or the read failed (-3)
+            handled += HandleBlock(data, n);
+            if (handled >= kPassBytes || std::chrono::steady_clock::now() - start >= kPassTime) {
+                m_inputLeft = true;
                 break;
             }
         }
+        // What the counter shows is in the capture file, whatever happens
+        // to the program next.
+        if (RX_DispMode == 5 && RxRecOpen)
+            RxRecFile.Flush();
+        m_passBytes = handled;
     }
     PostUserMessage(TheTxView, UM_COUNTERS_REDRAW);
     PollBusy = 0;
@@ -240,6 +391,7 @@ void CRxView::ScrollIfFull()
 {
     if (RxCursorY <= RxClientHeight - RxLineHeight)
         return;
+    FlushRun();  // what waits to be drawn belongs above the scroll
     QScrollBar* vbar = verticalScrollBar();
     m_vPosOld = vbar->value();
     m_vPos = m_vPosOld + m_rowsPerPage - 1;
@@ -447,6 +599,7 @@ void CRxView::OnPollTimerStart()
 
 void CRxView::OnPollTimerStop()
 {
+    m_nextPass.stop();
     if (PollTimerId != 0) {
         if (m_qtTimer)
             killTimer(m_qtTimer);
@@ -457,11 +610,24 @@ void CRxView::OnPollTimerStop()
 
 void CRxView::timerEvent(QTimerEvent* e)
 {
-    if (PollTimerId != 0 && e->timerId() == m_qtTimer && ComPort.m_Open && !PollBusy) {
-        if (ComPort.BytesWaiting() != 0)
-            SendUserMessage(TheRxView, UM_RX_DATA);
-        if (ComPort.ReadModemStatus())
-            SendUserMessage(TheTxView, UM_MSR_CHANGED);
-    }
+    if (e->timerId() == m_qtTimer)
+        PollTick();
     CTermView::timerEvent(e);
+}
+
+void CRxView::PollTick()
+{
+    if (PollTimerId == 0 || !ComPort.m_Open || PollBusy)
+        return;
+    bool passed = false;
+    if (ComPort.BytesWaiting() != 0) {
+        SendUserMessage(TheRxView, UM_RX_DATA);
+        passed = true;
+    }
+    if (ComPort.ReadModemStatus())
+        SendUserMessage(TheTxView, UM_MSR_CHANGED);
+    // A pass that stopped short of the end is followed at once, not at the
+    // next tick.
+    if (passed && m_inputLeft)
+        m_nextPass.start();
 }

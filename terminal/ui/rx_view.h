@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <QTimer>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ public:
     void OnLineTooLong();
     void UpdateScrollBars();
     void ScrollIfFull();
+    // The last pass ended with input still waiting at the port.
+    bool InputLeft() const { return m_inputLeft; }
+    int LastPassBytes() const { return m_passBytes; }  // bytes the last pass handled
 
     // Tests: every text drawn (live or by OnDraw) with its place.
     struct Drawn {
@@ -55,19 +59,28 @@ protected:
     void timerEvent(QTimerEvent* e) override;
 
 private:
+    void PollTick();  // the poll timer's work
     void SetupMetrics();
     const QImage& Glyph(uint8_t byte);
     void DrawBytes(QPainter& p, int x, int y, std::string_view bytes);
-    // A decimal (mode 1) or hexadecimal (mode 2) cell of byte b, drawn from
-    // an image made once per byte.
-    void DrawCell(QPainter& p, int x, int y, std::string_view cell, uint8_t b, bool dec);
+    int HandleBlock(const uint8_t* data, int n);
+    void QueueText(int x, int y, const char* text, int len, int entryLen);
+    void FlushRun();
+    void BlitRow(const QImage* const* glyphs, size_t count, int x, int y);
 
     int m_qtTimer = 0;           // Qt's id of the running poll timer
     QFont m_glyphFont;           // the font the glyph images were made with
     int m_glyphW = 0, m_glyphH = 0, m_glyphAscent = 0;
     QImage m_glyphs[256];
-    QImage m_decCells[256];
-    QImage m_hexCells[256];
+    // Glyphs queued along one row, drawn together by FlushRun.
+    std::string m_run;
+    int m_runX = 0, m_runY = 0;
+    std::vector<const QImage*> m_runGlyphs;
+    std::vector<const uchar*> m_runBits;
+    std::string m_entries;  // characters or cells of the bytes being handled
+    bool m_inputLeft = false;
+    int m_passBytes = 0;
+    QTimer m_nextPass;  // timer poll mode: the pass after one that stopped short
 };
 
 // Empties RxList, the line being received and the counter; cursor to 0, 0.

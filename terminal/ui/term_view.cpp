@@ -3,6 +3,9 @@
 #include <QPaintEvent>
 #include <QScrollBar>
 
+#include <algorithm>
+#include <cstring>
+
 #include "term_ui.h"
 
 CTermView::CTermView(QWidget* parent) : QAbstractScrollArea(parent)
@@ -69,7 +72,7 @@ void CTermView::EnsureSurface()
     }
 }
 
-CTermView::ClientDC::ClientDC(CTermView* view) : m_view(view)
+CTermView::ClientDC::ClientDC(CTermView* view, bool tracked) : m_view(view), m_tracked(tracked)
 {
     m_view->EnsureSurface();
     if (m_view->m_dc) {
@@ -92,7 +95,13 @@ CTermView::ClientDC::~ClientDC()
     } else {
         m_p->restore();
     }
-    m_view->viewport()->update();
+    if (!m_tracked) {
+        m_view->viewport()->update();
+    } else if (!m_view->m_painted.isEmpty()) {
+        m_view->viewport()->update(m_view->m_painted);
+    }
+    if (m_owned)
+        m_view->m_painted = QRect();
 }
 
 void CTermView::DrawClient(const QRect* part)
@@ -113,8 +122,30 @@ void CTermView::ScrollClientUp(int dy)
     ClientDC dc(this);
     const int h = m_surface.height();
     if (dy < h) {
-        const QImage moved = m_surface.copy(0, dy, m_surface.width(), h - dy);
-        dc->drawImage(0, 0, moved);
+        // The rows move within the picture; what they uncover is drawn anew
+        // by the caller.
+        const qsizetype bpl = m_surface.bytesPerLine();
+        uchar* bits = m_surface.bits();
+        std::memmove(bits, bits + dy * bpl, static_cast<size_t>((h - dy) * bpl));
+    }
+}
+
+void CTermView::BlitOpaque(const QImage& src, int x, int y)
+{
+    EnsureSurface();
+    const int x0 = std::max(0, x), y0 = std::max(0, y);
+    const int x1 = std::min(m_surface.width(), x + src.width());
+    const int y1 = std::min(m_surface.height(), y + src.height());
+    if (x0 >= x1 || y0 >= y1 || src.format() != m_surface.format())
+        return;
+    const size_t bytes = static_cast<size_t>(x1 - x0) * 4;
+    const qsizetype dstBpl = m_surface.bytesPerLine();
+    uchar* dst = m_surface.bits() + y0 * dstBpl + x0 * 4;
+    const uchar* from = src.constBits() + (y0 - y) * src.bytesPerLine() + (x0 - x) * 4;
+    for (int row = y0; row < y1; ++row) {
+        std::memcpy(dst, from, bytes);
+        dst += dstBpl;
+        from += src.bytesPerLine();
     }
 }
 

@@ -41,7 +41,10 @@ public:
     // painter already open).
     class ClientDC {
     public:
-        explicit ClientDC(CTermView* view);
+        // tracked: only the parts reported with Painted() are shown when it
+        // ends (drawing between them must report what it changed); else the
+        // whole area is.
+        explicit ClientDC(CTermView* view, bool tracked = false);
         ~ClientDC();
         ClientDC(const ClientDC&) = delete;
         ClientDC& operator=(const ClientDC&) = delete;
@@ -52,7 +55,10 @@ public:
         CTermView* m_view;
         QPainter* m_p;
         bool m_owned;
+        bool m_tracked;
     };
+    // A part of the client area drawn through a tracked ClientDC.
+    void Painted(const QRect& r) { m_painted |= r; }
 
 protected:
     virtual void OnDraw(QPainter& p) = 0;
@@ -65,6 +71,16 @@ protected:
     void DrawClient(const QRect* part);
     // Moves the client area's picture up by dy pixels.
     void ScrollClientUp(int dy);
+    // Copies an opaque image (Format_RGB32) onto the client area at x, y,
+    // cut at the area's edges: the pixels of a painter's drawImage there
+    // without its per-call cost. Ignores a painter's clip.
+    void BlitOpaque(const QImage& src, int x, int y);
+    // The client area's picture for such copies (they show with the next update).
+    QImage& SurfaceBits()
+    {
+        EnsureSurface();
+        return m_surface;
+    }
 
     bool event(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
@@ -76,6 +92,7 @@ private:
     void OnBarAction(bool vertical, int action);
 
     QImage m_surface;
+    QRect m_painted;
     bool m_dirty = true;
     QPainter* m_dc = nullptr;
 };

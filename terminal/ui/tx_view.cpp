@@ -186,10 +186,11 @@ void CTxView::DrawModemLine()
 
 void CTxView::DrawCounters()
 {
-    ClientDC dc(this);
-    dc->fillRect(QRect(m_countersX, TxStatusRowHeight, std::max(0, ClientWidth() - m_countersX),
-                       m_modemRowBottom - TxStatusRowHeight),
-                 StatusBrush);
+    ClientDC dc(this, true);
+    const QRect area(m_countersX, TxStatusRowHeight, std::max(0, ClientWidth() - m_countersX),
+                     m_modemRowBottom - TxStatusRowHeight);
+    dc->fillRect(area, StatusBrush);
+    Painted(area);
     if (RxCount != 0 || TxCount != 0) {
         char text[64];
         std::snprintf(text, sizeof text, "RX: %d TX: %d", RxCount, TxCount);

@@ -15,7 +15,7 @@
 #include "common/msg.h"
 #include "common/msg_win.h"
 #include "common/strings.h"
-#include "fake_serial.h"
+#include "fake_serial.h"  // tests/support
 #include "freq_text.h"
 #include "icom_settings.h"
 #include "radio_records.h"
@@ -254,11 +254,11 @@ TEST_F(CivLinkTest, PortOpenSettingsAndFailures) {
 }
 
 TEST_F(CivLinkTest, WriteRefusedWhenQueueFullAndModemLines) {
-    Fake().outQueue = 999;
+    Fake().status.outQueue = 999;
     EXPECT_EQ(IcomPort.WriteByte(0x41), -1);
     EXPECT_TRUE(Fake().written.empty());
     EXPECT_EQ(boxes, (std::vector<std::string>{"COM-ERROR:WRITE(1):3"}));
-    Fake().outQueue = 998;
+    Fake().status.outQueue = 998;
     EXPECT_EQ(IcomPort.WriteByte(0x141), 1);
     EXPECT_EQ(Fake().written, (Bytes{0x41}));
 

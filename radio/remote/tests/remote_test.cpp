@@ -474,6 +474,19 @@ TEST_F(RemoteTest, TuningOnTheDigitCellsAndThePlusMinusSign)
     EXPECT_EQ(CurFreqHz, 145350000);
     OffsetHz = 600000;
 
+    // Steps above 4294.967 MHz do not wrap: an F-step of 5000 MHz.
+    FmaxHz = 9999999999LL;
+    StepHz = 5000000000LL;
+    SetFreq(145350000);
+    g_Bus->ClearFrames();
+    Key(disp, Qt::Key_Up);
+    EXPECT_EQ(CurFreqHz, 5145350000LL);
+    EXPECT_EQ(Cmds(), std::vector<Bytes>{SetFreqCmd(5145350000ULL)});
+    Key(disp, Qt::Key_Down);
+    EXPECT_EQ(CurFreqHz, 145350000);
+    StepHz = 25000;
+    FmaxHz = 470000000;
+
     // A step saves the last state; the status lines follow.
     SetFreq(145350000);
     Click(disp, Qt::RightButton, QPoint(300, y));

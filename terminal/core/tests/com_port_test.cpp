@@ -16,7 +16,7 @@
 #include "platform/port_map.h"
 #include "terminal/core/com_port.h"
 #include "terminal/core/term_settings.h"
-#include "fake_serial.h"
+#include "fake_serial.h"  // tests/support
 #include "temp_dir.h"
 
 namespace {
@@ -169,6 +169,45 @@ TEST_F(PtyPortTest, BytesBothWaysAndEveryEndOfLine)
     }
     EXPECT_EQ(port.TransmitChar('Z'), 1);
     EXPECT_EQ(ReadMaster(1), "Z");
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// Bytes the device already holds are part of the input queue: counted,
+// shown and taken in order, dropped by a purge of the receive side.
+TEST_F(PtyPortTest, HeldBytesCountAsWaiting)
+{
+    ASSERT_EQ(port.Open(0, 8, 4, 0, 4, 3, 1000, 100, 17, 19), 1);
+    const uint8_t* data = nullptr;
+    EXPECT_EQ(port.PeekInput(&data), -1);
+    std::string in;
+    for (int i = 0; i < 200; ++i)
+        in += static_cast<char>('a' + i % 26);
+    ASSERT_EQ(write(master, in.data(), in.size()), static_cast<ssize_t>(in.size()));
+    ASSERT_EQ(WaitForInput(200), 200);
+
+    EXPECT_EQ(port.ReadByte(), 'a');
+    EXPECT_EQ(port.BytesWaiting(), 199);  // held by the device after a block read
+    ASSERT_EQ(port.PeekInput(&data), 199);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), 199), in.substr(1));
+    port.TakeInput(24);
+    EXPECT_EQ(port.BytesWaiting(), 175);
+    EXPECT_EQ(port.ReadByte(), in[25]);
+
+    // Driver bytes behind the held ones come after them.
+    ASSERT_EQ(write(master, "XY", 2), 2);
+    ASSERT_EQ(WaitForInput(176), 176);
+    std::string rest;
+    for (int b; (b = port.ReadByte()) >= 0;)
+        rest += static_cast<char>(b);
+    EXPECT_EQ(rest, in.substr(26) + "XY");
+
+    ASSERT_EQ(write(master, in.data(), 50), 50);
+    ASSERT_EQ(WaitForInput(50), 50);
+    EXPECT_EQ(port.ReadByte(), 'a');
+    EXPECT_EQ(port.ClrRXBuf(), 1);
+    EXPECT_EQ(port.BytesWaiting(), 0);
+    EXPECT_EQ(port.ReadByte(), -1);
+    EXPECT_EQ(port.PeekInput(&data), -1);
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
@@ -434,6 +473,22 @@ TEST_F(FakePortTest, FailedWritesAndReads)
     Dev().errors = plat::ErrFrame;
     EXPECT_EQ(port.ReadByte(), 'q');
     EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"OS:\nFraming\n"}));
+
+    // A device with no input buffer of its own hands a block reader one
+    // byte at a time, taken as ReadByte takes it; errors go with the block.
+    boxes.boxes.clear();
+    Dev().input = {'r', 's'};
+    Dev().errors = plat::ErrRxParity;
+    const uint8_t* data = nullptr;
+    ASSERT_EQ(port.PeekInput(&data), 1);
+    EXPECT_EQ(*data, 'r');
+    port.TakeInput(1);
+    EXPECT_EQ(port.BytesWaiting(), 1);
+    ASSERT_EQ(port.PeekInput(&data), 1);
+    EXPECT_EQ(*data, 's');
+    port.TakeInput(1);
+    EXPECT_EQ(port.PeekInput(&data), -1);
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"OS:\nParity error\n"}));
 }
 
 TEST_F(FakePortTest, LineErrorTexts)

@@ -5,7 +5,9 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QPainter>
 #include <QWheelEvent>
+#include <cstdio>
 #include <random>
 #include <thread>
 
@@ -51,6 +53,57 @@ const ModeCase kModes[] = {
 
 class ReceiveModeTest : public TermTest, public ::testing::WithParamInterface<ModeCase> {};
 
+// The receive pane as drawing each glyph of the texts, one at a time, at
+// its column and row would leave it (everything else blank).
+QImage ReferenceImage(const std::vector<std::string>& texts,
+                      const std::vector<std::pair<int, int>>& at)
+{
+    QImage ref(TheRxView->Surface().size(), QImage::Format_RGB32);
+    ref.fill(Qt::white);
+    const QFontMetrics fm(RxFont);
+    QPainter p(&ref);
+    for (size_t i = 0; i < texts.size() && i < at.size(); ++i) {
+        int x = at[i].first * RxCharWidth;
+        for (char ch : texts[i]) {
+            QImage glyph(RxCharWidth, RxLineHeight, QImage::Format_RGB32);
+            glyph.fill(Qt::white);
+            QPainter g(&glyph);
+            g.setFont(RxFont);
+            g.setPen(Qt::black);
+            g.drawText(0, fm.ascent(), QString(Cp437Glyph(static_cast<uint8_t>(ch))));
+            g.end();
+            p.drawImage(x, at[i].second * RxLineHeight, glyph);
+            x += RxCharWidth;
+        }
+    }
+    return ref;
+}
+
+// What the receive view holds after a reception.
+struct RxState {
+    QImage pixels;
+    std::vector<std::string> list;
+    int count, cursorX, cursorY, vPos, vMax, hMax;
+    std::string line;
+    bool operator==(const RxState& o) const
+    {
+        return pixels == o.pixels && list == o.list && count == o.count && cursorX == o.cursorX &&
+               cursorY == o.cursorY && vPos == o.vPos && vMax == o.vMax && hMax == o.hMax &&
+               line == o.line;
+    }
+};
+void PrintTo(const RxState& r, std::ostream* os)
+{
+    *os << "count " << r.count << " entries " << r.list.size() << " cursor " << r.cursorX << ","
+        << r.cursorY << " vPos " << r.vPos << " vMax " << r.vMax << " hMax " << r.hMax
+        << " line '" << r.line << "'";
+}
+RxState TakeRxState()
+{
+    return {TheRxView->Surface().copy(), ListOf(RxList), RxCount, RxCursorX, RxCursorY,
+            TheRxView->m_vPos, TheRxView->m_vMax, TheRxView->m_hMax, RxLine};
+}
+
 }  // namespace
 
 TEST_P(ReceiveModeTest, ListsCountsAndDrawsEachByte)
@@ -90,6 +143,9 @@ TEST_P(ReceiveModeTest, ListsCountsAndDrawsEachByte)
                 break;
             }
     EXPECT_TRUE(inked);
+
+    // The pixels are those of drawing every character's glyph on its own.
+    EXPECT_TRUE(TheRxView->Surface() == ReferenceImage(c.live, c.at)) << c.name;
 
     SaveShot(frame, std::string("luterm_mode") + std::to_string(c.mode) + "_" + c.name);
 
@@ -311,4 +367,171 @@ TEST_F(TermTest, CaptureFileIsClosedAgainWhenThePortCannotOpen)
     EXPECT_EQ(RxRecOpen, 0);
     EXPECT_FALSE(RxRecFile.IsOpen());
     EXPECT_EQ(frame->Action(ID_COM_OPENCLOSE)->text(), "COM-Port &OPEN\tF9");
+}
+
+namespace {
+class RunDrawingTest : public TermTest, public ::testing::WithParamInterface<int> {};
+
+// Bytes of every kind for the mode, enough for a few pages of the pane.
+std::string PagesOfInput(int mode, int pages)
+{
+    std::mt19937 rng(static_cast<unsigned>(mode) + 11);
+    std::string in = "S";  // not a line end: the first byte does the same in both runs
+    if (mode == 3) {
+        const int rows = RxClientHeight / RxLineHeight;
+        const char* ends[] = {"\r\n", "\n", "\n\r", "\r", "\r\n\r\n"};
+        for (int line = 0; line < rows * pages; ++line) {
+            const int len = static_cast<int>(rng() % 60);  // some wider than the pane
+            for (int k = 0; k < len; ++k)
+                in += static_cast<char>(k == 5 ? '\0' : 'a' + static_cast<int>(rng() % 26));
+            in += ends[rng() % 5];
+        }
+        return in + "tail";
+    }
+    const int step = (mode == 0 ? 1 : mode == 1 ? 6 : 5) * RxCharWidth;
+    const int perPage = (RxClientWidth / step) * (RxClientHeight / RxLineHeight);
+    while (static_cast<int>(in.size()) < perPage * pages)
+        in += static_cast<char>(rng());
+    return in;
+}
+}  // namespace
+
+// A burst handled in runs leaves exactly what handling it byte by byte
+// leaves: list, counter, cursor, scroll state and every pixel of the pane,
+// across line wraps and scrolls.
+TEST_P(RunDrawingTest, BurstMatchesByteByByteReception)
+{
+    const int mode = GetParam();
+    Start("RX_DispMode=" + std::to_string(mode) + "\r\nWIN_W=330\r\nWIN_H=320\r\nWIN_SPLITY=120\r\n");
+    F9();
+    ASSERT_EQ(ComOpened, 1);
+    ASSERT_GE(RxClientHeight / RxLineHeight, 3);
+    const std::string in = PagesOfInput(mode, 3);
+
+    // One byte per pass: every glyph or cell drawn on its own.
+    for (size_t i = 0; i < in.size(); ++i) {
+        pty.Write(in.substr(i, 1));
+        ASSERT_TRUE(WaitFor([&] { return RxCount == static_cast<int>(i + 1); })) << i;
+    }
+    const RxState byteByByte = TakeRxState();
+    ASSERT_GT(byteByByte.vPos, 0);  // it scrolled
+
+    F9();
+    TheRxView->OnClearRxScreen();
+    Settle(50);
+    F9();
+    pty.Write(in);
+    ASSERT_TRUE(WaitFor([&] { return RxCount == static_cast<int>(in.size()); }));
+    EXPECT_EQ(TakeRxState(), byteByByte);
+    SaveShot(frame, "luterm_runs_mode" + std::to_string(mode));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, RunDrawingTest, ::testing::Values(0, 1, 2, 3),
+                         [](const auto& info) { return "mode" + std::to_string(info.param); });
+
+namespace {
+class LargeInputTest : public TermTest, public ::testing::WithParamInterface<int> {};
+}  // namespace
+
+// A quarter megabyte of random bytes: the list holds the entries the display
+// rules give for each byte, in order.
+TEST_P(LargeInputTest, ListHoldsEveryByteAsTheModeSays)
+{
+    const int mode = GetParam();
+    Start("RX_DispMode=" + std::to_string(mode) + "\r\nRX_MaxStr=1000000\r\n");
+    F9();
+    std::string in(256 * 1024, '\0');
+    std::mt19937 rng(static_cast<unsigned>(mode) + 3);
+    for (char& ch : in)
+        ch = static_cast<char>(rng());
+    in[0] = 'x';
+
+    std::vector<std::string> expected;
+    std::string line;
+    uint8_t prev = 0;
+    for (char ch : in) {
+        const uint8_t b = static_cast<uint8_t>(ch);
+        const char shown = b == 0 ? ' ' : ch;
+        char cell[8];
+        if (mode == 0) {
+            expected.emplace_back(1, shown);
+        } else if (mode == 1 || mode == 2) {
+            std::snprintf(cell, sizeof cell, mode == 1 ? "%c(%03d)" : "%c(%02X)", shown, b);
+            expected.emplace_back(cell, mode == 1 ? 6 : 5);
+        } else if (b == 10 || b == 13) {
+            if (prev != 10 && prev != 13) {
+                expected.push_back(line);
+                line.clear();
+            }
+        } else {
+            line += shown;
+        }
+        prev = b;
+    }
+
+    std::thread writer([&] { pty.Write(in); });
+    const bool all = WaitFor([&] { return RxCount == static_cast<int>(in.size()); }, 60000);
+    writer.join();
+    ASSERT_TRUE(all) << RxCount;
+    EXPECT_TRUE(ListOf(RxList) == expected) << RxList.Count() << " entries, " << expected.size()
+                                             << " expected";
+    EXPECT_EQ(RxLine, line);
+    EXPECT_LE(RxCursorY + RxLineHeight, RxClientHeight);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, LargeInputTest, ::testing::Values(0, 1, 2, 3),
+                         [](const auto& info) { return "mode" + std::to_string(info.param); });
+
+// With the default limit the 200th character of a line asks the question;
+// the bytes that came in the same read behind it wait at the port until it
+// is answered, then start the next line.
+TEST_F(TermTest, LineWarningAtTheLimitWithBytesBehindIt)
+{
+    Start("RX_DispMode=3\r\n");
+    ASSERT_EQ(RX_MaxStr, 199);
+    std::vector<CRxView::Drawn> trace;
+    CRxView::DrawTrace = &trace;
+    F9();
+    int countAtQuestion = -1, waitingAtQuestion = -1, cursorAtQuestion = -1;
+    size_t drawnAtQuestion = 0;
+    OnNextDialog([&](QDialog* dlg) {
+        countAtQuestion = RxCount;
+        waitingAtQuestion = ComPort.BytesWaiting();
+        cursorAtQuestion = RxCursorX;
+        drawnAtQuestion = trace.size();
+        dlg->findChild<QRadioButton*>("1031")->setChecked(true);  // discard
+        dlg->accept();
+    });
+    pty.Write(std::string(200, 'x') + "tail\r\nnext");
+    ASSERT_TRUE(WaitFor([&] { return RxCount == 210; }));
+    EXPECT_EQ(countAtQuestion, 199);   // the 200th is counted once answered
+    EXPECT_EQ(waitingAtQuestion, 10);  // "tail\r\nnext" still at the port
+    EXPECT_EQ(cursorAtQuestion, 200 * RxCharWidth);
+    EXPECT_EQ(drawnAtQuestion, 200u);  // the 200th was drawn before the question
+    EXPECT_EQ(ListOf(RxList), std::vector<std::string>{"tail"});
+    EXPECT_EQ(RxLine, "next");
+    ASSERT_GT(trace.size(), 201u);
+    EXPECT_EQ(trace[200].x, 0);
+    EXPECT_EQ(trace[200].y, RxLineHeight);
+}
+
+// Whatever the counter shows is already in RXREC, handed to the system
+// while the port is still open (a program killed then leaves it there).
+TEST_F(TermTest, CaptureFileHoldsWhatTheCounterShowsAtEveryPass)
+{
+    Start("RX_DispMode=5\r\n");
+    F9();
+    ASSERT_EQ(RxRecOpen, 1);
+    std::string sent;
+    for (size_t size : {1u, 1000u, 70000u, 123u}) {
+        std::string chunk(size, '\0');
+        for (size_t i = 0; i < size; ++i)
+            chunk[i] = static_cast<char>(i * 31 + size);
+        sent += chunk;
+        std::thread writer([&] { pty.Write(chunk); });
+        const bool all = WaitFor([&] { return RxCount == static_cast<int>(sent.size()); });
+        writer.join();
+        ASSERT_TRUE(all) << RxCount;
+        EXPECT_TRUE(dir.Read("RXREC") == sent) << size;
+    }
 }

@@ -1,0 +1,837 @@
+// The scan dialog, the engine and the scan display, end to end over the
+// simulated CI-V bus.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QPrinter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <cstdio>
+#include <ctime>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <unistd.h>
+
+#include "civsim.h"
+#include "common/msg.h"
+#include "common/msg_win.h"
+#include "platform/port_map.h"
+#include "radio/core/civ_receiver.h"
+#include "radio/core/freq_text.h"
+#include "radio/core/icom_settings.h"
+#include "radio/core/radio_records.h"
+#include "radio/core/radio_state.h"
+#include "radio/core/smeter_table.h"
+#include "radio/scan/scan_data.h"
+#include "radio/scan/scan_dlg.h"
+#include "radio/scan/scan_engine.h"
+#include "radio/scan/scan_view.h"
+#include "radio/shell/input_dlg.h"
+#include "radio/shell/main_frame.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+constexpr uint8_t kHw = 0x58;   // record 2: hardware filters, 0.03..470 MHz, squelch by 15 01
+
+civsim::Bus* g_Bus = nullptr;
+std::string g_Dir;
+
+void Pump(int ms) { DelayMs(static_cast<uint32_t>(ms)); }
+
+// The frames sent, each as text: "05 144450000" for a frequency, else the
+// command bytes in hex ("15 01").
+std::vector<std::string> Sent()
+{
+    std::vector<std::string> out;
+    for (const Bytes& f : g_Bus->Frames()) {
+        if (f.size() < 6 || f[2] != kHw) {
+            out.push_back("foreign");
+            continue;
+        }
+        const Bytes cmd(f.begin() + 4, f.end() - 1);
+        char text[64] = "";
+        if (cmd[0] == 0x05 && cmd.size() == 6) {
+            std::snprintf(text, sizeof text, "05 %llu",
+                          static_cast<unsigned long long>(civsim::BcdToFreq(cmd.data() + 1, 5)));
+        } else {
+            for (size_t i = 0; i < cmd.size(); ++i)
+                std::snprintf(text + std::strlen(text), sizeof text - std::strlen(text), i ? " %02X" : "%02X", cmd[i]);
+        }
+        out.emplace_back(text);
+    }
+    return out;
+}
+
+using Lines = std::vector<std::string>;
+
+template <class T>
+void AnswerModal(std::function<void(T*)> fill, bool ok = true)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, fill, ok] {
+        auto* dlg = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (!dlg)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        fill(dlg);
+        if (ok)
+            dlg->OkButton()->click();
+        else
+            dlg->CancelButton()->click();
+    });
+    timer->start();
+}
+
+// Runs f every 5 ms (inside the scan's waits) until it returns true.
+void WhileWaiting(std::function<bool()> f)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, f] {
+        if (f()) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start();
+}
+
+void SendMouse(QWidget* w, QEvent::Type type, Qt::MouseButton b, QPoint p)
+{
+    QMouseEvent e(type, QPointF(p), w->mapToGlobal(QPointF(p)), b,
+                  type == QEvent::MouseButtonPress ? b : Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &e);
+}
+
+void Click(QWidget* w, Qt::MouseButton b, QPoint p)
+{
+    SendMouse(w, QEvent::MouseButtonPress, b, p);
+    SendMouse(w, QEvent::MouseButtonRelease, b, p);
+}
+
+void Key(QWidget* w, int key)
+{
+    QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &e);
+}
+
+void Shot(QWidget* w, const char* name)
+{
+    QDir().mkpath(QStringLiteral(LU_TEST_SCREENSHOT_DIR));
+    w->grab().save(QStringLiteral(LU_TEST_SCREENSHOT_DIR "/") + QString::fromLatin1(name));
+}
+
+void FlushDeletes()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
+void WriteFile(const std::string& path, const std::string& data) { std::ofstream(path, std::ios::binary) << data; }
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class ScanTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetRadioState();
+        ResetIcomSettings();
+        ResetRadioTable();
+        ResetSMeterTable();
+        ResetScanData();
+        PadNameTables();
+        ExchangeBusy.ResetForTests();
+        CmdDel = 0;
+        m_Boxes.clear();
+        SetMsgBoxHook([this](const std::string&, const std::string& text, int) {
+            m_Boxes.push_back(text);
+            return static_cast<int>(IDOK);
+        });
+        RadioRecord& r = RadioTable[2];
+        std::strcpy(r.SC_LoF, "144.400,000");
+        std::strcpy(r.SC_HiF, "144.500,000");
+        std::strcpy(r.SC_Fstep, ".025,000");
+        r.SC_M = 2;
+        r.SC_StepDel = 0;
+        r.SC_StopMode = 0;
+        r.SC_WrSpec = 0;
+        r.SC_LtSpec = 0;
+        g_Bus->Update(kHw, [](civsim::Radio& radio) {
+            radio.on = true;
+            radio.sqlOpen = 0;
+            radio.sqlOpenAt.clear();
+            radio.smeter = 50;
+            radio.smeterAt.clear();
+            radio.levels[0x01] = 40;
+            radio.levels[0x02] = 200;
+            radio.levels[0x03] = 30;
+            radio.levels[0x07] = 120;
+            radio.levels[0x08] = 140;
+        });
+        g_Bus->ClearFrames();
+    }
+
+    void TearDown() override
+    {
+        ScanRunning = 0;
+        if (TheScanDlg)
+            TheScanDlg->OnOK();
+        FlushDeletes();
+        SetScanFileDialogHook({});
+        SetScanPrintHook({});
+        SetMsgBoxHook({});
+        EXPECT_EQ(TheScanDlg, nullptr);
+        EXPECT_EQ(TheScanView, nullptr);
+        EXPECT_EQ(TheScanDisp, nullptr);
+        EXPECT_EQ(ScanDlgOpen, 0);
+        EXPECT_EQ(ScanHandlerDepth, 0);
+        EXPECT_FALSE(IcomPort.IsOpen());
+    }
+
+    SCAN_Dlg* Open()
+    {
+        RadioSelection = 2;
+        TheScanDlg = new SCAN_Dlg(nullptr);
+        TheScanDlg->Create();
+        TheScanDlg->show();
+        Pump(20);
+        return TheScanDlg;
+    }
+
+    // Opens the dialog and prepares the range of the record (five steps).
+    SCAN_Dlg* OpenWithRange()
+    {
+        SCAN_Dlg* dlg = Open();
+        dlg->OnScan();
+        EXPECT_EQ(StepCount, 5);
+        g_Bus->ClearFrames();
+        return dlg;
+    }
+
+    void SetOpenAt(std::set<uint64_t> at)
+    {
+        g_Bus->Update(kHw, [at](civsim::Radio& r) { r.sqlOpenAt = at; });
+    }
+
+    std::vector<std::string> m_Boxes;
+};
+
+// ---------------------------------------------------------------------------
+
+TEST_F(ScanTest, OpeningReadsTheLevelsAndExitStoresTheParameters)
+{
+    struct Case { int mode; Lines frames; int pbtH, pbtL; };
+    const Case cases[] = {
+        {0, {"14 01", "14 02", "14 03", "14 08", "14 07"}, 120, 140},   // USB: both PBT levels read
+        {2, {"14 01", "14 02", "14 03"}, 128, 128},                     // FM: PBT at 128 unread
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        RadioTable[2].SC_M = c.mode;
+        ConfirmationOn = 1;
+        g_Bus->ClearFrames();
+        SCAN_Dlg* dlg = Open();
+        EXPECT_EQ(Sent(), c.frames);
+        EXPECT_EQ(dlg->windowTitle(), QStringLiteral("SCAN (RADIO 3)"));
+        EXPECT_EQ(ScanDlgOpen, 1);
+        EXPECT_EQ(ConfirmationOn, 0);
+        EXPECT_TRUE(IcomPort.IsOpen());
+        EXPECT_EQ(dlg->Bar(1232)->value(), 40);
+        EXPECT_EQ(dlg->Bar(1233)->value(), 200);
+        EXPECT_EQ(dlg->Bar(1234)->value(), 30);
+        EXPECT_EQ(dlg->Bar(1235)->value(), c.pbtH);
+        EXPECT_EQ(dlg->Bar(1236)->value(), c.pbtL);
+        ASSERT_NE(TheScanDisp, nullptr);
+        EXPECT_EQ(TheScanDisp->windowTitle(), QStringLiteral("DISPLAY"));
+        EXPECT_EQ(dlg->findChild<QLineEdit*>(QStringLiteral("ctl1210"))->text(), QStringLiteral("144.400,000"));
+        Pump(20);
+        EXPECT_STREQ(HeaderText, "Select SCAN, M-SCAN or load a Library");
+
+        // Esc and a close of the display leave everything open.
+        Key(dlg, Qt::Key_Escape);
+        TheScanDisp->close();
+        Pump(10);
+        EXPECT_TRUE(dlg->isVisible());
+        ASSERT_NE(TheScanDisp, nullptr);
+        EXPECT_TRUE(TheScanDisp->isVisible());
+        if (c.mode == 0)
+            Shot(dlg, "scan_dialog.png");
+
+        // A Step-Delay typed in is stored by E&XIT and governs the next opening.
+        dlg->findChild<QLineEdit*>(QStringLiteral("ctl1217"))->setText(QStringLiteral("75"));
+        EXPECT_EQ(StepDel, 0);
+        QPointer<SCAN_Dlg> guard(dlg);
+        dlg->OnOK();
+        FlushDeletes();
+        EXPECT_TRUE(guard.isNull());
+        EXPECT_EQ(RadioTable[2].SC_StepDel, 75);
+        EXPECT_STREQ(RadioTable[2].SC_LoF, "144.400,000");
+        EXPECT_EQ(RadioTable[2].SC_M, c.mode);
+        RadioTable[2].SC_StepDel = 0;
+    }
+}
+
+TEST_F(ScanTest, AttPreampAndLevelBarsSendOneCommandEach)
+{
+    SCAN_Dlg* dlg = OpenWithRange();
+    for (int i = 0; i < 5; ++i)
+        dlg->OnAtt();
+    for (int i = 0; i < 3; ++i)
+        dlg->OnPreamp();
+    EXPECT_EQ(Sent(), (Lines{"11 10", "11 20", "11 30", "11 00", "11 10", "16 02 01", "16 02 02", "16 02 00"}));
+    // The same two by their function keys.
+    dlg->activateWindow();
+    QApplication::setActiveWindow(dlg);
+    g_Bus->ClearFrames();
+    QTest::keyClick(dlg, Qt::Key_F2);
+    QTest::keyClick(dlg, Qt::Key_F3);
+    EXPECT_EQ(Sent(), (Lines{"11 20", "16 02 01"}));
+    EXPECT_NE(std::strstr(HeaderText, "/Step:.025,000/FM     - Att:2/PAMP:1"), nullptr) << HeaderText;
+    EXPECT_EQ(std::string(HeaderText).substr(0, 16), "SCAN:144.400,000");
+
+    QScrollBar* af = dlg->Bar(1232);
+    struct Case { int start, code, pos, want; };
+    const Case cases[] = {
+        {5, SB_PAGELEFT, 0, 0},    {250, SB_PAGERIGHT, 0, 255}, {100, SB_LEFT, 0, 0},
+        {100, SB_RIGHT, 0, 255},   {100, SB_LINELEFT, 0, 99},   {100, SB_THUMBTRACK, 77, 77},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        af->setValue(c.start);
+        g_Bus->ClearFrames();
+        dlg->OnHScroll(c.code, c.pos, af);
+        EXPECT_EQ(af->value(), c.want);
+        EXPECT_EQ(AfLevel, c.want);
+        ASSERT_EQ(g_Bus->Frames().size(), 1u);
+        EXPECT_EQ(g_Bus->Get(kHw).levels[0x01], c.want);
+    }
+    // A real bar action: one command; none while a scan runs, and the bar stays.
+    QScrollBar* sql = dlg->Bar(1234);
+    g_Bus->ClearFrames();
+    sql->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(sql->value(), 31);
+    EXPECT_EQ(Sent(), Lines{"14 03 00 31"});
+    ScanRunning = 1;
+    g_Bus->ClearFrames();
+    sql->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    dlg->OnAtt();
+    dlg->OnMode();
+    EXPECT_EQ(sql->value(), 31);
+    EXPECT_FALSE(g_Bus->WaitFrames(1, 60));
+    ScanRunning = 0;
+}
+
+TEST_F(ScanTest, RangeStopsOnOpenSquelchAndRestartGoesOnAtTheNextStep)
+{
+    SCAN_Dlg* dlg = Open();
+    g_Bus->ClearFrames();
+    dlg->OnScan();
+    EXPECT_EQ(Sent(), (Lines{"05 144400000", "06 05 01"}));
+    SetOpenAt({144450000});
+    g_Bus->ClearFrames();
+    dlg->OnStart();
+    EXPECT_EQ(Sent(), (Lines{"06 05 01", "05 144400000", "15 01", "05 144425000", "15 01", "05 144450000", "15 01"}));
+    EXPECT_EQ(ScanRunning, 0);
+    EXPECT_EQ(CurStep, 2);
+    EXPECT_EQ(StatusStopped, 1);
+    EXPECT_EQ(std::string(StatusText).substr(0, 8), "STOPPED:");
+    EXPECT_NE(std::strstr(StatusText, " UTC/ 144.450,000"), nullptr) << StatusText;
+
+    struct Restart { uint64_t openAt; Lines frames; int step; };
+    const Restart restarts[] = {
+        {144500000, {"05 144475000", "15 01", "05 144500000", "15 01"}, 4},
+        {144400000, {"05 144400000", "15 01"}, 0},   // after a stop at the last step: step 0
+    };
+    for (const Restart& r : restarts) {
+        SCOPED_TRACE(r.step);
+        SetOpenAt({r.openAt});
+        g_Bus->ClearFrames();
+        dlg->OnRestart();
+        EXPECT_EQ(Sent(), r.frames);
+        EXPECT_EQ(CurStep, r.step);
+        EXPECT_EQ(StatusStopped, 1);
+    }
+}
+
+TEST_F(ScanTest, NoSquelchSourceReadsNoSquelchAndSkippedStepsDoNotSpin)
+{
+    RadioTable[2].SQL_SH = 2;   // neither 15 01 nor the RI line
+    SCAN_Dlg* dlg = OpenWithRange();
+    SetOpenAt({144400000, 144425000, 144450000, 144475000, 144500000});
+    for (int i = 1; i < StepCount; ++i)
+        StepMode[i] = kSkipMark;
+    int steps = 0;
+    WhileWaiting([&] {
+        if (++steps < 20)
+            return false;
+        dlg->OnStop();
+        return true;
+    });
+    const double cpu0 = static_cast<double>(std::clock());
+    QElapsedTimer wall;
+    wall.start();
+    dlg->OnStart();
+    const double cpuMs = (static_cast<double>(std::clock()) - cpu0) * 1000.0 / CLOCKS_PER_SEC;
+    const Lines sent = Sent();
+    ASSERT_GE(sent.size(), 2u);
+    for (size_t k = 1; k < sent.size(); ++k)
+        EXPECT_EQ(sent[k], "05 144400000");   // only step 0 is tuned, no squelch is read
+    EXPECT_EQ(StatusStopped, 1);
+    EXPECT_LT(cpuMs, 0.8 * static_cast<double>(wall.elapsed()) + 20);
+}
+
+TEST_F(ScanTest, DefaultValuesKeepTheTable)
+{
+    SCAN_Dlg* dlg = OpenWithRange();
+    dlg->OnDefaultValues();
+    EXPECT_STREQ(HiF, "147.990,000");
+    EXPECT_EQ(dlg->findChild<QLineEdit*>(QStringLiteral("ctl1212"))->text(), QStringLiteral("147.990,000"));
+    EXPECT_EQ(CurMode, 2);
+    EXPECT_EQ(StopMode, 1);
+    EXPECT_EQ(WrSpec, 1);
+    EXPECT_EQ(LtSpec, 1);
+    EXPECT_EQ(ScanKind, 0);
+    EXPECT_EQ(StepCount, 5);
+    EXPECT_STREQ(StepFreq[4], " 144.500,000");
+    g_Bus->ClearFrames();
+    dlg->OnStoreLib();   // nothing prepared any more: no file dialog, nothing written
+    EXPECT_FALSE(g_Bus->WaitFrames(1, 30));
+}
+
+TEST_F(ScanTest, StopRuleTwoPausesAndStopDuringThePauseEndsAfterIt)
+{
+    RadioRecord& rec = RadioTable[2];
+    rec.SC_StopMode = 2;
+    rec.SC_M2Del = 400;
+    rec.SC_M3Lev = 100;
+    rec.SC_WrSpec = 1;
+    SCAN_Dlg* dlg = OpenWithRange();
+    g_Bus->Update(kHw, [](civsim::Radio& r) { r.smeterAt = {{144425000, 150}}; });
+    QElapsedTimer sinceStop;
+    size_t framesAtStop = 0;
+    WhileWaiting([&] {
+        // Step 1's second S-meter read has come back: the scan pauses now.
+        const Lines sent = Sent();
+        if (sent.size() < 7 || !IcomPort.IsOpen())
+            return false;
+        framesAtStop = sent.size();
+        dlg->OnOK();   // refused while the scan runs
+        dlg->OnStop();
+        sinceStop.start();
+        return true;
+    });
+    dlg->OnStart();
+    const qint64 afterStop = sinceStop.elapsed();
+    EXPECT_EQ(Sent(), (Lines{"06 05 01", "05 144400000", "15 02", "15 02", "05 144425000", "15 02", "15 02"}));
+    EXPECT_EQ(framesAtStop, 7u);
+    EXPECT_GE(afterStop, 300);   // the pause ran out before the loop returned
+    EXPECT_EQ(CurStep, 1);
+    EXPECT_EQ(StepLevel[0], 0);     // 50 is not above M3Lev
+    EXPECT_EQ(StepLevel[1], 150);
+    EXPECT_NE(std::strstr(StatusText, "/ 144.425,000"), nullptr) << StatusText;
+    EXPECT_NE(TheScanDlg, nullptr);
+    EXPECT_EQ(ScanDlgOpen, 1);
+}
+
+TEST(ScanLevelRules, LongTermAndLatestLevels)
+{
+    struct Case { int lt, stop, s, stored, want; };
+    const Case cases[] = {
+        {1, 0, 50, 80, 80},  {1, 1, 120, 80, 120}, {1, 2, 90, 10, 10},  {1, 2, 150, 120, 150},
+        {1, 2, 110, 130, 130}, {0, 0, 30, 200, 30}, {0, 2, 100, 200, 0}, {0, 2, 150, 0, 150},
+        {0, 3, 150, 20, 20}, {1, 5, 150, 20, 20},
+    };
+    M3Lev = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lt << "/" << c.stop << "/" << c.s);
+        LtSpec = c.lt;
+        StopMode = c.stop;
+        EXPECT_EQ(ScanLevelRule(c.s, c.stored), c.want);
+    }
+    ResetScanData();
+}
+
+TEST_F(ScanTest, NothingToScanSendsNothingAndTheStepCommandsWait)
+{
+    SCAN_Dlg* dlg = Open();
+    g_Bus->ClearFrames();
+    dlg->OnStart();
+    dlg->OnRestart();
+    dlg->OnSkip();
+    dlg->OnDown();
+    dlg->OnUp();
+    EXPECT_FALSE(g_Bus->WaitFrames(1, 60));
+    EXPECT_EQ(ScanRunning, 0);
+    EXPECT_EQ(StatusStarted, 0);
+
+    // Do on step 0 goes to the last step, Up back to 0; a skipped step is
+    // passed over without a frame.
+    dlg->OnScan();
+    g_Bus->ClearFrames();
+    dlg->OnDown();
+    EXPECT_EQ(CurStep, 4);
+    dlg->OnUp();
+    EXPECT_EQ(CurStep, 0);
+    dlg->OnUp();
+    dlg->OnSkip();
+    dlg->OnDown();
+    dlg->OnUp();
+    EXPECT_EQ(CurStep, 1);
+    EXPECT_EQ(StepMode[1], 7);
+    EXPECT_EQ(Sent(), (Lines{"05 144500000", "05 144400000", "05 144425000", "05 144400000"}));
+}
+
+TEST_F(ScanTest, MScanTunesEachStepsModeAndPassesSkippedSteps)
+{
+    const std::string path = g_Dir + "/band.fre";
+    WriteFile(path, " 145.500,000 FM\r\n 145.600,000 CW-R\r\n 145.700,000 USB\r\n");
+    SCAN_Dlg* dlg = Open();
+    SetScanFileDialogHook([](int, const std::string&) { return std::string(); });
+    dlg->OnMScan();
+    EXPECT_EQ(m_Boxes, std::vector<std::string>{"ERROR M-Scan/Library:\n\nNo/Bad File selected\n"});
+    EXPECT_EQ(ScanKind, 0);
+
+    int kindAsked = -1;
+    SetScanFileDialogHook([&](int kind, const std::string&) { kindAsked = kind; return path; });
+    g_Bus->ClearFrames();
+    dlg->OnMScan();
+    EXPECT_EQ(kindAsked, 0);
+    EXPECT_EQ(ScanKind, 2);
+    EXPECT_EQ(StepCount, 3);
+    EXPECT_EQ(CurMode, 0);   // the last line's mode
+    EXPECT_EQ(Sent(), (Lines{"05 145500000", "06 05 01"}));
+    EXPECT_TRUE(dlg->findChild<QLineEdit*>(QStringLiteral("ctl1210"))->text().isEmpty());
+    EXPECT_TRUE(dlg->findChild<QLineEdit*>(QStringLiteral("ctl1214"))->text().isEmpty());
+    Pump(20);
+    EXPECT_EQ(std::string(HeaderText), "M-SCAN:" + path + " Att:-/PAMP:-");
+
+    SetOpenAt({145700000});
+    g_Bus->ClearFrames();
+    dlg->OnStart();
+    EXPECT_EQ(Sent(), (Lines{"06 01 01", "05 145500000", "06 05 01", "15 01", "15 01", "05 145700000",
+                             "06 01 01", "15 01"}));
+    EXPECT_EQ(CurStep, 2);
+}
+
+TEST_F(ScanTest, LibraryInMScanModeLoadsAndStoresTheSameFile)
+{
+    const char lib[] =
+        "OpMode=2\r\nLoF=\r\nHiF=\r\nFstep=\r\nM=2\r\nFI=-\r\nStepDel=0\r\nStopMode=0\r\nM2Del=1500\r\n"
+        "M3Lev=90\r\nWrSpec=1\r\nLtSpec=0\r\n000= 145.500,000;2;0;\r\n001= 145.525,000;0;12;\r\n"
+        "002=  14.230,000;7;255;\r\n003=;\r\n";
+    const std::string in = g_Dir + "/in.lib";
+    const std::string out = g_Dir + "/out.lib";
+    WriteFile(in, lib);
+    SCAN_Dlg* dlg = Open();
+    g_Bus->ClearFrames();
+    dlg->OnStoreLib();   // nothing prepared: no file dialog
+    SetScanFileDialogHook([&](int kind, const std::string& start) {
+        if (kind == 2) {
+            EXPECT_EQ(start, "NEW.LIB");
+            return out;
+        }
+        EXPECT_EQ(kind, 1);
+        return in;
+    });
+    dlg->OnLoadLib();
+    EXPECT_EQ(ScanKind, 3);
+    EXPECT_EQ(OpMode, 2);
+    EXPECT_EQ(StepCount, 3);
+    Pump(20);
+    EXPECT_EQ(std::string(HeaderText), "LIB/m-scan:" + in + " Att:-/PAMP:-");
+    EXPECT_TRUE(dlg->findChild<QLineEdit*>(QStringLiteral("ctl1210"))->text().isEmpty());
+    EXPECT_EQ(Sent(), (Lines{"05 145500000", "06 05 01"}));
+    dlg->OnStoreLib();
+    EXPECT_EQ(ReadFile(out), lib);
+
+    // In m-scan mode each step's mode goes to the radio where it changes.
+    SetOpenAt({145525000});
+    g_Bus->ClearFrames();
+    dlg->OnStart();
+    EXPECT_EQ(Sent(), (Lines{"06 05 01", "05 145500000", "15 02", "15 01", "05 145525000", "06 01 01", "15 02",
+                             "15 01"}));
+}
+
+TEST_F(ScanTest, DisplayGeometryHitTestAndPixels)
+{
+    Open();
+    ScanView* v = TheScanView;
+    ASSERT_NE(v, nullptr);
+    for (int i = 0; i < kScanSteps; ++i)
+        HzToFreqText(StepFreq[i], 144000000u + 1000u * static_cast<unsigned>(i));
+
+    struct Layout { int steps, width, pitch, first; };
+    const Layout layouts[] = {{10, 594, 57, 65}, {300, 320, 1, 9}, {57, 602, 10, 18}};
+    for (const Layout& l : layouts) {
+        SCOPED_TRACE(l.steps);
+        StepCount = l.steps;
+        v->resize(l.width, 200);
+        v->RecalcLayout();
+        EXPECT_EQ(v->StepPitch(), l.pitch);
+        EXPECT_EQ(v->FirstX(), l.first);
+    }
+    // Pitch 10 (57 steps from x 18): half width 4.
+    struct Hit { int x, step; };
+    const Hit hits[] = {{48, 3}, {52, 3}, {44, 3}, {53, -1}, {43, -1}, {5, 0}, {18, 0}, {1000, 56}, {578, 56}};
+    for (const Hit& h : hits)
+        EXPECT_EQ(v->HitTestStep(h.x), h.step) << h.x;
+    StepCount = 289;   // (602 - 24) / 289 = 2
+    v->RecalcLayout();
+    ASSERT_EQ(v->StepPitch(), 2);
+    for (int x = v->FirstX(); x < v->FirstX() + 2 * 288; ++x)
+        ASSERT_EQ(v->HitTestStep(x), (x - v->FirstX()) / 2) << x;   // a tie goes to the left step
+
+    // The picture: 10 steps in 602 x 200 (pitch 57, first 65).
+    StepCount = 10;
+    StepLevel[0] = 255;   // higher than the area: up to y 32
+    StepLevel[1] = 20;
+    CurStep = 3;
+    v->resize(602, 200);
+    v->Invalidate();
+    const QImage img = v->grab().toImage();
+    const QRgb red = qRgb(255, 0, 0), magenta = qRgb(255, 0, 255), black = qRgb(0, 0, 0), white = qRgb(255, 255, 255);
+    auto px = [&](int x, int y) { return img.pixel(x, y) & 0xFFFFFF; };
+    auto rgb = [](QRgb c) { return c & 0xFFFFFF; };
+    EXPECT_EQ(px(65, 191), rgb(red));
+    EXPECT_EQ(px(65, 32), rgb(red));
+    EXPECT_EQ(px(65, 31), rgb(white));
+    EXPECT_EQ(px(122, 172), rgb(red));
+    EXPECT_EQ(px(122, 171), rgb(white));
+    EXPECT_EQ(px(179, 191), rgb(white));
+    for (int k = 0; k < 5; ++k) {
+        SCOPED_TRACE(k);
+        const int x = 65 + 57 * k;
+        const QRgb want = k <= 3 ? magenta : white;
+        EXPECT_EQ(px(x, 197), rgb(want));
+        EXPECT_EQ(px(x, 195), rgb(want));
+        EXPECT_EQ(px(x, 194), rgb(white));
+        EXPECT_EQ(px(x, 198), rgb(white));
+    }
+    EXPECT_EQ(px(8, 192), rgb(black));
+    EXPECT_EQ(px(8, 32), rgb(black));
+    EXPECT_EQ(px(8, 31), rgb(white));
+    EXPECT_EQ(px(599, 192), rgb(black));
+    EXPECT_EQ(px(600, 192), rgb(white));
+    bool blue = false;
+    for (int x = 0; x < 200 && !blue; ++x)
+        for (int y = 0; y < 14 && !blue; ++y)
+            blue = qBlue(img.pixel(x, y)) > 200 && qRed(img.pixel(x, y)) < 160 &&
+                   qRed(img.pixel(x, y)) == qGreen(img.pixel(x, y));   // blue text, smoothed
+    EXPECT_TRUE(blue);
+    // With CurStep 0 a repaint shows no marker.
+    CurStep = 0;
+    v->Invalidate();
+    EXPECT_EQ(rgb(v->grab().toImage().pixel(65, 196)), rgb(white));
+}
+
+TEST_F(ScanTest, ClicksAndKeysTuneStepsAndRightClickShowsTheFrequencyThere)
+{
+    OpenWithRange();
+    ScanView* v = TheScanView;
+    v->grab();   // paint: the layout of five steps
+    const int first = v->FirstX(), pitch = v->StepPitch();
+    Click(v, Qt::LeftButton, QPoint(first + 3 * pitch, 100));
+    EXPECT_EQ(CurStep, 3);
+    EXPECT_STREQ(CurFreqText, " 144.475,000");
+    Click(v, Qt::LeftButton, QPoint(first + pitch / 2, 100));   // between two steps
+    EXPECT_EQ(CurStep, 3);
+    EXPECT_EQ(Sent(), Lines{"05 144475000"});
+
+    QPoint shownAt;
+    QString shownText;
+    WhileWaiting([&] {
+        if (!ActiveMsgWin)
+            return false;
+        shownAt = ActiveMsgWin->pos();
+        shownText = ActiveMsgWin->Text();
+        return true;
+    });
+    const QPoint at(first + pitch, 120);
+    g_Bus->ClearFrames();
+    Click(v, Qt::RightButton, at);
+    EXPECT_EQ(shownText, QStringLiteral(" 144.425,000"));
+    EXPECT_EQ(shownAt, v->mapToGlobal(at));
+    EXPECT_STREQ(CurFreqText, " 144.425,000");
+    EXPECT_EQ(CurStep, 3);
+    EXPECT_FALSE(g_Bus->WaitFrames(1, 30));
+
+    struct K { int key; int step; };
+    const K keys[] = {{Qt::Key_Home, 0}, {Qt::Key_Down, 4}, {Qt::Key_Up, 0}, {Qt::Key_End, 4}, {Qt::Key_A, 4}};
+    for (const K& k : keys) {
+        SCOPED_TRACE(k.key);
+        g_Bus->ClearFrames();
+        Key(v, k.key);
+        EXPECT_EQ(CurStep, k.step);
+        EXPECT_EQ(Sent().size(), 1u);
+    }
+    ScanRunning = 1;
+    g_Bus->ClearFrames();
+    Click(v, Qt::LeftButton, QPoint(first, 100));
+    Key(v, Qt::Key_Home);
+    EXPECT_FALSE(g_Bus->WaitFrames(1, 30));
+    ScanRunning = 0;
+}
+
+TEST_F(ScanTest, PrintingLeavesTheScreenGeometryAlone)
+{
+    SCAN_Dlg* dlg = OpenWithRange();
+    TheScanView->grab();
+    const int first = TheScanView->FirstX(), pitch = TheScanView->StepPitch();
+    const QString pdf = QString::fromStdString(g_Dir + "/scan.pdf");
+    SetScanPrintHook([&](QPrinter& p) {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(pdf);
+        return true;
+    });
+    dlg->OnPrint();
+    EXPECT_GT(QFileInfo(pdf).size(), 500);
+    EXPECT_EQ(TheScanView->FirstX(), first);
+    EXPECT_EQ(TheScanView->StepPitch(), pitch);
+
+    // The page: the two lines on top, the axes below them.
+    QImage page(1000, 1400, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    {
+        QPainter p(&page);
+        TheScanView->PrintPage(p, page.rect());
+    }
+    int dark = 0;
+    for (int x = 0; x < 1000; ++x)
+        if (qGray(page.pixel(x, 10)) < 128 || qGray(page.pixel(x, 5)) < 128)
+            ++dark;
+    EXPECT_GT(dark, 0);
+    int axis = 0;
+    for (int y = 60; y < 1400; ++y)
+        axis += qGray(page.pixel(500, y)) < 128;
+    EXPECT_GT(axis, 0);
+}
+
+TEST_F(ScanTest, LogAppendsOnlyToAnExistingLogbook)
+{
+    SCAN_Dlg* dlg = OpenWithRange();
+    std::remove("LuICOM.LOG");
+    auto answer = [] {
+        AnswerModal<INPUTDlg>([](INPUTDlg* d) { d->Edit()->setText(QStringLiteral("strong signal")); });
+    };
+    answer();
+    dlg->OnLog();
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("LuICOM.LOG")));
+    WriteFile("LuICOM.LOG", "old\r\n");
+    answer();
+    dlg->OnLog();
+    const std::string log = ReadFile("LuICOM.LOG");
+    EXPECT_EQ(log.substr(0, 5), "old\r\n");
+    EXPECT_NE(log.find("strong signal"), std::string::npos);
+    EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
+    std::remove("LuICOM.LOG");
+}
+
+TEST_F(ScanTest, DisplayDuringAScanShowsBarsAndMarkers)
+{
+    RadioRecord& rec = RadioTable[2];
+    std::strcpy(rec.SC_HiF, "145.400,000");   // 41 steps
+    rec.SC_WrSpec = 1;
+    rec.SC_StopMode = 1;
+    SCAN_Dlg* dlg = Open();
+    dlg->OnScan();
+    ASSERT_EQ(StepCount, 41);
+    g_Bus->Update(kHw, [](civsim::Radio& r) {
+        for (int i = 0; i < 41; ++i)
+            r.smeterAt[144400000u + 25000u * i] = 20 + (i * 37) % 140;
+    });
+    bool shot = false;
+    int redAtStep5 = -1;
+    WhileWaiting([&] {
+        if (CurStep < 30)
+            return false;
+        Shot(TheScanView, "scan_display_running.png");
+        Shot(dlg, "scan_dialog_running.png");
+        const QImage img = TheScanView->grab().toImage();
+        const int x = TheScanView->FirstX() + 5 * TheScanView->StepPitch();
+        redAtStep5 = 0;
+        for (int y = 0; y < img.height(); ++y)
+            redAtStep5 += (img.pixel(x, y) & 0xFFFFFF) == 0xFF0000;
+        shot = true;
+        dlg->OnStop();
+        return true;
+    });
+    dlg->OnStart();
+    EXPECT_TRUE(shot);
+    EXPECT_EQ(redAtStep5, 20 + (5 * 37) % 140);
+    EXPECT_EQ(ScanRunning, 0);
+}
+
+TEST_F(ScanTest, MainFrameOpensTheScanOnlyWithARadioAndStaysWhileItIsOpen)
+{
+    auto* frame = new CMainFrame;
+    frame->show();
+    RadioSelection = -1;
+    frame->OnScan();
+    EXPECT_EQ(m_Boxes, std::vector<std::string>{"Configure/Select a Radio"});
+    EXPECT_EQ(TheScanDlg, nullptr);
+    EXPECT_FALSE(IcomPort.IsOpen());
+
+    RadioSelection = 2;
+    frame->OnScan();
+    ASSERT_NE(TheScanDlg, nullptr);
+    EXPECT_EQ(ScanDlgOpen, 1);
+    QPointer<CMainFrame> guard(frame);
+    EXPECT_FALSE(frame->close());
+    TheScanDlg->OnOK();
+    FlushDeletes();
+    EXPECT_TRUE(frame->close());
+    FlushDeletes();
+    EXPECT_TRUE(guard.isNull());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    QTemporaryDir dir;
+    g_Dir = dir.path().toStdString();
+    civsim::Bus bus(19200);
+    civsim::Radio hw;
+    hw.address = kHw;
+    hw.dsp = false;
+    bus.AddRadio(hw);
+    if (!bus.Start()) {
+        std::fprintf(stderr, "no pseudo-terminal for the simulated bus\n");
+        return 1;
+    }
+    g_Bus = &bus;
+    plat::SetSettingsDir(g_Dir);
+    civsim::WriteComPortsIni(g_Dir, 2, bus.DevicePath());  // COM2, the default port
+    if (chdir(g_Dir.c_str()) != 0)
+        return 1;
+    int rc = RUN_ALL_TESTS();
+    bus.Stop();
+    return rc;
+}
