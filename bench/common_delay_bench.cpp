@@ -33,8 +33,8 @@ void Overshoot(const char* name, void (*delay)(uint32_t), uint32_t ms, int round
     double sum = 0;
     for (double v : over)
         sum += v;
-    std::printf("  %-6s %3u ms: overshoot mean %6.3f ms, median %6.3f, min %6.3f, max %6.3f\n", name,
-                ms, sum / over.size(), over[over.size() / 2], over.front(), over.back());
+    std::printf("  %-6s %3u ms: overshoot mean %6.3f ms, median %6.3f, min %6.3f, max %6.3f\n", name, ms,
+                sum / over.size(), over[over.size() / 2], over.front(), over.back());
 }
 
 void CpuOfOneSecond(const char* name, void (*delay)(uint32_t))

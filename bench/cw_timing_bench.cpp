@@ -30,19 +30,18 @@
 #include "platform/speaker.h"
 #include "platform/wave_out.h"
 
-
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
 const char Text[] = "PARIS PARIS";
-std::vector<Clock::time_point> g_Starts;   // start of each element
+std::vector<Clock::time_point> g_Starts;  // start of each element
 
 // The expected time from each element's start to the next one's.
 std::vector<double> ExpectedIntervals(bool soundCard)
 {
     std::vector<double> out;
-    double pending = -1;   // time since the last element's start, not yet closed
+    double pending = -1;  // time since the last element's start, not yet closed
     for (const char* p = Text; *p; ++p) {
         if (*p == ' ') {
             pending += WordGapMs;
@@ -128,7 +127,6 @@ void Print(const char* path, int speed, const Figures& f, double elementMs, doub
                 f.maxErr <= 1.0 ? "all within 1 ms" : "NOT all within 1 ms");
 }
 
-
 // ---------------------------------------------------------------------------
 // The stream measure: "PARIS PARIS PARIS PARIS PARIS" as it leaves the
 // program. The sound card is a model of a wave-out device that plays at
@@ -140,20 +138,20 @@ void Print(const char* path, int speed, const Figures& f, double elementMs, doub
 const char StreamText[] = "PARIS PARIS PARIS PARIS PARIS";
 
 struct PlayedWrite {
-    double beginS;   // seconds from the model's start when the samples begin playing
+    double beginS;  // seconds from the model's start when the samples begin playing
     std::vector<uint8_t> data;
 };
 
 struct StreamModel {
     Clock::time_point origin = Clock::now();
-    double endS = 0;   // when the last sample written has played
+    double endS = 0;  // when the last sample written has played
     std::vector<PlayedWrite> writes;
     double Now() const { return std::chrono::duration<double>(Clock::now() - origin).count(); }
 };
 
 class ModelWaveOut : public plat::WaveOut {
 public:
-    explicit ModelWaveOut(std::shared_ptr<StreamModel> m) : m_(std::move(m)) {}
+    explicit ModelWaveOut(std::shared_ptr<StreamModel> m) : m_(std::move(m)) { }
     bool open() override { return open_ = true; }
     bool isOpen() const override { return open_; }
     bool write(const uint8_t* s, size_t n) override
@@ -252,9 +250,10 @@ void MeasureSpeakerStream(int speed)
         const double at = std::chrono::duration<double, std::milli>(g_Starts[i] - g_Starts[0]).count();
         maxErr = std::max(maxErr, std::fabs(at - part.onsetsMs[i]));
     }
-    const double lastOnset =
-        g_Starts.empty() ? 0 : std::chrono::duration<double, std::milli>(g_Starts.back() - g_Starts[0]).count();
-    const double total = std::chrono::duration<double, std::milli>(end - (g_Starts.empty() ? start : g_Starts[0])).count();
+    const double lastOnset
+        = g_Starts.empty() ? 0 : std::chrono::duration<double, std::milli>(g_Starts.back() - g_Starts[0]).count();
+    const double total
+        = std::chrono::duration<double, std::milli>(end - (g_Starts.empty() ? start : g_Starts[0])).count();
     std::printf("speaker    speed %3d  elements %3zu/%3zu  length %9.3f ms, element timing %6lld ms (%+7.3f ms)"
                 "  end drift: last element %+7.3f ms  max onset error %6.3f ms\n",
                 speed, g_Starts.size(), part.onsetsMs.size(), total, (long long)part.totalMs,
@@ -304,18 +303,20 @@ void MeasureSoundCardStream(int speed)
         exactPauses += pause == want;
         maxPauseErr = std::max(maxPauseErr, std::labs(pause - want));
     }
-    const double firstOnsetS = model->writes.empty() ? 0 : model->writes[0].beginS +
-        (onsets.empty() ? 0 : double(onsets[0]) / 11025);
+    const double firstOnsetS
+        = model->writes.empty() ? 0 : model->writes[0].beginS + (onsets.empty() ? 0 : double(onsets[0]) / 11025);
     const double lengthMs = (endS - firstOnsetS) * 1000;
     const long lengthSamples = long(played.size()) - (onsets.empty() ? 0 : onsets[0]);
-    const double lastDrift = onsets.empty() ? 0
-        : double(onsets.back() - onsets[0]) * 1000 / 11025 - double(part.onsetsMs.back());
-    std::printf("soundcard  speed %3d  elements %3zu/%3zu  tone runs exact %3zu  pauses exact %3zu/%3zu (max error %5ld samples)"
-                "  stream %7ld samples, element timing %7lld samples  length %9.3f ms, element timing %6lld ms (%+7.3f ms)"
-                "  end drift: last element %+7.3f ms\n",
-                speed, onsets.size(), part.symbols.size(), onsets.size(), exactPauses, pauses, maxPauseErr,
-                lengthSamples, (long long)SamplesAt(part.totalMs), lengthMs, (long long)part.totalMs,
-                lengthMs - double(part.totalMs), lastDrift);
+    const double lastDrift
+        = onsets.empty() ? 0 : double(onsets.back() - onsets[0]) * 1000 / 11025 - double(part.onsetsMs.back());
+    std::printf(
+        "soundcard  speed %3d  elements %3zu/%3zu  tone runs exact %3zu  pauses exact %3zu/%3zu (max error %5ld "
+        "samples)"
+        "  stream %7ld samples, element timing %7lld samples  length %9.3f ms, element timing %6lld ms (%+7.3f ms)"
+        "  end drift: last element %+7.3f ms\n",
+        speed, onsets.size(), part.symbols.size(), onsets.size(), exactPauses, pauses, maxPauseErr, lengthSamples,
+        (long long)SamplesAt(part.totalMs), lengthMs, (long long)part.totalMs, lengthMs - double(part.totalMs),
+        lastDrift);
 }
 
 // The same text through ALSA (the file plugin as the default device): the
@@ -388,7 +389,7 @@ int main(int argc, char** argv)
     bool allExact = true;
     for (int speed : {30, 50, 120}) {
         ResetCwSettings();
-        CW_Mode = 2;   // the control file is written as in random mode
+        CW_Mode = 2;  // the control file is written as in random mode
         CW_Speed = speed;
         CW_Pitch = 700;
         ComputeTiming();
@@ -416,7 +417,8 @@ int main(int argc, char** argv)
         const std::vector<uint8_t> dash = ReferenceTone(DashMs, DotMs, CW_Pitch);
         const std::string got = ReadAll(raw);
         const PartTimeline part = TimelineOf(Text, true);
-        const std::vector<long> onsets = FindOnsets(std::vector<uint8_t>(got.begin(), got.end()), part.symbols, dot, dash);
+        const std::vector<long> onsets
+            = FindOnsets(std::vector<uint8_t>(got.begin(), got.end()), part.symbols, dot, dash);
         const Clock::time_point origin = Clock::now();
         for (long at : onsets)
             g_Starts.push_back(origin + std::chrono::microseconds(at * 1000000L / 11025));
@@ -430,7 +432,8 @@ int main(int argc, char** argv)
     std::printf("tone buffers %s\n", allExact ? "exact to the sample" : "NOT exact");
 
     std::printf("\nLuCW stream, \"%s\": tone and pause lengths as they leave the program, whole length"
-                " and drift against the element timing\n", StreamText);
+                " and drift against the element timing\n",
+                StreamText);
     for (int speed : {30, 50, 120}) {
         ResetCwSettings();
         CW_Mode = 2;

@@ -48,9 +48,8 @@ int main(int argc, char** argv)
         if (::write(master, &echo, 1) != 1)
             return 1;
         // As the port classes do: wait for input, then read the one byte.
-        pollfd p{dev->pollFd(), POLLIN, 0};
-        while (::poll(&p, 1, 1000) == 0) {
-        }
+        pollfd p {dev->pollFd(), POLLIN, 0};
+        while (::poll(&p, 1, 1000) == 0) { }
         if (dev->read(&back, 1) != 1 || back != out)
             return 1;
         auto end = std::chrono::steady_clock::now();
@@ -59,8 +58,8 @@ int main(int argc, char** argv)
     }
     std::sort(us.begin(), us.end());
     auto at = [&](double q) { return us[std::min(us.size() - 1, size_t(q * double(us.size())))]; };
-    std::printf("serial byte round trip over a pty, %d rounds: median %.1f us, p99 %.1f us, max %.1f us\n",
-                rounds, at(0.5), at(0.99), us.back());
+    std::printf("serial byte round trip over a pty, %d rounds: median %.1f us, p99 %.1f us, max %.1f us\n", rounds,
+                at(0.5), at(0.99), us.back());
     dev->close();
     ::close(master);
     return 0;

@@ -47,10 +47,9 @@ int Boxes = 0;  // "COM-ERROR" boxes since the hang-up
 
 double ProcessCpu()
 {
-    rusage u{};
+    rusage u {};
     getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec +
-           u.ru_stime.tv_usec / 1e6;
+    return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
 }
 
 void RunFor(int ms)
@@ -80,8 +79,8 @@ void Report(const char* program, int mode, double ms, double cpu)
 {
     std::printf("%-7s %-10s hang-up to closed %7.2f ms (goal < 100), CPU in the %d s after "
                 "%5.2f%% of a core (goal < 3%%), COM-ERROR boxes %d\n",
-                program, mode ? "interval" : "continuous", ms, kAfterMs / 1000,
-                100.0 * cpu / (kAfterMs / 1000.0), Boxes);
+                program, mode ? "interval" : "continuous", ms, kAfterMs / 1000, 100.0 * cpu / (kAfterMs / 1000.0),
+                Boxes);
 }
 
 #ifdef PORT_GONE_LUTERM

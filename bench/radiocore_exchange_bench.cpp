@@ -18,8 +18,10 @@
 #include "platform/port_map.h"
 #include "radio_records.h"
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 200;
 
@@ -39,7 +41,8 @@ int main(int argc, char** argv) {
     RadioSelection = 2;  // IC-706 at 58, 5 data bytes
     ActivateRadio();
     CmdDel = 20;
-    if (IcomPort.Open(COM_PORT, COM_BAUD, COM_DATA, COM_STOP, COM_PARI, COM_PROT, 1000, 1000) != 1) return 1;
+    if (IcomPort.Open(COM_PORT, COM_BAUD, COM_DATA, COM_STOP, COM_PARI, COM_PROT, 1000, 1000) != 1)
+        return 1;
 
     const double frameUs = bus.WireMicros(11), fbUs = bus.WireMicros(6);
     char text[16];
@@ -53,13 +56,16 @@ int main(int argc, char** argv) {
             IcomPort.CmdSetFreq(text);
             int ok = IcomPort.WaitReply(251);
             auto t1 = std::chrono::steady_clock::now();
-            if (!ok) ++failures;
-            if (i >= 5) ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+            if (!ok)
+                ++failures;
+            if (i >= 5)
+                ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
             bus.WaitIdle(1000);
         }
         std::sort(ms.begin(), ms.end());
         double sum = 0;
-        for (double v : ms) sum += v;
+        for (double v : ms)
+            sum += v;
         const double mean = sum / ms.size(), median = ms[ms.size() / 2], p99 = ms[ms.size() * 99 / 100];
         // The floor as stated: delay + frame + echo + FB, one after the other.
         const double floorMs = delay + (2 * frameUs + fbUs) / 1000.0;

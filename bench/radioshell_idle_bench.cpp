@@ -27,13 +27,15 @@
 
 namespace {
 
-double ThreadCpuSeconds() {
-    timespec ts{};
+double ThreadCpuSeconds()
+{
+    timespec ts {};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return ts.tv_sec + ts.tv_nsec / 1e9;
 }
 
-void RunFor(int ms) {
+void RunFor(int ms)
+{
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
@@ -49,7 +51,8 @@ public:
     std::vector<double> latencies;
 
 protected:
-    bool event(QEvent* e) override {
+    bool event(QEvent* e) override
+    {
         if (e->type() == UM_DIGITS_REDRAW && sentNs >= 0) {
             latencies.push_back((clock.nsecsElapsed() - sentNs) / 1e6 - wireMs);
             sentNs = -1;
@@ -65,7 +68,8 @@ struct Figures {
     size_t frames = 0;
 };
 
-Figures Measure(civsim::Bus& bus, Probe& probe, bool sending, int ms) {
+Figures Measure(civsim::Bus& bus, Probe& probe, bool sending, int ms)
+{
     probe.latencies.clear();
     QTimer sender;
     uint64_t hz = 7000000;
@@ -103,7 +107,8 @@ Figures Measure(civsim::Bus& bus, Probe& probe, bool sending, int ms) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     CLuICOMApp app(argc, argv);
@@ -134,8 +139,7 @@ int main(int argc, char** argv) {
     std::printf("LuICOM idle polling, Remote dialog open, 19200 Bd, %d ms per figure\n", ms);
     std::printf("latency: end of the frame on the wire (%.2f ms after it starts) to the poll that took it\n",
                 probe.wireMs);
-    std::printf("%-34s %8s %8s %10s %10s %10s\n", "mode / bus", "UI cpu%", "frames", "median ms", "p99 ms",
-                "max ms");
+    std::printf("%-34s %8s %8s %10s %10s %10s\n", "mode / bus", "UI cpu%", "frames", "median ms", "p99 ms", "max ms");
     for (int mode : {0, 1}) {
         COM_Poll_Mode = mode;
         COM_Poll_Interval = 10;
@@ -152,8 +156,8 @@ int main(int argc, char** argv) {
             std::snprintf(name, sizeof(name), "%s / %s", mode == 0 ? "continuous" : "interval 10 ms",
                           sending ? "frame every 50 ms" : "quiet");
             if (sending)
-                std::printf("%-34s %8.2f %8zu %10.3f %10.3f %10.3f\n", name, f.cpuPercent, f.frames, f.median,
-                            f.p99, f.max);
+                std::printf("%-34s %8.2f %8zu %10.3f %10.3f %10.3f\n", name, f.cpuPercent, f.frames, f.median, f.p99,
+                            f.max);
             else
                 std::printf("%-34s %8.2f %8s %10s %10s %10s\n", name, f.cpuPercent, "-", "-", "-", "-");
         }
@@ -164,8 +168,8 @@ int main(int argc, char** argv) {
             bus.TurnDial(0x70, 7000000);
             RunFor(100);
             Figures f = Measure(bus, probe, false, ms);
-            std::printf("%-34s %8.2f %8s %10s %10s %10s\n", "continuous / no radio, bytes wait", f.cpuPercent,
-                        "-", "-", "-", "-");
+            std::printf("%-34s %8.2f %8s %10s %10s %10s\n", "continuous / no radio, bytes wait", f.cpuPercent, "-", "-",
+                        "-", "-");
             RadioSelection = 0;
         }
         TheRemoteDlg->OnOK();

@@ -78,7 +78,7 @@ void Run(CMainFrame* frame, civsim::Bus& bus, uint8_t addr, int pollMode, int in
         idle.exec();
 
         QEventLoop loop;
-        probe = Probe{&loop, Clock::time_point(), false};
+        probe = Probe {&loop, Clock::time_point(), false};
         QTimer::singleShot(1000, &loop, &QEventLoop::quit);
         uint64_t hz = 145000000 + static_cast<uint64_t>(i % 2 ? 10000 : 20000) + static_cast<uint64_t>(i) * 1000;
         Clock::time_point t0 = Clock::now();

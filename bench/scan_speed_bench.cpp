@@ -22,9 +22,9 @@
 #include "civsim.h"
 #include "common/msg.h"
 #include "platform/port_map.h"
+#include "radio/core/freq_text.h"
 #include "radio/core/icom_settings.h"
 #include "radio/core/radio_records.h"
-#include "radio/core/freq_text.h"
 #include "radio/scan/scan_data.h"
 #include "radio/scan/scan_dlg.h"
 
@@ -34,7 +34,7 @@ using Clock = std::chrono::steady_clock;
 
 double ThreadCpuMs()
 {
-    timespec ts{};
+    timespec ts {};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
@@ -45,10 +45,12 @@ double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 void PostClick(QWidget* w)
 {
     const QPointF p(w->width() / 2.0, w->height() / 2.0);
-    QCoreApplication::postEvent(w, new QMouseEvent(QEvent::MouseButtonPress, p, w->mapToGlobal(p), Qt::LeftButton,
-                                                   Qt::LeftButton, Qt::NoModifier));
-    QCoreApplication::postEvent(w, new QMouseEvent(QEvent::MouseButtonRelease, p, w->mapToGlobal(p),
-                                                   Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    QCoreApplication::postEvent(w,
+                                new QMouseEvent(QEvent::MouseButtonPress, p, w->mapToGlobal(p), Qt::LeftButton,
+                                                Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(w,
+                                new QMouseEvent(QEvent::MouseButtonRelease, p, w->mapToGlobal(p), Qt::LeftButton,
+                                                Qt::NoButton, Qt::NoModifier));
 }
 
 }  // namespace
@@ -83,7 +85,7 @@ int main(int argc, char** argv)
     RadioRecord& r = RadioTable[2];
     std::strcpy(r.SC_LoF, "144.000,000");
     std::strcpy(r.SC_HiF, "145.000,000");
-    std::strcpy(r.SC_Fstep, ".010,000");   // 101 steps
+    std::strcpy(r.SC_Fstep, ".010,000");  // 101 steps
     r.SC_M = 2;
     r.SC_StepDel = 0;
     r.SC_StopMode = 0;
@@ -105,18 +107,18 @@ int main(int argc, char** argv)
         return n;
     };
     bus.ClearFrames();
-    Clock::time_point t0{}, t1{};
+    Clock::time_point t0 {}, t1 {};
     double cpu0 = 0, cpu1 = 0;
     const int warm = 20;
     QTimer watch;
-    watch.setInterval(20);   // light: its own cost lands on the UI thread too
+    watch.setInterval(20);  // light: its own cost lands on the UI thread too
     QObject::connect(&watch, &QTimer::timeout, [&] {
         const size_t n = freqFrames();
-        if (t0 == Clock::time_point{} && n >= static_cast<size_t>(warm)) {
+        if (t0 == Clock::time_point {} && n >= static_cast<size_t>(warm)) {
             t0 = Clock::now();
             cpu0 = ThreadCpuMs();
             bus.ClearFrames();
-        } else if (t0 != Clock::time_point{} && n >= static_cast<size_t>(steps)) {
+        } else if (t0 != Clock::time_point {} && n >= static_cast<size_t>(steps)) {
             t1 = Clock::now();
             cpu1 = ThreadCpuMs();
             watch.stop();
@@ -140,7 +142,7 @@ int main(int argc, char** argv)
     // of a step, to the return of the Start handler.
     std::vector<double> lat;
     for (int i = 0; i < stops; ++i) {
-        std::atomic<bool> clicked{false};
+        std::atomic<bool> clicked {false};
         Clock::time_point tc;
         std::thread user([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(100 + (i * 7) % 23));

@@ -8,7 +8,6 @@
 #include "terminal/core/term_lists.h"
 #include "terminal/core/tests/heap_counter.h"
 
-
 int main()
 {
     using Clock = std::chrono::steady_clock;
@@ -24,8 +23,8 @@ int main()
     auto t1 = Clock::now();
     const double appendMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
     std::printf("append %u one-byte entries: %.1f ms (%.1f ns/entry)\n", n, appendMs, appendMs * 1e6 / n);
-    std::printf("  text bytes %zu, heap in use %.2f MB, peak during growth %.2f MB (limit 32 MB)\n",
-                RxList.TextBytes(), (HeapLiveBytes() - base) / 1048576.0, (HeapPeakBytes() - base) / 1048576.0);
+    std::printf("  text bytes %zu, heap in use %.2f MB, peak during growth %.2f MB (limit 32 MB)\n", RxList.TextBytes(),
+                (HeapLiveBytes() - base) / 1048576.0, (HeapPeakBytes() - base) / 1048576.0);
 
     std::mt19937 rng(42);
     std::uniform_int_distribution<int32_t> pick(1, static_cast<int32_t>(n));
@@ -36,8 +35,8 @@ int main()
         sum += static_cast<unsigned char>(ListGetAt(RxList, pick(rng))[0]);
     t1 = Clock::now();
     const double getMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
-    std::printf("random ListGetAt x %d: %.1f ms (%.1f ns/lookup, checksum %u)\n", lookups, getMs,
-                getMs * 1e6 / lookups, sum);
+    std::printf("random ListGetAt x %d: %.1f ms (%.1f ns/lookup, checksum %u)\n", lookups, getMs, getMs * 1e6 / lookups,
+                sum);
 
     // A page of the receive view: ListGetAt for the first line, then ListGetNext.
     t0 = Clock::now();

@@ -37,17 +37,16 @@ constexpr size_t kBytes = 1 << 20;
 
 double ThreadCpu()
 {
-    timespec t{};
+    timespec t {};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return t.tv_sec + t.tv_nsec / 1e9;
 }
 
 double ProcessCpu()
 {
-    rusage u{};
+    rusage u {};
     getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec +
-           u.ru_stime.tv_usec / 1e6;
+    return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
 }
 
 struct Setup {
@@ -157,7 +156,7 @@ int RunReceive(CLuTermApp& app, int mode, bool text)
     const double cpu = ThreadCpu() - cpu0;
     gap.timer.stop();
     writer.join();
-    rusage u{};
+    rusage u {};
     getrusage(RUSAGE_SELF, &u);
     const double mib = RxCount / double(1 << 20);
     std::printf("receive mode %d, %-6s: %7d bytes in %5.2f s = %9.0f bytes shown/s, UI thread "
@@ -178,8 +177,8 @@ int RunPaced(CLuTermApp& app, int mode)
     const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
     while (std::chrono::steady_clock::now() < settle)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    std::atomic<bool> stop{false};
-    std::atomic<size_t> sent{0};
+    std::atomic<bool> stop {false};
+    std::atomic<size_t> sent {0};
     const double cpu0 = ThreadCpu();
     const auto t0 = std::chrono::steady_clock::now();
     std::thread writer([&] {
@@ -188,8 +187,7 @@ int RunPaced(CLuTermApp& app, int mode)
         while (!stop) {
             next += std::chrono::milliseconds(1);
             std::this_thread::sleep_until(next);
-            const double elapsed =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             const size_t due = std::min(data.size(), static_cast<size_t>(elapsed * 11520.0));
             if (due > done && ::write(s.master, data.data() + done, due - done) > 0)
                 done = due;
@@ -205,8 +203,7 @@ int RunPaced(CLuTermApp& app, int mode)
     const double cpu = ThreadCpu() - cpu0;
     std::printf("paced 11.5 kB/s, mode %d, %-6s: %zu bytes sent, %d shown in %.1f s, UI thread CPU "
                 "%.3f s = %.2f%% of a core (goal < 1%%)\n",
-                mode, mode != 2 ? "text" : "random", sent.load(), RxCount, wall, cpu,
-                100 * cpu / wall);
+                mode, mode != 2 ? "text" : "random", sent.load(), RxCount, wall, cpu, 100 * cpu / wall);
     return Finish(app, s);
 }
 
@@ -228,12 +225,11 @@ int RunQuiet(CLuTermApp& app, int pollMode)
     loop.exec();
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const double cpu = ProcessCpu() - cpu0;
-    rusage u{};
+    rusage u {};
     getrusage(RUSAGE_SELF, &u);
     std::printf("quiet line, %s poll mode: CPU %.3f s in %.1f s = %.2f%% of a core (goal < 3%%), "
                 "peak RSS %ld kB (the program without received data)\n",
-                pollMode ? "interval (10 ms)" : "continuous", cpu, wall, 100 * cpu / wall,
-                u.ru_maxrss);
+                pollMode ? "interval (10 ms)" : "continuous", cpu, wall, 100 * cpu / wall, u.ru_maxrss);
     return Finish(app, s);
 }
 
@@ -243,8 +239,7 @@ int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (argc >= 3) {
-        qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen"
-                                                                         : qgetenv("QT_QPA_PLATFORM"));
+        qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
         int qargc = 1;
         char* qargv[] = {argv[0], nullptr};
         CLuTermApp app(qargc, qargv);
@@ -257,10 +252,9 @@ int main(int argc, char** argv)
         return RunQuiet(app, arg);
     }
     const char* cases[][3] = {
-        {"receive", "0", "text"}, {"receive", "0", "random"}, {"receive", "2", "text"},
-        {"receive", "2", "random"}, {"receive", "3", "text"}, {"receive", "3", "random"},
-        {"paced", "0", ""}, {"paced", "2", ""}, {"paced", "3", ""},
-        {"quiet", "0", ""}, {"quiet", "1", ""},
+        {"receive", "0", "text"}, {"receive", "0", "random"}, {"receive", "2", "text"}, {"receive", "2", "random"},
+        {"receive", "3", "text"}, {"receive", "3", "random"}, {"paced", "0", ""},       {"paced", "2", ""},
+        {"paced", "3", ""},       {"quiet", "0", ""},         {"quiet", "1", ""},
     };
     for (const auto& c : cases) {
         std::fflush(stdout);

@@ -34,7 +34,7 @@ constexpr double kGapGoalMs = 50;
 
 double ThreadCpu()
 {
-    timespec t{};
+    timespec t {};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return t.tv_sec + t.tv_nsec / 1e9;
 }
@@ -82,12 +82,12 @@ int main(int argc, char** argv)
     }
 
     // The far end.
-    std::atomic<long> got{0};
-    std::atomic<bool> stop{false};
+    std::atomic<long> got {0};
+    std::atomic<bool> stop {false};
     std::thread reader([&] {
         char buf[65536];
         while (!stop) {
-            pollfd p{master, POLLIN, 0};
+            pollfd p {master, POLLIN, 0};
             if (poll(&p, 1, 20) > 0 && (p.revents & POLLIN)) {
                 const ssize_t r = ::read(master, buf, sizeof buf);
                 if (r > 0)
@@ -99,7 +99,7 @@ int main(int argc, char** argv)
     // Events processed during the transfer: a 2 ms timer notes its gaps
     // while the bytes go out (between the RUNNING and the READY window).
     using Clock = std::chrono::steady_clock;
-    Clock::time_point last{}, first{}, done{};
+    Clock::time_point last {}, first {}, done {};
     double cpuFirst = 0, cpuDone = 0, maxGap = 0;
     long ticks = 0, over20 = 0;
     auto noteGap = [&](Clock::time_point now) {
@@ -112,13 +112,13 @@ int main(int argc, char** argv)
     tick.setTimerType(Qt::PreciseTimer);
     QObject::connect(&tick, &QTimer::timeout, [&] {
         const auto now = Clock::now();
-        if (TxCount > 0 && first == Clock::time_point{}) {
+        if (TxCount > 0 && first == Clock::time_point {}) {
             first = now;
             cpuFirst = ThreadCpu();
         } else if (TxCount > 0 && TxCount < kBytes) {
             noteGap(now);
             ++ticks;
-        } else if (TxCount >= kBytes && done == Clock::time_point{}) {
+        } else if (TxCount >= kBytes && done == Clock::time_point {}) {
             noteGap(now);
             done = now;
             cpuDone = ThreadCpu();
@@ -134,9 +134,8 @@ int main(int argc, char** argv)
     stop = true;
     reader.join();
 
-    if (done == Clock::time_point{} || first == Clock::time_point{}) {
-        std::printf("transfer did not finish: %d of %d bytes sent, %ld read\n", TxCount, kBytes,
-                    got.load());
+    if (done == Clock::time_point {} || first == Clock::time_point {}) {
+        std::printf("transfer did not finish: %d of %d bytes sent, %ld read\n", TxCount, kBytes, got.load());
         return 1;
     }
     const double wall = std::chrono::duration<double>(done - first).count();
@@ -144,8 +143,7 @@ int main(int argc, char** argv)
     std::printf("File -> TX Binary, 1 MB over a pseudo-terminal at CharDelay 0: %d bytes sent, "
                 "%ld read at the far end, %.2f s = %.0f bytes/s\n",
                 TxCount, got.load(), wall, kBytes / wall);
-    std::printf("UI thread CPU during the transfer: %.2f s (%.0f%% of its time)\n", cpu,
-                100 * cpu / wall);
+    std::printf("UI thread CPU during the transfer: %.2f s (%.0f%% of its time)\n", cpu, 100 * cpu / wall);
     std::printf("longest gap between processed events: %.1f ms over %ld timer events, "
                 "%ld gaps above 20 ms (goal < %.0f ms)\n",
                 maxGap, ticks, over20, kGapGoalMs);

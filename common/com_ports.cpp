@@ -7,9 +7,8 @@
 #include "platform/serial_device.h"
 
 const char ComPortNames[20][7] = {
-    "COM 1",  "COM 2",  "COM 3",  "COM 4",  "COM 5",  "COM 6",  "COM 7",
-    "COM 8",  "COM 9",  "COM 10", "COM 11", "COM 12", "COM 13", "COM 14",
-    "COM 15", "COM 16", "COM 17", "COM 18", "COM 19", "COM 20",
+    "COM 1",  "COM 2",  "COM 3",  "COM 4",  "COM 5",  "COM 6",  "COM 7",  "COM 8",  "COM 9",  "COM 10",
+    "COM 11", "COM 12", "COM 13", "COM 14", "COM 15", "COM 16", "COM 17", "COM 18", "COM 19", "COM 20",
 };
 const char BaudTexts[12][7] = {
     "75", "150", "300", "600", "1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200",
@@ -71,7 +70,7 @@ void CheckComPorts(int show)
 
 void ComLineSettings(plat::LineSettings& s, int baud, int data, int stop, int parity, int handshake)
 {
-    s = plat::LineSettings{};
+    s = plat::LineSettings {};
     s.baud = (baud >= 0 && baud < 12) ? static_cast<uint32_t>(BaudValues[baud]) : 0;
     s.dataBits = (data >= 0 && data < 5) ? DataBitValues[data] : 0;
     switch (parity) {
@@ -90,9 +89,18 @@ void ComLineSettings(plat::LineSettings& s, int baud, int data, int stop, int pa
     s.xoffChar = 0x13;
     s.dtrOn = s.rtsOn = false;
     switch (handshake) {
-    case 0: s.ctsOutFlow = true; s.rtsHandshake = true; break;
-    case 1: s.dsrOutFlow = true; s.dtrHandshake = true; break;
-    case 2: s.xonXoffOut = true; s.xonXoffIn = true; break;
+    case 0:
+        s.ctsOutFlow = true;
+        s.rtsHandshake = true;
+        break;
+    case 1:
+        s.dsrOutFlow = true;
+        s.dtrHandshake = true;
+        break;
+    case 2:
+        s.xonXoffOut = true;
+        s.xonXoffIn = true;
+        break;
     default: break;
     }
 }

@@ -1,18 +1,20 @@
 // COM settings tables and the COM-port probe.
 #pragma once
 
-extern const char ComPortNames[20][7];     // "COM 1" .. "COM 20"
-extern const char BaudTexts[12][7];        // "75" .. "115200"
+extern const char ComPortNames[20][7];  // "COM 1" .. "COM 20"
+extern const char BaudTexts[12][7];     // "75" .. "115200"
 extern const int BaudValues[12];
-extern const char DataBitTexts[5][2];      // "4" .. "8"
+extern const char DataBitTexts[5][2];  // "4" .. "8"
 extern const int DataBitValues[5];
-extern const char StopBitTexts[3][4];      // "1", "1.5", "2"
-extern const char ParityTexts[5][6];       // "ODD", "EVEN", "MARK", "SPACE", "NO"
-extern const char HandshakeTexts[4][9];    // "RTS/CTS", "DTR/DSR", "Xon/Xoff", "NO"
+extern const char StopBitTexts[3][4];    // "1", "1.5", "2"
+extern const char ParityTexts[5][6];     // "ODD", "EVEN", "MARK", "SPACE", "NO"
+extern const char HandshakeTexts[4][9];  // "RTS/CTS", "DTR/DSR", "Xon/Xoff", "NO"
 
 extern int ComPortAvailable[20];
 
-namespace plat { struct LineSettings; }
+namespace plat {
+struct LineSettings;
+}
 // The line settings of the setting indices above, the same for both port
 // classes: baud and data bits from their tables (0 for an index outside
 // them); parity 0 odd, 1 even, 2 mark, 3 space, else none; stop bits 1 one

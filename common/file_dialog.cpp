@@ -14,10 +14,7 @@ static FileDialogHook& Hook()
     return hook;
 }
 
-void SetFileDialogHook(FileDialogHook hook)
-{
-    Hook() = std::move(hook);
-}
+void SetFileDialogHook(FileDialogHook hook) { Hook() = std::move(hook); }
 
 // "Desc|pattern|Desc|pattern||" into Qt's "Desc (pattern);;..." form; the
 // description is kept as written, "*.*" stands for every file.
@@ -41,9 +38,8 @@ static QString QtFilter(const char* filter)
     return out.join(";;");
 }
 
-bool RunFileDialog(QWidget* parent, bool open, const char* title, const std::string& initial,
-                   const char* filter, const char* defaultExt, bool overwritePrompt,
-                   std::string& chosen)
+bool RunFileDialog(QWidget* parent, bool open, const char* title, const std::string& initial, const char* filter,
+                   const char* defaultExt, bool overwritePrompt, std::string& chosen)
 {
     if (Hook())
         return Hook()(open, title ? title : "", initial, chosen);

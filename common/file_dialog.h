@@ -11,11 +11,10 @@ class QWidget;
 // filter: "Text|*.txt|All|*.*||" pairs; defaultExt without the dot (or
 // empty). chosen: the full path, in the file system's own encoding. Returns
 // false on Cancel.
-bool RunFileDialog(QWidget* parent, bool open, const char* title, const std::string& initial,
-                   const char* filter, const char* defaultExt, bool overwritePrompt,
-                   std::string& chosen);
+bool RunFileDialog(QWidget* parent, bool open, const char* title, const std::string& initial, const char* filter,
+                   const char* defaultExt, bool overwritePrompt, std::string& chosen);
 
 // Tests: answer the dialogs without showing them (empty restores).
-using FileDialogHook = std::function<bool(bool open, const std::string& title,
-                                          const std::string& initial, std::string& chosen)>;
+using FileDialogHook
+    = std::function<bool(bool open, const std::string& title, const std::string& initial, std::string& chosen)>;
 void SetFileDialogHook(FileDialogHook hook);

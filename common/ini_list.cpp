@@ -22,10 +22,7 @@ std::string Upper(const char* text, size_t n)
 
 CIniList::CIniList() = default;
 
-CIniList::~CIniList()
-{
-    Clear();
-}
+CIniList::~CIniList() { Clear(); }
 
 int CIniList::Clear()
 {
@@ -150,7 +147,7 @@ int CIniList::AddLine(const char* line)
     if (!text)
         return 0;
     std::memcpy(text, line, len + 1);
-    IniListNode* node = new (std::nothrow) IniListNode{text, last, nullptr};
+    IniListNode* node = new (std::nothrow) IniListNode {text, last, nullptr};
     if (!node) {
         delete[] text;
         return 0;
@@ -169,10 +166,7 @@ int CIniList::AddLine(const char* line)
     return 1;
 }
 
-int CIniList::PutInt(const char* key, int value)
-{
-    return PutString(key, std::to_string(value).c_str());
-}
+int CIniList::PutInt(const char* key, int value) { return PutString(key, std::to_string(value).c_str()); }
 
 int CIniList::PutString(const char* key, const char* text)
 {

@@ -7,7 +7,7 @@
 #include <unordered_set>
 
 struct IniListNode {
-    char* text;          // heap copy of the line, owned by the node
+    char* text;  // heap copy of the line, owned by the node
     IniListNode* previous;
     IniListNode* next;
 };

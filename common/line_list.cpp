@@ -8,8 +8,8 @@ void LineList::Append(std::string_view line)
 {
     // Offsets are 32-bit: a line that would carry the text past 4 GiB is
     // not taken.
-    if (line.size() > std::numeric_limits<uint32_t>::max() - m_Text.size() ||
-        m_Ends.size() >= std::numeric_limits<uint32_t>::max())
+    if (line.size() > std::numeric_limits<uint32_t>::max() - m_Text.size()
+        || m_Ends.size() >= std::numeric_limits<uint32_t>::max())
         return;
     m_Text.append(line);
     m_Ends.push_back(static_cast<uint32_t>(m_Text.size()));
@@ -20,8 +20,8 @@ void LineList::AppendPieces(std::string_view text, size_t pieceLen)
     if (pieceLen == 0)
         return;
     const size_t lines = (text.size() + pieceLen - 1) / pieceLen;
-    if (text.size() > std::numeric_limits<uint32_t>::max() - m_Text.size() ||
-        lines > std::numeric_limits<uint32_t>::max() - m_Ends.size()) {
+    if (text.size() > std::numeric_limits<uint32_t>::max() - m_Text.size()
+        || lines > std::numeric_limits<uint32_t>::max() - m_Ends.size()) {
         for (size_t at = 0; at < text.size(); at += pieceLen)
             Append(text.substr(at, pieceLen));  // up to the limit, one by one
         return;
@@ -49,7 +49,4 @@ void LineList::Clear()
     std::vector<uint32_t>().swap(m_Ends);
 }
 
-void ListClear(LineList& list)
-{
-    list.Clear();
-}
+void ListClear(LineList& list) { list.Clear(); }

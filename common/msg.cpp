@@ -43,15 +43,9 @@ bool CanPump()
 
 }  // namespace
 
-void SetMsgBoxHook(MsgBoxHook hook)
-{
-    Hook() = std::move(hook);
-}
+void SetMsgBoxHook(MsgBoxHook hook) { Hook() = std::move(hook); }
 
-void SetMsgBoxImpl(MsgBoxHook impl)
-{
-    Impl() = std::move(impl);
-}
+void SetMsgBoxImpl(MsgBoxHook impl) { Impl() = std::move(impl); }
 
 int MsgBox(const char* caption, const char* text, int kind)
 {
@@ -79,20 +73,16 @@ namespace {
 // wrap) and ms of real time, so that a wait never ends up to a tick early.
 class Deadline {
 public:
-    explicit Deadline(uint32_t ms)
-        : m_Ms(ms), m_StartTick(plat::TickCount()), m_Start(std::chrono::steady_clock::now())
-    {
-    }
+    explicit Deadline(uint32_t ms) : m_Ms(ms), m_StartTick(plat::TickCount()), m_Start(std::chrono::steady_clock::now())
+    { }
     // Milliseconds still to wait, rounded up; 0 when the wait is over.
     uint32_t Remaining() const
     {
         const uint32_t ticks = plat::TickCount() - m_StartTick;
         const uint32_t byTick = ticks < m_Ms ? m_Ms - ticks : 0;
         const auto left = std::chrono::milliseconds(m_Ms) - (std::chrono::steady_clock::now() - m_Start);
-        const uint32_t byClock =
-            left.count() > 0
-                ? static_cast<uint32_t>(std::chrono::ceil<std::chrono::milliseconds>(left).count())
-                : 0;
+        const uint32_t byClock
+            = left.count() > 0 ? static_cast<uint32_t>(std::chrono::ceil<std::chrono::milliseconds>(left).count()) : 0;
         return std::max(byTick, byClock);
     }
 
@@ -217,7 +207,4 @@ int CStringToInt(const char* text)
     return static_cast<int>(value);
 }
 
-int CStringToInt(const QString& text)
-{
-    return CStringToInt(QStringToAnsi(text).c_str());
-}
+int CStringToInt(const QString& text) { return CStringToInt(QStringToAnsi(text).c_str()); }

@@ -38,7 +38,7 @@ void DelayMs(uint32_t ms);
 // The same wait as a busy loop that pumps without sleeping (for comparison).
 void DelayMsBusy(uint32_t ms);
 
-int RunNotepad(const char* file);   // text editor on the file; result unused
+int RunNotepad(const char* file);  // text editor on the file; result unused
 // A program's help or information text: the name in the start directory
 // (the settings directory) when a file of that name is there, else in the
 // program's own folder, where the build puts it beside the program.

@@ -37,8 +37,14 @@ int ShowMsgBox(const std::string& cap, const std::string& msg, int kind)
     switch (kind) {
     case 2: icon = QMessageBox::Information; break;
     case 3: icon = QMessageBox::Critical; break;
-    case 4: icon = QMessageBox::Information; buttons = QMessageBox::Ok | QMessageBox::Cancel; break;
-    case 5: icon = QMessageBox::Question; buttons = QMessageBox::Yes | QMessageBox::No; break;
+    case 4:
+        icon = QMessageBox::Information;
+        buttons = QMessageBox::Ok | QMessageBox::Cancel;
+        break;
+    case 5:
+        icon = QMessageBox::Question;
+        buttons = QMessageBox::Yes | QMessageBox::No;
+        break;
     default: break;
     }
     const int fallback = kind == 4 ? IDCANCEL : kind == 5 ? IDNO : IDOK;
@@ -49,8 +55,7 @@ int ShowMsgBox(const std::string& cap, const std::string& msg, int kind)
 
     // The owner may go away while the box is up (a handler run by the box's
     // own loop): the box is then gone with it and the answer is the fallback.
-    QPointer<QMessageBox> box =
-        new QMessageBox(icon, AnsiToQString(cap), AnsiToQString(msg), buttons, BoxOwner());
+    QPointer<QMessageBox> box = new QMessageBox(icon, AnsiToQString(cap), AnsiToQString(msg), buttons, BoxOwner());
     box->setTextFormat(Qt::PlainText);
     box->setWindowModality(Qt::ApplicationModal);
     const int pressed = box->exec();
@@ -89,12 +94,6 @@ extern const int LuCommonUiAnchor;
 const int LuCommonUiAnchor = 1;
 }
 
-void SetMainWindow(QWidget* window)
-{
-    g_MainWindow = window;
-}
+void SetMainWindow(QWidget* window) { g_MainWindow = window; }
 
-QWidget* MainWindow()
-{
-    return g_MainWindow;
-}
+QWidget* MainWindow() { return g_MainWindow; }

@@ -45,8 +45,7 @@ void CLuMsgWin::closeEvent(QCloseEvent* event)
         QWidget::closeEvent(event);
 }
 
-void ShowMsgWin(QWidget* parent, const char* title, const char* text, int ms,
-                int left, int top, int right, int bottom)
+void ShowMsgWin(QWidget* parent, const char* title, const char* text, int ms, int left, int top, int right, int bottom)
 {
     if (ActiveMsgWin)
         return;

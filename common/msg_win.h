@@ -24,5 +24,4 @@ extern CLuMsgWin* ActiveMsgWin;
 // Shows a CLuMsgWin with the outer rectangle (left, top, right, bottom) for
 // ms milliseconds while events are processed, then destroys it. Returns at
 // once while another one is up.
-void ShowMsgWin(QWidget* parent, const char* title, const char* text, int ms,
-                int left, int top, int right, int bottom);
+void ShowMsgWin(QWidget* parent, const char* title, const char* text, int ms, int left, int top, int right, int bottom);

@@ -24,5 +24,5 @@ void TimedNotice(const char* caption, const char* text, int ms, int left, int to
     // A copy: the sink may install another one while it shows the notice.
     NoticeSink sink = Sink();
     if (sink)
-        sink(caption ? caption : "", text ? text : "", ms, NoticeRect{left, top, right, bottom});
+        sink(caption ? caption : "", text ? text : "", ms, NoticeRect {left, top, right, bottom});
 }

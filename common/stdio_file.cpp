@@ -10,10 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-StdioFile::~StdioFile()
-{
-    Close();
-}
+StdioFile::~StdioFile() { Close(); }
 
 bool StdioFile::Open(const char* path, Mode mode, bool text)
 {
@@ -127,8 +124,7 @@ bool StdioFile::WriteBytes(const void* data, size_t n)
     for (size_t i = 0; i < n; ++i) {
         if (p[i] != '\n')
             continue;
-        if (std::fwrite(p + start, 1, i - start, m_File) != i - start ||
-            std::fwrite("\r\n", 1, 2, m_File) != 2)
+        if (std::fwrite(p + start, 1, i - start, m_File) != i - start || std::fwrite("\r\n", 1, 2, m_File) != 2)
             m_Failed = true;
         start = i + 1;
     }
@@ -137,10 +133,7 @@ bool StdioFile::WriteBytes(const void* data, size_t n)
     return !m_Failed;
 }
 
-bool StdioFile::WriteString(const char* text)
-{
-    return WriteBytes(text, std::strlen(text));
-}
+bool StdioFile::WriteString(const char* text) { return WriteBytes(text, std::strlen(text)); }
 
 bool StdioFile::Flush()
 {
@@ -208,7 +201,7 @@ bool ReplaceFileContents(const std::string& pathIn, const std::string& data)
     if (pathIn.empty())
         return false;
     const std::string path = ResolveTarget(pathIn);
-    static std::atomic<unsigned> serial{0};
+    static std::atomic<unsigned> serial {0};
 
     std::string temp;
     int fd = -1;

@@ -35,7 +35,7 @@ public:
     // Hands what is buffered to the system (no wait for the disk), so a
     // program that ends abruptly leaves it in the file.
     bool Flush();
-    bool Close();   // false if a write failed on the way
+    bool Close();  // false if a write failed on the way
 
 private:
     int GetChar();  // one byte by the mode's rules, EOF at the end

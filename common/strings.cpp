@@ -213,23 +213,14 @@ void FormatTimeStamp(char* buf, size_t size, int kind, const plat::DateTime& t)
         return;
     char text[96];
     switch (kind) {
-    case 1:
-        std::snprintf(text, sizeof text, "%02d.%02d.%d", t.day, t.month, t.year);
-        break;
-    case 2:
-        std::snprintf(text, sizeof text, "%02d:%02d:%02d", t.hour, t.minute, t.second);
-        break;
-    case 3:
-        std::snprintf(text, sizeof text, "%02d:%02d:%02d:%d", t.hour, t.minute, t.second,
-                      t.millisecond);
-        break;
+    case 1: std::snprintf(text, sizeof text, "%02d.%02d.%d", t.day, t.month, t.year); break;
+    case 2: std::snprintf(text, sizeof text, "%02d:%02d:%02d", t.hour, t.minute, t.second); break;
+    case 3: std::snprintf(text, sizeof text, "%02d:%02d:%02d:%d", t.hour, t.minute, t.second, t.millisecond); break;
     case 10:
-        std::snprintf(text, sizeof text, "%02d.%02d.%d/%02d:%02d:%02d UTC", t.day, t.month,
-                      t.year, t.hour, t.minute, t.second);
+        std::snprintf(text, sizeof text, "%02d.%02d.%d/%02d:%02d:%02d UTC", t.day, t.month, t.year, t.hour, t.minute,
+                      t.second);
         break;
-    default:
-        text[0] = '\0';
-        break;
+    default: text[0] = '\0'; break;
     }
     StrCopy(buf, size, text);
 }

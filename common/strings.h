@@ -27,17 +27,28 @@ char* StrCutCrLf(char* str);
 // clock), 11 buffer untouched, any other: empty. size >= 24 holds every kind.
 void MakeTimeStamp(char* buf, size_t size, int kind);
 // The same text for a given clock reading (MakeTimeStamp reads the clock).
-namespace plat { struct DateTime; }
+namespace plat {
+struct DateTime;
+}
 void FormatTimeStamp(char* buf, size_t size, int kind, const plat::DateTime& t);
 
 // Array forms: the size is the array's.
 template <size_t N> char* StrUpper(char (&dst)[N], const char* src) { return StrUpper(dst, N, src); }
-template <size_t N> char* StrMid(char (&dst)[N], const char* src, int pos, int n) { return StrMid(dst, N, src, pos, n); }
+template <size_t N> char* StrMid(char (&dst)[N], const char* src, int pos, int n)
+{
+    return StrMid(dst, N, src, pos, n);
+}
 template <size_t N> char* StrPadLeft(char (&str)[N], char fill, int width) { return StrPadLeft(str, N, fill, width); }
 template <size_t N> char* StrPadRight(char (&str)[N], char fill, int width) { return StrPadRight(str, N, fill, width); }
 template <size_t N> char* StrInsChar(char (&str)[N], char ch, int pos) { return StrInsChar(str, N, ch, pos); }
-template <size_t N> char* StrInsText(char (&str)[N], const char* text, int pos) { return StrInsText(str, N, text, pos); }
-template <size_t N> int StrCopyUntil(const char* src, char (&dst)[N], char delim, int pos) { return StrCopyUntil(src, dst, N, delim, pos); }
+template <size_t N> char* StrInsText(char (&str)[N], const char* text, int pos)
+{
+    return StrInsText(str, N, text, pos);
+}
+template <size_t N> int StrCopyUntil(const char* src, char (&dst)[N], char delim, int pos)
+{
+    return StrCopyUntil(src, dst, N, delim, pos);
+}
 template <size_t N> void MakeTimeStamp(char (&buf)[N], int kind) { MakeTimeStamp(buf, N, kind); }
 
 // Bounded copy and append (always terminated when size > 0).

@@ -59,8 +59,7 @@ protected:
                     m_Applying = false;
                 }
                 break;
-            default:
-                break;
+            default: break;
             }
         }
         return QObject::eventFilter(obj, e);
@@ -75,10 +74,7 @@ private:
 
 }  // namespace
 
-QRect OuterRect(const QWidget* window)
-{
-    return window->frameGeometry();
-}
+QRect OuterRect(const QWidget* window) { return window->frameGeometry(); }
 
 void ShowAtOuterRect(QWidget* window, const QRect& r)
 {

@@ -5,7 +5,7 @@
 
 // Characters logged on the current line in keyboard mode.
 extern int32_t SentCount;
-constexpr int32_t SentLineMax = 60;   // a line holds 61 logged characters
+constexpr int32_t SentLineMax = 60;  // a line holds 61 logged characters
 
 // Appends one keyed character ('*' as " ERROR ", '#' as " End of work ")
 // in keyboard and random mode; other modes write nothing.

@@ -101,7 +101,7 @@ void CCwOptionsDlg::DoDataExchange(bool save)
     if (save) {
         m_Speed = m_SpeedSlider->value();
         m_Pitch = m_PitchSlider->value();
-        m_Audio = m_AudioGroup->checkedId();   // -1 when neither is checked
+        m_Audio = m_AudioGroup->checkedId();  // -1 when neither is checked
         m_MoCo = m_MoCoBox->isChecked() ? 1 : 0;
     } else {
         m_SpeedSlider->setValue(m_Speed);

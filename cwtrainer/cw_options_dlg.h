@@ -27,19 +27,19 @@ public:
     int32_t m_MoCo = 0;
     int32_t m_TestBusy = 0;
 
-    QSlider* m_SpeedSlider;   // 1013
-    QSlider* m_PitchSlider;   // 1014
-    QRadioButton* m_PcSpeaker;   // 1016
-    QRadioButton* m_Soundcard;   // 1017
+    QSlider* m_SpeedSlider;     // 1013
+    QSlider* m_PitchSlider;     // 1014
+    QRadioButton* m_PcSpeaker;  // 1016
+    QRadioButton* m_Soundcard;  // 1017
     QButtonGroup* m_AudioGroup;
-    QCheckBox* m_MoCoBox;     // 1015
-    QPushButton* m_TestButton;   // 1010
+    QCheckBox* m_MoCoBox;       // 1015
+    QPushButton* m_TestButton;  // 1010
     QPushButton* m_OkButton;
 
 public slots:
     void OnTest();
     void OnSliderReleased();
-    void accept() override;   // OnOK
+    void accept() override;  // OnOK
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;

@@ -1,7 +1,7 @@
 #include "cwtrainer/cw_state.h"
 
-#include "cwtrainer/morse.h"
 #include "common/strings.h"
+#include "cwtrainer/morse.h"
 
 int32_t WIN_X = 0, WIN_Y = 0, WIN_W = 600, WIN_H = 450;
 int32_t CW_Mode = 0;
@@ -16,10 +16,7 @@ int32_t SendBusy = 0;
 bool KeyHeadInFlight = false;
 int32_t SendLoopDepth = 0;
 
-bool CwBusy()
-{
-    return CW_Mode > 0 || SendLoopDepth > 0;
-}
+bool CwBusy() { return CW_Mode > 0 || SendLoopDepth > 0; }
 
 void ResetCwSettings()
 {

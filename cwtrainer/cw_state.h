@@ -4,19 +4,19 @@
 
 #include <cstdint>
 
-constexpr int CwPathSize = 250;      // paths of at most 249 characters
-constexpr int KeyBufferMax = 100;    // characters waiting in keyboard mode
+constexpr int CwPathSize = 250;    // paths of at most 249 characters
+constexpr int KeyBufferMax = 100;  // characters waiting in keyboard mode
 
 extern int32_t WIN_X, WIN_Y, WIN_W, WIN_H;
-extern int32_t CW_Mode;     // 0 idle, 1 keyboard, 2 random characters, 3 file
-extern int32_t CW_MoCo;     // 1: random characters only from the first 41 entries
-extern int32_t CW_Audio;    // 0 PC speaker, 1 sound card
-extern int32_t CW_Pitch;    // tone frequency in Hz
+extern int32_t CW_Mode;   // 0 idle, 1 keyboard, 2 random characters, 3 file
+extern int32_t CW_MoCo;   // 1: random characters only from the first 41 entries
+extern int32_t CW_Audio;  // 0 PC speaker, 1 sound card
+extern int32_t CW_Pitch;  // tone frequency in Hz
 extern char CW_TX_File[CwPathSize];
 extern char CW_CTRL_File[CwPathSize];
 
 extern char KeyBuffer[KeyBufferMax + 1];
-extern int32_t SendBusy;    // the keyboard loop is running
+extern int32_t SendBusy;  // the keyboard loop is running
 // Set while the keyboard loop keys KeyBuffer[0]; cleared when that character
 // leaves the buffer some other way ('<', Backspace, Stop), so the loop then
 // does not remove a character typed after it.

@@ -194,7 +194,7 @@ void CCwView::OnKeyDown(int vk)
     if (vk == VK_BACK && CW_Mode == 1 && KeyBuffer[0] != 0) {
         const size_t len = strlen(KeyBuffer);
         if (len == 1)
-            KeyHeadInFlight = false;   // the character being keyed left the buffer
+            KeyHeadInFlight = false;  // the character being keyed left the buffer
         KeyBuffer[len - 1] = 0;
         update();
     } else if (vk == VK_F9 && CW_Mode > 0 && !m_StopRequest) {
@@ -215,10 +215,10 @@ void CCwView::SendLoop()
 void CCwView::SendLoopKeyboard()
 {
     if (SendBusy)
-        return;   // the running loop keys what was just appended
+        return;  // the running loop keys what was just appended
     LoopGuard guard;
     SendBusy = 1;
-    SendRun run;   // may handle events while the sound starts: busy first
+    SendRun run;  // may handle events while the sound starts: busy first
     while (KeyBuffer[0] != 0) {
         KeyHeadInFlight = true;
         SendMorseChar(KeyBuffer[0]);
@@ -239,7 +239,7 @@ void CCwView::SendLoopRandom()
 {
     LoopGuard guard;
     m_StopRequest = 0;
-    SendRun run;   // may handle events (a stop) while the sound starts
+    SendRun run;  // may handle events (a stop) while the sound starts
     do {
         PumpMessages();
         for (int k = 0; k < 5 && !WaveOutLost; ++k) {
@@ -273,7 +273,7 @@ void CCwView::SendLoopFile()
     StdioFile file;
     if (!file.Open(path.c_str(), StdioFile::Read, true)) {
         ReportOpenFailure(path);
-        return;   // the mode stays until Stop
+        return;  // the mode stays until Stop
     }
     m_StopRequest = 0;
     // Runs to the end of the text read: a line end counts once, whether the

@@ -14,8 +14,8 @@ class QAction;
 constexpr QEvent::Type UM_CW_TEST = static_cast<QEvent::Type>(QEvent::User + 1);
 class CwTestEvent : public QEvent {
 public:
-    explicit CwTestEvent(bool* done) : QEvent(UM_CW_TEST), m_Done(done) {}
-    bool* m_Done;   // set when the test has been played
+    explicit CwTestEvent(bool* done) : QEvent(UM_CW_TEST), m_Done(done) { }
+    bool* m_Done;  // set when the test has been played
 };
 
 constexpr int VK_BACK = 0x08;

@@ -8,16 +8,12 @@ static CwFileDialogHook& Hook()
     return hook;
 }
 
-void SetCwFileDialogHook(CwFileDialogHook hook)
-{
-    Hook() = std::move(hook);
-}
+void SetCwFileDialogHook(CwFileDialogHook hook) { Hook() = std::move(hook); }
 
-bool RunCwFileDialog(QWidget* parent, bool open, const char* title, const char* initial,
-                     const char* filter, const char* defaultExt, std::string& chosen)
+bool RunCwFileDialog(QWidget* parent, bool open, const char* title, const char* initial, const char* filter,
+                     const char* defaultExt, std::string& chosen)
 {
     if (Hook())
         return Hook()(open, title, initial, chosen);
-    return RunFileDialog(parent, open, title, initial ? initial : "", filter, defaultExt, false,
-                         chosen);
+    return RunFileDialog(parent, open, title, initial ? initial : "", filter, defaultExt, false, chosen);
 }

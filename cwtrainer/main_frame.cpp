@@ -23,10 +23,10 @@
 
 std::string StartDir;
 
-static const char AcceleratorText[] =
-    "Accelerators\n\nGENERAL:\nF1\t: Help\nCTRL+F1\t: Accelerators\n\nVARIOUS:\nF2\t: Options\n"
-    "F5\t: Keyboard\nF6\t: Random characters\nF7\t: Characters in file\nF9\t: Start/Stop"
-    "\nCTRL+D\t: Control-File Delete\nCTRL+S\t: Control-File Set\nCTRL+V\t: Control-File View";
+static const char AcceleratorText[]
+    = "Accelerators\n\nGENERAL:\nF1\t: Help\nCTRL+F1\t: Accelerators\n\nVARIOUS:\nF2\t: Options\n"
+      "F5\t: Keyboard\nF6\t: Random characters\nF7\t: Characters in file\nF9\t: Start/Stop"
+      "\nCTRL+D\t: Control-File Delete\nCTRL+S\t: Control-File Set\nCTRL+V\t: Control-File View";
 
 CMainFrame::CMainFrame()
 {
@@ -91,15 +91,9 @@ CMainFrame::CMainFrame()
     m_View->setFocus();
 }
 
-CMainFrame::~CMainFrame()
-{
-    SaveCwSettings();
-}
+CMainFrame::~CMainFrame() { SaveCwSettings(); }
 
-QAction* CMainFrame::Action(const char* name) const
-{
-    return findChild<QAction*>(QString::fromLatin1(name));
-}
+QAction* CMainFrame::Action(const char* name) const { return findChild<QAction*>(QString::fromLatin1(name)); }
 
 void CMainFrame::PlaceAndShow()
 {
@@ -203,7 +197,4 @@ bool CLuCWApp::InitInstance()
     return true;
 }
 
-CLuCWApp::~CLuCWApp()
-{
-    delete m_Frame;
-}
+CLuCWApp::~CLuCWApp() { delete m_Frame; }

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 struct MorseTableType {
-    int32_t characters[51];   // the 50 characters, then 0 as the end mark
-    char codes[50][10];       // '.' and '-', at most 9 symbols
+    int32_t characters[51];  // the 50 characters, then 0 as the end mark
+    char codes[50][10];      // '.' and '-', at most 9 symbols
 };
 extern const MorseTableType MorseTable;
 
@@ -28,6 +28,6 @@ constexpr int32_t WaveWaitMarginMs = 5;
 void ComputeTiming();
 
 constexpr int32_t DefaultPitch = 700;
-extern const int32_t PitchSliderMin;   // 400
-extern const int32_t PitchSliderMax;   // 1000
-extern const double TwoPi;             // 2 * 3.141592
+extern const int32_t PitchSliderMin;  // 400
+extern const int32_t PitchSliderMax;  // 1000
+extern const double TwoPi;            // 2 * 3.141592

@@ -71,15 +71,9 @@ struct Timeline {
     int64_t written = 0;
 } Run;
 
-int64_t StreamSamplesAt(int64_t ms)
-{
-    return ms * ToneSampleRate / 1000;
-}
+int64_t StreamSamplesAt(int64_t ms) { return ms * ToneSampleRate / 1000; }
 
-Clock::time_point Deadline()
-{
-    return Run.start + std::chrono::milliseconds(Run.ms);
-}
+Clock::time_point Deadline() { return Run.start + std::chrono::milliseconds(Run.ms); }
 
 void ReleaseToneBuffers()
 {
@@ -98,7 +92,7 @@ void LoseWaveOut()
         WaveOutHandle->close();
         WaveOutHandle.reset();
         ReleaseToneBuffers();
-        WavePrepared = 0;   // the next opening (after the options) tries again
+        WavePrepared = 0;  // the next opening (after the options) tries again
     }
     Run.stream = false;
     Run.start = Clock::now() - std::chrono::milliseconds(Run.ms);

@@ -11,7 +11,7 @@ constexpr int32_t ToneSampleRate = 11025;
 constexpr uint8_t ToneSilence = 127;
 
 extern std::unique_ptr<plat::WaveOut> WaveOutHandle;  // null while none is open
-extern int32_t WavePrepared;  // set by every opening attempt, cleared by CloseWaveOut
+extern int32_t WavePrepared;                          // set by every opening attempt, cleared by CloseWaveOut
 extern int32_t DotSamples, DashSamples;
 extern int32_t DotPeriods, DashPeriods;
 extern uint8_t* DotBuffer;

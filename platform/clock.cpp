@@ -7,11 +7,11 @@
 namespace plat {
 namespace {
 
-std::atomic<uint32_t> g_tickOffset{0};
+std::atomic<uint32_t> g_tickOffset {0};
 
 DateTime FromTimespec(const timespec& ts, bool utc)
 {
-    std::tm tm{};
+    std::tm tm {};
     time_t secs = ts.tv_sec;
     if (utc)
         gmtime_r(&secs, &tm);
@@ -32,27 +32,24 @@ DateTime FromTimespec(const timespec& ts, bool utc)
 
 uint32_t TickCount()
 {
-    timespec ts{};
+    timespec ts {};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     uint64_t ms = uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u;
     return uint32_t(ms) + g_tickOffset.load(std::memory_order_relaxed);
 }
 
-void SetTickOffset(uint32_t offset)
-{
-    g_tickOffset.store(offset, std::memory_order_relaxed);
-}
+void SetTickOffset(uint32_t offset) { g_tickOffset.store(offset, std::memory_order_relaxed); }
 
 DateTime LocalNow()
 {
-    timespec ts{};
+    timespec ts {};
     clock_gettime(CLOCK_REALTIME, &ts);
     return FromTimespec(ts, false);
 }
 
 DateTime UtcNow()
 {
-    timespec ts{};
+    timespec ts {};
     clock_gettime(CLOCK_REALTIME, &ts);
     return FromTimespec(ts, true);
 }

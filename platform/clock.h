@@ -11,7 +11,7 @@ uint32_t TickCount();
 void SetTickOffset(uint32_t offset);
 
 struct DateTime {
-    int year, month, day;          // month 1..12
+    int year, month, day;  // month 1..12
     int hour, minute, second, millisecond;
 };
 DateTime LocalNow();

@@ -56,9 +56,9 @@ std::string TrimBlanks(const std::string& s)
 // -1 for a key that names no port.
 int PortOfKey(const std::string& key)
 {
-    if (key.size() < 4 || std::toupper(static_cast<unsigned char>(key[0])) != 'C' ||
-        std::toupper(static_cast<unsigned char>(key[1])) != 'O' ||
-        std::toupper(static_cast<unsigned char>(key[2])) != 'M')
+    if (key.size() < 4 || std::toupper(static_cast<unsigned char>(key[0])) != 'C'
+        || std::toupper(static_cast<unsigned char>(key[1])) != 'O'
+        || std::toupper(static_cast<unsigned char>(key[2])) != 'M')
         return -1;
     size_t i = 3;
     while (i < key.size() && (key[i] == ' ' || key[i] == '\t'))
@@ -84,8 +84,8 @@ void ReportLine(const std::string& file, int lineNo, const std::string& line, co
         if (!reported.insert(file + '\n' + std::to_string(lineNo) + '\n' + line).second)
             return;
     }
-    std::fprintf(stderr, "%s: %s line %d ignored (%s): %s\n", program_invocation_short_name,
-                 file.c_str(), lineNo, why.c_str(), line.c_str());
+    std::fprintf(stderr, "%s: %s line %d ignored (%s): %s\n", program_invocation_short_name, file.c_str(), lineNo,
+                 why.c_str(), line.c_str());
 }
 
 // The value for COMn in the file, or empty. Every line is looked at, so
@@ -112,8 +112,7 @@ std::string LookUp(const std::string& file, int n)
         }
         const int port = PortOfKey(TrimBlanks(line.substr(0, eq)));
         if (port < 1 || port > 20) {
-            ReportLine(file, lineNo, line, port < 0 ? "not a port: keys are COM1 to COM20"
-                                                    : "ports are COM1 to COM20");
+            ReportLine(file, lineNo, line, port < 0 ? "not a port: keys are COM1 to COM20" : "ports are COM1 to COM20");
             continue;
         }
         std::string value = line.substr(eq + 1);
@@ -146,8 +145,8 @@ std::string ComDevicePath(int n)
         return {};
     std::string dir = SettingsDir();
     std::string file = dir.empty() ? std::string("COMPORTS.INI")
-                       : dir.back() == '/' ? dir + "COMPORTS.INI"
-                                           : dir + "/COMPORTS.INI";
+        : dir.back() == '/'        ? dir + "COMPORTS.INI"
+                                   : dir + "/COMPORTS.INI";
     std::string mapped = LookUp(file, n);
     return mapped.empty() ? DefaultPath(n) : mapped;
 }

@@ -40,7 +40,7 @@ constexpr uint32_t kMaxDword = 0xFFFFFFFFu;
 
 int64_t NowMs()
 {
-    timespec ts{};
+    timespec ts {};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
@@ -50,9 +50,8 @@ struct BaudEntry {
     speed_t code;
 };
 constexpr BaudEntry kBauds[] = {
-    {75, B75},       {150, B150},     {300, B300},     {600, B600},
-    {1200, B1200},   {2400, B2400},   {4800, B4800},   {9600, B9600},
-    {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200},
+    {75, B75},     {150, B150},   {300, B300},     {600, B600},     {1200, B1200},   {2400, B2400},
+    {4800, B4800}, {9600, B9600}, {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200},
 };
 
 bool BaudCode(uint32_t baud, speed_t& code)
@@ -86,10 +85,7 @@ uint32_t BaudValue(speed_t code)
 }
 
 // The device has no such line or function (a pseudo-terminal).
-bool NotSupported(int err)
-{
-    return err == ENOTTY || err == EINVAL || err == ENOSYS || err == EOPNOTSUPP;
-}
+bool NotSupported(int err) { return err == ENOTTY || err == EINVAL || err == ENOSYS || err == EOPNOTSUPP; }
 
 class PosixSerialDevice final : public SerialDevice {
 public:
@@ -126,13 +122,13 @@ public:
         }
         fd_ = fd;
         rxSize_ = txSize_ = 0;
-        timeouts_ = Timeouts{};
+        timeouts_ = Timeouts {};
         dsrOutFlow_ = dtrHandshake_ = false;
         xoffSet_ = false;
         haveSaved_ = false;
         haveCounts_ = ioctl(fd_, TIOCGICOUNT, &counts_) == 0;
         {
-            termios now{};
+            termios now {};
             rtsCts_ = tcgetattr(fd_, &now) == 0 && (now.c_cflag & CRTSCTS);
         }
         return true;
@@ -180,7 +176,7 @@ public:
 
     bool getState(LineSettings& out) override
     {
-        termios t{};
+        termios t {};
         if (fd_ < 0 || tcgetattr(fd_, &t) != 0)
             return false;
         LineSettings s;
@@ -242,12 +238,12 @@ public:
         if (s.stopBits == StopBits::Two && s.dataBits == 5)
             return false;
 
-        termios t{};
+        termios t {};
         if (tcgetattr(fd_, &t) != 0)
             return false;
         // Raw: no echo, no canonical input, no translation either way.
-        t.c_iflag &= ~(BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF |
-                       IXANY | INPCK | IUCLC | IMAXBEL);
+        t.c_iflag
+            &= ~(BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY | INPCK | IUCLC | IMAXBEL);
         t.c_iflag |= IGNBRK;  // a break is counted, not read as a NUL
         t.c_oflag &= ~OPOST;
         t.c_lflag &= ~(ECHO | ECHOE | ECHOK | ECHONL | ICANON | ISIG | IEXTEN | NOFLSH | TOSTOP);
@@ -332,13 +328,18 @@ public:
         if (fd_ < 0)
             return false;
         if (haveCounts_) {
-            serial_icounter_struct now{};
+            serial_icounter_struct now {};
             if (ioctl(fd_, TIOCGICOUNT, &now) == 0) {
-                if (now.frame != counts_.frame) errors |= ErrFrame;
-                if (now.overrun != counts_.overrun) errors |= ErrOverrun;
-                if (now.parity != counts_.parity) errors |= ErrRxParity;
-                if (now.brk != counts_.brk) errors |= ErrBreak;
-                if (now.buf_overrun != counts_.buf_overrun) errors |= ErrRxOver;
+                if (now.frame != counts_.frame)
+                    errors |= ErrFrame;
+                if (now.overrun != counts_.overrun)
+                    errors |= ErrOverrun;
+                if (now.parity != counts_.parity)
+                    errors |= ErrRxParity;
+                if (now.brk != counts_.brk)
+                    errors |= ErrBreak;
+                if (now.buf_overrun != counts_.buf_overrun)
+                    errors |= ErrRxOver;
                 counts_ = now;
             }
         }
@@ -401,10 +402,14 @@ public:
         int lines = 0;
         if (ioctl(fd_, TIOCMGET, &lines) != 0)
             return NotSupported(errno) || failedWith(errno);
-        if (lines & TIOCM_CTS) bits |= MsCtsOn;
-        if (lines & TIOCM_DSR) bits |= MsDsrOn;
-        if (lines & TIOCM_RNG) bits |= MsRingOn;
-        if (lines & TIOCM_CAR) bits |= MsRlsdOn;
+        if (lines & TIOCM_CTS)
+            bits |= MsCtsOn;
+        if (lines & TIOCM_DSR)
+            bits |= MsDsrOn;
+        if (lines & TIOCM_RNG)
+            bits |= MsRingOn;
+        if (lines & TIOCM_CAR)
+            bits |= MsRlsdOn;
         return true;
     }
 
@@ -438,13 +443,11 @@ public:
         if (held() >= size_t(n))
             return takeHeld(buf, n);  // the common case: no time-out to follow
         const Timeouts& to = timeouts_;
-        const bool immediate = to.readInterval == kMaxDword && to.readTotalMultiplier == 0 &&
-                               to.readTotalConstant == 0;
+        const bool immediate = to.readInterval == kMaxDword && to.readTotalMultiplier == 0 && to.readTotalConstant == 0;
         // Interval and multiplier both "infinite" with a constant: return as
         // soon as anything has arrived, or after the constant.
-        const bool firstByte = to.readInterval == kMaxDword &&
-                               to.readTotalMultiplier == kMaxDword &&
-                               to.readTotalConstant > 0 && to.readTotalConstant < kMaxDword;
+        const bool firstByte = to.readInterval == kMaxDword && to.readTotalMultiplier == kMaxDword
+            && to.readTotalConstant > 0 && to.readTotalConstant < kMaxDword;
         int64_t total = -1;  // no total limit
         if (firstByte)
             total = to.readTotalConstant;
@@ -480,7 +483,7 @@ public:
             }
             if (useInterval && got > 0 && (wait < 0 || wait > to.readInterval))
                 wait = to.readInterval;
-            pollfd p{fd_, POLLIN, 0};
+            pollfd p {fd_, POLLIN, 0};
             // A total beyond what poll takes (some 24 days) waits in steps.
             int pr = ::poll(&p, 1, wait < 0 ? -1 : int(wait > INT_MAX ? INT_MAX : wait));
             if (pr < 0 && errno != EINTR)
@@ -537,9 +540,7 @@ public:
         int64_t deadline = -1;  // no time-out when both are 0
         if (to.writeTotalMultiplier || to.writeTotalConstant)
             deadline = NowMs() + int64_t(to.writeTotalMultiplier) * n + to.writeTotalConstant;
-        auto timeLeft = [&]() -> int64_t {
-            return deadline < 0 ? 1000000 : deadline - NowMs();
-        };
+        auto timeLeft = [&]() -> int64_t { return deadline < 0 ? 1000000 : deadline - NowMs(); };
 
         int done = 0;
         while (done < n) {
@@ -713,7 +714,7 @@ private:
     void waitForRoom(int64_t left)
     {
         int ms = int(left > 50 ? 50 : left);
-        pollfd p{fd_, POLLOUT, 0};
+        pollfd p {fd_, POLLOUT, 0};
         if (::poll(&p, 1, ms) > 0)
             sleepMs(ms < 2 ? ms : 2);
     }
@@ -729,7 +730,7 @@ private:
     // most 50 ms per step so a freed queue is noticed soon).
     int64_t drainMs(uint32_t bytes) const
     {
-        termios t{};
+        termios t {};
         uint32_t baud = 0;
         if (tcgetattr(fd_, &t) == 0)
             baud = BaudValue(cfgetospeed(&t));
@@ -744,16 +745,16 @@ private:
     }
 
     int fd_ = -1;
-    termios saved_{};
+    termios saved_ {};
     bool haveSaved_ = false;
     uint32_t rxSize_ = 0;
     uint32_t txSize_ = 0;
-    Timeouts timeouts_{};
+    Timeouts timeouts_ {};
     bool dsrOutFlow_ = false;
     bool rtsCts_ = false;  // CRTSCTS as last applied
     bool dtrHandshake_ = false;
     bool xoffSet_ = false;
-    serial_icounter_struct counts_{};
+    serial_icounter_struct counts_ {};
     bool haveCounts_ = false;
     UucpLock lock_;
     std::string failure_;  // why the last open failed, or why the device is gone
@@ -780,9 +781,6 @@ std::unique_ptr<SerialDevice> CreateSerialDevice()
     return std::make_unique<PosixSerialDevice>();
 }
 
-void SetSerialDeviceFactory(SerialDeviceFactory factory)
-{
-    Factory() = std::move(factory);
-}
+void SetSerialDeviceFactory(SerialDeviceFactory factory) { Factory() = std::move(factory); }
 
 }  // namespace plat

@@ -15,19 +15,19 @@ enum class StopBits { One, OneHalf, Two };
 // The line configuration (what a port class builds from its setting indices).
 struct LineSettings {
     uint32_t baud = 9600;
-    int dataBits = 8;                 // 4..8; 4 is refused by setState
+    int dataBits = 8;  // 4..8; 4 is refused by setState
     Parity parity = Parity::None;
-    StopBits stopBits = StopBits::One; // OneHalf only with 5 data bits
-    bool ctsOutFlow = false;          // output held while CTS is off
-    bool rtsHandshake = false;        // RTS follows input room (with ctsOutFlow: RTS/CTS)
-    bool dsrOutFlow = false;          // output held while DSR is off
-    bool dtrHandshake = false;        // DTR raised while open (DTR/DSR)
-    bool xonXoffOut = false;          // output obeys received Xon/Xoff
-    bool xonXoffIn = false;           // input sends Xon/Xoff
+    StopBits stopBits = StopBits::One;  // OneHalf only with 5 data bits
+    bool ctsOutFlow = false;            // output held while CTS is off
+    bool rtsHandshake = false;          // RTS follows input room (with ctsOutFlow: RTS/CTS)
+    bool dsrOutFlow = false;            // output held while DSR is off
+    bool dtrHandshake = false;          // DTR raised while open (DTR/DSR)
+    bool xonXoffOut = false;            // output obeys received Xon/Xoff
+    bool xonXoffIn = false;             // input sends Xon/Xoff
     uint8_t xonChar = 0x11;
     uint8_t xoffChar = 0x13;
-    bool dtrOn = false;               // DTR level when not a handshake line
-    bool rtsOn = false;               // RTS level when not a handshake line
+    bool dtrOn = false;  // DTR level when not a handshake line
+    bool rtsOn = false;  // RTS level when not a handshake line
 };
 
 // Read and write time-outs in milliseconds, with the meaning the port
@@ -111,11 +111,11 @@ public:
     virtual bool getTimeouts(Timeouts& out) = 0;
     virtual bool setTimeouts(const Timeouts& t) = 0;
 
-    virtual bool purge(unsigned flags) = 0;                  // PurgeFlag bits
+    virtual bool purge(unsigned flags) = 0;  // PurgeFlag bits
     // Line errors since the last call (cleared by the call) and queue state.
     virtual bool clearError(uint32_t& errors, QueueStatus* status) = 0;
     virtual bool escape(Escape e) = 0;
-    virtual bool modemStatus(uint32_t& bits) = 0;            // ModemBit bits
+    virtual bool modemStatus(uint32_t& bits) = 0;  // ModemBit bits
     // Sends one byte ahead of anything queued.
     virtual bool transmitChar(uint8_t c) = 0;
 
@@ -134,7 +134,7 @@ public:
         return 0;
     }
     // Takes the first n bytes that peekInput showed, as a read of them would.
-    virtual void consumeInput(int n) {}
+    virtual void consumeInput(int n) { }
     // Writes n bytes within the write time-outs; returns the count written
     // or -1 on failure.
     virtual int write(const uint8_t* buf, int n) = 0;

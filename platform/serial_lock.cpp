@@ -78,10 +78,7 @@ long ReadLockPid(const std::string& file)
     return (end != buf && pid > 0 && pid <= INT_MAX) ? pid : 0;
 }
 
-bool ProcessAlive(long pid)
-{
-    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
-}
+bool ProcessAlive(long pid) { return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM; }
 
 std::string HeldByText(long pid, const std::string& how)
 {
@@ -201,7 +198,7 @@ void UucpLock::release()
 
 std::string FlockHolderText(int fd)
 {
-    struct stat st {};
+    struct stat st { };
     long holder = 0;
     if (::fstat(fd, &st) == 0) {
         std::ifstream locks("/proc/locks");
@@ -229,35 +226,26 @@ std::string OpenFailureText(int err, const std::string& path)
 {
     std::string text = std::strerror(err);
     switch (err) {
-    case ENOENT:
-        return text + " (nothing plugged in there? COMPORTS.INI maps the port to another device)";
+    case ENOENT: return text + " (nothing plugged in there? COMPORTS.INI maps the port to another device)";
     case EACCES:
     case EPERM: {
-        struct stat st {};
+        struct stat st { };
         if (::stat(path.c_str(), &st) == 0 && (st.st_mode & S_IRGRP) && (st.st_mode & S_IWGRP)) {
             const group* g = ::getgrgid(st.st_gid);
             return text + " (add the user to the " + (g ? g->gr_name : "dialout") + " group)";
         }
         return text + " (the device gives this user no read and write access)";
     }
-    case EBUSY:
-        return text + " (in exclusive use by another program)";
+    case EBUSY: return text + " (in exclusive use by another program)";
     case ENXIO:
-    case ENODEV:
-        return text + " (the device is gone or not ready)";
-    case EIO:
-        return text + " (no serial hardware behind this device)";
-    case ENOTTY:
-        return text + " (not a serial device)";
-    default:
-        return text;
+    case ENODEV: return text + " (the device is gone or not ready)";
+    case EIO: return text + " (no serial hardware behind this device)";
+    case ENOTTY: return text + " (not a serial device)";
+    default: return text;
     }
 }
 
-bool IsGoneError(int err)
-{
-    return err == EIO || err == ENXIO || err == ENODEV;
-}
+bool IsGoneError(int err) { return err == EIO || err == ENXIO || err == ENODEV; }
 
 std::string GoneText(int err)
 {

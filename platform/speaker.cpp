@@ -37,7 +37,7 @@ SpeakerHook& Hook()
 
 int64_t NowMs()
 {
-    timespec ts{};
+    timespec ts {};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
@@ -55,7 +55,7 @@ void SleepUntil(int64_t deadline)
 // The speaker as an input device (pcspkr driver): EV_SND / SND_TONE.
 bool ToneOnInputDevice(uint32_t freq, int64_t deadline)
 {
-    glob_t g{};
+    glob_t g {};
     if (glob("/dev/input/by-path/*-event-spkr", 0, nullptr, &g) != 0) {
         globfree(&g);
         return false;
@@ -66,7 +66,7 @@ bool ToneOnInputDevice(uint32_t freq, int64_t deadline)
     globfree(&g);
     if (fd < 0)
         return false;
-    input_event ev{};
+    input_event ev {};
     ev.type = EV_SND;
     ev.code = SND_TONE;
     ev.value = int(freq);
@@ -103,8 +103,7 @@ bool ToneOnSoundCard(uint32_t freq, int64_t deadline)
     snd_pcm_t* pcm = nullptr;
     if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0)
         return false;
-    if (snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, kRate, 1,
-                           40000) < 0) {
+    if (snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, kRate, 1, 40000) < 0) {
         snd_pcm_close(pcm);
         return false;
     }
@@ -113,8 +112,7 @@ bool ToneOnSoundCard(uint32_t freq, int64_t deadline)
     if (snd_pcm_get_params(pcm, &buffer, &period) == 0 && period > 0) {
         snd_pcm_sw_params_t* sw = nullptr;
         snd_pcm_sw_params_alloca(&sw);
-        if (snd_pcm_sw_params_current(pcm, sw) == 0 &&
-            snd_pcm_sw_params_set_start_threshold(pcm, sw, period) == 0)
+        if (snd_pcm_sw_params_current(pcm, sw) == 0 && snd_pcm_sw_params_set_start_threshold(pcm, sw, period) == 0)
             snd_pcm_sw_params(pcm, sw);
     }
 
@@ -157,8 +155,7 @@ bool ToneOnSoundCard(uint32_t freq, int64_t deadline)
     // Let the tail play, but never much beyond the tone's end.
     while (NowMs() < hardStop) {
         snd_pcm_sframes_t delay = 0;
-        if (snd_pcm_state(pcm) != SND_PCM_STATE_RUNNING || snd_pcm_delay(pcm, &delay) < 0 ||
-            delay <= 0)
+        if (snd_pcm_state(pcm) != SND_PCM_STATE_RUNNING || snd_pcm_delay(pcm, &delay) < 0 || delay <= 0)
             break;
         int64_t ms = int64_t(delay) * 1000 / kRate;
         int64_t cap = hardStop - NowMs();
@@ -187,8 +184,7 @@ void SpeakerTone(uint32_t freqHz, uint32_t durationMs)
         return;
     // A frequency outside the speaker's range is kept as silence of the
     // same length.
-    if (freqHz >= 37 && freqHz <= 32767 && !ToneOnInputDevice(freqHz, deadline) &&
-        !ToneOnConsole(freqHz, deadline))
+    if (freqHz >= 37 && freqHz <= 32767 && !ToneOnInputDevice(freqHz, deadline) && !ToneOnConsole(freqHz, deadline))
         ToneOnSoundCard(freqHz, deadline);
     SleepUntil(deadline);
 }

@@ -49,9 +49,8 @@ std::string FindOnPath(const std::string& name)
         std::string dir = dirs.substr(start, end - start);
         if (!dir.empty() && dir[0] == '/') {
             std::string full = dir + "/" + name;
-            struct stat st{};
-            if (::stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-                ::access(full.c_str(), X_OK) == 0)
+            struct stat st { };
+            if (::stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(full.c_str(), X_OK) == 0)
                 return full;
         }
         start = end + 1;
@@ -61,14 +60,13 @@ std::string FindOnPath(const std::string& name)
 
 int64_t NowMs()
 {
-    timespec ts{};
+    timespec ts {};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
 // Runs a program and returns what it printed (up to a few KB), bounded in time.
-std::string CaptureOutput(const std::string& program, const std::vector<std::string>& args,
-                          int timeoutMs)
+std::string CaptureOutput(const std::string& program, const std::vector<std::string>& args, int timeoutMs)
 {
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0)
@@ -98,7 +96,7 @@ std::string CaptureOutput(const std::string& program, const std::vector<std::str
         int64_t left = deadline - NowMs();
         if (left <= 0)
             break;
-        pollfd p{pipeFds[0], POLLIN, 0};
+        pollfd p {pipeFds[0], POLLIN, 0};
         int pr = ::poll(&p, 1, int(left));
         if (pr < 0 && errno == EINTR)
             continue;
@@ -171,8 +169,7 @@ bool SpawnDetached(const std::string& program, const std::vector<std::string>& a
     }
     ::close(report[1]);
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) { }
     int err = 0;
     ssize_t n;
     do {
@@ -216,15 +213,14 @@ bool LaunchEditor(const std::string& path)
         std::string desktop = Trim(CaptureOutput(xdgMime, {"query", "default", "text/plain"}, 3000));
         // One desktop id: "name.desktop", no paths, no list.
         const std::string ext = ".desktop";
-        if (desktop.size() > ext.size() &&
-            desktop.compare(desktop.size() - ext.size(), ext.size(), ext) == 0 &&
-            desktop.find_first_of("/;\n ") == std::string::npos) {
+        if (desktop.size() > ext.size() && desktop.compare(desktop.size() - ext.size(), ext.size(), ext) == 0
+            && desktop.find_first_of("/;\n ") == std::string::npos) {
             if (SpawnDetached(gtkLaunch, {desktop, file}))
                 return true;
         }
     }
-    static const char* const kEditors[] = {"gnome-text-editor", "gedit", "kate",  "mousepad",
-                                           "pluma",             "xed",   "leafpad", "featherpad"};
+    static const char* const kEditors[]
+        = {"gnome-text-editor", "gedit", "kate", "mousepad", "pluma", "xed", "leafpad", "featherpad"};
     for (const char* name : kEditors) {
         std::string program = FindOnPath(name);
         if (!program.empty() && SpawnDetached(program, {file}))

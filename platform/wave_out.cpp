@@ -24,7 +24,7 @@ namespace plat {
 
 namespace {
 
-void SilentAlsaHandler(const char*, int, const char*, int, const char*, ...) {}
+void SilentAlsaHandler(const char*, int, const char*, int, const char*, ...) { }
 
 }  // namespace
 
@@ -102,25 +102,24 @@ public:
             if (waiting == 0 && snd_pcm_prepare(pcm_) < 0)
                 return fail();
             return waiting;
-        case SND_PCM_STATE_DISCONNECTED:
-            return fail();
+        case SND_PCM_STATE_DISCONNECTED: return fail();
         case SND_PCM_STATE_OPEN:
-        case SND_PCM_STATE_SETUP:
-            return waiting;
+        case SND_PCM_STATE_SETUP: return waiting;
         case SND_PCM_STATE_PREPARED: {
             // Not started yet: what it holds waits for the start. Asking a
             // plugin for its delay now may unsettle it.
             const snd_pcm_sframes_t avail = snd_pcm_avail_update(pcm_);
-            return waiting + (avail >= 0 && snd_pcm_uframes_t(avail) < bufferFrames_
-                                  ? long(bufferFrames_ - snd_pcm_uframes_t(avail)) : 0);
+            return waiting
+                + (avail >= 0 && snd_pcm_uframes_t(avail) < bufferFrames_
+                       ? long(bufferFrames_ - snd_pcm_uframes_t(avail))
+                       : 0);
         }
-        default:
-            break;
+        default: break;
         }
         snd_pcm_sframes_t delay = 0;
         const int r = snd_pcm_delay(pcm_, &delay);
         if (r == -EPIPE || r == -ESTRPIPE)
-            return waiting;   // recovered by the next write
+            return waiting;  // recovered by the next write
         if (r < 0)
             return fail();
         return waiting + (delay > 0 ? long(delay) : 0);
@@ -162,12 +161,11 @@ private:
     {
         snd_pcm_hw_params_t* hw = nullptr;
         snd_pcm_hw_params_alloca(&hw);
-        if (snd_pcm_hw_params_any(pcm, hw) < 0 ||
-            snd_pcm_hw_params_set_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED) < 0 ||
-            snd_pcm_hw_params_set_format(pcm, hw, SND_PCM_FORMAT_U8) < 0 ||
-            snd_pcm_hw_params_set_channels(pcm, hw, 1) < 0 ||
-            snd_pcm_hw_params_set_rate_resample(pcm, hw, 1) < 0 ||
-            snd_pcm_hw_params_set_rate(pcm, hw, kRate, 0) < 0)
+        if (snd_pcm_hw_params_any(pcm, hw) < 0
+            || snd_pcm_hw_params_set_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED) < 0
+            || snd_pcm_hw_params_set_format(pcm, hw, SND_PCM_FORMAT_U8) < 0
+            || snd_pcm_hw_params_set_channels(pcm, hw, 1) < 0 || snd_pcm_hw_params_set_rate_resample(pcm, hw, 1) < 0
+            || snd_pcm_hw_params_set_rate(pcm, hw, kRate, 0) < 0)
             return false;
         // A short buffer in short periods, so that a writer keeping only a
         // little queued is fed in time (more waits in the memory queue).
@@ -179,9 +177,8 @@ private:
             return false;
         snd_pcm_sw_params_t* sw = nullptr;
         snd_pcm_sw_params_alloca(&sw);
-        if (snd_pcm_sw_params_current(pcm, sw) < 0 ||
-            snd_pcm_sw_params_set_start_threshold(pcm, sw, 1) < 0 ||
-            snd_pcm_sw_params(pcm, sw) < 0)
+        if (snd_pcm_sw_params_current(pcm, sw) < 0 || snd_pcm_sw_params_set_start_threshold(pcm, sw, 1) < 0
+            || snd_pcm_sw_params(pcm, sw) < 0)
             return false;
         return snd_pcm_prepare(pcm) >= 0;
     }
@@ -201,10 +198,9 @@ private:
     long writeLocked(const uint8_t* data, size_t count)
     {
         size_t done = 0;
-        int fruitless = 0;   // recoveries in a row that let nothing through
+        int fruitless = 0;  // recoveries in a row that let nothing through
         while (done < count) {
-            snd_pcm_sframes_t r =
-                snd_pcm_writei(pcm_, data + done, snd_pcm_uframes_t(count - done));
+            snd_pcm_sframes_t r = snd_pcm_writei(pcm_, data + done, snd_pcm_uframes_t(count - done));
             if (r > 0) {
                 done += size_t(r);
                 fruitless = 0;
@@ -247,7 +243,7 @@ private:
                 continue;
             }
             if (!feedLocked())
-                continue;   // failed: the queue is gone, wait for close
+                continue;  // failed: the queue is gone, wait for close
             if (queuePos_ != queue_.size())
                 cv_.wait_for(lock, std::chrono::milliseconds(20));
         }
@@ -279,9 +275,6 @@ std::unique_ptr<WaveOut> CreateWaveOut()
     return std::make_unique<AlsaWaveOut>();
 }
 
-void SetWaveOutFactory(WaveOutFactory factory)
-{
-    Factory() = std::move(factory);
-}
+void SetWaveOutFactory(WaveOutFactory factory) { Factory() = std::move(factory); }
 
 }  // namespace plat

@@ -16,8 +16,10 @@ std::unique_ptr<CLuCWApp> g_App;
 
 TEST(LuCWPlacement, ThreeStartsLeaveTheSettingsFileAsItWas)
 {
-    placement::Program program{
-        "CW.INI", "[WINDOW POSITION]", {"WIN_X", "WIN_Y", "WIN_W", "WIN_H"},
+    placement::Program program {
+        "CW.INI",
+        "[WINDOW POSITION]",
+        {"WIN_X", "WIN_Y", "WIN_W", "WIN_H"},
         [] { ResetCwSettings(); },
         [](const QRect& r) {
             WIN_X = r.x();
@@ -36,10 +38,11 @@ TEST(LuCWPlacement, ThreeStartsLeaveTheSettingsFileAsItWas)
             g_App.reset();  // the frame goes with the application and writes the settings
         },
     };
-    placement::CheckThreeStarts(program, {
-        {"no settings file", false, {}, QRect(0, 0, 600, 450)},
-        {"stored rectangle", true, QRect(90, 70, 660, 500), QRect(90, 70, 660, 500)},
-    });
+    placement::CheckThreeStarts(program,
+                                {
+                                    {"no settings file", false, {}, QRect(0, 0, 600, 450)},
+                                    {"stored rectangle", true, QRect(90, 70, 660, 500), QRect(90, 70, 660, 500)},
+                                });
 }
 
 }  // namespace

@@ -15,8 +15,10 @@ CLuICOMApp* g_App = nullptr;
 
 TEST(LuICOMPlacement, ThreeStartsLeaveTheSettingsFileAsItWas)
 {
-    placement::Program program{
-        "LuICOM.INI", "[WINDOW]", {"WinX", "WinY", "WinW", "WinH"},
+    placement::Program program {
+        "LuICOM.INI",
+        "[WINDOW]",
+        {"WinX", "WinY", "WinW", "WinH"},
         [] {
             ResetIcomSettings();
             ResetRadioTable();
@@ -38,10 +40,11 @@ TEST(LuICOMPlacement, ThreeStartsLeaveTheSettingsFileAsItWas)
             EXPECT_EQ(g_App->MainFrame(), nullptr);
         },
     };
-    placement::CheckThreeStarts(program, {
-        {"no settings file", false, {}, QRect(0, 0, 620, 520)},
-        {"stored rectangle", true, QRect(100, 80, 700, 540), QRect(100, 80, 700, 540)},
-    });
+    placement::CheckThreeStarts(program,
+                                {
+                                    {"no settings file", false, {}, QRect(0, 0, 620, 520)},
+                                    {"stored rectangle", true, QRect(100, 80, 700, 540), QRect(100, 80, 700, 540)},
+                                });
 }
 
 }  // namespace

@@ -16,8 +16,10 @@ CLuTermApp* g_App = nullptr;
 
 TEST(LuTermPlacement, ThreeStartsLeaveTheSettingsFileAsItWas)
 {
-    placement::Program program{
-        "LUTERM.INI", "[WINDOW POSITION]", {"WIN_X", "WIN_Y", "WIN_W", "WIN_H"},
+    placement::Program program {
+        "LUTERM.INI",
+        "[WINDOW POSITION]",
+        {"WIN_X", "WIN_Y", "WIN_W", "WIN_H"},
         [] {
             ResetTermSettings();
             plat::SetSettingsDir(QDir::currentPath().toStdString());
@@ -38,10 +40,11 @@ TEST(LuTermPlacement, ThreeStartsLeaveTheSettingsFileAsItWas)
             g_App->ExitInstance();  // the frame goes and writes the settings
         },
     };
-    placement::CheckThreeStarts(program, {
-        {"no settings file", false, {}, QRect(0, 0, 600, 450)},
-        {"stored rectangle", true, QRect(120, 60, 640, 480), QRect(120, 60, 640, 480)},
-    });
+    placement::CheckThreeStarts(program,
+                                {
+                                    {"no settings file", false, {}, QRect(0, 0, 600, 450)},
+                                    {"stored rectangle", true, QRect(120, 60, 640, 480), QRect(120, 60, 640, 480)},
+                                });
 }
 
 }  // namespace

@@ -135,11 +135,10 @@ void CheckThreeStarts(const Program& program, const std::vector<StartCase>& case
             before = ReadBytes(program.iniName);
             ASSERT_FALSE(before.empty());
         }
-        const std::string head = std::string(program.section) + "\r\n" + program.keys[0] + "=" +
-                                 std::to_string(c.expected.x()) + "\r\n" + program.keys[1] + "=" +
-                                 std::to_string(c.expected.y()) + "\r\n" + program.keys[2] + "=" +
-                                 std::to_string(c.expected.width()) + "\r\n" + program.keys[3] + "=" +
-                                 std::to_string(c.expected.height()) + "\r\n";
+        const std::string head = std::string(program.section) + "\r\n" + program.keys[0] + "="
+            + std::to_string(c.expected.x()) + "\r\n" + program.keys[1] + "=" + std::to_string(c.expected.y()) + "\r\n"
+            + program.keys[2] + "=" + std::to_string(c.expected.width()) + "\r\n" + program.keys[3] + "="
+            + std::to_string(c.expected.height()) + "\r\n";
         for (int run = 1; run <= 3; ++run) {
             SCOPED_TRACE(run);
             program.reset();

@@ -37,9 +37,9 @@ void WriteBytes(const std::string& path, const std::string& data);
 
 // One program as the placement check starts and closes it.
 struct Program {
-    const char* iniName;  // the settings file in the start directory
-    const char* section;  // the section line in front of the rectangle
-    const char* keys[4];  // the keys of left, top, width and height
+    const char* iniName;                           // the settings file in the start directory
+    const char* section;                           // the section line in front of the rectangle
+    const char* keys[4];                           // the keys of left, top, width and height
     std::function<void()> reset;                   // the defaults of a new process
     std::function<bool(const QRect&)> saveStored;  // writes a settings file with this rectangle
     std::function<QWidget*()> start;               // starts the program: its main window
@@ -48,9 +48,9 @@ struct Program {
 
 struct StartCase {
     const char* name;
-    bool fileFirst;   // false: no settings file at the first start
-    QRect stored;     // with fileFirst: the rectangle in the file before the first start
-    QRect expected;   // the rectangle every start shows and every close stores
+    bool fileFirst;  // false: no settings file at the first start
+    QRect stored;    // with fileFirst: the rectangle in the file before the first start
+    QRect expected;  // the rectangle every start shows and every close stores
 };
 
 // Three starts and closes per case, each in a fresh directory: the window

@@ -30,12 +30,12 @@ namespace civsim {
 
 // One stored memory channel (1A 00 data, byte 10.. of the frame).
 struct Memory {
-    std::vector<uint8_t> data;   // bytes 10..52 of the write frame (frequency .. name)
-    uint64_t freqHz = 0;         // decoded frequency of the first block
+    std::vector<uint8_t> data;  // bytes 10..52 of the write frame (frequency .. name)
+    uint64_t freqHz = 0;        // decoded frequency of the first block
     int modeByte = 0;
     int filterByte = 0;
-    int dupByte = 0;             // 00 simplex, 10 DUP-, 20 DUP+
-    std::string name;            // 9 characters as sent
+    int dupByte = 0;   // 00 simplex, 10 DUP-, 20 DUP+
+    std::string name;  // 9 characters as sent
     // Stored by 09 (the VFO into the channel) only; -1 after 1A 00.
     int step = -1, att = -1, preamp = -1;
 };
@@ -52,23 +52,23 @@ struct VfoState {
 struct Radio {
     // Setup.
     uint8_t address = 0x58;
-    bool dsp = false;             // DSP radio: filter bytes 01/02/03; else any hardware code
-    int dataLen = 5;              // frequency bytes in its frames (4 or 5)
-    bool on = true;               // false: silent (radio off), the echo still comes
-    int replyDelayMs = 2;         // time from the end of a frame to the start of the answer
+    bool dsp = false;               // DSP radio: filter bytes 01/02/03; else any hardware code
+    int dataLen = 5;                // frequency bytes in its frames (4 or 5)
+    bool on = true;                 // false: silent (radio off), the echo still comes
+    int replyDelayMs = 2;           // time from the end of a frame to the start of the answer
     std::set<int> unknownCommands;  // command bytes answered with FA (in addition to unknown ones)
-    int jamReplies = 0;           // the next n answers are replaced by one FC byte (collision)
+    int jamReplies = 0;             // the next n answers are replaced by one FC byte (collision)
 
     // State.
     uint64_t freqHz = 14350000;
-    int modeByte = 0x01;          // CI-V mode byte (01 USB)
-    int filterByte = 0x02;        // -1: mode frames carry no filter byte
-    int levels[256] = {};         // 14 xx levels 0..255 by sub-command (01 AF, 02 RF, 0A TX power, ...)
+    int modeByte = 0x01;               // CI-V mode byte (01 USB)
+    int filterByte = 0x02;             // -1: mode frames carry no filter byte
+    int levels[256] = {};              // 14 xx levels 0..255 by sub-command (01 AF, 02 RF, 0A TX power, ...)
     std::map<uint16_t, int> settings;  // 1A 05 hh ll values by hh << 8 | ll
-    int sqlOpen = 0;              // 15 01
-    int smeter = 0;               // 15 02, 0..255
-    std::set<uint64_t> sqlOpenAt;     // frequencies at which the squelch is open (as well as sqlOpen)
-    std::map<uint64_t, int> smeterAt; // S-meter by frequency (smeter elsewhere)
+    int sqlOpen = 0;                   // 15 01
+    int smeter = 0;                    // 15 02, 0..255
+    std::set<uint64_t> sqlOpenAt;      // frequencies at which the squelch is open (as well as sqlOpen)
+    std::map<uint64_t, int> smeterAt;  // S-meter by frequency (smeter elsewhere)
     int ant = 0, att = 0, preamp = 0, agc = 2, dup = 0x10, step = 2, nb = 0, nr = 0, anf = 0;
     int vfoB = 0, memMode = 0, bank = 1, channel = 1;
     int vfoEqualCount = 0, vfoToMemCount = 0;
@@ -84,13 +84,16 @@ struct Radio {
     // selected VFO into the channel, 0B clears it; 1A 00
     // writes or reads a channel (a blank one reads as FF).
     VfoState vfos[2];
-    int banks = 5;                // banks 1..banks
-    int maxChannel = 299;         // channels 1..maxChannel
-    VfoState Vfo(int b) const {
-        if (memMode == 0 && b == vfoB) return {freqHz, modeByte, filterByte};
+    int banks = 5;         // banks 1..banks
+    int maxChannel = 299;  // channels 1..maxChannel
+    VfoState Vfo(int b) const
+    {
+        if (memMode == 0 && b == vfoB)
+            return {freqHz, modeByte, filterByte};
         return vfos[b & 1];
     }
-    const Memory* Channel(int b, int c) const {
+    const Memory* Channel(int b, int c) const
+    {
         auto it = memories.find(b * 1000 + c);
         return it == memories.end() ? nullptr : &it->second;
     }

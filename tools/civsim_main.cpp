@@ -16,10 +16,10 @@
 // repeatable; default 70:dsp, 56, 58).
 #include <cerrno>
 #include <csignal>
-#include <poll.h>
-#include <signal.h>
 #include <cstdio>
 #include <cstdlib>
+#include <poll.h>
+#include <signal.h>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -35,12 +35,14 @@ void OnSignal(int) { g_Stop = 1; }
 class LineReader {
 public:
     // 1 a line, 0 nothing yet, -1 a stop signal came.
-    int Next(std::string& line, const sigset_t& waitMask) {
+    int Next(std::string& line, const sigset_t& waitMask)
+    {
         for (;;) {
             size_t nl = m_Buf.find('\n');
             if (nl != std::string::npos) {
                 line = m_Buf.substr(0, nl);
-                if (!line.empty() && line.back() == '\r') line.pop_back();
+                if (!line.empty() && line.back() == '\r')
+                    line.pop_back();
                 m_Buf.erase(0, nl + 1);
                 return 1;
             }
@@ -54,14 +56,18 @@ public:
                 ::ppoll(nullptr, 0, nullptr, &waitMask);
                 return g_Stop ? -1 : 0;
             }
-            pollfd fd{STDIN_FILENO, POLLIN, 0};
+            pollfd fd {STDIN_FILENO, POLLIN, 0};
             int rc = ::ppoll(&fd, 1, nullptr, &waitMask);
-            if (g_Stop) return -1;
-            if (rc <= 0) continue;
+            if (g_Stop)
+                return -1;
+            if (rc <= 0)
+                continue;
             char buf[512];
             ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
-            if (n > 0) m_Buf.append(buf, static_cast<size_t>(n));
-            else if (n == 0 || errno != EINTR) m_Eof = true;
+            if (n > 0)
+                m_Buf.append(buf, static_cast<size_t>(n));
+            else if (n == 0 || errno != EINTR)
+                m_Eof = true;
         }
     }
 
@@ -70,22 +76,29 @@ private:
     bool m_Eof = false;
 };
 
-bool ParseRadio(const std::string& spec, civsim::Radio& r) {
+bool ParseRadio(const std::string& spec, civsim::Radio& r)
+{
     std::stringstream ss(spec);
     std::string part;
-    if (!std::getline(ss, part, ':')) return false;
+    if (!std::getline(ss, part, ':'))
+        return false;
     r.address = static_cast<uint8_t>(std::strtoul(part.c_str(), nullptr, 16));
     while (std::getline(ss, part, ':')) {
-        if (part == "dsp") r.dsp = true;
-        else if (part == "4") r.dataLen = 4;
-        else if (part == "5") r.dataLen = 5;
-        else return false;
+        if (part == "dsp")
+            r.dsp = true;
+        else if (part == "4")
+            r.dataLen = 4;
+        else if (part == "5")
+            r.dataLen = 5;
+        else
+            return false;
     }
     return r.address != 0;
 }
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     uint32_t baud = 19200;
     bool echo = true;
     std::vector<civsim::Radio> radios;
@@ -120,14 +133,15 @@ int main(int argc, char** argv) {
 
     civsim::Bus bus(baud);
     bus.SetEcho(echo);
-    for (const auto& r : radios) bus.AddRadio(r);
+    for (const auto& r : radios)
+        bus.AddRadio(r);
     if (!bus.Start()) {
         std::perror("civsim: pty");
         return 1;
     }
     // SIGINT and SIGTERM are blocked except inside the wait for input, so a
     // signal always ends the wait and then the program.
-    struct sigaction sa {};
+    struct sigaction sa { };
     sa.sa_handler = OnSignal;
     sigemptyset(&sa.sa_mask);
     ::sigaction(SIGINT, &sa, nullptr);
@@ -147,15 +161,18 @@ int main(int argc, char** argv) {
     std::string line;
     while (!g_Stop) {
         const int got = input.Next(line, waitMask);
-        if (got < 0) break;  // a signal
-        if (got == 0) continue;
+        if (got < 0)
+            break;  // a signal
+        if (got == 0)
+            continue;
         std::stringstream ss(line);
         std::string cmd, addrText;
         ss >> cmd;
         if (cmd == "raw") {
             std::vector<uint8_t> bytes;
             std::string h;
-            while (ss >> h) bytes.push_back(static_cast<uint8_t>(std::strtoul(h.c_str(), nullptr, 16)));
+            while (ss >> h)
+                bytes.push_back(static_cast<uint8_t>(std::strtoul(h.c_str(), nullptr, 16)));
             bus.SendRaw(bytes);
             continue;
         }
@@ -165,24 +182,36 @@ int main(int argc, char** argv) {
             bus.SetEcho(v != "off");
             continue;
         }
-        if (cmd == "quit") break;
+        if (cmd == "quit")
+            break;
         ss >> addrText;
         uint8_t addr = static_cast<uint8_t>(std::strtoul(addrText.c_str(), nullptr, 16));
         long long v1 = -1, v2 = -1;
         std::string t1, t2;
         ss >> t1 >> t2;
         bool hex = cmd == "mode";
-        if (!t1.empty()) v1 = std::strtoll(t1.c_str(), nullptr, hex ? 16 : 10);
-        if (!t2.empty()) v2 = std::strtoll(t2.c_str(), nullptr, hex ? 16 : 10);
-        if (cmd == "dial" && v1 >= 0) bus.TurnDial(addr, static_cast<uint64_t>(v1));
-        else if (cmd == "mode" && v1 >= 0) bus.TurnMode(addr, static_cast<int>(v1), static_cast<int>(v2));
-        else if (cmd == "off") bus.SetPower(addr, false);
-        else if (cmd == "on") bus.SetPower(addr, true);
-        else if (cmd == "late" && v1 >= 0) bus.SetReplyDelay(addr, static_cast<int>(v1));
-        else if (cmd == "jam") bus.JamNextReply(addr);
-        else if (cmd == "smeter" && v1 >= 0) bus.Update(addr, [v1](civsim::Radio& r) { r.smeter = static_cast<int>(v1); });
-        else if (cmd == "sql" && v1 >= 0) bus.Update(addr, [v1](civsim::Radio& r) { r.sqlOpen = v1 != 0; });
-        else std::fprintf(stderr, "civsim: unknown command: %s\n", line.c_str());
+        if (!t1.empty())
+            v1 = std::strtoll(t1.c_str(), nullptr, hex ? 16 : 10);
+        if (!t2.empty())
+            v2 = std::strtoll(t2.c_str(), nullptr, hex ? 16 : 10);
+        if (cmd == "dial" && v1 >= 0)
+            bus.TurnDial(addr, static_cast<uint64_t>(v1));
+        else if (cmd == "mode" && v1 >= 0)
+            bus.TurnMode(addr, static_cast<int>(v1), static_cast<int>(v2));
+        else if (cmd == "off")
+            bus.SetPower(addr, false);
+        else if (cmd == "on")
+            bus.SetPower(addr, true);
+        else if (cmd == "late" && v1 >= 0)
+            bus.SetReplyDelay(addr, static_cast<int>(v1));
+        else if (cmd == "jam")
+            bus.JamNextReply(addr);
+        else if (cmd == "smeter" && v1 >= 0)
+            bus.Update(addr, [v1](civsim::Radio& r) { r.smeter = static_cast<int>(v1); });
+        else if (cmd == "sql" && v1 >= 0)
+            bus.Update(addr, [v1](civsim::Radio& r) { r.sqlOpen = v1 != 0; });
+        else
+            std::fprintf(stderr, "civsim: unknown command: %s\n", line.c_str());
     }
     bus.Stop();
     return 0;

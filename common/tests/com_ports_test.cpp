@@ -52,8 +52,8 @@ protected:
         std::ofstream ini(dir.filePath("COMPORTS.INI").toStdString(), std::ios::binary);
         for (int n = 1; n <= 20; ++n) {
             const std::string path = n == 1 ? free1.slave
-                                     : n == 3 ? held3.slave
-                                              : dir.filePath("missing").toStdString();
+                : n == 3                    ? held3.slave
+                                            : dir.filePath("missing").toStdString();
             ini << "COM" << n << "=" << path << "\r\n";
         }
         ini.close();
@@ -73,8 +73,7 @@ std::string ExpectedText(int availablePort)
     for (int i = 0; i < 20; ++i) {
         if (i > 0)
             text += '\n';
-        text += "COM " + std::to_string(i + 1) + "\t: " +
-                (i == availablePort ? "Available" : "NOT available");
+        text += "COM " + std::to_string(i + 1) + "\t: " + (i == availablePort ? "Available" : "NOT available");
     }
     return text;
 }
@@ -170,8 +169,9 @@ TEST_F(ComProbe, AFailedProbeSaysWhyOnStandardError)
     testing::internal::CaptureStderr();
     TestComPort(4);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              prog + "COM5 (" + missing + "): No such file or directory (nothing plugged in there? "
-                     "COMPORTS.INI maps the port to another device)\n");
+              prog + "COM5 (" + missing
+                  + "): No such file or directory (nothing plugged in there? "
+                    "COMPORTS.INI maps the port to another device)\n");
 
     // Held by this program: the lock file names it.
     std::unique_ptr<plat::SerialDevice> holder = plat::CreateSerialDevice();
@@ -179,9 +179,8 @@ TEST_F(ComProbe, AFailedProbeSaysWhyOnStandardError)
     testing::internal::CaptureStderr();
     TestComPort(2);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              prog + "COM3 (" + held3.slave + "): held by process " + std::to_string(::getpid()) +
-                  " (lock file " + plat::SerialLockDir() + "/LCK.." +
-                  plat::LockDeviceName(held3.slave) + ")\n");
+              prog + "COM3 (" + held3.slave + "): held by process " + std::to_string(::getpid()) + " (lock file "
+                  + plat::SerialLockDir() + "/LCK.." + plat::LockDeviceName(held3.slave) + ")\n");
     EXPECT_EQ(ComPortAvailable[2], 0);
     holder->close();
 
@@ -195,11 +194,11 @@ TEST_F(ComProbe, AFailedProbeSaysWhyOnStandardError)
         ASSERT_EQ(::chown(free1.slave.c_str(), 0, dialout->gr_gid), 0);
     }
     ASSERT_EQ(::chmod(free1.slave.c_str(), asRoot ? 0660 : 0), 0);
-    EXPECT_EQ(ProbeAsUserSays(0),
-              prog + "COM1 (" + free1.slave + "): Permission denied (" +
-                  (asRoot ? "add the user to the dialout group)"
-                          : "the device gives this user no read and write access)") +
-                  "\n");
+    EXPECT_EQ(
+        ProbeAsUserSays(0),
+        prog + "COM1 (" + free1.slave + "): Permission denied ("
+            + (asRoot ? "add the user to the dialout group)" : "the device gives this user no read and write access)")
+            + "\n");
 }
 
 TEST(ComTables, TextsAndValues)

@@ -22,10 +22,7 @@ class IniFiles : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     std::string Path(const char* name) const { return dir.filePath(name).toStdString(); }
-    void WriteRaw(const std::string& path, const std::string& bytes)
-    {
-        std::ofstream(path, std::ios::binary) << bytes;
-    }
+    void WriteRaw(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
     std::string ReadRaw(const std::string& path)
     {
         std::ifstream in(path, std::ios::binary);
@@ -66,8 +63,8 @@ TEST_F(IniFiles, LoadKeepsOnlyDataLines)
              "LAST=no line end");
     CIniList list;
     ASSERT_EQ(list.Load(path.c_str()), 1);
-    const std::vector<std::string> want = {"KEY=5", "KEY = 5", "=5", "LF=only",
-                                           "TAB=\tx\t", "CUT=ab", "A=1", "LAST=no line end"};
+    const std::vector<std::string> want
+        = {"KEY=5", "KEY = 5", "=5", "LF=only", "TAB=\tx\t", "CUT=ab", "A=1", "LAST=no line end"};
     EXPECT_EQ(Lines(list), want);
     EXPECT_EQ(list.Count(), static_cast<int>(want.size()));
 
@@ -82,7 +79,8 @@ TEST_F(IniFiles, Lookups)
     WriteRaw(path,
              "KEY = 5\r\n"
              "key=5\r\n"
-             "gr\xF6\xDF" "e=1\r\n"
+             "gr\xF6\xDF"
+             "e=1\r\n"
              "A=1\r\n"
              "A=2\r\n"
              "N1=12abc\r\n"
@@ -93,10 +91,26 @@ TEST_F(IniFiles, Lookups)
     CIniList list;
     ASSERT_EQ(list.Load(path.c_str()), 1);
 
-    struct Case { const char* key; int found; const char* value; } strings[] = {
-        {"KEY ", 1, " 5"},  {"KEY", 1, "5"},  {"Key", 1, "5"}, {"key", 1, "5"},
-        {"GR\xD6\xDF" "E", 1, "1"}, {"gr\xF6\xDF" "e", 1, "1"}, {"GROSSE", 0, nullptr},
-        {"A", 1, "1"},      {"", 0, nullptr}, {"S", 1, "  leading  and inner"}, {"MISSING", 0, nullptr},
+    struct Case {
+        const char* key;
+        int found;
+        const char* value;
+    } strings[] = {
+        {"KEY ", 1, " 5"},
+        {"KEY", 1, "5"},
+        {"Key", 1, "5"},
+        {"key", 1, "5"},
+        {"GR\xD6\xDF"
+         "E",
+         1, "1"},
+        {"gr\xF6\xDF"
+         "e",
+         1, "1"},
+        {"GROSSE", 0, nullptr},
+        {"A", 1, "1"},
+        {"", 0, nullptr},
+        {"S", 1, "  leading  and inner"},
+        {"MISSING", 0, nullptr},
     };
     for (const Case& c : strings) {
         char buf[64] = "default";
@@ -104,7 +118,11 @@ TEST_F(IniFiles, Lookups)
         EXPECT_STREQ(buf, c.found ? c.value : "default") << c.key;
     }
 
-    struct IntCase { const char* key; int found; int value; } ints[] = {
+    struct IntCase {
+        const char* key;
+        int found;
+        int value;
+    } ints[] = {
         {"A", 1, 1}, {"N1", 1, 12}, {"N2", 1, 0}, {"N3", 1, -7}, {"MISSING", 0, 99},
     };
     for (const IntCase& c : ints) {
@@ -141,12 +159,17 @@ TEST_F(IniFiles, LongPhysicalLineCountsWithItsFirst400Characters)
     };
     const Case cases[] = {
         {"piece after 400 characters", p1 + "P2=5\r\n", {p1}, "P2", -1},
-        {"saved path followed by a key", path391 + "RX_DispMode=5\r\nRX_DispMode=0\r\n",
-         {path391.substr(0, 400), "RX_DispMode=0"}, "RX_DispMode", 0},
+        {"saved path followed by a key",
+         path391 + "RX_DispMode=5\r\nRX_DispMode=0\r\n",
+         {path391.substr(0, 400), "RX_DispMode=0"},
+         "RX_DispMode",
+         0},
         {"exactly 400 characters", p1 + "\r\nP2=7\r\n", {p1, "P2=7"}, "P2", 7},
-        {"keys deep in a long line", std::string(1, 'X') + "=" + std::string(398, 'x') + "K=1" +
-                                         std::string(397, 'y') + "K=2\nK=3\n",
-         {"X=" + std::string(398, 'x'), "K=3"}, "K", 3},
+        {"keys deep in a long line",
+         std::string(1, 'X') + "=" + std::string(398, 'x') + "K=1" + std::string(397, 'y') + "K=2\nK=3\n",
+         {"X=" + std::string(398, 'x'), "K=3"},
+         "K",
+         3},
         {"NUL byte inside a line", std::string("A=1\0B=2\nC=3\n", 12), {"A=1", "C=3"}, "B", -1},
     };
     for (const Case& c : cases) {
@@ -202,13 +225,12 @@ TEST_F(IniFiles, PutsAndAddLine)
     CIniList list;
     EXPECT_EQ(list.AddLine("[DIV]"), 1);
     EXPECT_EQ(list.PutInt("A", 1), 1);
-    EXPECT_EQ(list.PutInt("A", 1), 0);  // identical line refused
+    EXPECT_EQ(list.PutInt("A", 1), 0);    // identical line refused
     EXPECT_EQ(list.PutInt("A", -25), 1);  // a second, different value is kept
     EXPECT_EQ(list.PutInt("Z", 0), 1);
     EXPECT_EQ(list.PutString("E", ""), 1);
     EXPECT_EQ(list.PutString("T", "Text with  blanks"), 1);
-    EXPECT_EQ(Lines(list), (std::vector<std::string>{"[DIV]", "A=1", "A=-25", "Z=0", "E=",
-                                                     "T=Text with  blanks"}));
+    EXPECT_EQ(Lines(list), (std::vector<std::string> {"[DIV]", "A=1", "A=-25", "Z=0", "E=", "T=Text with  blanks"}));
     EXPECT_EQ(list.FindLine("A=-25"), 3);
     EXPECT_EQ(list.FindLine("a=-25"), 0);
     EXPECT_EQ(list.FindLine("A=-2"), 0);
@@ -241,7 +263,7 @@ TEST_F(IniFiles, SaveWritesCrLfAndReplacesTheFile)
 
     CIniList back;
     ASSERT_EQ(back.Load(path.c_str()), 1);
-    EXPECT_EQ(Lines(back), (std::vector<std::string>{"X=3", "Y=\xE4\xF6\xFC"}));
+    EXPECT_EQ(Lines(back), (std::vector<std::string> {"X=3", "Y=\xE4\xF6\xFC"}));
 
     // An empty list writes nothing and leaves the file as it was.
     CIniList empty;
@@ -280,7 +302,7 @@ TEST_F(IniFiles, StdioFileTextAndBinary)
     std::vector<std::string> got;
     while (f.ReadString(buf, sizeof buf))
         got.push_back(buf);
-    EXPECT_EQ(got, (std::vector<std::string>{"ab\n", "cd\n", "lone", "\rcr\n", "last"}));
+    EXPECT_EQ(got, (std::vector<std::string> {"ab\n", "cd\n", "lone", "\rcr\n", "last"}));
     EXPECT_FALSE(f.ReadString(buf, sizeof buf));
     f.Close();
 
@@ -314,7 +336,10 @@ TEST(Ansi, Windows1252RoundTrip)
     ASSERT_EQ(q.size(), 255);
     EXPECT_EQ(QStringToAnsi(q), all);
 
-    struct Case { unsigned char byte; char16_t unicode; } cases[] = {
+    struct Case {
+        unsigned char byte;
+        char16_t unicode;
+    } cases[] = {
         {0x80, 0x20AC}, {0x8A, 0x0160}, {0x93, 0x201C}, {0x99, 0x2122}, {0x9F, 0x0178},
         {0x81, 0x0081}, {0xA0, 0x00A0}, {0xE4, 0x00E4}, {0xFF, 0x00FF}, {'A', 'A'},
     };

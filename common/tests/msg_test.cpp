@@ -175,7 +175,7 @@ TEST(MsgBoxTest, HookGetsTheCall)
     });
     EXPECT_EQ(MsgBox("LuTerm", "Question?", 5), IDYES);
     SetMsgBoxHook({});
-    EXPECT_EQ(seen, std::vector<std::string>{"LuTerm|Question?|5"});
+    EXPECT_EQ(seen, std::vector<std::string> {"LuTerm|Question?|5"});
 }
 
 TEST(MsgBoxTest, KindsGiveIconsAndButtons)
@@ -238,7 +238,7 @@ TEST(Utilities, FileCanOpenAndRunNotepad)
     const std::string longName = "/tmp/a name with blanks " + std::string(150, 'x') + ".TXT";
     RunNotepad(longName.c_str());
     plat::SetEditorHook({});
-    EXPECT_EQ(opened, std::vector<std::string>{longName});
+    EXPECT_EQ(opened, std::vector<std::string> {longName});
 }
 
 class MsgWinTest : public ::testing::Test {

@@ -19,10 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ProgramDir()
-{
-    return fs::read_symlink("/proc/self/exe").parent_path().string();
-}
+std::string ProgramDir() { return fs::read_symlink("/proc/self/exe").parent_path().string(); }
 
 TEST(HelpFiles, StartDirectoryFirstThenTheProgramFolder)
 {

@@ -37,20 +37,24 @@ struct Guarded {
 
 TEST(Strings, ToUpperChar)
 {
-    struct Case { unsigned char in, out; } cases[] = {
-        {'a', 'A'}, {'z', 'Z'}, {'A', 'A'}, {'5', '5'}, {'{', '{'},
-        {0xE4, 0xC4}, {0xF6, 0xD6}, {0xFC, 0xDC},  // ä ö ü
-        {0xDF, 0xDF}, {0xE9, 0xE9}, {0xC4, 0xC4},  // ß é Ä unchanged
+    struct Case {
+        unsigned char in, out;
+    } cases[] = {
+        {'a', 'A'},   {'z', 'Z'},   {'A', 'A'},   {'5', '5'},
+        {'{', '{'},   {0xE4, 0xC4}, {0xF6, 0xD6}, {0xFC, 0xDC},  // ä ö ü
+        {0xDF, 0xDF}, {0xE9, 0xE9}, {0xC4, 0xC4},                // ß é Ä unchanged
     };
     for (const Case& c : cases)
-        EXPECT_EQ(static_cast<unsigned char>(ToUpperChar(static_cast<char>(c.in))), c.out)
-            << int(c.in);
+        EXPECT_EQ(static_cast<unsigned char>(ToUpperChar(static_cast<char>(c.in))), c.out) << int(c.in);
 }
 
 TEST(Strings, UpperInPlaceAndCut)
 {
-    char s[] = "gr\xF6\xDF" "e=1";
-    EXPECT_STREQ(StrUpper(s, sizeof s, s), "GR\xD6\xDF" "E=1");
+    char s[] = "gr\xF6\xDF"
+               "e=1";
+    EXPECT_STREQ(StrUpper(s, sizeof s, s),
+                 "GR\xD6\xDF"
+                 "E=1");
     Guarded g("", 4);
     EXPECT_STREQ(StrUpper(g.buf(), g.size, "abcdef"), "ABC");
     EXPECT_TRUE(g.guardIntact());
@@ -58,10 +62,13 @@ TEST(Strings, UpperInPlaceAndCut)
 
 TEST(Strings, Mid)
 {
-    struct Case { const char* src; int pos, n; const char* out; } cases[] = {
-        {"ABCDE", 1, 3, "BCD"}, {"ABCDE", 5, 1, ""}, {"ABCDE", 6, 1, ""},
-        {"ABCDE", 1, 0, ""},    {"ABCDE", -1, 2, ""}, {"", 0, 3, ""},
-        {"ABCDE", 3, 10, "DE"}, {"ABCDE", 0, 5, "ABCDE"},
+    struct Case {
+        const char* src;
+        int pos, n;
+        const char* out;
+    } cases[] = {
+        {"ABCDE", 1, 3, "BCD"}, {"ABCDE", 5, 1, ""}, {"ABCDE", 6, 1, ""},    {"ABCDE", 1, 0, ""},
+        {"ABCDE", -1, 2, ""},   {"", 0, 3, ""},      {"ABCDE", 3, 10, "DE"}, {"ABCDE", 0, 5, "ABCDE"},
     };
     for (const Case& c : cases) {
         char dst[16] = "xxxx";
@@ -74,14 +81,22 @@ TEST(Strings, Mid)
 
 TEST(Strings, FindCharAndText)
 {
-    struct CharCase { const char* str; char ch; int pos, out; } chars[] = {
-        {"A;B", ';', 0, 1}, {"A;B", ';', 5, 1}, {"A;B", ';', -2, 1}, {"A;B", ';', 3, -1},
+    struct CharCase {
+        const char* str;
+        char ch;
+        int pos, out;
+    } chars[] = {
+        {"A;B", ';', 0, 1},  {"A;B", ';', 5, 1},  {"A;B", ';', -2, 1}, {"A;B", ';', 3, -1},
         {"A;B;", ';', 2, 3}, {"A;B", 'x', 0, -1}, {"", ';', 0, -1},
     };
     for (const CharCase& c : chars)
         EXPECT_EQ(StrFindChar(c.str, c.ch, c.pos), c.out) << c.str << " " << c.pos;
 
-    struct TextCase { const char* str; const char* text; int out; } texts[] = {
+    struct TextCase {
+        const char* str;
+        const char* text;
+        int out;
+    } texts[] = {
         {"ABCABD", "ABD", 3}, {"ABCABD", "", -1}, {"", "A", -1}, {"ABC", "ABCD", -1}, {"ABC", "A", 0},
     };
     for (const TextCase& c : texts)
@@ -90,9 +105,16 @@ TEST(Strings, FindCharAndText)
 
 TEST(Strings, ReplaceChar)
 {
-    struct Case { const char* in; int pos; const char* out; } cases[] = {
-        {"1,000,0", 7, "1.000.0"}, {"1,000,0", 2, "1,000.0"}, {"1,000,0", -1, "1.000.0"},
-        {"1,000,0", 99, "1.000.0"}, {"", 0, ""},
+    struct Case {
+        const char* in;
+        int pos;
+        const char* out;
+    } cases[] = {
+        {"1,000,0", 7, "1.000.0"},
+        {"1,000,0", 2, "1,000.0"},
+        {"1,000,0", -1, "1.000.0"},
+        {"1,000,0", 99, "1.000.0"},
+        {"", 0, ""},
     };
     for (const Case& c : cases) {
         char s[16];
@@ -104,7 +126,11 @@ TEST(Strings, ReplaceChar)
 
 TEST(Strings, TrimPadDelete)
 {
-    struct Case { const char* in; const char* leading; const char* trailing; } trims[] = {
+    struct Case {
+        const char* in;
+        const char* leading;
+        const char* trailing;
+    } trims[] = {
         {"   x", "x", "   x"}, {"   ", "", ""}, {"", "", ""}, {"x  ", "x  ", "x"}, {" x ", "x ", " x"},
     };
     for (const Case& c : trims) {
@@ -115,10 +141,15 @@ TEST(Strings, TrimPadDelete)
         EXPECT_STREQ(StrTrimTrailing(b, ' '), c.trailing) << '"' << c.in << '"';
     }
 
-    struct Pad { const char* in; char fill; int width; const char* left; const char* right; } pads[] = {
-        {"7", '0', 3, "007", "700"},      {"1234", '0', 3, "1234", "1234"},
-        {"AM", ' ', 6, "    AM", "AM    "}, {"AB", '*', 0, "AB", "AB"},
-        {"AB", '*', -4, "AB", "AB"},      {"", '-', 2, "--", "--"},
+    struct Pad {
+        const char* in;
+        char fill;
+        int width;
+        const char* left;
+        const char* right;
+    } pads[] = {
+        {"7", '0', 3, "007", "700"}, {"1234", '0', 3, "1234", "1234"}, {"AM", ' ', 6, "    AM", "AM    "},
+        {"AB", '*', 0, "AB", "AB"},  {"AB", '*', -4, "AB", "AB"},      {"", '-', 2, "--", "--"},
     };
     for (const Pad& p : pads) {
         char a[16], b[16];
@@ -134,7 +165,11 @@ TEST(Strings, TrimPadDelete)
     EXPECT_STREQ(StrPadLeft(g.buf(), g.size, '0', 3), "007");
     EXPECT_TRUE(g.guardIntact());
 
-    struct Del { const char* in; int pos; const char* out; } dels[] = {
+    struct Del {
+        const char* in;
+        int pos;
+        const char* out;
+    } dels[] = {
         {"ABC", 1, "AC"}, {"ABC", 3, "ABC"}, {"ABC", -1, "ABC"}, {"ABC", 2, "AB"}, {"", 0, ""},
     };
     for (const Del& d : dels) {
@@ -146,7 +181,12 @@ TEST(Strings, TrimPadDelete)
 
 TEST(Strings, Insert)
 {
-    struct Case { const char* in; int pos; const char* withChar; const char* withText; } cases[] = {
+    struct Case {
+        const char* in;
+        int pos;
+        const char* withChar;
+        const char* withText;
+    } cases[] = {
         {"AC", 1, "ABC", "AxyC"}, {"AC", 2, "ACB", "ACxy"}, {"AC", 0, "BAC", "xyAC"},
         {"AC", 3, "AC", "AC"},    {"AC", -1, "AC", "AC"},   {"", 0, "B", "xy"},
     };
@@ -173,11 +213,20 @@ TEST(Strings, Insert)
 
 TEST(Strings, CopyUntil)
 {
-    struct Case { const char* src; int pos; const char* dst; int out; } cases[] = {
-        {"7.050;USB;12;", 0, "7.050", 5}, {"7.050;USB;12;", 6, "USB", 9},
-        {"7.050;USB;12;", 10, "12", 12},  {"7.050;USB;12;", 13, "", -1},
-        {"12", 0, "12", -1},              {"A;B", 1, "", 1},
-        {"A;B", -3, "A", 1},              {"A;B", 9, "A", 1},
+    struct Case {
+        const char* src;
+        int pos;
+        const char* dst;
+        int out;
+    } cases[] = {
+        {"7.050;USB;12;", 0, "7.050", 5},
+        {"7.050;USB;12;", 6, "USB", 9},
+        {"7.050;USB;12;", 10, "12", 12},
+        {"7.050;USB;12;", 13, "", -1},
+        {"12", 0, "12", -1},
+        {"A;B", 1, "", 1},
+        {"A;B", -3, "A", 1},
+        {"A;B", 9, "A", 1},
     };
     for (const Case& c : cases) {
         char dst[16] = "old";
@@ -193,7 +242,10 @@ TEST(Strings, CopyUntil)
 
 TEST(Strings, CutCrLf)
 {
-    struct Case { const char* in; const char* out; } cases[] = {
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
         {"AB\r\nCD", "AB"}, {"AB\nCD\r", "AB"}, {"ABCD", "ABCD"}, {"\r\n", ""}, {"A\rB\nC", "A"},
     };
     for (const Case& c : cases) {
@@ -216,17 +268,20 @@ TEST(Strings, CopyAndAppendStayInTheBuffer)
 
 TEST(TimeStamp, Kinds)
 {
-    const plat::DateTime t{2026, 3, 7, 9, 5, 3, 7};
-    struct Case { int kind; const char* out; } cases[] = {
-        {1, "07.03.2026"}, {2, "09:05:03"}, {3, "09:05:03:7"},
-        {10, "07.03.2026/09:05:03 UTC"}, {0, ""}, {4, ""}, {-1, ""},
+    const plat::DateTime t {2026, 3, 7, 9, 5, 3, 7};
+    struct Case {
+        int kind;
+        const char* out;
+    } cases[] = {
+        {1, "07.03.2026"}, {2, "09:05:03"}, {3, "09:05:03:7"}, {10, "07.03.2026/09:05:03 UTC"},
+        {0, ""},           {4, ""},         {-1, ""},
     };
     for (const Case& c : cases) {
         char buf[24] = "untouched";
         FormatTimeStamp(buf, sizeof buf, c.kind, t);
         EXPECT_STREQ(buf, c.out) << c.kind;
     }
-    const plat::DateTime late{1999, 12, 31, 23, 59, 58, 999};
+    const plat::DateTime late {1999, 12, 31, 23, 59, 58, 999};
     char buf[24];
     FormatTimeStamp(buf, sizeof buf, 3, late);
     EXPECT_STREQ(buf, "23:59:58:999");
@@ -262,9 +317,12 @@ TEST(TimeStamp, UtcKindReadsTheUtcClock)
 
 TEST(CStringToInt, AtoiRules)
 {
-    struct Case { const char* in; int out; } cases[] = {
-        {"1000", 1000}, {" 20ms", 20}, {"", 0}, {"-15", -15}, {"+7", 7}, {"abc", 0},
-        {"\t\n 42", 42}, {"- 5", 0}, {"12abc", 12},
+    struct Case {
+        const char* in;
+        int out;
+    } cases[] = {
+        {"1000", 1000}, {" 20ms", 20},   {"", 0},    {"-15", -15},  {"+7", 7},
+        {"abc", 0},     {"\t\n 42", 42}, {"- 5", 0}, {"12abc", 12},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CStringToInt(c.in), c.out) << '"' << c.in << '"';

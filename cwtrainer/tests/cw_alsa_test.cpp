@@ -19,7 +19,7 @@ using namespace cwtest;
 namespace {
 std::string g_Home;
 std::string g_Raw;
-}
+}  // namespace
 
 // "PARIS" as one sending run reaches the device as one stream: every tone
 // buffer and every pause in the element timing's sample counts.
@@ -67,9 +67,11 @@ int main(int argc, char** argv)
              "pcm.!default {\n"
              "  type file\n"
              "  slave.pcm \"null\"\n"
-             "  file \"" + g_Raw + "\"\n"
-             "  format \"raw\"\n"
-             "}\n");
+             "  file \""
+                 + g_Raw
+                 + "\"\n"
+                   "  format \"raw\"\n"
+                   "}\n");
     setenv("HOME", g_Home.c_str(), 1);
     unsetenv("ALSA_CONFIG_PATH");
 

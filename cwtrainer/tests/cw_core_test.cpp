@@ -74,12 +74,16 @@ std::string Durations(const std::vector<Tone>& tones)
 
 TEST(MorseTable, LookupOrderAndCodes)
 {
-    struct Case { char ch; int index; const char* code; };
+    struct Case {
+        char ch;
+        int index;
+        const char* code;
+    };
     const Case cases[] = {
-        {'A', 0, ".-"}, {'S', 18, "..."}, {'Z', 25, "--.."}, {'0', 26, "-----"}, {'9', 35, "----."},
-        {'.', 36, ".-.-.-"}, {'=', 37, "-...-"}, {'?', 39, "..--.."}, {'*', 40, "........"},
-        {',', 41, "--..--"}, {')', 46, "-.--.-"}, {'+', 47, ".-.-."}, {'#', 48, "...-.-"},
-        {' ', 49, " "}, {'a', -1, ""}, {'!', -1, ""}, {'\xC4', -1, ""}, {'\0', -1, ""},
+        {'A', 0, ".-"},      {'S', 18, "..."},   {'Z', 25, "--.."},   {'0', 26, "-----"},    {'9', 35, "----."},
+        {'.', 36, ".-.-.-"}, {'=', 37, "-...-"}, {'?', 39, "..--.."}, {'*', 40, "........"}, {',', 41, "--..--"},
+        {')', 46, "-.--.-"}, {'+', 47, ".-.-."}, {'#', 48, "...-.-"}, {' ', 49, " "},        {'a', -1, ""},
+        {'!', -1, ""},       {'\xC4', -1, ""},   {'\0', -1, ""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FindMorseIndex(c.ch), c.index) << "char " << int(c.ch);
@@ -97,7 +101,9 @@ TEST(MorseTable, LookupOrderAndCodes)
 
 TEST(MorseTiming, ValuesAtSpeedsAndRange)
 {
-    struct Case { int speed, dot, dash, element, chr, word, waveDot, waveDash; };
+    struct Case {
+        int speed, dot, dash, element, chr, word, waveDot, waveDash;
+    };
     const Case cases[] = {
         {30, 30, 90, 30, 90, 210, 35, 95},
         {50, 50, 150, 50, 150, 350, 55, 155},
@@ -182,7 +188,7 @@ TEST_F(CwCore, SpeakerPathKeysElementsWithTheirPauses)
 {
     CW_Speed = 30;
     CW_Pitch = 650;
-    CW_Mode = 2;   // random mode logs every character
+    CW_Mode = 2;  // random mode logs every character
     ComputeTiming();
 
     const auto start = Clock::now();
@@ -198,8 +204,8 @@ TEST_F(CwCore, SpeakerPathKeysElementsWithTheirPauses)
     auto gap = [&](int i) {
         return std::chrono::duration_cast<std::chrono::milliseconds>(tones[i + 1].at - tones[i].at).count();
     };
-    EXPECT_GE(gap(0), 30);                 // dot (the fake does not block) + gap
-    EXPECT_GE(gap(3), 30 + 90);            // last element of P: gap + char gap
+    EXPECT_GE(gap(0), 30);       // dot (the fake does not block) + gap
+    EXPECT_GE(gap(3), 30 + 90);  // last element of P: gap + char gap
     EXPECT_GE(ms, 4 * 30 + 90 + 2 * 30 + 90);
     EXPECT_EQ(Log(), "PA");
 }
@@ -209,7 +215,12 @@ TEST_F(CwCore, SpecialCharactersSpacesAndLineEnds)
     CW_Speed = 30;
     CW_Mode = 2;
     ComputeTiming();
-    struct Case { char ch; const char* durations; int minMs; const char* logged; };
+    struct Case {
+        char ch;
+        const char* durations;
+        int minMs;
+        const char* logged;
+    };
     const Case cases[] = {
         {'e', "30 ", 30 + 90, "E"},
         {'!', "", 90, "!"},
@@ -233,7 +244,7 @@ TEST_F(CwCore, SpecialCharactersSpacesAndLineEnds)
 
 TEST_F(CwCore, SoundCardPathWritesBuffersInOrderAndClosesInOrder)
 {
-    wave->rate = 11025;   // plays in real time
+    wave->rate = 11025;  // plays in real time
     CW_Audio = 1;
     CW_Speed = 30;
     OpenWaveOut();
@@ -241,7 +252,7 @@ TEST_F(CwCore, SoundCardPathWritesBuffersInOrderAndClosesInOrder)
     EXPECT_EQ(std::vector<uint8_t>(DotBuffer, DotBuffer + DotSamples), ReferenceTone(30, 30, 700));
 
     const auto start = Clock::now();
-    SendMorseChar('r');   // .-.
+    SendMorseChar('r');  // .-.
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
     // Dot, dash, dot with their silences, after at most 100 ms of silence
     // that starts the stream.
@@ -275,7 +286,7 @@ TEST_F(CwCore, SoundCardRunIsOneStreamOfTonesAndPausesInTheirCounts)
     CW_Mode = 2;
     for (int speed : {30, 50, 120}) {
         wave = InstallFakeWaveOut();
-        wave->rate = 4 * 11025;   // plays four times as fast: the pacing, but quicker
+        wave->rate = 4 * 11025;  // plays four times as fast: the pacing, but quicker
         CW_Speed = speed;
         OpenWaveOut();
         ASSERT_TRUE(WaveOutHandle) << speed;
@@ -286,7 +297,7 @@ TEST_F(CwCore, SoundCardRunIsOneStreamOfTonesAndPausesInTheirCounts)
         }
         CloseWaveOut();
         const ExpectedStream want = StreamFor(ParisCodes, speed, 700);
-        EXPECT_EQ(want.runs.size(), 2u * 14) << speed;   // 14 elements, each with its pause
+        EXPECT_EQ(want.runs.size(), 2u * 14) << speed;  // 14 elements, each with its pause
         EXPECT_EQ(StreamMismatch(wave->Stream(), want, 11025 * 100 / 1000), "") << speed;
         EXPECT_LE(wave->maxQueued, 11025 * 50 / 1000) << speed;
     }
@@ -317,7 +328,7 @@ TEST_F(CwCore, SoundCardThatVanishesMidRunShowsTheBoxOnce)
     EXPECT_FALSE(WaveOutHandle);
     EXPECT_EQ(WavePrepared, 0);
     EXPECT_EQ(Log(), "PARIS");
-    EXPECT_LT(wave->written, 3000 + 11025 * 50 / 1000);   // nothing after the failing write
+    EXPECT_LT(wave->written, 3000 + 11025 * 50 / 1000);  // nothing after the failing write
 
     wave->failAfter = -1;
     wave->written = 0;
@@ -333,7 +344,7 @@ TEST_F(CwCore, SoundCardThatCannotOpenIsReportedOnceAndStaysTimed)
     CW_Audio = 1;
     CW_Speed = 30;
     OpenWaveOut();
-    OpenWaveOut();   // a second try does nothing after a failure
+    OpenWaveOut();  // a second try does nothing after a failure
     CloseWaveOut();
     OpenWaveOut();
     ASSERT_EQ(boxes.size(), 1u);
@@ -406,7 +417,7 @@ TEST_F(CwCore, ControlFileKeyboardLinesAndSpelledSigns)
 
 TEST_F(CwCore, SettingsFileRoundTripDefaultsAndBadValues)
 {
-    EXPECT_EQ(LoadCwSettings(), 0);   // no CW.INI: defaults stay
+    EXPECT_EQ(LoadCwSettings(), 0);  // no CW.INI: defaults stay
     EXPECT_EQ(CW_Speed, 50);
     SaveCwSettings();
     EXPECT_EQ(ReadAll(dir.file("CW.INI")),
@@ -414,29 +425,44 @@ TEST_F(CwCore, SettingsFileRoundTripDefaultsAndBadValues)
               "CW_Mode=0\r\nCW_MoCo=1\r\nCW_Audio=0\r\nCW_Speed=50\r\nCW_Pitch=700\r\n"
               "CW_TX_File=CW_TX.txt\r\nCW_CTRL_File=CW_CTRL.txt\r\n");
 
-    WIN_X = 12; WIN_Y = -3; WIN_W = 640; WIN_H = 480;
-    CW_MoCo = 0; CW_Audio = 1; CW_Speed = 120; CW_Pitch = 900;
+    WIN_X = 12;
+    WIN_Y = -3;
+    WIN_W = 640;
+    WIN_H = 480;
+    CW_MoCo = 0;
+    CW_Audio = 1;
+    CW_Speed = 120;
+    CW_Pitch = 900;
     strcpy(CW_TX_File, "/home/op/text one.txt");
     strcpy(CW_CTRL_File, "log.cw");
     SaveCwSettings();
     ResetCwSettings();
     EXPECT_EQ(LoadCwSettings(), 1);
-    EXPECT_EQ(WIN_X, 12); EXPECT_EQ(WIN_Y, -3); EXPECT_EQ(WIN_W, 640); EXPECT_EQ(WIN_H, 480);
-    EXPECT_EQ(CW_MoCo, 0); EXPECT_EQ(CW_Audio, 1); EXPECT_EQ(CW_Speed, 120); EXPECT_EQ(CW_Pitch, 900);
+    EXPECT_EQ(WIN_X, 12);
+    EXPECT_EQ(WIN_Y, -3);
+    EXPECT_EQ(WIN_W, 640);
+    EXPECT_EQ(WIN_H, 480);
+    EXPECT_EQ(CW_MoCo, 0);
+    EXPECT_EQ(CW_Audio, 1);
+    EXPECT_EQ(CW_Speed, 120);
+    EXPECT_EQ(CW_Pitch, 900);
     EXPECT_STREQ(CW_TX_File, "/home/op/text one.txt");
     EXPECT_STREQ(CW_CTRL_File, "log.cw");
-    EXPECT_EQ(DotMs, 120);   // timing follows the speed read
+    EXPECT_EQ(DotMs, 120);  // timing follows the speed read
 
-    struct Case { const char* line; int speed; };
-    const Case speeds[] = {{"CW_Speed=-40", 30}, {"CW_Speed=99999999", 200}, {"CW_Speed=0", 30},
-                           {"CW_Speed=", 50}, {"CW_Speed=abc", 30}};
+    struct Case {
+        const char* line;
+        int speed;
+    };
+    const Case speeds[] = {
+        {"CW_Speed=-40", 30}, {"CW_Speed=99999999", 200}, {"CW_Speed=0", 30}, {"CW_Speed=", 50}, {"CW_Speed=abc", 30}};
     for (const Case& c : speeds) {
         ResetCwSettings();
         WriteAll(dir.file("CW.INI"), std::string("[DIV]\r\n") + c.line + "\r\nCW_TX_File=\r\nCW_Pitch=900\r\n");
         EXPECT_EQ(LoadCwSettings(), 1);
         EXPECT_EQ(CW_Speed, c.speed) << c.line;
         EXPECT_EQ(DashMs, 3 * c.speed) << c.line;
-        EXPECT_STREQ(CW_TX_File, "CW_TX.txt") << c.line;   // empty value: default kept
+        EXPECT_STREQ(CW_TX_File, "CW_TX.txt") << c.line;  // empty value: default kept
         EXPECT_EQ(CW_Pitch, 900);
     }
     // A path longer than the setting holds is cut, never overflows.

@@ -45,7 +45,7 @@ const char FileHeader[] = "**MODE = FILE****************************************
 struct Tone {
     uint32_t freq;
     uint32_t ms;
-    char keyed;   // KeyBuffer[0] while the tone sounds
+    char keyed;  // KeyBuffer[0] while the tone sounds
     Clock::time_point at;
 };
 
@@ -101,14 +101,14 @@ protected:
             edited.push_back(path);
             return true;
         });
-        SetCwFileDialogHook([this](bool open, const std::string& title, const std::string& initial,
-                                   std::string& chosen) {
-            dialogs.push_back(std::string(open ? "open|" : "save|") + title + "|" + initial);
-            if (answer.empty())
-                return false;
-            chosen = answer;
-            return true;
-        });
+        SetCwFileDialogHook(
+            [this](bool open, const std::string& title, const std::string& initial, std::string& chosen) {
+                dialogs.push_back(std::string(open ? "open|" : "save|") + title + "|" + initial);
+                if (answer.empty())
+                    return false;
+                chosen = answer;
+                return true;
+            });
     }
     void TearDown() override
     {
@@ -142,7 +142,7 @@ protected:
     }
     bool KeyboardIdle()
     {
-        PumpMessages();   // the first posted key starts the loop
+        PumpMessages();  // the first posted key starts the loop
         return WaitFor([] { return SendBusy == 0 && KeyBuffer[0] == 0 && SendLoopDepth == 0; });
     }
     std::string Log() { return ReadAll(dir.file("CW_CTRL.txt")); }
@@ -181,7 +181,7 @@ TEST_F(CwGui, KeyboardModeKeysTypedCharactersInOrder)
             SendKey(Qt::Key_O, "o");
             SendKey(Qt::Key_S, "s");
         }
-        if (n == 4) {   // first element of the O
+        if (n == 4) {  // first element of the O
             shownBuffer = KeyBuffer;
             SaveShot(frame, "cw_keyboard.png");
             shownCode = view->m_CodeText.toStdString();
@@ -192,7 +192,7 @@ TEST_F(CwGui, KeyboardModeKeysTypedCharactersInOrder)
     EXPECT_EQ(Keyed(tones), "SOS");
     EXPECT_EQ(tones.size(), 9u);
     EXPECT_EQ(shownBuffer, "OS");
-    EXPECT_EQ(shownCode, "---");   // painted with the O being keyed
+    EXPECT_EQ(shownCode, "---");  // painted with the O being keyed
     EXPECT_EQ(Log(), std::string(KeyboardHeader) + "\r\n\r\n\r\nSOS");
     EXPECT_EQ(SentCount, 3);
 
@@ -210,8 +210,8 @@ TEST_F(CwGui, KeyboardBufferRules)
     using Keys = std::vector<std::pair<int, QString>>;
     struct Case {
         const char* name;
-        Keys first;    // typed with the loop idle
-        Keys during;   // typed while the first character is keyed
+        Keys first;   // typed with the loop idle
+        Keys during;  // typed while the first character is keyed
         const char* keyed;
     };
     const Case cases[] = {
@@ -243,7 +243,7 @@ TEST_F(CwGui, KeyboardBufferRules)
     onTone = nullptr;
 
     // At most 100 characters wait; the 101st is ignored.
-    SendBusy = 1;   // as while a character is being keyed
+    SendBusy = 1;  // as while a character is being keyed
     for (int i = 0; i < 101; ++i)
         view->OnChar('a');
     EXPECT_EQ(strlen(KeyBuffer), 100u);
@@ -275,7 +275,7 @@ TEST_F(CwGui, RandomGroupsStayInRangeAndEndAfterTheGroupOnF9)
         frame->Action("controlFileDelete")->trigger();
         commandsRefused = CW_Mode == 2 && boxes.empty() && std::filesystem::exists(dir.file("CW_CTRL.txt"));
     };
-    frame->Action("startRandom")->trigger();   // returns when the loop ends
+    frame->Action("startRandom")->trigger();  // returns when the loop ends
     EXPECT_EQ(CW_Mode, 0);
     EXPECT_TRUE(closeRefused);
     EXPECT_TRUE(commandsRefused);
@@ -287,7 +287,7 @@ TEST_F(CwGui, RandomGroupsStayInRangeAndEndAfterTheGroupOnF9)
     ASSERT_EQ(log.compare(0, head.size(), head), 0) << log;
     std::string group = log.substr(head.size());
     ASSERT_GE(group.size(), 4u);
-    EXPECT_EQ(group.substr(group.size() - 4), "\r\n\r\n");   // one group, then its line ends
+    EXPECT_EQ(group.substr(group.size() - 4), "\r\n\r\n");  // one group, then its line ends
     group.erase(group.size() - 4);
     for (size_t p; (p = group.find(" ERROR ")) != std::string::npos;)
         group.replace(p, 7, "*");
@@ -342,7 +342,13 @@ TEST_F(CwGui, FileModeKeysCrLfAndLfFilesWhole)
 {
     CW_Speed = 30;
     Open();
-    struct Case { const char* name; std::string content; const char* keyed; int lineEnds; int silentChars; };
+    struct Case {
+        const char* name;
+        std::string content;
+        const char* keyed;
+        int lineEnds;
+        int silentChars;
+    };
     const Case cases[] = {
         {"crlf.txt", "ab\r\nc", "ABC", 1, 0},
         {"lf.txt", "ab\nc\nde\n", "ABCDE", 3, 0},
@@ -357,7 +363,10 @@ TEST_F(CwGui, FileModeKeysCrLfAndLfFilesWhole)
         WriteAll(dir.file(c.name), c.content);
         answer = dir.file(c.name);
         if (std::string(c.name) == "crlf.txt")
-            onTone = [&](size_t n) { if (n == 1) SaveShot(frame, "cw_file.png"); };
+            onTone = [&](size_t n) {
+                if (n == 1)
+                    SaveShot(frame, "cw_file.png");
+            };
         const auto start = Clock::now();
         frame->Action("startFile")->trigger();
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
@@ -389,7 +398,7 @@ TEST_F(CwGui, StopDuringAWordOnTheSoundCardEndsWithinTheQueuedSound)
 {
     CW_Speed = 30;
     CW_Audio = 1;
-    wave->rate = 11025;   // plays in real time
+    wave->rate = 11025;  // plays in real time
     Open();
     ASSERT_TRUE(WaveOutHandle);
     frame->Action("startKeyboard")->trigger();
@@ -410,7 +419,7 @@ TEST_F(CwGui, StopDuringAWordOnTheSoundCardEndsWithinTheQueuedSound)
             });
         }
     };
-    SendKey(Qt::Key_P, "p");   // returns when the loop ends
+    SendKey(Qt::Key_P, "p");  // returns when the loop ends
     const long queuedAtEnd = wave->Queued();
     wave->onWrite = nullptr;
     EXPECT_TRUE(stopped);
@@ -432,7 +441,7 @@ TEST_F(CwGui, SoundCardLostInRandomModeEndsTheRunWithOneBox)
     wave->failAfter = 2000;
     Open();
     ASSERT_TRUE(WaveOutHandle);
-    frame->Action("startRandom")->trigger();   // returns when the loop ends
+    frame->Action("startRandom")->trigger();  // returns when the loop ends
     EXPECT_EQ(CW_Mode, 0);
     EXPECT_EQ(SendLoopDepth, 0);
     ASSERT_EQ(boxes.size(), 1u);
@@ -457,7 +466,7 @@ TEST_F(CwGui, FileModeCancelAndMissingFile)
     frame->Action("startFile")->trigger();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], "LuCW|" + answer + " wurde nicht gefunden.|3");
-    EXPECT_EQ(CW_Mode, 3);   // until Stop
+    EXPECT_EQ(CW_Mode, 3);  // until Stop
     EXPECT_TRUE(Enabled("stop"));
     frame->Action("stop")->trigger();
     EXPECT_EQ(CW_Mode, 0);
@@ -496,9 +505,9 @@ TEST_F(CwGui, OptionsDialogResultAndTestGuard)
         onTone = [&](size_t n) {
             if (n != 1)
                 return;
-            dlg->m_OkButton->click();     // ignored while "cq" plays
+            dlg->m_OkButton->click();  // ignored while "cq" plays
             okIgnored = dlg->isVisible() && dlg->m_TestBusy == 1;
-            dlg->m_TestButton->click();   // no second test inside the first
+            dlg->m_TestButton->click();  // no second test inside the first
         };
         QTest::mouseClick(dlg->m_TestButton, Qt::LeftButton);
         onTone = nullptr;
@@ -509,17 +518,17 @@ TEST_F(CwGui, OptionsDialogResultAndTestGuard)
     frame->Action("options")->trigger();
     EXPECT_TRUE(checked);
     EXPECT_TRUE(okIgnored);
-    EXPECT_EQ(tonesAfterTest, 8u);   // "cq" once, on the speaker
+    EXPECT_EQ(tonesAfterTest, 8u);  // "cq" once, on the speaker
     for (const Tone& t : tones)
         EXPECT_EQ(t.freq, 900u);
-    EXPECT_EQ(tones.front().ms, 90u);   // the C's dash at the tested speed
+    EXPECT_EQ(tones.front().ms, 90u);  // the C's dash at the tested speed
     EXPECT_EQ(CW_Speed, 30);
     EXPECT_EQ(CW_Pitch, 900);
     EXPECT_EQ(CW_Audio, 1);
     EXPECT_EQ(CW_MoCo, 0);
     EXPECT_EQ(DotMs, 30);
     EXPECT_EQ(KeyBuffer[0], 0);
-    EXPECT_EQ(wave->opens, 1);   // the sound card chosen: opened after the dialog
+    EXPECT_EQ(wave->opens, 1);  // the sound card chosen: opened after the dialog
     EXPECT_TRUE(wave->writes.empty());
     EXPECT_TRUE(WaveOutHandle);
 }
@@ -536,7 +545,7 @@ TEST_F(CwGui, OptionsSliderReleaseTestsAndEscapeKeepsTestedValues)
         auto* dlg = qobject_cast<CCwOptionsDlg*>(QApplication::activeModalWidget());
         ASSERT_NE(dlg, nullptr);
         EXPECT_TRUE(dlg->m_Soundcard->isChecked());
-        EXPECT_FALSE(WaveOutHandle);   // closed while the dialog runs
+        EXPECT_FALSE(WaveOutHandle);  // closed while the dialog runs
         QSlider* s = dlg->m_PitchSlider;
         QTest::mouseClick(s, Qt::LeftButton, {}, QPoint(s->width() - 3, s->height() / 2));
         EXPECT_TRUE(WaitFor([&] { return tones.size() >= 8 && dlg->m_TestBusy == 0; }));
@@ -595,8 +604,8 @@ TEST_F(CwGui, FrameCommandsAndSettingsAtClose)
     boxes.clear();
     edited.clear();
     dialogs.clear();
-    for (const char* a : {"controlFileSet", "controlFileView", "controlFileDelete", "help", "showAccelerators",
-                          "about", "options", "exit"})
+    for (const char* a : {"controlFileSet", "controlFileView", "controlFileDelete", "help", "showAccelerators", "about",
+                          "options", "exit"})
         frame->Action(a)->trigger();
     frame->close();
     EXPECT_TRUE(frame->isVisible());
@@ -620,9 +629,11 @@ TEST_F(CwGui, FrameCommandsAndSettingsAtClose)
     EXPECT_EQ(std::filesystem::current_path(), dir.path());
     EXPECT_EQ(ReadAll(dir.file("CW.INI")),
               "[WINDOW POSITION]\r\nWIN_X=30\r\nWIN_Y=40\r\nWIN_W=" + std::to_string(outer.width())
-                  + "\r\nWIN_H=" + std::to_string(outer.height()) + "\r\n[DIV]\r\n"
-              "CW_Mode=0\r\nCW_MoCo=1\r\nCW_Audio=0\r\nCW_Speed=50\r\nCW_Pitch=700\r\n"
-              "CW_TX_File=CW_TX.txt\r\nCW_CTRL_File=" + answer + "\r\n");
+                  + "\r\nWIN_H=" + std::to_string(outer.height())
+                  + "\r\n[DIV]\r\n"
+                    "CW_Mode=0\r\nCW_MoCo=1\r\nCW_Audio=0\r\nCW_Speed=50\r\nCW_Pitch=700\r\n"
+                    "CW_TX_File=CW_TX.txt\r\nCW_CTRL_File="
+                  + answer + "\r\n");
 }
 
 TEST_F(CwGui, StartsWithStoredPlacementAndModeFromSettings)

@@ -36,7 +36,7 @@ namespace {
 
 std::string g_Base;
 std::string g_Socket;
-std::string g_Skip;   // why no server could be started
+std::string g_Skip;  // why no server could be started
 pid_t g_Server = -1;
 
 // Starts a program with its output to a file; -1 if it cannot be started.
@@ -101,9 +101,9 @@ bool StartServer()
     }
     ::unlink(g_Socket.c_str());
     g_Server = Spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=20", "--use-pid-file=no",
-                      "--disable-shm=yes", "--realtime=no", "--high-priority=no", "--log-target=stderr",
-                      "-L", "module-null-sink sink_name=lucw rate=11025 channels=1 format=u8",
-                      "-L", "module-native-protocol-unix socket=" + g_Socket + " auth-anonymous=1"},
+                      "--disable-shm=yes", "--realtime=no", "--high-priority=no", "--log-target=stderr", "-L",
+                      "module-null-sink sink_name=lucw rate=11025 channels=1 format=u8", "-L",
+                      "module-native-protocol-unix socket=" + g_Socket + " auth-anonymous=1"},
                      g_Base + "/server.log");
     if (g_Server < 0) {
         g_Skip = "pulseaudio cannot be started";
@@ -128,12 +128,11 @@ bool StartServer()
 }
 
 // Records the sink's monitor while body runs, then a little longer.
-template <class Body>
-std::vector<uint8_t> Record(Body body)
+template <class Body> std::vector<uint8_t> Record(Body body)
 {
     const std::string file = g_Base + "/monitor.raw";
-    pid_t rec = Spawn({"parec", "--server=unix:" + g_Socket, "--device=lucw.monitor", "--rate=11025",
-                       "--format=u8", "--channels=1", "--raw", "--latency-msec=10"},
+    pid_t rec = Spawn({"parec", "--server=unix:" + g_Socket, "--device=lucw.monitor", "--rate=11025", "--format=u8",
+                       "--channels=1", "--raw", "--latency-msec=10"},
                       file);
     if (rec < 0)
         return {};
@@ -146,7 +145,7 @@ std::vector<uint8_t> Record(Body body)
 }
 
 struct Tone {
-    long start, length;   // first and count of samples from the first to the last loud one
+    long start, length;  // first and count of samples from the first to the last loud one
 };
 
 // Tones where the signal is more than 8 away from the silence value; gaps
@@ -204,7 +203,7 @@ TEST_F(CwPulse, EveryElementArrivesWholeAndOnTime)
     CW_Mode = 2;
     OpenWaveOut();
     ASSERT_TRUE(WaveOutHandle) << (boxes.empty() ? "" : boxes[0]);
-    const std::vector<std::string> codes = {"-.-.", "--.-", " ", "-..", ".", " ", "...--"};   // CQ DE 3
+    const std::vector<std::string> codes = {"-.-.", "--.-", " ", "-..", ".", " ", "...--"};  // CQ DE 3
     const std::vector<uint8_t> got = Record([&] {
         SendRun run;
         for (char c : std::string("CQ DE 3"))
@@ -233,8 +232,7 @@ TEST_F(CwPulse, EveryElementArrivesWholeAndOnTime)
         late += interval > written + 3;
     }
     if (late > 0)
-        std::printf("note: %d of %zu elements came late (the machine let the stream run dry)\n", late,
-                    want.size() - 1);
+        std::printf("note: %d of %zu elements came late (the machine let the stream run dry)\n", late, want.size() - 1);
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -249,7 +247,7 @@ TEST_F(CwPulse, AStreamThatRanDryStartsAgainWhole)
     ASSERT_TRUE(WaveOutHandle);
     const std::vector<uint8_t> got = Record([&] {
         SendMorseChar('t');
-        DelayMs(600);   // far more than the stream keeps queued
+        DelayMs(600);  // far more than the stream keeps queued
         SendMorseChar('t');
     });
     CloseWaveOut();
@@ -279,8 +277,8 @@ TEST_F(CwPulse, ServerEndingMidRunShowsTheBoxOnce)
             SendMorseChar(c);
         }
     }
-    const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    const auto ms
+        = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     EXPECT_TRUE(WaveOutLost);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], "Error opening waveform audio device!");
@@ -305,9 +303,11 @@ int main(int argc, char** argv)
     WriteAll(home + "/.asoundrc",
              "pcm.!default {\n"
              "  type pulse\n"
-             "  server \"unix:" + g_Socket + "\"\n"
-             "  device \"lucw\"\n"
-             "}\n");
+             "  server \"unix:"
+                 + g_Socket
+                 + "\"\n"
+                   "  device \"lucw\"\n"
+                   "}\n");
     if (StartServer()) {
         auto probe = plat::CreateWaveOut();
         if (!probe->open())

@@ -1,6 +1,7 @@
 // Helpers shared by the trainer's tests.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -8,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <algorithm>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -99,7 +99,7 @@ struct StreamRun {
 };
 struct ExpectedStream {
     std::vector<uint8_t> samples;
-    std::vector<StreamRun> runs;   // tone buffers and the silence after each
+    std::vector<StreamRun> runs;  // tone buffers and the silence after each
 };
 
 inline ExpectedStream StreamFor(const std::vector<std::string>& codes, int speed, int pitch)
@@ -138,8 +138,8 @@ inline ExpectedStream StreamFor(const std::vector<std::string>& codes, int speed
 inline std::string StreamMismatch(const std::vector<uint8_t>& got, const ExpectedStream& want, size_t maxLead)
 {
     if (got.size() < want.samples.size())
-        return "the stream is " + std::to_string(got.size()) + " samples, the timing gives " +
-               std::to_string(want.samples.size());
+        return "the stream is " + std::to_string(got.size()) + " samples, the timing gives "
+            + std::to_string(want.samples.size());
     const size_t lead = got.size() - want.samples.size();
     if (lead > maxLead)
         return "the stream is " + std::to_string(lead) + " samples longer than the timing gives";
@@ -151,8 +151,8 @@ inline std::string StreamMismatch(const std::vector<uint8_t>& got, const Expecte
     for (size_t r = 0; r < want.runs.size(); ++r) {
         for (long i = 0; i < want.runs[r].length; ++i, ++at) {
             if (got[lead + at] != want.samples[at])
-                return "run " + std::to_string(r) + " (" + (want.runs[r].tone ? "tone" : "silence") + " of " +
-                       std::to_string(want.runs[r].length) + " samples) differs at its sample " + std::to_string(i);
+                return "run " + std::to_string(r) + " (" + (want.runs[r].tone ? "tone" : "silence") + " of "
+                    + std::to_string(want.runs[r].length) + " samples) differs at its sample " + std::to_string(i);
         }
     }
     return "";
@@ -167,14 +167,14 @@ inline const std::vector<std::string> ParisCodes = {".--.", ".-", ".-.", "..", "
 struct WaveLog {
     bool openResult = true;
     int opens = 0;
-    std::vector<std::string> calls;              // "open", "write", "reset", "close"
-    std::vector<std::vector<uint8_t>> writes;    // the samples of each write
+    std::vector<std::string> calls;            // "open", "write", "reset", "close"
+    std::vector<std::vector<uint8_t>> writes;  // the samples of each write
     std::vector<std::chrono::steady_clock::time_point> writeTimes;
-    double rate = 0;                             // samples a second; 0: at once
-    long failAfter = -1;                         // samples taken before the device is gone
+    double rate = 0;      // samples a second; 0: at once
+    long failAfter = -1;  // samples taken before the device is gone
     long written = 0;
-    long maxQueued = 0;                          // after a write
-    int dry = 0;                                 // writes that found it played out
+    long maxQueued = 0;  // after a write
+    int dry = 0;         // writes that found it played out
     std::function<void()> onWrite;
     std::chrono::steady_clock::time_point first;
 
@@ -196,7 +196,7 @@ struct WaveLog {
 
 class FakeWaveOut : public plat::WaveOut {
 public:
-    explicit FakeWaveOut(std::shared_ptr<WaveLog> log) : log_(std::move(log)) {}
+    explicit FakeWaveOut(std::shared_ptr<WaveLog> log) : log_(std::move(log)) { }
     bool open() override
     {
         ++log_->opens;
@@ -218,7 +218,8 @@ public:
         } else if (log_->rate > 0 && log_->Queued() == 0) {
             // Played out: it starts again from here.
             ++log_->dry;
-            log_->first = now - std::chrono::microseconds(static_cast<long>(std::ceil(log_->written / log_->rate * 1e6)));
+            log_->first
+                = now - std::chrono::microseconds(static_cast<long>(std::ceil(log_->written / log_->rate * 1e6)));
         }
         log_->written += static_cast<long>(count);
         log_->maxQueued = std::max(log_->maxQueued, log_->Queued());

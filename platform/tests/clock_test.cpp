@@ -30,7 +30,7 @@ TEST(Clock, WallClockFields)
 {
     // Sample again if a second boundary fell between the readings.
     std::time_t now = 0;
-    plat::DateTime u{}, l{};
+    plat::DateTime u {}, l {};
     for (int i = 0; i < 5; ++i) {
         now = std::time(nullptr);
         u = plat::UtcNow();
@@ -38,7 +38,7 @@ TEST(Clock, WallClockFields)
         if (std::time(nullptr) == now && l.second == u.second)
             break;
     }
-    std::tm utc{};
+    std::tm utc {};
     gmtime_r(&now, &utc);
     EXPECT_EQ(u.year, utc.tm_year + 1900);
     EXPECT_EQ(u.month, utc.tm_mon + 1);
@@ -46,7 +46,7 @@ TEST(Clock, WallClockFields)
     EXPECT_EQ(u.hour, utc.tm_hour);
     EXPECT_EQ(u.minute, utc.tm_min);
     EXPECT_EQ(u.second, utc.tm_sec);
-    std::tm loc{};
+    std::tm loc {};
     localtime_r(&now, &loc);
     EXPECT_EQ(l.hour, loc.tm_hour);
     EXPECT_EQ(l.day, loc.tm_mday);

@@ -44,8 +44,14 @@ TEST_F(PortMap, DefaultsWithoutFile)
         int n;
         const char* path;
     } cases[] = {
-        {1, "/dev/ttyS0"},    {4, "/dev/ttyS3"},    {5, "/dev/ttyUSB0"}, {12, "/dev/ttyUSB7"},
-        {13, "/dev/ttyACM0"}, {20, "/dev/ttyACM7"}, {0, ""},             {21, ""},
+        {1, "/dev/ttyS0"},
+        {4, "/dev/ttyS3"},
+        {5, "/dev/ttyUSB0"},
+        {12, "/dev/ttyUSB7"},
+        {13, "/dev/ttyACM0"},
+        {20, "/dev/ttyACM7"},
+        {0, ""},
+        {21, ""},
         {-1, ""},
     };
     for (const auto& c : cases)
@@ -88,7 +94,7 @@ TEST_F(PortMap, SpellingsOfTheKeyAndTrailingComments)
         int port;  // the port the line maps; 0: none
     } cases[] = {
         {"COM2=/dev/ttyUSB1", 2},
-        {"COM 2=/dev/ttyUSB1", 2},           // as the programs show the name
+        {"COM 2=/dev/ttyUSB1", 2},  // as the programs show the name
         {"com 2 = /dev/ttyUSB1", 2},
         {"COM02=/dev/ttyUSB1", 2},
         {"COM 002=/dev/ttyUSB1", 2},
@@ -130,9 +136,10 @@ TEST_F(PortMap, LinesThatCannotBeUsedAreNamedOnceWithTheirNumbers)
     EXPECT_EQ(ComDevicePath(2), "/dev/ttyUSB1");
     EXPECT_EQ(ComDevicePath(4), "/dev/ttyS3");
     const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(said, prog + ": " + file + " line 4 ignored (no '='): COM3\n" +
-                    prog + ": " + file + " line 5 ignored (ports are COM1 to COM20): COM21=/dev/out-of-range\n" +
-                    prog + ": " + file + " line 7 ignored (COM1 is mapped in line 3): COM1=/dev/second\n" +
-                    prog + ": " + file + " line 8 ignored (not a port: keys are COM1 to COM20): COMX=/dev/what\n" +
-                    prog + ": " + file + " line 9 ignored (no device path): COM4=\n");
+    EXPECT_EQ(said,
+              prog + ": " + file + " line 4 ignored (no '='): COM3\n" + prog + ": " + file
+                  + " line 5 ignored (ports are COM1 to COM20): COM21=/dev/out-of-range\n" + prog + ": " + file
+                  + " line 7 ignored (COM1 is mapped in line 3): COM1=/dev/second\n" + prog + ": " + file
+                  + " line 8 ignored (not a port: keys are COM1 to COM20): COMX=/dev/what\n" + prog + ": " + file
+                  + " line 9 ignored (no device path): COM4=\n");
 }

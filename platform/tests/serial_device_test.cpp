@@ -44,8 +44,7 @@ bool OpenPty(int& master, std::string& slave)
 {
     master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     char name[128];
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 ||
-        ptsname_r(master, name, sizeof name) != 0)
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 || ptsname_r(master, name, sizeof name) != 0)
         return false;
     slave = name;
     return true;
@@ -71,7 +70,7 @@ protected:
     // The line as the kernel holds it.
     termios Slave() const
     {
-        termios t{};
+        termios t {};
         EXPECT_EQ(tcgetattr(dev_->pollFd(), &t), 0);
         return t;
     }
@@ -94,7 +93,7 @@ protected:
         std::vector<uint8_t> got;
         auto start = Clock::now();
         while (got.size() < want && ElapsedMs(start) < ms) {
-            pollfd p{master_, POLLIN, 0};
+            pollfd p {master_, POLLIN, 0};
             if (::poll(&p, 1, 20) <= 0)
                 continue;
             uint8_t buf[512];
@@ -265,7 +264,7 @@ TEST_F(SerialPty, EveryByteValuePassesBothWays)
     EXPECT_EQ(got, all);
 
     ASSERT_TRUE(dev_->transmitChar(0x7E));
-    EXPECT_EQ(MasterRead(1), std::vector<uint8_t>{0x7E});
+    EXPECT_EQ(MasterRead(1), std::vector<uint8_t> {0x7E});
 }
 
 TEST_F(SerialPty, QueueCountsAndPurge)
@@ -442,7 +441,7 @@ TEST_F(SerialPty, HeldOutputIsReportedAndHonoured)
     ASSERT_TRUE(dev_->clearError(errors, &q));
     EXPECT_FALSE(q.xoffHold);
     EXPECT_EQ(dev_->write(&byte, 1), 1);
-    EXPECT_EQ(MasterRead(1), std::vector<uint8_t>{'A'});
+    EXPECT_EQ(MasterRead(1), std::vector<uint8_t> {'A'});
 
     // An Xoff set by hand ends with the device: the next opener can send.
     ASSERT_TRUE(dev_->escape(Escape::SetXoff));
@@ -453,14 +452,14 @@ TEST_F(SerialPty, HeldOutputIsReportedAndHonoured)
     ASSERT_TRUE(dev_->clearError(errors, &q));
     EXPECT_FALSE(q.xoffHold);
     EXPECT_EQ(dev_->write(&byte, 1), 1);
-    EXPECT_EQ(MasterRead(1), std::vector<uint8_t>{'A'});
+    EXPECT_EQ(MasterRead(1), std::vector<uint8_t> {'A'});
     // Nor does it outlive a new configuration that reports it gone.
     ASSERT_TRUE(dev_->escape(Escape::SetXoff));
     ASSERT_TRUE(dev_->setState(s));
     ASSERT_TRUE(dev_->clearError(errors, &q));
     EXPECT_FALSE(q.xoffHold);
     EXPECT_EQ(dev_->write(&byte, 1), 1);
-    EXPECT_EQ(MasterRead(1), std::vector<uint8_t>{'A'});
+    EXPECT_EQ(MasterRead(1), std::vector<uint8_t> {'A'});
 
     // DTR/DSR: a line without DSR holds the output.
     s.dsrOutFlow = s.dtrHandshake = true;
@@ -486,8 +485,8 @@ TEST_F(SerialPty, LinesWithoutModemSignalsReadOffWithoutError)
     uint32_t bits = 0xFFFF;
     EXPECT_TRUE(dev_->modemStatus(bits));
     EXPECT_EQ(bits, 0u);
-    for (Escape e : {Escape::SetDtr, Escape::ClrDtr, Escape::SetRts, Escape::ClrRts,
-                     Escape::SetBreak, Escape::ClrBreak}) {
+    for (Escape e :
+         {Escape::SetDtr, Escape::ClrDtr, Escape::SetRts, Escape::ClrRts, Escape::SetBreak, Escape::ClrBreak}) {
         EXPECT_TRUE(dev_->escape(e)) << int(e);
     }
     LineSettings s;
@@ -543,8 +542,7 @@ TEST_F(SerialPty, FarEndClosedMarksTheDeviceGone)
     EXPECT_FALSE(dev_->modemStatus(bits));
     uint8_t b = 7;
     EXPECT_EQ(dev_->write(&b, 1), -1);
-    EXPECT_EQ(dev_->failureText(),
-              "Input/output error (the device was unplugged or hung up; the port is closed)");
+    EXPECT_EQ(dev_->failureText(), "Input/output error (the device was unplugged or hung up; the port is closed)");
     EXPECT_TRUE(dev_->isOpen());  // held until released
     dev_->close();
     EXPECT_FALSE(dev_->isOpen());
@@ -654,15 +652,14 @@ TEST_F(LockedPty, LockFileIsMadeWhileOpenAndNamesThisProcess)
     auto dev = CreateSerialDevice();
     ASSERT_TRUE(dev->open(slave_));
     EXPECT_EQ(ReadLock(), Ascii(::getpid()));
-    struct stat st {};
+    struct stat st { };
     ASSERT_EQ(::stat(lockFile_.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0644u);
 
     // A second opener in this program (the port probe) is refused by the lock.
     auto probe = CreateSerialDevice();
     EXPECT_FALSE(probe->open(slave_));
-    EXPECT_EQ(probe->failureText(),
-              "held by process " + std::to_string(::getpid()) + " (lock file " + lockFile_ + ")");
+    EXPECT_EQ(probe->failureText(), "held by process " + std::to_string(::getpid()) + " (lock file " + lockFile_ + ")");
     EXPECT_EQ(ReadLock(), Ascii(::getpid()));  // the refused opener leaves it alone
 
     EXPECT_TRUE(dev->close());
@@ -706,9 +703,9 @@ TEST_F(LockedPty, HoldersOfTheDevice)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        OtherProgram other(c.kind == ByFlock        ? OtherProgram::Flock
-                           : c.kind == WithoutLock ? OtherProgram::OpenWithoutLock
-                                                   : OtherProgram::Idle,
+        OtherProgram other(c.kind == ByFlock           ? OtherProgram::Flock
+                               : c.kind == WithoutLock ? OtherProgram::OpenWithoutLock
+                                                       : OtherProgram::Idle,
                            slave_);
         ASSERT_TRUE(other.Ready());
         const long pid = other.Pid();

@@ -50,8 +50,7 @@ TEST(WaveOut, WrittenBuffersArriveExactlyAndWritesDoNotWait)
     EXPECT_TRUE(w->write(dot.data(), dot.size()));
     EXPECT_TRUE(w->write(dash.data(), dash.size()));
     EXPECT_TRUE(w->write(longOne.data(), longOne.size()));
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                  std::chrono::steady_clock::now() - start).count();
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     EXPECT_LT(ms, 1000);  // three seconds of sound queued without waiting
 
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -89,8 +88,7 @@ TEST(WaveOut, SpeakerToneThroughTheSoundCardKeepsItsLength)
     ::unlink(g_raw.c_str());
     auto start = std::chrono::steady_clock::now();
     plat::SpeakerTone(700, 200);
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                  std::chrono::steady_clock::now() - start).count();
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(ms, 195);
     EXPECT_LT(ms, 1500);
     if (::access(g_raw.c_str(), F_OK) == 0) {
@@ -109,7 +107,7 @@ public:
     bool write(const uint8_t*, size_t) override { return false; }
     long queued() override { return -1; }
     bool reset() override { return false; }
-    void close() override {}
+    void close() override { }
 };
 
 TEST(WaveOut, FactorySeam)
@@ -136,7 +134,9 @@ int main(int argc, char** argv)
         rc << "pcm.!default {\n"
               "  type file\n"
               "  slave.pcm \"null\"\n"
-              "  file \"" << g_raw << "\"\n"
+              "  file \""
+           << g_raw
+           << "\"\n"
               "  format \"raw\"\n"
               "}\n";
     }

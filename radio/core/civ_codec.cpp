@@ -10,15 +10,17 @@
 namespace {
 
 // Filter-code row of a mode index; -1 for the modes without one.
-int FilterRowOf(int mode) {
+int FilterRowOf(int mode)
+{
     switch (mode) {
-        case 0: case 1: return FI_ROW_SSB;
-        case 2: return FI_ROW_FM;
-        case 3: return FI_ROW_FMW;
-        case 4: return FI_ROW_AM;
-        case 5: return FI_ROW_CW;
-        case 6: return FI_ROW_RTTY;
-        default: return -1;
+    case 0:
+    case 1: return FI_ROW_SSB;
+    case 2: return FI_ROW_FM;
+    case 3: return FI_ROW_FMW;
+    case 4: return FI_ROW_AM;
+    case 5: return FI_ROW_CW;
+    case 6: return FI_ROW_RTTY;
+    default: return -1;
     }
 }
 
@@ -27,26 +29,31 @@ int DspFilterByte(int filter) { return filter == 0 ? 0x02 : (filter == 1 ? 0x03 
 // Appends to a frame; a frame keeps at most 99 bytes before its FD.
 struct Writer {
     CivFrame& f;
-    Writer& operator<<(int b) {
-        if (f.len >= 0 && f.len < 99) f.bytes[f.len++] = static_cast<uint8_t>(b & 0xFF);
+    Writer& operator<<(int b)
+    {
+        if (f.len >= 0 && f.len < 99)
+            f.bytes[f.len++] = static_cast<uint8_t>(b & 0xFF);
         return *this;
     }
 };
 
-Writer Start(CivFrame& f, const CivRadio& radio) {
+Writer Start(CivFrame& f, const CivRadio& radio)
+{
     f.len = 0;
-    Writer w{f};
+    Writer w {f};
     w << CIV_PREAMBLE << CIV_PREAMBLE << (radio.address & 0xFF) << CIV_CONTROLLER;
     return w;
 }
 
-bool None(CivFrame& f) {
+bool None(CivFrame& f)
+{
     f.len = 0;
     return false;
 }
 
 // The five BCD bytes of a frequency text, least significant first.
-void FreqBcd(int bcd[5], const char* freqText) {
+void FreqBcd(int bcd[5], const char* freqText)
+{
     char copy[16];
     StrCopy(copy, freqText ? freqText : "");
     FreqTextToBcd(bcd, copy);
@@ -54,40 +61,49 @@ void FreqBcd(int bcd[5], const char* freqText) {
 
 }  // namespace
 
-int CivModeByte(int mode) {
+int CivModeByte(int mode)
+{
     static const int bytes[9] = {0x01, 0x00, 0x05, 0x06, 0x02, 0x03, 0x04, 0x07, 0x08};
     return (mode >= 0 && mode < 9) ? bytes[mode] : -1;
 }
 
-bool CivBuild(CivFrame& f, const CivRadio& radio, std::initializer_list<int> body) {
+bool CivBuild(CivFrame& f, const CivRadio& radio, std::initializer_list<int> body)
+{
     Writer w = Start(f, radio);
-    for (int b : body) w << b;
+    for (int b : body)
+        w << b;
     w << CIV_END;
     return true;
 }
 
-bool CivBuildLevel(CivFrame& f, const CivRadio& radio, std::initializer_list<int> head, int level) {
+bool CivBuildLevel(CivFrame& f, const CivRadio& radio, std::initializer_list<int> head, int level)
+{
     int hh, ll;
     LevelToBcd(level, hh, ll);
     Writer w = Start(f, radio);
-    for (int b : head) w << b;
+    for (int b : head)
+        w << b;
     w << hh << ll << CIV_END;
     return true;
 }
 
-bool CivBuildSetFreq(CivFrame& f, const CivRadio& radio, const char* freqText) {
+bool CivBuildSetFreq(CivFrame& f, const CivRadio& radio, const char* freqText)
+{
     int bcd[5];
     FreqBcd(bcd, freqText);
     Writer w = Start(f, radio);
     w << CIV_CMD_SET_FREQ << bcd[0] << bcd[1] << bcd[2] << bcd[3];
-    if (radio.dataLen == 5) w << bcd[4];
+    if (radio.dataLen == 5)
+        w << bcd[4];
     w << CIV_END;
     return true;
 }
 
-bool CivBuildSetMode(CivFrame& f, const CivRadio& radio, int mode, int filter) {
+bool CivBuildSetMode(CivFrame& f, const CivRadio& radio, int mode, int filter)
+{
     int modeByte = CivModeByte(mode);
-    if (modeByte < 0) return None(f);  // no mode byte for this index ("SKI")
+    if (modeByte < 0)
+        return None(f);  // no mode byte for this index ("SKI")
     int filterByte = -1;
     if (radio.dspFilters != 0) {
         filterByte = DspFilterByte(filter);
@@ -95,48 +111,61 @@ bool CivBuildSetMode(CivFrame& f, const CivRadio& radio, int mode, int filter) {
         int row = FilterRowOf(mode);
         if (row >= 0 && filter >= 0 && filter <= 2 && radio.filterCodes != nullptr) {
             int code = radio.filterCodes[row * 3 + filter];
-            if (code >= 0 && code <= 0xFF) filterByte = code;
+            if (code >= 0 && code <= 0xFF)
+                filterByte = code;
         }
     }
-    if (filterByte >= 0) return CivBuild(f, radio, {CIV_CMD_SET_MODE, modeByte, filterByte});
+    if (filterByte >= 0)
+        return CivBuild(f, radio, {CIV_CMD_SET_MODE, modeByte, filterByte});
     return CivBuild(f, radio, {CIV_CMD_SET_MODE, modeByte});
 }
 
-bool CivBuildSetAtt(CivFrame& f, const CivRadio& radio, int index) {
+bool CivBuildSetAtt(CivFrame& f, const CivRadio& radio, int index)
+{
     int data;
     if (radio.address == CIV_ATT70_ADDRESS) {
-        if (index == 0) data = 0x00;
-        else if (index == 1) data = CIV_ATT70_ON;
-        else return None(f);  // undefined for this radio
+        if (index == 0)
+            data = 0x00;
+        else if (index == 1)
+            data = CIV_ATT70_ON;
+        else
+            return None(f);  // undefined for this radio
     } else {
-        if (index < 0 || index > 3) return None(f);
+        if (index < 0 || index > 3)
+            return None(f);
         data = index * CIV_ATT_STEP;
     }
     return CivBuild(f, radio, {CIV_CMD_ATTENUATOR, data});
 }
 
-bool CivBuildSetDup(CivFrame& f, const CivRadio& radio, int index) {
-    if (index < 0 || index > 2) return None(f);  // no sub-command defined
+bool CivBuildSetDup(CivFrame& f, const CivRadio& radio, int index)
+{
+    if (index < 0 || index > 2)
+        return None(f);  // no sub-command defined
     return CivBuild(f, radio, {CIV_CMD_DUPLEX, CIV_DUPLEX_SIMPLEX + index});
 }
 
-bool CivBuildWriteMemory(CivFrame& f, const CivRadio& radio, int bank, int channel, const char* freqText,
-                         int mode, int filter, int dup, const char* name) {
+bool CivBuildWriteMemory(CivFrame& f, const CivRadio& radio, int bank, int channel, const char* freqText, int mode,
+                         int filter, int dup, const char* name)
+{
     int bcd[5];
     FreqBcd(bcd, freqText);
     int hh, ll;
     LevelToBcd(channel, hh, ll);
     int modeByte = CivModeByte(mode);
-    if (modeByte < 0) modeByte = 0x01;
+    if (modeByte < 0)
+        modeByte = 0x01;
     int filterByte = (mode == 3) ? 0x01 : DspFilterByte(filter);
     int dupByte = dup == 1 ? 0x10 : (dup == 2 ? 0x20 : 0x00);
 
     Writer w = Start(f, radio);
     w << CIV_CMD_EXTENDED << CIV_EXT_MEMORY << bank << hh << ll << 0x00;
     for (int block = 0; block < 2; ++block) {
-        for (int i = 0; i < 5; ++i) w << bcd[i];
+        for (int i = 0; i < 5; ++i)
+            w << bcd[i];
         w << modeByte << filterByte << dupByte;
-        for (int b : {0x00, 0x08, 0x85, 0x00, 0x08, 0x85, 0x00, 0x00, 0x23}) w << b;
+        for (int b : {0x00, 0x08, 0x85, 0x00, 0x08, 0x85, 0x00, 0x00, 0x23})
+            w << b;
     }
     const size_t nameLen = name != nullptr ? std::strlen(name) : 0;
     for (size_t i = 0; i < 9; ++i) {
@@ -147,7 +176,8 @@ bool CivBuildWriteMemory(CivFrame& f, const CivRadio& radio, int bank, int chann
     return true;
 }
 
-void CivDecodeFreq(const int32_t* s, int i, const CivRadio& radio, RadioStateValues& st) {
+void CivDecodeFreq(const int32_t* s, int i, const CivRadio& radio, RadioStateValues& st)
+{
     char hex[4];
     std::string digits;
     if (radio.dataLen == 4) {
@@ -163,130 +193,150 @@ void CivDecodeFreq(const int32_t* s, int i, const CivRadio& radio, RadioStateVal
     digits.insert(4, 1, '.');
     digits.insert(8, 1, ',');
     for (char& c : digits) {
-        if (c != '0') break;
+        if (c != '0')
+            break;
         c = ' ';
     }
     SetCurFreqText(st, digits.c_str());
 }
 
-void CivDecodeMode(const int32_t* s, int m, int f, const CivRadio& radio, RadioStateValues& st) {
+void CivDecodeMode(const int32_t* s, int m, int f, const CivRadio& radio, RadioStateValues& st)
+{
     int mode;
     switch (s[m]) {
-        case 0x00: mode = 1; break;
-        case 0x01: mode = 0; break;
-        case 0x02: mode = 4; break;
-        case 0x03: mode = 5; break;
-        case 0x04: mode = 6; break;
-        case 0x05: mode = 2; break;
-        case 0x06: mode = 3; break;
-        case 0x07: mode = 7; break;
-        case 0x08: mode = 8; break;
-        default: mode = 0; break;
+    case 0x00: mode = 1; break;
+    case 0x01: mode = 0; break;
+    case 0x02: mode = 4; break;
+    case 0x03: mode = 5; break;
+    case 0x04: mode = 6; break;
+    case 0x05: mode = 2; break;
+    case 0x06: mode = 3; break;
+    case 0x07: mode = 7; break;
+    case 0x08: mode = 8; break;
+    default: mode = 0; break;
     }
     int filter = 0;
     int fb = s[f];
     if (radio.dspFilters != 0) {
-        if (fb == 0x01) filter = 2;
-        else if (fb == 0x02) filter = 0;
-        else if (fb == 0x03) filter = 1;
+        if (fb == 0x01)
+            filter = 2;
+        else if (fb == 0x02)
+            filter = 0;
+        else if (fb == 0x03)
+            filter = 1;
     } else if (mode < 6 && radio.filterCodes != nullptr) {
         static const int rowOfMode[6] = {FI_ROW_SSB, FI_ROW_SSB, FI_ROW_FM, FI_ROW_FMW, FI_ROW_AM, FI_ROW_CW};
         int row = rowOfMode[mode];
         for (int col = 0; col < 3; ++col) {
             int code = radio.filterCodes[row * 3 + col];
-            if (code != -1 && code == fb) filter = col;
+            if (code != -1 && code == fb)
+                filter = col;
         }
     }
     SetCurMode(st, mode);
     SetCurFilter(st, filter);
 }
 
-ReplyKind CivDecode(const int32_t* s, int n, const CivRadio& radio, RadioStateValues& st) {
+ReplyKind CivDecode(const int32_t* s, int n, const CivRadio& radio, RadioStateValues& st)
+{
     const int addr = radio.address;
-    if (n >= 3 && s[0] == CIV_PREAMBLE && s[1] == CIV_PREAMBLE && s[2] == addr && s[n] == CIV_END) return RK_ECHO;
+    if (n >= 3 && s[0] == CIV_PREAMBLE && s[1] == CIV_PREAMBLE && s[2] == addr && s[n] == CIV_END)
+        return RK_ECHO;
     if (n < 4 || s[0] != CIV_PREAMBLE || s[1] != CIV_PREAMBLE || s[3] != addr || s[n] != CIV_END)
         return RK_FOREIGN;
-    if (s[n - 1] == CIV_OK) return RK_FB;
-    if (s[n - 1] == CIV_NG) return RK_FA;
+    if (s[n - 1] == CIV_OK)
+        return RK_FB;
+    if (s[n - 1] == CIV_NG)
+        return RK_FA;
 
     // Decoding reads only slots of this frame (before its FD); a data frame
     // too short for its command is not decoded.
     auto has = [n](int slot) { return slot < n; };
     switch (s[4]) {
-        case CIV_CMD_TRANSCEIVE_FREQ:
-        case CIV_CMD_READ_FREQ:
-            if (!has(radio.dataLen == 4 ? 8 : 9)) return RK_UNKNOWN;
-            CivDecodeFreq(s, 9, radio, st);
-            return RK_FREQ;
-        case CIV_CMD_TRANSCEIVE_MODE:
-        case CIV_CMD_READ_MODE:
-            if (!has(5)) return RK_UNKNOWN;
-            CivDecodeMode(s, 5, 6, radio, st);
-            return RK_MODE;
-        case CIV_CMD_LEVEL: {
-            if (!has(7)) return RK_UNKNOWN;
-            int level = BcdToLevel(s[6], s[7]);
-            switch (s[5]) {
-                case CIV_LEVEL_AF: st.AfLevel = level; break;
-                case CIV_LEVEL_RF: st.RfLevel = level; break;
-                case CIV_LEVEL_SQL: st.SqlLevel = level; break;
-                case CIV_LEVEL_NR: st.NrLevel = level; break;
-                case CIV_LEVEL_PBT_H: st.PbtH = level; break;
-                case CIV_LEVEL_PBT_L: st.PbtL = level; break;
-                case CIV_LEVEL_TX_POWER: st.TxPower = level; break;
-                case CIV_LEVEL_CW_SPEED: st.CwSpeed = level; break;
-                case CIV_LEVEL_NB: st.NbLevel = level; break;
-                default: return RK_UNKNOWN;
-            }
-            return RK_LEVEL;
+    case CIV_CMD_TRANSCEIVE_FREQ:
+    case CIV_CMD_READ_FREQ:
+        if (!has(radio.dataLen == 4 ? 8 : 9))
+            return RK_UNKNOWN;
+        CivDecodeFreq(s, 9, radio, st);
+        return RK_FREQ;
+    case CIV_CMD_TRANSCEIVE_MODE:
+    case CIV_CMD_READ_MODE:
+        if (!has(5))
+            return RK_UNKNOWN;
+        CivDecodeMode(s, 5, 6, radio, st);
+        return RK_MODE;
+    case CIV_CMD_LEVEL: {
+        if (!has(7))
+            return RK_UNKNOWN;
+        int level = BcdToLevel(s[6], s[7]);
+        switch (s[5]) {
+        case CIV_LEVEL_AF: st.AfLevel = level; break;
+        case CIV_LEVEL_RF: st.RfLevel = level; break;
+        case CIV_LEVEL_SQL: st.SqlLevel = level; break;
+        case CIV_LEVEL_NR: st.NrLevel = level; break;
+        case CIV_LEVEL_PBT_H: st.PbtH = level; break;
+        case CIV_LEVEL_PBT_L: st.PbtL = level; break;
+        case CIV_LEVEL_TX_POWER: st.TxPower = level; break;
+        case CIV_LEVEL_CW_SPEED: st.CwSpeed = level; break;
+        case CIV_LEVEL_NB: st.NbLevel = level; break;
+        default: return RK_UNKNOWN;
         }
-        case CIV_CMD_METER:
-            if (s[5] == CIV_METER_SQL) {
-                if (!has(6)) return RK_UNKNOWN;
-                st.SqlOpen = s[6] != 0 ? 1 : 0;
-                return RK_SQL;
+        return RK_LEVEL;
+    }
+    case CIV_CMD_METER:
+        if (s[5] == CIV_METER_SQL) {
+            if (!has(6))
+                return RK_UNKNOWN;
+            st.SqlOpen = s[6] != 0 ? 1 : 0;
+            return RK_SQL;
+        }
+        if (s[5] == CIV_METER_SMETER) {
+            if (n == 7)
+                st.SMeterRaw = BcdToLevel(0, s[6]);
+            else if (n == 8)
+                st.SMeterRaw = BcdToLevel(s[6], s[7]);
+            else
+                return RK_UNKNOWN;
+            return RK_SMETER;
+        }
+        return RK_UNKNOWN;
+    case CIV_CMD_EXTENDED:
+        if (s[5] == CIV_EXT_MEMORY) {
+            if (!has(14))
+                return RK_UNKNOWN;
+            CivDecodeFreq(s, 14, radio, st);
+            return RK_MEMORY;
+        }
+        if (s[5] == CIV_EXT_SETTING && has(8)) {
+            int key = (s[6] << 8) | s[7];
+            bool two = has(9);
+            switch (key) {
+            case CIV_SET_TX_POWER:
+                if (!two)
+                    return RK_UNKNOWN;
+                st.TxPower = BcdToLevel(s[8], s[9]);
+                break;
+            case CIV_SET_TWIN_PEAK: st.TwinPeak = s[8]; break;
+            case CIV_SET_RTTY_MARK: st.RttyMark = s[8]; break;
+            case CIV_SET_RTTY_SHIFT: st.RttyShift = s[8]; break;
+            case CIV_SET_RTTY_KEYING: st.RttyKeying = s[8]; break;
+            case CIV_SET_CW_SPEED:
+                if (!two)
+                    return RK_UNKNOWN;
+                st.CwSpeed = BcdToLevel(s[8], s[9]);
+                break;
+            case CIV_SET_RTTY_NEW_LINE: st.RttyNewLine = s[8]; break;
+            case CIV_SET_NB_WIDTH:
+                if (!two)
+                    return RK_UNKNOWN;
+                st.NbWidth = BcdToLevel(s[8], s[9]);
+                break;
+            case CIV_SET_NR_LEVEL: st.NrLevel = BcdToLevel(0, s[8]) * 255 / 15; break;
+            default: return RK_UNKNOWN;
             }
-            if (s[5] == CIV_METER_SMETER) {
-                if (n == 7) st.SMeterRaw = BcdToLevel(0, s[6]);
-                else if (n == 8) st.SMeterRaw = BcdToLevel(s[6], s[7]);
-                else return RK_UNKNOWN;
-                return RK_SMETER;
-            }
-            return RK_UNKNOWN;
-        case CIV_CMD_EXTENDED:
-            if (s[5] == CIV_EXT_MEMORY) {
-                if (!has(14)) return RK_UNKNOWN;
-                CivDecodeFreq(s, 14, radio, st);
-                return RK_MEMORY;
-            }
-            if (s[5] == CIV_EXT_SETTING && has(8)) {
-                int key = (s[6] << 8) | s[7];
-                bool two = has(9);
-                switch (key) {
-                    case CIV_SET_TX_POWER:
-                        if (!two) return RK_UNKNOWN;
-                        st.TxPower = BcdToLevel(s[8], s[9]);
-                        break;
-                    case CIV_SET_TWIN_PEAK: st.TwinPeak = s[8]; break;
-                    case CIV_SET_RTTY_MARK: st.RttyMark = s[8]; break;
-                    case CIV_SET_RTTY_SHIFT: st.RttyShift = s[8]; break;
-                    case CIV_SET_RTTY_KEYING: st.RttyKeying = s[8]; break;
-                    case CIV_SET_CW_SPEED:
-                        if (!two) return RK_UNKNOWN;
-                        st.CwSpeed = BcdToLevel(s[8], s[9]);
-                        break;
-                    case CIV_SET_RTTY_NEW_LINE: st.RttyNewLine = s[8]; break;
-                    case CIV_SET_NB_WIDTH:
-                        if (!two) return RK_UNKNOWN;
-                        st.NbWidth = BcdToLevel(s[8], s[9]);
-                        break;
-                    case CIV_SET_NR_LEVEL: st.NrLevel = BcdToLevel(0, s[8]) * 255 / 15; break;
-                    default: return RK_UNKNOWN;
-                }
-                return RK_MEMORY;
-            }
-            return RK_UNKNOWN;
-        default:
-            return RK_UNKNOWN;
+            return RK_MEMORY;
+        }
+        return RK_UNKNOWN;
+    default: return RK_UNKNOWN;
     }
 }

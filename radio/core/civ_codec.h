@@ -21,13 +21,13 @@
 
 // ---- protocol bytes ---------------------------------------------------
 
-inline constexpr int CIV_PREAMBLE = 0xFE;      // twice at the start of every frame
-inline constexpr int CIV_END = 0xFD;           // end of frame
-inline constexpr int CIV_CONTROLLER = 0xE0;    // our address
-inline constexpr int CIV_TRANSCEIVE = 0x00;    // address of frames sent by a radio on its own
-inline constexpr int CIV_OK = 0xFB;            // command accepted
-inline constexpr int CIV_NG = 0xFA;            // command refused
-inline constexpr int CIV_COLLISION = 0xFC;     // jam byte after a collision
+inline constexpr int CIV_PREAMBLE = 0xFE;    // twice at the start of every frame
+inline constexpr int CIV_END = 0xFD;         // end of frame
+inline constexpr int CIV_CONTROLLER = 0xE0;  // our address
+inline constexpr int CIV_TRANSCEIVE = 0x00;  // address of frames sent by a radio on its own
+inline constexpr int CIV_OK = 0xFB;          // command accepted
+inline constexpr int CIV_NG = 0xFA;          // command refused
+inline constexpr int CIV_COLLISION = 0xFC;   // jam byte after a collision
 
 // Commands.
 inline constexpr int CIV_CMD_TRANSCEIVE_FREQ = 0x00;  // frequency, sent by the radio
@@ -36,8 +36,8 @@ inline constexpr int CIV_CMD_READ_FREQ = 0x03;
 inline constexpr int CIV_CMD_READ_MODE = 0x04;
 inline constexpr int CIV_CMD_SET_FREQ = 0x05;
 inline constexpr int CIV_CMD_SET_MODE = 0x06;
-inline constexpr int CIV_CMD_VFO = 0x07;              // alone: VFO mode
-inline constexpr int CIV_CMD_MEMORY = 0x08;           // alone: memory mode
+inline constexpr int CIV_CMD_VFO = 0x07;     // alone: VFO mode
+inline constexpr int CIV_CMD_MEMORY = 0x08;  // alone: memory mode
 inline constexpr int CIV_CMD_VFO_TO_MEMORY = 0x09;
 inline constexpr int CIV_CMD_CLEAR_MEMORY = 0x0B;
 inline constexpr int CIV_CMD_DUPLEX = 0x0F;
@@ -81,8 +81,8 @@ inline constexpr int CIV_FUNC_NB = 0x22;
 inline constexpr int CIV_FUNC_NR = 0x40;
 inline constexpr int CIV_FUNC_ANF = 0x41;
 // Sub-commands of 1A.
-inline constexpr int CIV_EXT_MEMORY = 0x00;    // memory channel contents
-inline constexpr int CIV_EXT_SETTING = 0x05;   // settings, two more bytes name the setting
+inline constexpr int CIV_EXT_MEMORY = 0x00;   // memory channel contents
+inline constexpr int CIV_EXT_SETTING = 0x05;  // settings, two more bytes name the setting
 // Settings of 1A 05 (the two bytes after 05).
 inline constexpr int CIV_SET_TX_POWER = 0x0001;
 inline constexpr int CIV_SET_TWIN_PEAK = 0x0009;
@@ -98,20 +98,20 @@ inline constexpr int CIV_SET_NR_LEVEL = 0x0114;  // reply only: NR level 0..15
 
 using ReplyKind = int32_t;
 enum : int32_t {
-    RK_FREQ = 3,          // frequency frame (00 or 03): CurFreqText, CurFreqHz
-    RK_MODE = 4,          // mode frame (01 or 04): CurMode, CurModeName, CurFilter, CurFilterName
-    RK_LEVEL = 20,        // level frame (14)
-    RK_SQL = 21,          // squelch status (15 01): SqlOpen
-    RK_SMETER = 22,       // S-meter (15 02): SMeterRaw
-    RK_MEMORY = 26,       // memory or settings frame (1A 00, 1A 05)
-    RK_FA = 250,          // the radio refused the command
-    RK_FB = 251,          // the radio accepted the command
-    RK_FC = 252,          // collision on the bus
-    RK_NOTHING = -1,      // nothing waiting
-    RK_UNKNOWN = -2,      // no radio selected, or a frame not decoded here
-    RK_TIMEOUT = -3,      // no complete frame within the time limit
-    RK_FOREIGN = -100,    // frame of another station, or malformed
-    RK_ECHO = -101,       // echo of a frame addressed to the radio
+    RK_FREQ = 3,        // frequency frame (00 or 03): CurFreqText, CurFreqHz
+    RK_MODE = 4,        // mode frame (01 or 04): CurMode, CurModeName, CurFilter, CurFilterName
+    RK_LEVEL = 20,      // level frame (14)
+    RK_SQL = 21,        // squelch status (15 01): SqlOpen
+    RK_SMETER = 22,     // S-meter (15 02): SMeterRaw
+    RK_MEMORY = 26,     // memory or settings frame (1A 00, 1A 05)
+    RK_FA = 250,        // the radio refused the command
+    RK_FB = 251,        // the radio accepted the command
+    RK_FC = 252,        // collision on the bus
+    RK_NOTHING = -1,    // nothing waiting
+    RK_UNKNOWN = -2,    // no radio selected, or a frame not decoded here
+    RK_TIMEOUT = -3,    // no complete frame within the time limit
+    RK_FOREIGN = -100,  // frame of another station, or malformed
+    RK_ECHO = -101,     // echo of a frame addressed to the radio
 };
 
 // ---- the radio a frame is for -----------------------------------------
@@ -149,8 +149,8 @@ bool CivBuildSetDup(CivFrame& f, const CivRadio& radio, int index);
 // 1A 00 bank hh ll 00, then twice the VFO block (5 frequency bytes, mode,
 // filter, duplex, 9 fixed bytes), then the name's first 9 characters
 // (blanks after its end, FF for a character above 7F).
-bool CivBuildWriteMemory(CivFrame& f, const CivRadio& radio, int bank, int channel, const char* freqText,
-                         int mode, int filter, int dup, const char* name);
+bool CivBuildWriteMemory(CivFrame& f, const CivRadio& radio, int bank, int channel, const char* freqText, int mode,
+                         int filter, int dup, const char* name);
 
 // CI-V mode byte of mode index 0..8 (USB 01, LSB 00, FM 05, FMW 06, AM 02,
 // CW 03, RTTY 04, CW-R 07, RTTY-R 08); -1 for any other index.

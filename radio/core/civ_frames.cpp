@@ -5,7 +5,8 @@
 #include "icom_settings.h"
 #include "radio_records.h"
 
-CivRadio ActiveCivRadio() {
+CivRadio ActiveCivRadio()
+{
     CivRadio r;
     r.address = CivAddress;
     r.dataLen = DataLen;
@@ -16,20 +17,24 @@ CivRadio ActiveCivRadio() {
 
 bool CIcomComPort::RadioSelected() const { return RadioSelection >= 0 && RadioSelection <= 3; }
 
-bool CIcomComPort::SendFrame(const CivFrame& f, bool built) {
-    if (!built) return false;
-    for (int i = 0; i < f.len && i < 100; ++i) m_TxFrame[i] = f.bytes[i];
+bool CIcomComPort::SendFrame(const CivFrame& f, bool built)
+{
+    if (!built)
+        return false;
+    for (int i = 0; i < f.len && i < 100; ++i)
+        m_TxFrame[i] = f.bytes[i];
     WriteFrame(f.bytes, f.len);
     return true;
 }
 
 // One frame of the selected radio: the codec call, then one write.
-#define CIV_SEND(...)                                        \
-    do {                                                     \
-        if (!RadioSelected()) return false;                  \
-        CivFrame f_;                                         \
-        const CivRadio radio_ = ActiveCivRadio();            \
-        return SendFrame(f_, __VA_ARGS__);                   \
+#define CIV_SEND(...)                                                                                                  \
+    do {                                                                                                               \
+        if (!RadioSelected())                                                                                          \
+            return false;                                                                                              \
+        CivFrame f_;                                                                                                   \
+        const CivRadio radio_ = ActiveCivRadio();                                                                      \
+        return SendFrame(f_, __VA_ARGS__);                                                                             \
     } while (0)
 #define CIV_PLAIN(...) CIV_SEND(CivBuild(f_, radio_, {__VA_ARGS__}))
 #define CIV_LEVEL(level, ...) CIV_SEND(CivBuildLevel(f_, radio_, {__VA_ARGS__}, level))
@@ -68,7 +73,7 @@ bool CIcomComPort::CmdReadNbLevel() { CIV_PLAIN(CIV_CMD_LEVEL, CIV_LEVEL_NB); }
 bool CIcomComPort::CmdSetNbLevel(int level) { CIV_LEVEL(level, CIV_CMD_LEVEL, CIV_LEVEL_NB); }
 
 // A 1A 05 setting: its two name bytes.
-#define CIV_SETTING(key) CIV_CMD_EXTENDED, CIV_EXT_SETTING, ((key) >> 8), ((key) & 0xFF)
+#define CIV_SETTING(key) CIV_CMD_EXTENDED, CIV_EXT_SETTING, ((key) >> 8), ((key)&0xFF)
 
 bool CIcomComPort::CmdReadTxPower() { CIV_PLAIN(CIV_CMD_LEVEL, CIV_LEVEL_TX_POWER); }
 bool CIcomComPort::CmdSetTxPower(int level) { CIV_LEVEL(level, CIV_SETTING(CIV_SET_TX_POWER)); }
@@ -97,17 +102,21 @@ bool CIcomComPort::CmdVfoToMem() { CIV_PLAIN(CIV_CMD_VFO_TO_MEMORY); }
 bool CIcomComPort::CmdClearMemory() { CIV_PLAIN(CIV_CMD_CLEAR_MEMORY); }
 
 bool CIcomComPort::CmdWriteMemory(int bank, int channel, const char* freqText, int mode, int filter, int dup,
-                                  char* name, size_t nameSize) {
+                                  char* name, size_t nameSize)
+{
     // The caller's name is padded with blanks to 9 characters.
     if (name != nullptr && nameSize > 0) {
         size_t len = strnlen(name, nameSize - 1);
-        while (len < 9 && len + 1 < nameSize) name[len++] = ' ';
+        while (len < 9 && len + 1 < nameSize)
+            name[len++] = ' ';
         name[len] = '\0';
     }
     CIV_SEND(CivBuildWriteMemory(f_, radio_, bank, channel, freqText, mode, filter, dup, name));
 }
 
-int CIcomComPort::SqlFromRing() {
-    if (ReadMSR()) SqlOpen = m_RING;
+int CIcomComPort::SqlFromRing()
+{
+    if (ReadMSR())
+        SqlOpen = m_RING;
     return SqlOpen;
 }

@@ -18,15 +18,20 @@ ExchangeFence ExchangeBusy;
 QPointer<QObject> PollTarget;
 int32_t StatusLineNo = 1;
 
-ExchangeFence& ExchangeFence::operator=(int value) {
-    if (value != 0) ++m_Tokens;
-    else m_Tokens = 0;
+ExchangeFence& ExchangeFence::operator=(int value)
+{
+    if (value != 0)
+        ++m_Tokens;
+    else
+        m_Tokens = 0;
     return *this;
 }
 
 void ExchangeFence::Enter() { ++m_Running; }
-void ExchangeFence::Leave() {
-    if (m_Running > 0) --m_Running;
+void ExchangeFence::Leave()
+{
+    if (m_Running > 0)
+        --m_Running;
 }
 
 namespace {
@@ -37,25 +42,37 @@ constexpr uint32_t kReplyLimitMs = 200;
 // AwaitReply's share of the fence: it takes over the "ExchangeBusy = 1" of
 // the exchange it finishes and holds the fence while it runs.
 struct AwaitHold {
-    explicit AwaitHold(ExchangeFence& f, bool finishesExchange) : fence(f) {
+    explicit AwaitHold(ExchangeFence& f, bool finishesExchange) : fence(f)
+    {
         fence.Enter();
-        if (finishesExchange) fence.ConsumeToken();
+        if (finishesExchange)
+            fence.ConsumeToken();
     }
     ~AwaitHold() { fence.Leave(); }
     ExchangeFence& fence;
 };
 
-void PostToPollTarget(QEvent::Type type) {
-    if (PollTarget) QCoreApplication::postEvent(PollTarget.data(), new QEvent(type));
+void PostToPollTarget(QEvent::Type type)
+{
+    if (PollTarget)
+        QCoreApplication::postEvent(PollTarget.data(), new QEvent(type));
 }
 
-bool Stands(int r) {
+bool Stands(int r)
+{
     switch (r) {
-        case RK_FREQ: case RK_MODE: case RK_LEVEL: case RK_SQL: case RK_SMETER: case RK_MEMORY:
-        case RK_FA: case RK_FB: case RK_FC: case RK_FOREIGN: case RK_ECHO:
-            return true;
-        default:
-            return false;
+    case RK_FREQ:
+    case RK_MODE:
+    case RK_LEVEL:
+    case RK_SQL:
+    case RK_SMETER:
+    case RK_MEMORY:
+    case RK_FA:
+    case RK_FB:
+    case RK_FC:
+    case RK_FOREIGN:
+    case RK_ECHO: return true;
+    default: return false;
     }
 }
 
@@ -63,22 +80,27 @@ bool Stands(int r) {
 
 // Reads and assembles one frame (from the first FE, within the frame time
 // limit); the codec classifies and decodes it.
-int CIcomComPort::ReceiveFrame() {
-    if (!WaitInput(0)) return RK_NOTHING;  // nothing waiting, or no port (any more)
-    if (RadioSelection < 0 || RadioSelection > 3) return RK_UNKNOWN;
+int CIcomComPort::ReceiveFrame()
+{
+    if (!WaitInput(0))
+        return RK_NOTHING;  // nothing waiting, or no port (any more)
+    if (RadioSelection < 0 || RadioSelection > 3)
+        return RK_UNKNOWN;
 
     m_RxIndex = -1;
     m_RxFrame[0] = -1;
     uint32_t start = plat::TickCount();
     for (;;) {
         int b = ReadByte();
-        if (!m_hCom) return RK_NOTHING;  // the device went away
+        if (!m_hCom)
+            return RK_NOTHING;  // the device went away
         if (b == CIV_COLLISION) {
             ClrRXBuf();
             return RK_FC;
         }
         uint32_t elapsed = plat::TickCount() - start;
-        if (elapsed > kFrameLimitMs) return RK_TIMEOUT;
+        if (elapsed > kFrameLimitMs)
+            return RK_TIMEOUT;
         bool stored = false;
         if (b == CIV_PREAMBLE && m_RxIndex == -1) {
             m_RxFrame[0] = CIV_PREAMBLE;
@@ -91,7 +113,8 @@ int CIcomComPort::ReceiveFrame() {
             m_RxFrame[++m_RxIndex] = b;
             stored = true;
         }
-        if (stored && (b == CIV_END || m_RxIndex >= 99)) break;
+        if (stored && (b == CIV_END || m_RxIndex >= 99))
+            break;
         if (b == -1) {
             // Nothing yet: sleep on the device until a byte comes or the
             // frame time is up (no event dispatching).
@@ -108,17 +131,21 @@ void CIcomComPort::DecodeFreqReply(int i) { CivDecodeFreq(m_RxFrame, i, ActiveCi
 
 void CIcomComPort::DecodeModeReply(int m, int f) { CivDecodeMode(m_RxFrame, m, f, ActiveCivRadio(), RadioState); }
 
-int CIcomComPort::AwaitReply(int kind) {
+int CIcomComPort::AwaitReply(int kind)
+{
     AwaitHold hold(ExchangeBusy, true);
     m_AwaitRefused = false;
     uint32_t start = plat::TickCount();
     for (;;) {
         int raw = ReceiveFrame();
-        if (raw == RK_FA) m_AwaitRefused = true;
+        if (raw == RK_FA)
+            m_AwaitRefused = true;
         int r = Stands(raw) ? raw : RK_TIMEOUT;
         uint32_t elapsed = plat::TickCount() - start;
-        if (elapsed > kReplyLimitMs) break;
-        if (r == kind && r != RK_TIMEOUT) return r;
+        if (elapsed > kReplyLimitMs)
+            break;
+        if (r == kind && r != RK_TIMEOUT)
+            return r;
         if (raw == RK_NOTHING) {
             int left = static_cast<int>(kReplyLimitMs) - static_cast<int>(elapsed) + 1;
             WaitInput(left > 0 ? left : 1);
@@ -128,48 +155,46 @@ int CIcomComPort::AwaitReply(int kind) {
     return RK_TIMEOUT;
 }
 
-int CIcomComPort::PollOnce() {
+int CIcomComPort::PollOnce()
+{
     AwaitHold hold(ExchangeBusy, false);
     int r = ReceiveFrame();
     switch (r) {
-        case RK_FREQ:
-            PostToPollTarget(UM_DIGITS_REDRAW);
-            break;
-        case RK_MODE:
-        case RK_SQL:
-            StatusLineNo = 1;
-            PostToPollTarget(UM_STATUSLINE_REDRAW);
-            break;
-        case RK_SMETER:
-            SMeterText(SMeterRaw, SMeterMode == 1 ? 1 : 0);
-            StatusLineNo = 1;
-            PostToPollTarget(UM_STATUSLINE_REDRAW);
-            break;
-        case RK_FA:
-            if (ConfirmationOn) TimedNotice(CivMsgCaption, "Data NOT OK", 300, 0, 0, 200, 150);
-            break;
-        case RK_FB:
-            if (ConfirmationOn) TimedNotice(CivMsgCaption, "Data OK", 300, 0, 0, 200, 150);
-            break;
-        case RK_FC:
-            TimedNotice(CivMsgCaption, "Collision on ICOM-Bus", 300, 0, 0, 200, 150);
-            break;
-        case RK_TIMEOUT:
-            TimedNotice(CivMsgCaption, CivMsgRadioOff, 300, 0, 0, 500, 100);
-            break;
-        default:
-            break;
+    case RK_FREQ: PostToPollTarget(UM_DIGITS_REDRAW); break;
+    case RK_MODE:
+    case RK_SQL:
+        StatusLineNo = 1;
+        PostToPollTarget(UM_STATUSLINE_REDRAW);
+        break;
+    case RK_SMETER:
+        SMeterText(SMeterRaw, SMeterMode == 1 ? 1 : 0);
+        StatusLineNo = 1;
+        PostToPollTarget(UM_STATUSLINE_REDRAW);
+        break;
+    case RK_FA:
+        if (ConfirmationOn)
+            TimedNotice(CivMsgCaption, "Data NOT OK", 300, 0, 0, 200, 150);
+        break;
+    case RK_FB:
+        if (ConfirmationOn)
+            TimedNotice(CivMsgCaption, "Data OK", 300, 0, 0, 200, 150);
+        break;
+    case RK_FC: TimedNotice(CivMsgCaption, "Collision on ICOM-Bus", 300, 0, 0, 200, 150); break;
+    case RK_TIMEOUT: TimedNotice(CivMsgCaption, CivMsgRadioOff, 300, 0, 0, 500, 100); break;
+    default: break;
     }
     return r;
 }
 
-int CIcomComPort::WaitReply(int kind) {
+int CIcomComPort::WaitReply(int kind)
+{
     ExchangeBusy = 1;
     DelayMs(static_cast<uint32_t>(CmdDel > 0 ? CmdDel : 0));
     return AwaitReply(kind) == kind ? 1 : 0;
 }
 
-int CIcomComPort::WaitReplyNoDelay(int kind) {
+int CIcomComPort::WaitReplyNoDelay(int kind)
+{
     ExchangeBusy = 1;
     return AwaitReply(kind) == kind ? 1 : 0;
 }

@@ -37,8 +37,16 @@ public:
     // Used by AwaitReply and PollOnce while they run.
     void Enter();
     void Leave();
-    void ConsumeToken() { if (m_Tokens > 0) --m_Tokens; }
-    void ResetForTests() { m_Tokens = 0; m_Running = 0; }
+    void ConsumeToken()
+    {
+        if (m_Tokens > 0)
+            --m_Tokens;
+    }
+    void ResetForTests()
+    {
+        m_Tokens = 0;
+        m_Running = 0;
+    }
 
 private:
     int m_Tokens = 0;

@@ -15,7 +15,7 @@ int32_t FilterNameWidth = 1;
 
 const char StepCodeTexts[10][9] = {".000,010", ".000,100", ".001,000", ".005,000", ".009,000",
                                    ".010,000", ".012,500", ".020,000", ".025,000", ".100,000"};
-const char SMeterLabels[15][8] = {"S1", "S2", "S3", "S4", "S5", "S6", "S7", "S8 ",
+const char SMeterLabels[15][8] = {"S1", "S2",      "S3",      "S4",      "S5",      "S6",      "S7",     "S8 ",
                                   "S9", "S9+10dB", "S9+20dB", "S9+30dB", "S9+40dB", "S9+50dB", "S9+60dB"};
 const char LineTags[7][7] = {">SF=", ">OF=", ">FI=", ">ATT=", ">DUP=", ">PAMP=", ">TXT="};
 
@@ -23,58 +23,77 @@ namespace {
 
 constexpr FreqHz kMaxHz = 9999999999LL;
 
-void CopyOut(char* out, size_t size, const std::string& s) {
-    if (out == nullptr || size == 0) return;
+void CopyOut(char* out, size_t size, const std::string& s)
+{
+    if (out == nullptr || size == 0)
+        return;
     size_t n = s.size() < size - 1 ? s.size() : size - 1;
     std::memcpy(out, s.data(), n);
     out[n] = '\0';
 }
 
-std::string RightJustify(std::string s, size_t width) {
-    if (s.size() < width) s.insert(0, width - s.size(), ' ');
+std::string RightJustify(std::string s, size_t width)
+{
+    if (s.size() < width)
+        s.insert(0, width - s.size(), ' ');
     return s;
 }
 
-std::string PadRight(std::string s, size_t width) {
-    if (s.size() < width) s.append(width - s.size(), ' ');
+std::string PadRight(std::string s, size_t width)
+{
+    if (s.size() < width)
+        s.append(width - s.size(), ' ');
     return s;
 }
 
-std::string TrimTrailing(std::string s, char ch) {
-    while (!s.empty() && s.back() == ch) s.pop_back();
+std::string TrimTrailing(std::string s, char ch)
+{
+    while (!s.empty() && s.back() == ch)
+        s.pop_back();
     return s;
 }
 
-std::string TrimLeading(std::string s, char ch) {
+std::string TrimLeading(std::string s, char ch)
+{
     size_t i = 0;
-    while (i < s.size() && s[i] == ch) ++i;
+    while (i < s.size() && s[i] == ch)
+        ++i;
     return s.substr(i);
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool SameNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
+bool SameNoCase(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (ToUpperChar(a[i]) != ToUpperChar(b[i])) return false;
+        if (ToUpperChar(a[i]) != ToUpperChar(b[i]))
+            return false;
     return true;
 }
 
 // The FreqText form of text, or false when it breaks a rule.
-bool Normalize(const char* text, std::string& out) {
+bool Normalize(const char* text, std::string& out)
+{
     std::string s = TrimLeading(text ? text : "", ' ');
     s = TrimLeading(s, '0');
     s = TrimTrailing(s, ' ');
     int dots = 0, commas = 0;
     for (char c : s) {
-        if (c == '.') ++dots;
-        else if (c == ',') ++commas;
-        else if (!IsDigit(c)) return false;
+        if (c == '.')
+            ++dots;
+        else if (c == ',')
+            ++commas;
+        else if (!IsDigit(c))
+            return false;
     }
-    if (dots > 1 || commas > 1 || s.empty()) return false;
+    if (dots > 1 || commas > 1 || s.empty())
+        return false;
     size_t dot = s.find('.');
     if (dot == std::string::npos) {
-        if (s.size() > 4) return false;
+        if (s.size() > 4)
+            return false;
         s += '.';
         dot = s.size() - 1;
     } else if (dot > 4) {
@@ -82,98 +101,129 @@ bool Normalize(const char* text, std::string& out) {
     }
     size_t comma = s.find(',');
     if (comma != std::string::npos) {
-        if (comma != dot + 4) return false;
-        if (s.size() - comma - 1 > 3) s.resize(comma + 4);
+        if (comma != dot + 4)
+            return false;
+        if (s.size() - comma - 1 > 3)
+            s.resize(comma + 4);
     } else {
         size_t after = s.size() - dot - 1;
-        if (after > 3) return false;
+        if (after > 3)
+            return false;
         s.append(3 - after, '0');
         s += ',';
         comma = s.size() - 1;
     }
     size_t hz = s.size() - comma - 1;
-    if (hz < 3) s.append(3 - hz, '0');
+    if (hz < 3)
+        s.append(3 - hz, '0');
     out = RightJustify(s, 12);
     return true;
 }
 
-std::string ShortStep(const char* text) {
+std::string ShortStep(const char* text)
+{
     std::string s = TrimLeading(text, ' ');
     s = TrimTrailing(s, '0');
-    if (!s.empty() && s.back() == ',') s.pop_back();
+    if (!s.empty() && s.back() == ',')
+        s.pop_back();
     s = TrimTrailing(s, '0');
     return s;
 }
 
 }  // namespace
 
-void NormalizeFreqText(char* text, size_t size, const char* def) {
+void NormalizeFreqText(char* text, size_t size, const char* def)
+{
     std::string result;
-    if (Normalize(text, result)) CopyOut(text, size, result);
-    else CopyOut(text, size, def ? def : "");
+    if (Normalize(text, result))
+        CopyOut(text, size, result);
+    else
+        CopyOut(text, size, def ? def : "");
 }
 
-int IsFreqText(const char* text) {
-    if (text == nullptr) return 0;
-    while (*text == ' ') ++text;
+int IsFreqText(const char* text)
+{
+    if (text == nullptr)
+        return 0;
+    while (*text == ' ')
+        ++text;
     return (IsDigit(*text) || *text == '.') ? 1 : 0;
 }
 
-FreqHz FreqTextToHz(const char* text) {
-    if (text == nullptr) return 0;
-    while (*text == ' ') ++text;
+FreqHz FreqTextToHz(const char* text)
+{
+    if (text == nullptr)
+        return 0;
+    while (*text == ' ')
+        ++text;
     FreqHz value = 0;
     for (; *text; ++text) {
-        if (*text == '.' || *text == ',') continue;
-        if (!IsDigit(*text)) break;
+        if (*text == '.' || *text == ',')
+            continue;
+        if (!IsDigit(*text))
+            break;
         value = value * 10 + (*text - '0');
-        if (value > kMaxHz) return kMaxHz;
+        if (value > kMaxHz)
+            return kMaxHz;
     }
     return value;
 }
 
-void HzToFreqText(char* out, size_t size, uint64_t hz) {
-    if (hz > static_cast<uint64_t>(kMaxHz)) hz = kMaxHz;
+void HzToFreqText(char* out, size_t size, uint64_t hz)
+{
+    if (hz > static_cast<uint64_t>(kMaxHz))
+        hz = kMaxHz;
     std::string s = std::to_string(hz);
     size_t n = s.size();
     switch (n) {
-        case 1: s = ".000,00" + s; break;
-        case 2: s = ".000,0" + s; break;
-        case 3: s = ".000," + s; break;
-        case 4: s = ".00" + s; s.insert(4, 1, ','); break;
-        case 5: s = ".0" + s; s.insert(4, 1, ','); break;
-        default:
-            s.insert(n - 6, 1, '.');
-            s.insert(n - 2, 1, ',');
-            break;
+    case 1: s = ".000,00" + s; break;
+    case 2: s = ".000,0" + s; break;
+    case 3: s = ".000," + s; break;
+    case 4:
+        s = ".00" + s;
+        s.insert(4, 1, ',');
+        break;
+    case 5:
+        s = ".0" + s;
+        s.insert(4, 1, ',');
+        break;
+    default:
+        s.insert(n - 6, 1, '.');
+        s.insert(n - 2, 1, ',');
+        break;
     }
     CopyOut(out, size, RightJustify(s, 12));
 }
 
-void SaveLastState() {
+void SaveLastState()
+{
     StrCopy(LastFreqText, CurFreqText);
     LastMode = CurMode;
     LastFilter = CurFilter;
 }
 
-void SetCurFreqText(RadioStateValues& st, const char* text) {
+void SetCurFreqText(RadioStateValues& st, const char* text)
+{
     char copy[16];
     StrCopy(copy, text ? text : "");
     StrCopy(st.CurFreqText, copy);
     st.CurFreqHz = FreqTextToHz(st.CurFreqText);
 }
 
-void SetCurFreqHz(RadioStateValues& st, FreqHz hz) {
+void SetCurFreqHz(RadioStateValues& st, FreqHz hz)
+{
     st.CurFreqHz = hz;
     HzToFreqText(st.CurFreqText, static_cast<uint64_t>(hz < 0 ? 0 : hz));
 }
 
-void SetCurMode(RadioStateValues& st, int mode) {
+void SetCurMode(RadioStateValues& st, int mode)
+{
     st.CurMode = mode;
     ModeIndexToName(st.CurMode, st.CurModeName);
 }
 
-void SetCurFilter(RadioStateValues& st, int filter) {
+void SetCurFilter(RadioStateValues& st, int filter)
+{
     st.CurFilter = filter;
     FilterIndexToName(st.CurFilter, st.CurFilterName);
 }
@@ -183,7 +233,8 @@ void SetCurFreqHz(FreqHz hz) { SetCurFreqHz(RadioState, hz); }
 void SetCurMode(int mode) { SetCurMode(RadioState, mode); }
 void SetCurFilter(int filter) { SetCurFilter(RadioState, filter); }
 
-void ModeNameToIndex(char* name, size_t size) {
+void ModeNameToIndex(char* name, size_t size)
+{
     std::string s = PadRight(TrimTrailing(name ? name : "", ' '), ModeNameWidth);
     for (int i = 0; i < 10; ++i) {
         std::string entry = PadRight(ModeNames[i], ModeNameWidth);
@@ -198,12 +249,17 @@ void ModeNameToIndex(char* name, size_t size) {
     CurMode = 4;
 }
 
-void ModeIndexToName(int index, char* out, size_t size) {
-    if (index < 0 || index > 9) { CopyOut(out, size, ""); return; }
+void ModeIndexToName(int index, char* out, size_t size)
+{
+    if (index < 0 || index > 9) {
+        CopyOut(out, size, "");
+        return;
+    }
     CopyOut(out, size, PadRight(ModeNames[index], ModeNameWidth));
 }
 
-void FilterNameToIndex(char* name, size_t size) {
+void FilterNameToIndex(char* name, size_t size)
+{
     std::string s = PadRight(TrimTrailing(name ? name : "", ' '), FilterNameWidth);
     for (int i = 0; i < 3; ++i) {
         std::string entry = PadRight(FilterNames[i], FilterNameWidth);
@@ -218,33 +274,45 @@ void FilterNameToIndex(char* name, size_t size) {
     CurFilter = 0;
 }
 
-void FilterIndexToName(int index, char* out, size_t size) {
-    if (index < 0 || index > 2) { CopyOut(out, size, ""); return; }
+void FilterIndexToName(int index, char* out, size_t size)
+{
+    if (index < 0 || index > 2) {
+        CopyOut(out, size, "");
+        return;
+    }
     CopyOut(out, size, PadRight(FilterNames[index], FilterNameWidth));
 }
 
-void PadNameTables() {
+void PadNameTables()
+{
     size_t width = 0;
-    for (auto& n : ModeNames) width = std::max(width, TrimTrailing(n, ' ').size());
+    for (auto& n : ModeNames)
+        width = std::max(width, TrimTrailing(n, ' ').size());
     ModeNameWidth = static_cast<int32_t>(width);
-    for (auto& n : ModeNames) CopyOut(n, sizeof n, PadRight(TrimTrailing(n, ' '), width));
+    for (auto& n : ModeNames)
+        CopyOut(n, sizeof n, PadRight(TrimTrailing(n, ' '), width));
     width = 0;
-    for (auto& n : FilterNames) width = std::max(width, TrimTrailing(n, ' ').size());
+    for (auto& n : FilterNames)
+        width = std::max(width, TrimTrailing(n, ' ').size());
     FilterNameWidth = static_cast<int32_t>(width);
-    for (auto& n : FilterNames) CopyOut(n, sizeof n, PadRight(TrimTrailing(n, ' '), width));
+    for (auto& n : FilterNames)
+        CopyOut(n, sizeof n, PadRight(TrimTrailing(n, ' '), width));
     CopyOut(DefFreqText, sizeof DefFreqText, RightJustify(TrimLeading(DefFreqText, ' '), 12));
     CopyOut(DefStepText, sizeof DefStepText, RightJustify(TrimLeading(DefStepText, ' '), 12));
     CopyOut(DefOffsetText, sizeof DefOffsetText, RightJustify(TrimLeading(DefOffsetText, ' '), 12));
     CopyOut(DefModeName, sizeof DefModeName, PadRight(DefModeName, ModeNameWidth));
 }
 
-int StepTextToCode(const char* text) {
+int StepTextToCode(const char* text)
+{
     for (int i = 0; i < 10; ++i)
-        if (text && std::strcmp(text, StepCodeTexts[i]) == 0) return i;
+        if (text && std::strcmp(text, StepCodeTexts[i]) == 0)
+            return i;
     return 2;
 }
 
-void SMeterText(int raw, int sValues) {
+void SMeterText(int raw, int sValues)
+{
     if (sValues == 0) {
         std::snprintf(SMeterTextBuf, sizeof SMeterTextBuf, "%d", raw);
         return;
@@ -255,109 +323,134 @@ void SMeterText(int raw, int sValues) {
             return;
         }
     }
-    if (raw >= 0) StrCopy(SMeterTextBuf, "-");
+    if (raw >= 0)
+        StrCopy(SMeterTextBuf, "-");
 }
 
-void LevelToBcd(int level, int& hh, int& ll) {
+void LevelToBcd(int level, int& hh, int& ll)
+{
     hh = level / 100;
     int rest = level % 100;
-    if (rest < 0) rest = -rest;
+    if (rest < 0)
+        rest = -rest;
     ll = ((rest / 10) << 4) | (rest % 10);
 }
 
-int BcdToLevel(int hh, int ll) {
+int BcdToLevel(int hh, int ll)
+{
     int hi = (ll >> 4) & 0x0F, lo = ll & 0x0F;
     int rest = hi > 9 ? 0 : (lo > 9 ? hi : hi * 10 + lo);
     return hh * 100 + rest;
 }
 
-int HexTextToInt(const char* text) {
-    if (text == nullptr) return 0;
+int HexTextToInt(const char* text)
+{
+    if (text == nullptr)
+        return 0;
     uint32_t value = 0;
     for (int i = 0; i < 8 && text[i]; ++i) {
         char c = text[i];
         int d;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        else break;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else
+            break;
         value = value * 16 + static_cast<uint32_t>(d);
     }
     return static_cast<int>(value);
 }
 
-void ByteToHex2(char* out, size_t size, int value) {
+void ByteToHex2(char* out, size_t size, int value)
+{
     char buf[4];
     std::snprintf(buf, sizeof buf, "%02x", value & 0xFF);
     CopyOut(out, size, buf);
 }
 
-void FreqTextToBcd(int bytes[5], char* text) {
+void FreqTextToBcd(int bytes[5], char* text)
+{
     std::string digits;
     for (char* p = text; *p; ++p) {
-        if (*p == ' ') *p = '0';
+        if (*p == ' ')
+            *p = '0';
     }
     // '.' and ',' leave the text itself.
     char* w = text;
     for (char* p = text; *p; ++p)
-        if (*p != '.' && *p != ',') *w++ = *p;
+        if (*p != '.' && *p != ',')
+            *w++ = *p;
     *w = '\0';
     digits = text;
-    if (digits.size() < 10) digits.insert(0, 10 - digits.size(), '0');
-    else if (digits.size() > 10) digits = digits.substr(digits.size() - 10);
+    if (digits.size() < 10)
+        digits.insert(0, 10 - digits.size(), '0');
+    else if (digits.size() > 10)
+        digits = digits.substr(digits.size() - 10);
     auto nib = [](char c) { return IsDigit(c) ? c - '0' : HexTextToInt(std::string(1, c).c_str()); };
-    for (int i = 0; i < 5; ++i) bytes[i] = nib(digits[8 - 2 * i]) * 16 + nib(digits[9 - 2 * i]);
+    for (int i = 0; i < 5; ++i)
+        bytes[i] = nib(digits[8 - 2 * i]) * 16 + nib(digits[9 - 2 * i]);
 }
 
-void SplitListLine(char* freq, size_t freqSize, char* mode, size_t modeSize, const char* line) {
+void SplitListLine(char* freq, size_t freqSize, char* mode, size_t modeSize, const char* line)
+{
     std::string s = line ? line : "";
     CopyOut(freq, freqSize, s.substr(0, 12));
     CopyOut(mode, modeSize, s.size() > 13 ? s.substr(13, 6) : std::string());
 }
 
-int ParseLineField(char* line, int tag) {
-    if (line == nullptr || tag < 0 || tag > 6) return 0;
-    if (std::strlen(line) > 478) line[478] = '\0';
+int ParseLineField(char* line, int tag)
+{
+    if (line == nullptr || tag < 0 || tag > 6)
+        return 0;
+    if (std::strlen(line) > 478)
+        line[478] = '\0';
     const char* hit = std::strstr(line, LineTags[tag]);
-    if (hit == nullptr) return 0;
+    if (hit == nullptr)
+        return 0;
     const char* value = hit + std::strlen(LineTags[tag]);
     const char* end = std::strchr(value, ';');
-    if (end == nullptr) return 0;
+    if (end == nullptr)
+        return 0;
     std::string v(value, end);
     switch (tag) {
-        case TAG_SF:
-            CopyOut(StepText, sizeof StepText, v);
-            NormalizeFreqText(StepText, DefStepText);
-            StepHz = FreqTextToHz(StepText);
-            break;
-        case TAG_OF:
-            CopyOut(OffsetText, sizeof OffsetText, v);
-            NormalizeFreqText(OffsetText, DefOffsetText);
-            OffsetHz = FreqTextToHz(OffsetText);
-            break;
-        case TAG_FI: {
-            CurFilter = 0;
-            StrCopy(CurFilterName, "-");
-            char name[16];
-            CopyOut(name, sizeof name, v);
-            FilterNameToIndex(name);
-            break;
-        }
-        case TAG_ATT: Att = std::atoi(v.c_str()); break;
-        case TAG_DUP: Dup = v.empty() ? 0 : (v[0] == '-' ? 1 : (v[0] == '+' ? 2 : 0)); break;
-        case TAG_PAMP: Preamp = std::atoi(v.c_str()); break;
-        case TAG_TXT: CopyOut(MemName, sizeof MemName, v); break;
+    case TAG_SF:
+        CopyOut(StepText, sizeof StepText, v);
+        NormalizeFreqText(StepText, DefStepText);
+        StepHz = FreqTextToHz(StepText);
+        break;
+    case TAG_OF:
+        CopyOut(OffsetText, sizeof OffsetText, v);
+        NormalizeFreqText(OffsetText, DefOffsetText);
+        OffsetHz = FreqTextToHz(OffsetText);
+        break;
+    case TAG_FI: {
+        CurFilter = 0;
+        StrCopy(CurFilterName, "-");
+        char name[16];
+        CopyOut(name, sizeof name, v);
+        FilterNameToIndex(name);
+        break;
+    }
+    case TAG_ATT: Att = std::atoi(v.c_str()); break;
+    case TAG_DUP: Dup = v.empty() ? 0 : (v[0] == '-' ? 1 : (v[0] == '+' ? 2 : 0)); break;
+    case TAG_PAMP: Preamp = std::atoi(v.c_str()); break;
+    case TAG_TXT: CopyOut(MemName, sizeof MemName, v); break;
     }
     return 1;
 }
 
-void BuildLogTail(char* out, size_t size, const char* remark) {
-    std::string s = ">SF=" + ShortStep(StepText) + ";" + ">OF=" + ShortStep(OffsetText) + ";" + ">FI=" +
-                    std::string(CurFilterName) + ";" + ">ATT=" + std::to_string(Att) + ";" + (remark ? remark : "");
+void BuildLogTail(char* out, size_t size, const char* remark)
+{
+    std::string s = ">SF=" + ShortStep(StepText) + ";" + ">OF=" + ShortStep(OffsetText) + ";"
+        + ">FI=" + std::string(CurFilterName) + ";" + ">ATT=" + std::to_string(Att) + ";" + (remark ? remark : "");
     CopyOut(out, size, s);
 }
 
-void BuildLogLine(char* out, size_t size, const char* tail) {
+void BuildLogLine(char* out, size_t size, const char* tail)
+{
     char freq[16];
     StrCopy(freq, CurFreqText);
     NormalizeFreqText(freq, DefFreqText);

@@ -13,17 +13,17 @@
 
 // Mode names, index = mode index; padded with blanks to ModeNameWidth by
 // PadNameTables. Compared in their padded form.
-extern char ModeNames[10][7];        // "USB","LSB","FM","FMW","AM","CW","RTTY","CW-R","RTTY-R","SKI"
-extern char FilterNames[3][7];       // "-", "N", "W"
-extern int32_t ModeNameWidth;        // 6 after PadNameTables
-extern int32_t FilterNameWidth;      // 1 after PadNameTables
+extern char ModeNames[10][7];    // "USB","LSB","FM","FMW","AM","CW","RTTY","CW-R","RTTY-R","SKI"
+extern char FilterNames[3][7];   // "-", "N", "W"
+extern int32_t ModeNameWidth;    // 6 after PadNameTables
+extern int32_t FilterNameWidth;  // 1 after PadNameTables
 
 // CI-V tuning-step texts; the index is the code (".000,010" .. ".100,000").
 extern const char StepCodeTexts[10][9];
 // S-meter labels S1..S9, S9+10dB..S9+60dB ("S8 " has a trailing blank).
 extern const char SMeterLabels[15][8];
 // Frequency-file line tags, index = tag index.
-extern const char LineTags[7][7];    // ">SF=",">OF=",">FI=",">ATT=",">DUP=",">PAMP=",">TXT="
+extern const char LineTags[7][7];  // ">SF=",">OF=",">FI=",">ATT=",">DUP=",">PAMP=",">TXT="
 enum LineTag { TAG_SF = 0, TAG_OF, TAG_FI, TAG_ATT, TAG_DUP, TAG_PAMP, TAG_TXT };
 
 // text becomes a FreqText, or a copy of def when it breaks a rule.
@@ -98,7 +98,8 @@ void FreqTextToBcd(int bytes[5], char* text);
 // Frequency-file line: freq (at least 13) = columns 0..11, mode (at least 7)
 // = columns 13..18.
 void SplitListLine(char* freq, size_t freqSize, char* mode, size_t modeSize, const char* line);
-template <size_t F, size_t M> void SplitListLine(char (&freq)[F], char (&mode)[M], const char* line) {
+template <size_t F, size_t M> void SplitListLine(char (&freq)[F], char (&mode)[M], const char* line)
+{
     SplitListLine(freq, F, mode, M, line);
 }
 // Applies the tag (LineTag) of line to RadioState; 1 if found and applied.

@@ -13,22 +13,27 @@
 
 CIcomComPort IcomPort;
 
-static std::function<void()>& ReleaseHook() {
+static std::function<void()>& ReleaseHook()
+{
     static std::function<void()> hook;
     return hook;
 }
 
 void SetIcomPortReleaseHook(std::function<void()> hook) { ReleaseHook() = std::move(hook); }
 
-static void NotifyRelease() {
-    if (ReleaseHook()) ReleaseHook()();
+static void NotifyRelease()
+{
+    if (ReleaseHook())
+        ReleaseHook()();
 }
 
 // A device that went away (hang-up, unplugged) is let go at once, with one
 // line on stderr; the caller then shows its box. From then on the port is
 // not held, and every operation does nothing, as after a failed open.
-static bool LetGoIfGone(std::unique_ptr<plat::SerialDevice>& dev, const char* name, int port) {
-    if (!dev || !dev->gone()) return false;
+static bool LetGoIfGone(std::unique_ptr<plat::SerialDevice>& dev, const char* name, int port)
+{
+    if (!dev || !dev->gone())
+        return false;
     plat::PrintPortNote(name, plat::ComDevicePath(port + 1), dev->failureText());
     NotifyRelease();
     dev->close();
@@ -36,7 +41,8 @@ static bool LetGoIfGone(std::unique_ptr<plat::SerialDevice>& dev, const char* na
     return true;
 }
 
-CIcomComPort::~CIcomComPort() {
+CIcomComPort::~CIcomComPort()
+{
     if (m_hCom) {
         ClrRXBuf();
         ClrTXBuf();
@@ -44,15 +50,17 @@ CIcomComPort::~CIcomComPort() {
     }
 }
 
-void CIcomComPort::ComError(const char* text) {
+void CIcomComPort::ComError(const char* text)
+{
     StrCopy(m_ErrText, text);
     // No box once the application object is gone (exit routine).
-    if (QCoreApplication::instance() == nullptr) return;
+    if (QCoreApplication::instance() == nullptr)
+        return;
     MsgBox("COM-ERROR", text, 3);
 }
 
-int CIcomComPort::Open(int port, int baud, int data, int stop, int parity, int handshake, int inQueue,
-                       int outQueue) {
+int CIcomComPort::Open(int port, int baud, int data, int stop, int parity, int handshake, int inQueue, int outQueue)
+{
     m_Port = port;
     m_Baud = baud;
     m_Data = data;
@@ -92,18 +100,20 @@ int CIcomComPort::Open(int port, int baud, int data, int stop, int parity, int h
     }
     m_hCom = std::move(dev);
 
-    if (!m_hCom->getState(m_SavedDcb) || !m_hCom->saveState()) return fail(2);
+    if (!m_hCom->getState(m_SavedDcb) || !m_hCom->saveState())
+        return fail(2);
 
-    plat::LineSettings s{};
+    plat::LineSettings s {};
     ComLineSettings(s, baud, data, stop, parity, handshake);
     m_Dcb = s;
-    if (!m_hCom->setState(m_Dcb)) return fail(3);
-    if (inQueue < 0 || outQueue < 0 ||
-        !m_hCom->setupQueues(static_cast<uint32_t>(inQueue), static_cast<uint32_t>(outQueue)))
+    if (!m_hCom->setState(m_Dcb))
+        return fail(3);
+    if (inQueue < 0 || outQueue < 0
+        || !m_hCom->setupQueues(static_cast<uint32_t>(inQueue), static_cast<uint32_t>(outQueue)))
         return fail(4);
 
     // Reads happen only when bytes wait; let a read return at once anyway.
-    plat::Timeouts t{};
+    plat::Timeouts t {};
     t.readInterval = 0xFFFFFFFFu;
     m_hCom->setTimeouts(t);
 
@@ -112,12 +122,15 @@ int CIcomComPort::Open(int port, int baud, int data, int stop, int parity, int h
     return 1;
 }
 
-int CIcomComPort::Close() {
-    if (!m_hCom) return 0;
+int CIcomComPort::Close()
+{
+    if (!m_hCom)
+        return 0;
     m_hCom->flush();
     ClrRXBuf();
     ClrTXBuf();
-    if (!m_hCom) return 0;  // the device went away (its box is shown): let go
+    if (!m_hCom)
+        return 0;  // the device went away (its box is shown): let go
     if (!m_hCom->restoreState()) {
         char text[16];
         std::snprintf(text, sizeof text, "%s(1)", m_OpNames[1]);
@@ -136,10 +149,13 @@ int CIcomComPort::Close() {
     return 1;
 }
 
-int CIcomComPort::ClrRXBuf() {
-    if (!m_hCom) return 0;
+int CIcomComPort::ClrRXBuf()
+{
+    if (!m_hCom)
+        return 0;
     bool ok = m_hCom->purge(plat::PurgeRxAbort);
-    if (!LetGoIfGone(m_hCom, m_DevName, m_Port)) m_hCom->purge(plat::PurgeRxClear);
+    if (!LetGoIfGone(m_hCom, m_DevName, m_Port))
+        m_hCom->purge(plat::PurgeRxClear);
     if (!ok) {
         ComError("ClrRXBuf");
         return 0;
@@ -147,10 +163,13 @@ int CIcomComPort::ClrRXBuf() {
     return 1;
 }
 
-int CIcomComPort::ClrTXBuf() {
-    if (!m_hCom) return 0;
+int CIcomComPort::ClrTXBuf()
+{
+    if (!m_hCom)
+        return 0;
     bool ok = m_hCom->purge(plat::PurgeTxAbort);
-    if (!LetGoIfGone(m_hCom, m_DevName, m_Port)) m_hCom->purge(plat::PurgeTxClear);
+    if (!LetGoIfGone(m_hCom, m_DevName, m_Port))
+        m_hCom->purge(plat::PurgeTxClear);
     if (!ok) {
         ComError("ClrTXBuf");
         return 0;
@@ -158,8 +177,10 @@ int CIcomComPort::ClrTXBuf() {
     return 1;
 }
 
-int CIcomComPort::ReadMSR() {
-    if (!m_hCom) return 0;
+int CIcomComPort::ReadMSR()
+{
+    if (!m_hCom)
+        return 0;
     uint32_t bits = 0;
     if (!m_hCom->modemStatus(bits)) {
         LetGoIfGone(m_hCom, m_DevName, m_Port);
@@ -170,7 +191,8 @@ int CIcomComPort::ReadMSR() {
     m_RING = (bits & plat::MsRingOn) ? 1 : 0;
     m_CTS = (bits & plat::MsCtsOn) ? 1 : 0;
     m_DSR = (bits & plat::MsDsrOn) ? 1 : 0;
-    if (m_RLSD == m_PrevRLSD && m_RING == m_PrevRING && m_CTS == m_PrevCTS && m_DSR == m_PrevDSR) return 0;
+    if (m_RLSD == m_PrevRLSD && m_RING == m_PrevRING && m_CTS == m_PrevCTS && m_DSR == m_PrevDSR)
+        return 0;
     m_PrevRLSD = m_RLSD;
     m_PrevRING = m_RING;
     m_PrevCTS = m_CTS;
@@ -178,12 +200,15 @@ int CIcomComPort::ReadMSR() {
     return 1;
 }
 
-int CIcomComPort::ReadByte() {
-    if (!m_hCom) return -1;
+int CIcomComPort::ReadByte()
+{
+    if (!m_hCom)
+        return -1;
     uint32_t errors = 0;
-    plat::QueueStatus st{};
+    plat::QueueStatus st {};
     if (!m_hCom->clearError(errors, &st) || st.inQueue == 0) {
-        if (!LetGoIfGone(m_hCom, m_DevName, m_Port)) return -1;
+        if (!LetGoIfGone(m_hCom, m_DevName, m_Port))
+            return -1;
         ComError("Read");
         return -2;
     }
@@ -196,10 +221,12 @@ int CIcomComPort::ReadByte() {
     return b;
 }
 
-int CIcomComPort::WriteByte(int byte) {
-    if (!m_hCom) return -2;
+int CIcomComPort::WriteByte(int byte)
+{
+    if (!m_hCom)
+        return -2;
     uint32_t errors = 0;
-    plat::QueueStatus st{};
+    plat::QueueStatus st {};
     m_hCom->clearError(errors, &st);
     if (static_cast<uint32_t>(m_TxQueue) - st.outQueue < 2u) {
         char text[16];
@@ -218,11 +245,14 @@ int CIcomComPort::WriteByte(int byte) {
     return 1;
 }
 
-int CIcomComPort::WriteFrame(const uint8_t* bytes, int n) {
-    if (!m_hCom) return -2;
-    if (n <= 0) return 1;
+int CIcomComPort::WriteFrame(const uint8_t* bytes, int n)
+{
+    if (!m_hCom)
+        return -2;
+    if (n <= 0)
+        return 1;
     uint32_t errors = 0;
-    plat::QueueStatus st{};
+    plat::QueueStatus st {};
     m_hCom->clearError(errors, &st);
     // Room for the whole frame or none of it: never half a frame on the bus.
     if (static_cast<int64_t>(m_TxQueue) - static_cast<int64_t>(st.outQueue) < static_cast<int64_t>(n) + 1) {
@@ -240,23 +270,28 @@ int CIcomComPort::WriteFrame(const uint8_t* bytes, int n) {
     return 1;
 }
 
-bool CIcomComPort::WaitInput(int ms) {
+bool CIcomComPort::WaitInput(int ms)
+{
     if (!m_hCom) {
         // No port (its open failed): nothing will come; do not spin.
-        if (ms > 0) ::usleep(1000);
+        if (ms > 0)
+            ::usleep(1000);
         return false;
     }
     uint32_t errors = 0;
-    plat::QueueStatus st{};
-    if (m_hCom->clearError(errors, &st) && st.inQueue > 0) return true;
+    plat::QueueStatus st {};
+    if (m_hCom->clearError(errors, &st) && st.inQueue > 0)
+        return true;
     if (LetGoIfGone(m_hCom, m_DevName, m_Port)) {
         ComError("Read");
         return false;
     }
-    if (ms <= 0) return false;
+    if (ms <= 0)
+        return false;
     int fd = m_hCom->pollFd();
-    if (fd < 0) return false;
-    pollfd p{fd, POLLIN, 0};
+    if (fd < 0)
+        return false;
+    pollfd p {fd, POLLIN, 0};
     int r;
     do {
         r = ::poll(&p, 1, ms);

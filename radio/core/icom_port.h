@@ -29,11 +29,11 @@ public:
     // through plat::ComDevicePath. A port still held is closed first.
     // 1 opened, 0 failed (after its box).
     int Open(int port, int baud, int data, int stop, int parity, int handshake, int inQueue, int outQueue);
-    int Close();          // 1 closed, 0 not open or failed
-    int ClrRXBuf();       // 1, or 0 after the box
-    int ClrTXBuf();       // 1, or 0 after the box
-    int ReadMSR();        // 1 a line changed since the last reported change, else 0
-    int ReadByte();       // 0..255, -1 queue empty, -2 read failed
+    int Close();              // 1 closed, 0 not open or failed
+    int ClrRXBuf();           // 1, or 0 after the box
+    int ClrTXBuf();           // 1, or 0 after the box
+    int ReadMSR();            // 1 a line changed since the last reported change, else 0
+    int ReadByte();           // 0..255, -1 queue empty, -2 read failed
     int WriteByte(int byte);  // 1 written, -1 no room, -2 write failed
     // The n bytes in one write: 1 written, -1 no room for all of them,
     // -2 write failed (each after its "COM-ERROR" box, as WriteByte).
@@ -97,10 +97,11 @@ public:
     bool CmdClearMemory();
     // name: the caller's buffer (size nameSize) is padded with blanks to at
     // least 9 characters.
-    bool CmdWriteMemory(int bank, int channel, const char* freqText, int mode, int filter, int dup,
-                        char* name, size_t nameSize);
+    bool CmdWriteMemory(int bank, int channel, const char* freqText, int mode, int filter, int dup, char* name,
+                        size_t nameSize);
     template <size_t N>
-    bool CmdWriteMemory(int bank, int channel, const char* freqText, int mode, int filter, int dup, char (&name)[N]) {
+    bool CmdWriteMemory(int bank, int channel, const char* freqText, int mode, int filter, int dup, char (&name)[N])
+    {
         return CmdWriteMemory(bank, channel, freqText, mode, filter, dup, name, N);
     }
     // Squelch from the RI line: SqlOpen = m_RING when ReadMSR reports a
@@ -119,19 +120,19 @@ public:
     // ---- fields ----
     int32_t m_PrevRLSD = -99, m_PrevRING = -99, m_PrevCTS = -99, m_PrevDSR = -99;
     int32_t m_RLSD = 0, m_RING = 0, m_CTS = 0, m_DSR = 0;
-    char m_DevName[16] = "";             // "COM%d" of the last open
-    char m_ErrText[16] = "";             // text of the last "COM-ERROR" box
-    int32_t m_RxFrame[100] = {};         // frame being received, one byte per slot
+    char m_DevName[16] = "";                     // "COM%d" of the last open
+    char m_ErrText[16] = "";                     // text of the last "COM-ERROR" box
+    int32_t m_RxFrame[100] = {};                 // frame being received, one byte per slot
     std::unique_ptr<plat::SerialDevice> m_hCom;  // null whenever no port is held
-    plat::LineSettings m_Dcb{};          // configuration applied by the last open
-    plat::LineSettings m_SavedDcb{};     // configuration before the last open
+    plat::LineSettings m_Dcb {};                 // configuration applied by the last open
+    plat::LineSettings m_SavedDcb {};            // configuration before the last open
     int32_t m_Port = -1, m_Data = -1, m_Stop = -1, m_Baud = -1, m_Parity = -1, m_Handshake = -1;
     int32_t m_RxQueue = 10000;
     int32_t m_TxQueue = 10000;
     char m_OpNames[3][10] = {"OPEN", "CLOSE", "WRITE"};
-    int32_t m_TxFrame[100] = {};         // last frame sent, one byte per slot
-    int32_t m_RxIndex = 0;               // last stored slot of m_RxFrame; -1 before the first FE
-    bool m_AwaitRefused = false;         // the last AwaitReply received an FA (250) frame
+    int32_t m_TxFrame[100] = {};  // last frame sent, one byte per slot
+    int32_t m_RxIndex = 0;        // last stored slot of m_RxFrame; -1 before the first FE
+    bool m_AwaitRefused = false;  // the last AwaitReply received an FA (250) frame
 
     // Waits up to ms for input on the port (no event dispatching); true if
     // input is waiting.
@@ -141,7 +142,7 @@ public:
 
 private:
     void ComError(const char* text);
-    bool RadioSelected() const;          // RadioSelection 0..3
+    bool RadioSelected() const;  // RadioSelection 0..3
     // Writes f when built (keeping a copy in m_TxFrame); returns built.
     bool SendFrame(const CivFrame& f, bool built);
 };

@@ -5,8 +5,8 @@
 
 #include "common/ini_list.h"
 #include "common/strings.h"
-#include "platform/port_map.h"
 #include "freq_text.h"
+#include "platform/port_map.h"
 #include "radio_records.h"
 
 int32_t WinX = 0;
@@ -62,16 +62,25 @@ const IntKey kFirstPart[] = {
 // One field of a radio record.
 struct RecordKey {
     const char* key;
-    char* (*text)(RadioRecord&);   // text field, or null
+    char* (*text)(RadioRecord&);  // text field, or null
     size_t size;
     int32_t* (*num)(RadioRecord&);  // integer field, or null
     int lo, hi;
     bool oneByte;  // hex text of one byte (00..FF); a larger value keeps the default
 };
 
-#define TEXT_FIELD(k, f) {k, [](RadioRecord& r) { return &r.f[0]; }, sizeof(RadioRecord::f), nullptr, 0, 0, false}
-#define BYTE_FIELD(k, f) {k, [](RadioRecord& r) { return &r.f[0]; }, sizeof(RadioRecord::f), nullptr, 0, 0, true}
-#define INT_FIELD(k, f, lo, hi) {k, nullptr, 0, [](RadioRecord& r) { return &r.f; }, lo, hi, false}
+#define TEXT_FIELD(k, f)                                                                                               \
+    {                                                                                                                  \
+        k, [](RadioRecord& r) { return &r.f[0]; }, sizeof(RadioRecord::f), nullptr, 0, 0, false                        \
+    }
+#define BYTE_FIELD(k, f)                                                                                               \
+    {                                                                                                                  \
+        k, [](RadioRecord& r) { return &r.f[0]; }, sizeof(RadioRecord::f), nullptr, 0, 0, true                         \
+    }
+#define INT_FIELD(k, f, lo, hi)                                                                                        \
+    {                                                                                                                  \
+        k, nullptr, 0, [](RadioRecord& r) { return &r.f; }, lo, hi, false                                              \
+    }
 
 // Record keys in written order, up to the filter codes.
 const RecordKey kRecordKeys[] = {
@@ -106,24 +115,32 @@ void Key(char (&buf)[40], int n, const char* key) { std::snprintf(buf, sizeof bu
 
 }  // namespace
 
-std::string IniFilePath(const char* path) {
-    if (path != nullptr && *path != '\0') return path;
+std::string IniFilePath(const char* path)
+{
+    if (path != nullptr && *path != '\0')
+        return path;
     std::string dir = plat::SettingsDir();
-    if (dir.empty()) return "LuICOM.INI";
-    if (dir.back() != '/') dir += '/';
+    if (dir.empty())
+        return "LuICOM.INI";
+    if (dir.back() != '/')
+        dir += '/';
     return dir + "LuICOM.INI";
 }
 
-int LoadIniFile(const char* path) {
+int LoadIniFile(const char* path)
+{
     std::string file = IniFilePath(path);
     CIniList ini;
-    if (ini.Load(file.c_str()) == 0) return 0;
+    if (ini.Load(file.c_str()) == 0)
+        return 0;
 
     auto getInt = [&ini](const char* key, int32_t& target, int lo, int hi) {
         int value = 0;
-        if (ini.GetInt(key, value) && value >= lo && value <= hi) target = value;
+        if (ini.GetInt(key, value) && value >= lo && value <= hi)
+            target = value;
     };
-    for (const IntKey& k : kFirstPart) getInt(k.key, *k.value, k.lo, k.hi);
+    for (const IntKey& k : kFirstPart)
+        getInt(k.key, *k.value, k.lo, k.hi);
 
     char key[40];
     for (int n = 0; n < 4; ++n) {
@@ -132,7 +149,8 @@ int LoadIniFile(const char* path) {
             Key(key, n, k.key);
             if (k.text && k.oneByte) {
                 char value[sizeof(RadioRecord::IB_Adr)] = "";
-                if (ini.GetString(key, value) && HexTextToInt(value) <= 0xFF) StrCopy(k.text(r), k.size, value);
+                if (ini.GetString(key, value) && HexTextToInt(value) <= 0xFF)
+                    StrCopy(k.text(r), k.size, value);
             } else if (k.text) {
                 ini.GetString(key, k.text(r), k.size);  // cut to the field
             } else {
@@ -142,16 +160,19 @@ int LoadIniFile(const char* path) {
         for (int i = 0; i < 18; ++i) {
             Key(key, n, FilterCodeKeys[i]);
             ini.GetString(key, r.Fi[i]);
-            if (r.Fi[i][0] == '-') r.Fi[i][0] = '\0';
+            if (r.Fi[i][0] == '-')
+                r.Fi[i][0] = '\0';
         }
     }
     return 1;
 }
 
-int SaveIniFile(const char* path) {
+int SaveIniFile(const char* path)
+{
     CIniList ini;
     ini.AddLine("[WINDOW]");
-    for (const IntKey& k : kFirstPart) ini.PutInt(k.key, *k.value);
+    for (const IntKey& k : kFirstPart)
+        ini.PutInt(k.key, *k.value);
     ini.AddLine("[Radios: ICOM CI-V - Bus]");
 
     char key[40];
@@ -162,8 +183,10 @@ int SaveIniFile(const char* path) {
         RadioRecord& r = RadioTable[n];
         for (const RecordKey& k : kRecordKeys) {
             Key(key, n, k.key);
-            if (k.text) ini.PutString(key, k.text(r));
-            else ini.PutInt(key, *k.num(r));
+            if (k.text)
+                ini.PutString(key, k.text(r));
+            else
+                ini.PutInt(key, *k.num(r));
         }
         for (int i = 0; i < 18; ++i) {
             Key(key, n, FilterCodeKeys[i]);
@@ -176,7 +199,8 @@ int SaveIniFile(const char* path) {
     return ini.Save(file.c_str());
 }
 
-void ResetIcomSettings() {
+void ResetIcomSettings()
+{
     WinX = 0;
     WinY = 0;
     WinW = 620;

@@ -23,8 +23,8 @@ extern int32_t SQLSM_Cont;         // 0; 0..1
 extern int32_t CmdDel;             // 20 ms; 0..1000
 
 // Options not saved (back to these at every start).
-extern int32_t ConfirmationOn;     // 0
-extern int32_t SMeterMode;         // 1 = S-values
+extern int32_t ConfirmationOn;  // 0
+extern int32_t SMeterMode;      // 1 = S-values
 
 // Settings file path: path if given, else "LuICOM.INI" in
 // plat::SettingsDir() (the directory the program started in).

@@ -18,15 +18,16 @@ namespace {
 constexpr int kHighestChannel = 299;
 constexpr const char* kFallbackFreq = "  10.000,000";  // 10 MHz, as a FreqText
 
-bool IsDigits(const char* p, int n) {
+bool IsDigits(const char* p, int n)
+{
     for (int i = 0; i < n; ++i)
         if (!std::isdigit(static_cast<unsigned char>(p[i])))
             return false;
     return true;
 }
 
-template <size_t N>
-void CopyText(char (&to)[N], const char* from, size_t maxLen) {
+template <size_t N> void CopyText(char (&to)[N], const char* from, size_t maxLen)
+{
     size_t len = std::strlen(from);
     if (len > maxLen)
         len = maxLen;
@@ -38,7 +39,8 @@ void CopyText(char (&to)[N], const char* from, size_t maxLen) {
 
 }  // namespace
 
-LineKind ReadMemoryLine(const char* line, ChannelData& out) {
+LineKind ReadMemoryLine(const char* line, ChannelData& out)
+{
     const size_t len = std::strlen(line);
     if (len < 8 || line[6] != '=')
         return LineKind::Malformed;
@@ -73,8 +75,8 @@ LineKind ReadMemoryLine(const char* line, ChannelData& out) {
     MemName[0] = '\0';
     ParseLineField(content, TAG_TXT);
     MemName[9] = '\0';
-    if (CurMode < 0 || CurMode > 8 || Att < 0 || Att > RadioOps::SwitchLast(Switch::Att) || Preamp < 0 ||
-        Preamp > 2 || Dup < 0 || Dup > 2) {
+    if (CurMode < 0 || CurMode > 8 || Att < 0 || Att > RadioOps::SwitchLast(Switch::Att) || Preamp < 0 || Preamp > 2
+        || Dup < 0 || Dup > 2) {
         RadioState = saved;
         return LineKind::Malformed;
     }
@@ -89,13 +91,15 @@ LineKind ReadMemoryLine(const char* line, ChannelData& out) {
     return LineKind::Program;
 }
 
-bool SelectMemoryBank(int bank) {
+bool SelectMemoryBank(int bank)
+{
     const bool memMode = RadioOps::SendSwitch(Switch::MemMode, 1, Pace::NoDelay) == OpResult::Ok;
     const bool selected = RadioOps::SelectBank(bank) == OpResult::Ok;
     return memMode && selected;
 }
 
-bool ClearOneChannel(int channel) {
+bool ClearOneChannel(int channel)
+{
     const bool selected = RadioOps::SelectChannel(channel) == OpResult::Ok;
     DelayMs(static_cast<uint32_t>(CmdDel));
     const bool cleared = RadioOps::ClearMemory() == OpResult::Ok;
@@ -103,7 +107,8 @@ bool ClearOneChannel(int channel) {
     return selected && cleared;
 }
 
-bool ProgramChannel(int bank, RadioOps::StoreCommand command, ChannelData& d) {
+bool ProgramChannel(int bank, RadioOps::StoreCommand command, ChannelData& d)
+{
     bool all = true;
     auto take = [&all](OpResult r) { all = all && r == OpResult::Ok; };
     take(RadioOps::SelectChannel(d.channel));

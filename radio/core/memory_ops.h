@@ -23,12 +23,12 @@ enum class LineKind {
 // One channel as a line programs it.
 struct ChannelData {
     int channel = 0;
-    char freqText[16] = "";   // a FreqText; 10 MHz for an invalid frequency text
-    int mode = 4;             // 0..8
-    int filter = 0;           // 0..2
-    int stepCode = 2;         // CI-V 10 code 0..9
+    char freqText[16] = "";  // a FreqText; 10 MHz for an invalid frequency text
+    int mode = 4;            // 0..8
+    int filter = 0;          // 0..2
+    int stepCode = 2;        // CI-V 10 code 0..9
     int dup = 0, att = 0, preamp = 0;
-    char name[16] = "";       // at most 9 characters (padded to 9 when stored by 1A 00)
+    char name[16] = "";  // at most 9 characters (padded to 9 when stored by 1A 00)
 };
 
 // Reads one line. For Program the line's values also pass through

@@ -16,10 +16,13 @@ using Port = CIcomComPort;
 
 // The exchange of one command whose builder has run: sent tells whether it
 // wrote a frame.
-OpResult Exchange(bool sent, int kind, Pace pace) {
-    if (!sent) return OpResult::NotSent;
+OpResult Exchange(bool sent, int kind, Pace pace)
+{
+    if (!sent)
+        return OpResult::NotSent;
     int ok = pace == Pace::CmdDelay ? IcomPort.WaitReply(kind) : IcomPort.WaitReplyNoDelay(kind);
-    if (ok) return OpResult::Ok;
+    if (ok)
+        return OpResult::Ok;
     return IcomPort.m_AwaitRefused ? OpResult::Refused : OpResult::TimedOut;
 }
 
@@ -30,7 +33,8 @@ struct LevelDef {
     bool (Port::*set)(int);
 };
 
-const LevelDef& DefOf(Level level) {
+const LevelDef& DefOf(Level level)
+{
     static const LevelDef defs[] = {
         {&RadioState.AfLevel, &Port::CmdReadAf, RK_LEVEL, &Port::CmdSetAf},
         {&RadioState.RfLevel, &Port::CmdReadRf, RK_LEVEL, &Port::CmdSetRf},
@@ -52,18 +56,14 @@ struct SwitchDef {
     bool (Port::*set)(int);
 };
 
-const SwitchDef& DefOf(Switch sw) {
+const SwitchDef& DefOf(Switch sw)
+{
     static const SwitchDef defs[] = {
-        {&RadioState.Ant, 1, &Port::CmdSetAnt},
-        {&RadioState.Att, 3, &Port::CmdSetAtt},
-        {&RadioState.Preamp, 2, &Port::CmdSetPreamp},
-        {&RadioState.Dup, 2, &Port::CmdSetDup},
-        {&RadioState.Agc, 3, &Port::CmdSetAgc},
-        {&RadioState.AnfOn, 1, &Port::CmdSetAnf},
-        {&RadioState.NbOn, 1, &Port::CmdSetNb},
-        {&RadioState.NrOn, 1, &Port::CmdSetNr},
-        {&RadioState.VfoB, 1, &Port::CmdSelectVfo},
-        {&RadioState.MemMode, 1, &Port::CmdVfoMemMode},
+        {&RadioState.Ant, 1, &Port::CmdSetAnt},       {&RadioState.Att, 3, &Port::CmdSetAtt},
+        {&RadioState.Preamp, 2, &Port::CmdSetPreamp}, {&RadioState.Dup, 2, &Port::CmdSetDup},
+        {&RadioState.Agc, 3, &Port::CmdSetAgc},       {&RadioState.AnfOn, 1, &Port::CmdSetAnf},
+        {&RadioState.NbOn, 1, &Port::CmdSetNb},       {&RadioState.NrOn, 1, &Port::CmdSetNr},
+        {&RadioState.VfoB, 1, &Port::CmdSelectVfo},   {&RadioState.MemMode, 1, &Port::CmdVfoMemMode},
     };
     return defs[static_cast<int>(sw)];
 }
@@ -74,7 +74,8 @@ struct RttyDef {
     bool (Port::*set)(int);
 };
 
-const RttyDef& DefOf(RttySetting setting) {
+const RttyDef& DefOf(RttySetting setting)
+{
     static const RttyDef defs[] = {
         {&RadioState.RttyMark, &Port::CmdReadRttyMark, &Port::CmdSetRttyMark},
         {&RadioState.RttyShift, &Port::CmdReadRttyShift, &Port::CmdSetRttyShift},
@@ -93,7 +94,8 @@ void CmdDelay() { DelayMs(static_cast<uint32_t>(CmdDel > 0 ? CmdDel : 0)); }
 
 int OpenRadioPort() { return IcomPort.Open(COM_PORT, COM_BAUD, COM_DATA, COM_STOP, COM_PARI, COM_PROT, 1000, 1000); }
 
-void CloseRadioPort() {
+void CloseRadioPort()
+{
     IcomPort.ClrRXBuf();
     IcomPort.ClrTXBuf();
     IcomPort.Close();
@@ -103,33 +105,37 @@ void DropInput() { IcomPort.ClrRXBuf(); }
 
 // ---- frequency
 
-OpResult SetFrequency(const char* freqText, SaveLast save, Pace pace) {
-    if (save == SaveLast::Yes) SaveLastState();
+OpResult SetFrequency(const char* freqText, SaveLast save, Pace pace)
+{
+    if (save == SaveLast::Yes)
+        SaveLastState();
     SetCurFreqText(freqText);
     return Exchange(IcomPort.CmdSetFreq(CurFreqText), RK_FB, pace);
 }
 
-OpResult SetFrequencyHz(FreqHz hz, SaveLast save, Pace pace) {
-    if (save == SaveLast::Yes) SaveLastState();
+OpResult SetFrequencyHz(FreqHz hz, SaveLast save, Pace pace)
+{
+    if (save == SaveLast::Yes)
+        SaveLastState();
     SetCurFreqHz(hz);
     return Exchange(IcomPort.CmdSetFreq(CurFreqText), RK_FB, pace);
 }
 
-OpResult SendFrequency(const char* freqText, Pace pace) {
-    return Exchange(IcomPort.CmdSetFreq(freqText), RK_FB, pace);
-}
+OpResult SendFrequency(const char* freqText, Pace pace) { return Exchange(IcomPort.CmdSetFreq(freqText), RK_FB, pace); }
 
 OpResult ReadFrequency(Pace pace) { return Exchange(IcomPort.CmdReadFreq(), RK_FREQ, pace); }
 
 // ---- mode and filter
 
-OpResult SetModeFilter(int mode, int filter, Pace pace) {
+OpResult SetModeFilter(int mode, int filter, Pace pace)
+{
     SetCurMode(mode);
     SetCurFilter(filter);
     return Exchange(IcomPort.CmdSetMode(CurMode, CurFilter), RK_FB, pace);
 }
 
-OpResult SendModeFilter(int mode, int filter, Pace pace) {
+OpResult SendModeFilter(int mode, int filter, Pace pace)
+{
     return Exchange(IcomPort.CmdSetMode(mode, filter), RK_FB, pace);
 }
 
@@ -139,27 +145,32 @@ OpResult ReadMode(Pace pace) { return Exchange(IcomPort.CmdReadMode(), RK_MODE, 
 
 OpResult ReadSMeter(Pace pace) { return Exchange(IcomPort.CmdReadSMeter(), RK_SMETER, pace); }
 
-SqlRule SqlRuleOf(int sqlSh) {
-    if (sqlSh == 0) return SqlRule::Frame;
-    if (sqlSh == 1) return SqlRule::RiLine;
+SqlRule SqlRuleOf(int sqlSh)
+{
+    if (sqlSh == 0)
+        return SqlRule::Frame;
+    if (sqlSh == 1)
+        return SqlRule::RiLine;
     return SqlRule::None;
 }
 
-SqlRule SelectedSqlRule() {
-    if (RadioSelection < 0 || RadioSelection > 3) return SqlRule::None;
+SqlRule SelectedSqlRule()
+{
+    if (RadioSelection < 0 || RadioSelection > 3)
+        return SqlRule::None;
     return SqlRuleOf(RadioTable[RadioSelection].SQL_SH);
 }
 
-OpResult ReadSquelch(SqlRule rule, int ringWaitMs, Pace pace) {
+OpResult ReadSquelch(SqlRule rule, int ringWaitMs, Pace pace)
+{
     switch (rule) {
-        case SqlRule::Frame:
-            return Exchange(IcomPort.CmdReadSql(), RK_SQL, pace);
-        case SqlRule::RiLine:
-            if (ringWaitMs > 0) DelayMs(static_cast<uint32_t>(ringWaitMs));
-            IcomPort.SqlFromRing();
-            return OpResult::Ok;
-        case SqlRule::None:
-            break;
+    case SqlRule::Frame: return Exchange(IcomPort.CmdReadSql(), RK_SQL, pace);
+    case SqlRule::RiLine:
+        if (ringWaitMs > 0)
+            DelayMs(static_cast<uint32_t>(ringWaitMs));
+        IcomPort.SqlFromRing();
+        return OpResult::Ok;
+    case SqlRule::None: break;
     }
     return OpResult::NotSent;
 }
@@ -168,17 +179,20 @@ OpResult ReadSquelch(SqlRule rule, int ringWaitMs, Pace pace) {
 
 int32_t& LevelField(Level level) { return *DefOf(level).field; }
 
-OpResult ReadLevel(Level level, Pace pace) {
+OpResult ReadLevel(Level level, Pace pace)
+{
     const LevelDef& d = DefOf(level);
     return Exchange((IcomPort.*d.read)(), d.kind, pace);
 }
 
-OpResult SetLevel(Level level, int value, Pace pace) {
+OpResult SetLevel(Level level, int value, Pace pace)
+{
     *DefOf(level).field = value;
     return SendLevel(level, value, pace);
 }
 
-OpResult SendLevel(Level level, int value, Pace pace) {
+OpResult SendLevel(Level level, int value, Pace pace)
+{
     return Exchange((IcomPort.*DefOf(level).set)(value), RK_FB, pace);
 }
 
@@ -186,21 +200,23 @@ OpResult SendLevel(Level level, int value, Pace pace) {
 
 int32_t& SwitchField(Switch sw) { return *DefOf(sw).field; }
 
-int SwitchLast(Switch sw) {
-    if (sw == Switch::Att && CivAddress == 0x70) return 1;
+int SwitchLast(Switch sw)
+{
+    if (sw == Switch::Att && CivAddress == 0x70)
+        return 1;
     return DefOf(sw).last;
 }
 
-OpResult SetSwitch(Switch sw, int value, Pace pace) {
+OpResult SetSwitch(Switch sw, int value, Pace pace)
+{
     *DefOf(sw).field = value;
     return SendSwitch(sw, value, pace);
 }
 
-OpResult SendSwitch(Switch sw, int value, Pace pace) {
-    return Exchange((IcomPort.*DefOf(sw).set)(value), RK_FB, pace);
-}
+OpResult SendSwitch(Switch sw, int value, Pace pace) { return Exchange((IcomPort.*DefOf(sw).set)(value), RK_FB, pace); }
 
-int SwitchNext(Switch sw) {
+int SwitchNext(Switch sw)
+{
     int next = SwitchField(sw) + 1;
     return (next > SwitchLast(sw) || next < 1) ? 0 : next;
 }
@@ -211,7 +227,8 @@ OpResult VfoEqual(Pace pace) { return Exchange(IcomPort.CmdVfoEqual(), RK_FB, pa
 
 // ---- tuning step
 
-int StepCodeOf(const char* stepText) {
+int StepCodeOf(const char* stepText)
+{
     char code[16];
     StrCopy(code, stepText ? stepText : "");
     NormalizeFreqText(code, ".001");
@@ -225,11 +242,13 @@ OpResult SetStep(int code, Pace pace) { return Exchange(IcomPort.CmdSetStep(code
 
 int32_t& RttyField(RttySetting setting) { return *DefOf(setting).field; }
 
-OpResult ReadRtty(RttySetting setting, Pace pace) {
+OpResult ReadRtty(RttySetting setting, Pace pace)
+{
     return Exchange((IcomPort.*DefOf(setting).read)(), RK_MEMORY, pace);
 }
 
-OpResult SetRtty(RttySetting setting, int value, Pace pace) {
+OpResult SetRtty(RttySetting setting, int value, Pace pace)
+{
     const RttyDef& d = DefOf(setting);
     *d.field = value;
     return Exchange((IcomPort.*d.set)(value), RK_FB, pace);
@@ -239,27 +258,29 @@ OpResult SetRtty(RttySetting setting, int value, Pace pace) {
 
 OpResult SelectBank(int bank, Pace pace) { return Exchange(IcomPort.CmdSelectBank(bank), RK_FB, pace); }
 
-OpResult SelectChannel(int channel, Pace pace) {
-    return Exchange(IcomPort.CmdSelectChannel(channel), RK_FB, pace);
-}
+OpResult SelectChannel(int channel, Pace pace) { return Exchange(IcomPort.CmdSelectChannel(channel), RK_FB, pace); }
 
 OpResult VfoToMemory(Pace pace) { return Exchange(IcomPort.CmdVfoToMem(), RK_FB, pace); }
 
 OpResult ClearMemory(Pace pace) { return Exchange(IcomPort.CmdClearMemory(), RK_FB, pace); }
 
 OpResult WriteMemory(int bank, int channel, const char* freqText, int mode, int filter, int dup, char* name,
-                     size_t nameSize, Pace pace) {
+                     size_t nameSize, Pace pace)
+{
     bool sent = IcomPort.CmdWriteMemory(bank, channel, freqText, mode, filter, dup, name, nameSize);
     return Exchange(sent, RK_FB, pace);
 }
 
-OpResult StoreChannel(StoreCommand command, int bank, int channel, const char* freqText, int mode, int filter,
-                      int dup, char* name, size_t nameSize) {
-    if (command == StoreCommand::VfoToMemory) return VfoToMemory(Pace::NoDelay);
+OpResult StoreChannel(StoreCommand command, int bank, int channel, const char* freqText, int mode, int filter, int dup,
+                      char* name, size_t nameSize)
+{
+    if (command == StoreCommand::VfoToMemory)
+        return VfoToMemory(Pace::NoDelay);
     return WriteMemory(bank, channel, freqText, mode, filter, dup, name, nameSize, Pace::NoDelay);
 }
 
-OpResult ClearChannel(int channel) {
+OpResult ClearChannel(int channel)
+{
     SelectChannel(channel, Pace::NoDelay);
     CmdDelay();
     OpResult r = ClearMemory(Pace::NoDelay);

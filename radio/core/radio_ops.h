@@ -111,9 +111,9 @@ OpResult ReadSMeter(Pace pace = Pace::CmdDelay);
 
 // Squelch source of a radio record's SQL-SH value.
 enum class SqlRule {
-    Frame,    // SQL-SH 0: CI-V 15 01, reply kind 21
-    RiLine,   // SQL-SH 1: the port's RI line, no frame
-    None,     // any other value: the squelch is not read
+    Frame,   // SQL-SH 0: CI-V 15 01, reply kind 21
+    RiLine,  // SQL-SH 1: the port's RI line, no frame
+    None,    // any other value: the squelch is not read
 };
 SqlRule SqlRuleOf(int sqlSh);
 // The rule of the selected radio's record; None when no radio is selected.
@@ -191,11 +191,11 @@ OpResult SetStep(int code, Pace pace = Pace::CmdDelay);
 // ---- RTTY settings (1A 05, reply kind 26) -----------------------------
 
 enum class RttySetting {
-    Mark,     // 1A 05 00 10   RttyMark
-    Shift,    // 1A 05 00 11   RttyShift
-    Keying,   // 1A 05 00 12   RttyKeying
-    NewLine,  // 1A 05 01 07   RttyNewLine
-    TwinPeak, // 1A 05 00 09   TwinPeak
+    Mark,      // 1A 05 00 10   RttyMark
+    Shift,     // 1A 05 00 11   RttyShift
+    Keying,    // 1A 05 00 12   RttyKeying
+    NewLine,   // 1A 05 01 07   RttyNewLine
+    TwinPeak,  // 1A 05 00 09   TwinPeak
 };
 int32_t& RttyField(RttySetting setting);
 // Reads the setting; reply kind 26 sets its field.
@@ -217,8 +217,8 @@ OpResult VfoToMemory(Pace pace = Pace::NoDelay);
 OpResult ClearMemory(Pace pace = Pace::NoDelay);
 // CI-V 1A 00 bank channel + the channel's data (CmdWriteMemory); FB.
 // name is padded with blanks to 9 characters in the caller's buffer.
-OpResult WriteMemory(int bank, int channel, const char* freqText, int mode, int filter, int dup,
-                     char* name, size_t nameSize, Pace pace = Pace::NoDelay);
+OpResult WriteMemory(int bank, int channel, const char* freqText, int mode, int filter, int dup, char* name,
+                     size_t nameSize, Pace pace = Pace::NoDelay);
 
 // How a memory channel is stored (the memory command dialog's choice).
 enum class StoreCommand {
@@ -227,11 +227,12 @@ enum class StoreCommand {
 };
 // The last frame of writing one channel: VfoToMemory or WriteMemory with the
 // arguments; FB without delay.
-OpResult StoreChannel(StoreCommand command, int bank, int channel, const char* freqText, int mode,
-                      int filter, int dup, char* name, size_t nameSize);
+OpResult StoreChannel(StoreCommand command, int bank, int channel, const char* freqText, int mode, int filter, int dup,
+                      char* name, size_t nameSize);
 template <size_t N>
-OpResult StoreChannel(StoreCommand command, int bank, int channel, const char* freqText, int mode,
-                      int filter, int dup, char (&name)[N]) {
+OpResult StoreChannel(StoreCommand command, int bank, int channel, const char* freqText, int mode, int filter, int dup,
+                      char (&name)[N])
+{
     return StoreChannel(command, bank, channel, freqText, mode, filter, dup, name, N);
 }
 // Clearing one channel: SelectChannel(channel), FB without delay,

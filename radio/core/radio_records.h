@@ -8,22 +8,22 @@
 // One radio on the bus. Field names are the LuICOM.INI keys (SQL-SH as
 // SQL_SH). Frequency texts are kept as typed or read; their users normalise.
 struct RadioRecord {
-    char Radio[50];          // model name
-    char Fdef[13];           // default frequency text
-    char Fmin[13];           // lowest frequency text
-    char Fmax[13];           // highest frequency text
-    int32_t SQL_SH;          // squelch source: 0 CI-V 15 01, 1 RI line of the port
-    char SMConv[20];         // S-meter conversion file name
-    char IB_Adr[4];          // CI-V address as hex text (at most 2 digits)
-    int32_t IB_Data;         // frequency data length, 4 or 5
-    int32_t IB_DSP_Fi;       // 1 DSP filters (02/03/01), 0 hardware codes
-    char Fi[18][3];          // hardware filter codes (hex text, "" = none), row x 3 + column
-    char RE_F[13];           // Remote dialog: frequency at last close
-    int32_t RE_M;            // mode index
-    int32_t RE_FI;           // filter index
-    char RE_Fstep[13];       // software tuning step
-    char RE_Foffs[13];       // offset
-    char SC_LoF[13];         // scan parameters
+    char Radio[50];     // model name
+    char Fdef[13];      // default frequency text
+    char Fmin[13];      // lowest frequency text
+    char Fmax[13];      // highest frequency text
+    int32_t SQL_SH;     // squelch source: 0 CI-V 15 01, 1 RI line of the port
+    char SMConv[20];    // S-meter conversion file name
+    char IB_Adr[4];     // CI-V address as hex text (at most 2 digits)
+    int32_t IB_Data;    // frequency data length, 4 or 5
+    int32_t IB_DSP_Fi;  // 1 DSP filters (02/03/01), 0 hardware codes
+    char Fi[18][3];     // hardware filter codes (hex text, "" = none), row x 3 + column
+    char RE_F[13];      // Remote dialog: frequency at last close
+    int32_t RE_M;       // mode index
+    int32_t RE_FI;      // filter index
+    char RE_Fstep[13];  // software tuning step
+    char RE_Foffs[13];  // offset
+    char SC_LoF[13];    // scan parameters
     char SC_HiF[13];
     char SC_Fstep[13];
     int32_t SC_M;
@@ -42,12 +42,12 @@ enum FilterRow { FI_ROW_SSB = 0, FI_ROW_FM, FI_ROW_FMW, FI_ROW_AM, FI_ROW_CW, FI
 extern const char FilterCodeKeys[18][10];
 
 extern RadioRecord RadioTable[4];
-extern const RadioRecord RadioPresets[4];   // the built-in contents
-void ResetRadioTable();                      // RadioTable = RadioPresets (tests)
+extern const RadioRecord RadioPresets[4];  // the built-in contents
+void ResetRadioTable();                    // RadioTable = RadioPresets (tests)
 
 // ActiveRadio: written only by ActivateRadio.
-extern int32_t CivAddress;       // hex text "70" gives 112
-extern int32_t DataLen;          // 4 or 5
+extern int32_t CivAddress;  // hex text "70" gives 112
+extern int32_t DataLen;     // 4 or 5
 extern int32_t DspFilters;
 extern int32_t FilterCodes[18];  // -1 for an empty code
 // Fills ActiveRadio from RadioTable[RadioSelection]; nothing when

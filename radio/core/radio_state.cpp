@@ -2,4 +2,4 @@
 
 RadioStateValues RadioState;
 
-void ResetRadioState() { RadioState = RadioStateValues{}; }
+void ResetRadioState() { RadioState = RadioStateValues {}; }

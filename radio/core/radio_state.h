@@ -17,25 +17,25 @@ using FreqHz = int64_t;
 
 struct RadioStateValues {
     // Frequencies: FreqText form "MMMM.kkk,hhh" in char[16] (freq_text.h).
-    char CurFreqText[16] = "10.000,000";     // current frequency
-    FreqHz CurFreqHz = 10000000;             // CurFreqText in Hz
-    char LastFreqText[16] = "10.000,000";    // before the last change (SaveLastState)
-    char DefFreqText[16] = "10.000,000";     // fallback of frequency normalisation
-    char StepText[16] = ".025,000";          // software tuning step
+    char CurFreqText[16] = "10.000,000";   // current frequency
+    FreqHz CurFreqHz = 10000000;           // CurFreqText in Hz
+    char LastFreqText[16] = "10.000,000";  // before the last change (SaveLastState)
+    char DefFreqText[16] = "10.000,000";   // fallback of frequency normalisation
+    char StepText[16] = ".025,000";        // software tuning step
     FreqHz StepHz = 25000;
-    char DefStepText[16] = ".025,000";       // fallback of step normalisation
-    char OffsetText[16] = ".600,000";        // frequency offset
+    char DefStepText[16] = ".025,000";  // fallback of step normalisation
+    char OffsetText[16] = ".600,000";   // frequency offset
     FreqHz OffsetHz = 600000;
-    char DefOffsetText[16] = ".600,000";     // fallback of offset normalisation
-    FreqHz FminHz = 0;                       // range of the selected radio
+    char DefOffsetText[16] = ".600,000";  // fallback of offset normalisation
+    FreqHz FminHz = 0;                    // range of the selected radio
     FreqHz FmaxHz = 0;
 
     // Mode and filter (indices into ModeNames / FilterNames).
-    int32_t CurMode = 4;                     // AM
+    int32_t CurMode = 4;  // AM
     char CurModeName[8] = "AM";
-    char DefModeName[8] = "AM";              // name given for an unknown mode name
+    char DefModeName[8] = "AM";  // name given for an unknown mode name
     int32_t LastMode = 4;
-    int32_t CurFilter = 0;                   // 0 "-", 1 "N", 2 "W"
+    int32_t CurFilter = 0;  // 0 "-", 1 "N", 2 "W"
     char CurFilterName[8] = "-";
     int32_t LastFilter = 0;
 
@@ -70,12 +70,12 @@ struct RadioStateValues {
     int32_t NbOn = 0;
     int32_t NrOn = 0;
     int32_t AnfOn = 0;
-    int32_t Att = 0;                         // attenuator index
-    int32_t Preamp = 0;                      // 0..2
+    int32_t Att = 0;     // attenuator index
+    int32_t Preamp = 0;  // 0..2
     int32_t Agc = 2;
-    int32_t Dup = 0;                         // 0 simplex, 1 DUP-, 2 DUP+
+    int32_t Dup = 0;  // 0 simplex, 1 DUP-, 2 DUP+
 
-    char MemName[100] = "";                  // memory-channel name from a file line
+    char MemName[100] = "";  // memory-channel name from a file line
 };
 
 extern RadioStateValues RadioState;

@@ -12,4 +12,4 @@ extern const char SMeterKeys[15][6];
 // Reads the 15 keys into SMeterTable (absent keys keep their entries).
 // 1 if the file was opened, else 0 (nothing changed).
 int LoadSMeterTable(const char* path);
-void ResetSMeterTable();   // start values (tests)
+void ResetSMeterTable();  // start values (tests)

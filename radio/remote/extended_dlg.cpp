@@ -33,12 +33,21 @@ using RadioOps::Level;
 using RadioOps::RttySetting;
 
 enum BarId {
-    ID_AF = 1169, ID_RF = 1170, ID_SQL = 1176, ID_TXPWR = 1270, ID_CWSPEED = 1271,
-    ID_NBLEVEL = 1275, ID_NBWIDTH = 1277, ID_NRLEVEL = 1179, ID_PBTH = 1177, ID_PBTL = 1178,
+    ID_AF = 1169,
+    ID_RF = 1170,
+    ID_SQL = 1176,
+    ID_TXPWR = 1270,
+    ID_CWSPEED = 1271,
+    ID_NBLEVEL = 1275,
+    ID_NBWIDTH = 1277,
+    ID_NRLEVEL = 1179,
+    ID_PBTH = 1177,
+    ID_PBTL = 1178,
 };
 
 // The reading order of the start-up and of "Ask ALL".
-const int kReadOrder[10] = {ID_AF, ID_RF, ID_SQL, ID_TXPWR, ID_CWSPEED, ID_NRLEVEL, ID_NBLEVEL, ID_NBWIDTH, ID_PBTL, ID_PBTH};
+const int kReadOrder[10]
+    = {ID_AF, ID_RF, ID_SQL, ID_TXPWR, ID_CWSPEED, ID_NRLEVEL, ID_NBLEVEL, ID_NBWIDTH, ID_PBTL, ID_PBTH};
 
 // Top to bottom as they stand in the dialog.
 const EXTENDED_Dlg::BarDef kBarDefs[10] = {
@@ -123,7 +132,12 @@ bool EXTENDED_Dlg::Create()
         m_Bars[i] = bar;
     }
 
-    struct ButtonDef { int id; const char* caption; int x, y, w; void (EXTENDED_Dlg::*handler)(); };
+    struct ButtonDef {
+        int id;
+        const char* caption;
+        int x, y, w;
+        void (EXTENDED_Dlg::*handler)();
+    };
     static const ButtonDef kButtons[] = {
         {1161, "A&NT", 7, 7, 70, &EXTENDED_Dlg::OnAnt},
         {1163, "AT&T [F2]", 7, 25, 70, &EXTENDED_Dlg::OnAtt},
@@ -150,11 +164,14 @@ bool EXTENDED_Dlg::Create()
     }
     Button(1)->setDefault(true);
 
-    struct Accel { Qt::Key key; void (EXTENDED_Dlg::*handler)(); };
+    struct Accel {
+        Qt::Key key;
+        void (EXTENDED_Dlg::*handler)();
+    };
     static const Accel kAccels[] = {
-        {Qt::Key_F2, &EXTENDED_Dlg::OnAtt}, {Qt::Key_F3, &EXTENDED_Dlg::OnPreamp},
-        {Qt::Key_F4, &EXTENDED_Dlg::OnAnf}, {Qt::Key_F5, &EXTENDED_Dlg::OnNb},
-        {Qt::Key_F6, &EXTENDED_Dlg::OnNr},  {Qt::Key_F8, &EXTENDED_Dlg::OnRtty},
+        {Qt::Key_F2, &EXTENDED_Dlg::OnAtt},    {Qt::Key_F3, &EXTENDED_Dlg::OnPreamp},
+        {Qt::Key_F4, &EXTENDED_Dlg::OnAnf},    {Qt::Key_F5, &EXTENDED_Dlg::OnNb},
+        {Qt::Key_F6, &EXTENDED_Dlg::OnNr},     {Qt::Key_F8, &EXTENDED_Dlg::OnRtty},
         {Qt::Key_F9, &EXTENDED_Dlg::OnAskAll}, {Qt::Key_F10, &EXTENDED_Dlg::OnNeutral},
     };
     for (const Accel& a : kAccels) {
@@ -242,19 +259,26 @@ bool EXTENDED_Dlg::eventFilter(QObject* o, QEvent* e)
         if (e->type() == QEvent::KeyRelease) {
             auto* k = static_cast<QKeyEvent*>(e);
             switch (k->key()) {
-            case Qt::Key_Left: case Qt::Key_Right: case Qt::Key_Up: case Qt::Key_Down:
-            case Qt::Key_PageUp: case Qt::Key_PageDown: case Qt::Key_Home: case Qt::Key_End:
-                end = !k->isAutoRepeat();
-                break;
+            case Qt::Key_Left:
+            case Qt::Key_Right:
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+            case Qt::Key_PageUp:
+            case Qt::Key_PageDown:
+            case Qt::Key_Home:
+            case Qt::Key_End: end = !k->isAutoRepeat(); break;
             default: break;
             }
         }
         if (end) {
             QPointer<QScrollBar> target(bar);
-            QMetaObject::invokeMethod(this, [this, target] {
-                if (target)
-                    OnHScroll(SB_ENDSCROLL, 0, target);
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this, target] {
+                    if (target)
+                        OnHScroll(SB_ENDSCROLL, 0, target);
+                },
+                Qt::QueuedConnection);
         }
     }
     return QDialog::eventFilter(o, e);
@@ -316,12 +340,14 @@ void EXTENDED_Dlg::OnRtty()
 {
     RemoteHandlerScope busy;
     RTTY_Dlg dlg(this);
-    struct Setting { RttySetting setting; int start; int* choice; };
+    struct Setting {
+        RttySetting setting;
+        int start;
+        int* choice;
+    };
     const Setting settings[5] = {
-        {RttySetting::Mark, 2, &dlg.m_Mark},
-        {RttySetting::Shift, 0, &dlg.m_Shift},
-        {RttySetting::Keying, 0, &dlg.m_Keying},
-        {RttySetting::NewLine, 0, &dlg.m_NewLine},
+        {RttySetting::Mark, 2, &dlg.m_Mark},         {RttySetting::Shift, 0, &dlg.m_Shift},
+        {RttySetting::Keying, 0, &dlg.m_Keying},     {RttySetting::NewLine, 0, &dlg.m_NewLine},
         {RttySetting::TwinPeak, 0, &dlg.m_TwinPeak},
     };
     for (const Setting& s : settings) {

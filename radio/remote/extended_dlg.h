@@ -15,8 +15,15 @@ class QScrollBar;
 
 // Scroll codes of OnHScroll (the classic scroll-bar notifications).
 enum ScrollCode {
-    SB_LINELEFT = 0, SB_LINERIGHT = 1, SB_PAGELEFT = 2, SB_PAGERIGHT = 3,
-    SB_THUMBPOSITION = 4, SB_THUMBTRACK = 5, SB_LEFT = 6, SB_RIGHT = 7, SB_ENDSCROLL = 8,
+    SB_LINELEFT = 0,
+    SB_LINERIGHT = 1,
+    SB_PAGELEFT = 2,
+    SB_PAGERIGHT = 3,
+    SB_THUMBPOSITION = 4,
+    SB_THUMBTRACK = 5,
+    SB_LEFT = 6,
+    SB_RIGHT = 7,
+    SB_ENDSCROLL = 8,
 };
 
 class EXTENDED_Dlg : public QDialog {
@@ -73,4 +80,3 @@ private:
     int m_ButtonIds[12] = {};
     int m_ButtonCount = 0;
 };
-

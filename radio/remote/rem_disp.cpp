@@ -1,8 +1,8 @@
 #include "radio/remote/rem_disp.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -117,8 +117,7 @@ FreqHz RemDisp::IncrementAtX(int x) const
     }
     if (x < 40)
         return 1000000000;
-    static const FreqHz kPlace[12] = {1000000000, 100000000, 10000000, 1000000, 0, 100000,
-                                      10000,      1000,      0,        100,     10, 1};
+    static const FreqHz kPlace[12] = {1000000000, 100000000, 10000000, 1000000, 0, 100000, 10000, 1000, 0, 100, 10, 1};
     for (int cell = 1; cell < 12; ++cell)
         if (x > 40 * cell && x < 40 * cell + 40)
             return kPlace[cell];

@@ -164,14 +164,40 @@ void RemWin::keyPressEvent(QKeyEvent* e)
     switch (e->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter: PickTopLine(); break;
-    case Qt::Key_PageUp: m_Top -= m_Page; UpdateScroll(); break;
-    case Qt::Key_PageDown: m_Top += m_Page; UpdateScroll(); break;
-    case Qt::Key_End: m_HPos = 0; m_Top = ListLineCount - 1; UpdateScroll(); break;
-    case Qt::Key_Home: m_Top = 0; m_HPos = 0; UpdateScroll(); break;
-    case Qt::Key_Left: m_HPos -= 1; UpdateScroll(); break;
-    case Qt::Key_Right: m_HPos += 1; UpdateScroll(); break;
-    case Qt::Key_Up: m_Top -= 1; UpdateScroll(); break;
-    case Qt::Key_Down: m_Top += 1; UpdateScroll(); break;
+    case Qt::Key_PageUp:
+        m_Top -= m_Page;
+        UpdateScroll();
+        break;
+    case Qt::Key_PageDown:
+        m_Top += m_Page;
+        UpdateScroll();
+        break;
+    case Qt::Key_End:
+        m_HPos = 0;
+        m_Top = ListLineCount - 1;
+        UpdateScroll();
+        break;
+    case Qt::Key_Home:
+        m_Top = 0;
+        m_HPos = 0;
+        UpdateScroll();
+        break;
+    case Qt::Key_Left:
+        m_HPos -= 1;
+        UpdateScroll();
+        break;
+    case Qt::Key_Right:
+        m_HPos += 1;
+        UpdateScroll();
+        break;
+    case Qt::Key_Up:
+        m_Top -= 1;
+        UpdateScroll();
+        break;
+    case Qt::Key_Down:
+        m_Top += 1;
+        UpdateScroll();
+        break;
     default: QAbstractScrollArea::keyPressEvent(e); return;
     }
     e->accept();

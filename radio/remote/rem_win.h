@@ -53,4 +53,3 @@ private:
     bool m_TornDown = false;
     bool m_Updating = false;
 };
-

@@ -44,12 +44,12 @@ RemoteFileDialogHook g_FileDialogHook;
 
 bool RadioSelected() { return RadioSelection >= 0 && RadioSelection <= 3; }
 
-const char kHowToText[] =
-    "ENTER FREQUENCIES:\nMHz number(s)\npoint\t + optional (1-3) kHz number(s)\ncomma\t + optional (1-3) Hz "
-    "number(s)\n\nDISPLAY:\nL./R. Mouseb. on digit\t: Down/Up 1\nL./R. Mouseb. on \xB1 \t: F-Step "
-    "Down/Up\nSame functions available for Mousewheel\n\nL. Mouseb. + CTRL on \xB1\t: F-Offset\nR. Mouseb. + "
-    "CTRL on \xB1\t: F+Offset\n\nL. Mouseb. + SHIFT on digit\t: Digit=0\n\nArrow-keys\t\t: F-Step "
-    "up/down\nPg Up/Down\t\t: F-Offset up/down";
+const char kHowToText[]
+    = "ENTER FREQUENCIES:\nMHz number(s)\npoint\t + optional (1-3) kHz number(s)\ncomma\t + optional (1-3) Hz "
+      "number(s)\n\nDISPLAY:\nL./R. Mouseb. on digit\t: Down/Up 1\nL./R. Mouseb. on \xB1 \t: F-Step "
+      "Down/Up\nSame functions available for Mousewheel\n\nL. Mouseb. + CTRL on \xB1\t: F-Offset\nR. Mouseb. + "
+      "CTRL on \xB1\t: F+Offset\n\nL. Mouseb. + SHIFT on digit\t: Digit=0\n\nArrow-keys\t\t: F-Step "
+      "up/down\nPg Up/Down\t\t: F-Offset up/down";
 
 // The CI-V tuning-step code of the software step (the radio gets the
 // nearest of its own steps it knows by text, else 1 kHz).
@@ -79,8 +79,7 @@ void CloseRemoteWindowsOnExit()
     }
 }
 
-REMOTE_Dlg::REMOTE_Dlg(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+REMOTE_Dlg::REMOTE_Dlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     // Caption without system menu: no close box.
     setModal(false);
@@ -139,7 +138,10 @@ bool REMOTE_Dlg::Create()
     Button(1)->setDefault(true);
 
     // The eight plain function keys, while the dialog or a button has the focus.
-    struct Accel { Qt::Key key; void (REMOTE_Dlg::*handler)(); };
+    struct Accel {
+        Qt::Key key;
+        void (REMOTE_Dlg::*handler)();
+    };
     static const Accel kAccels[] = {
         {Qt::Key_F2, &REMOTE_Dlg::OnAskFreqMode}, {Qt::Key_F3, &REMOTE_Dlg::OnAskSMeterSql},
         {Qt::Key_F4, &REMOTE_Dlg::OnSetFreq},     {Qt::Key_F5, &REMOTE_Dlg::OnSetMode},
@@ -445,7 +447,7 @@ void REMOTE_Dlg::OnAskSMeterSql()
         return;
     // Any SQL-SH other than 0 reads the RI line here.
     RadioOps::ReadSquelch(RadioTable[RadioSelection].SQL_SH == 0 ? RadioOps::SqlRule::Frame
-                                                                  : RadioOps::SqlRule::RiLine);
+                                                                 : RadioOps::SqlRule::RiLine);
     RadioOps::ReadSMeter();
     SMeterText(SMeterRaw, SMeterMode ? 1 : 0);
     if (TheRemDisp)
@@ -461,9 +463,8 @@ void REMOTE_Dlg::OnSwMemory()
     if (g_FileDialogHook) {
         path = g_FileDialogHook();
     } else {
-        QString chosen = QFileDialog::getOpenFileName(
-            nullptr, QStringLiteral("File Open"), QString(),
-            QStringLiteral("Frequency-Files (*.FRE *.fre);;All Files (*)"));
+        QString chosen = QFileDialog::getOpenFileName(nullptr, QStringLiteral("File Open"), QString(),
+                                                      QStringLiteral("Frequency-Files (*.FRE *.fre);;All Files (*)"));
         path = QFile::encodeName(chosen).toStdString();
     }
     if (path.empty() || TheRemWin || m_Destroyed)
@@ -504,8 +505,9 @@ void REMOTE_Dlg::OnTune()
         Radio_TUNE_PWR = 0;
     char buf[8];
     std::snprintf(buf, sizeof buf, "%d", static_cast<int>(Radio_TUNE_PWR));
-    if (InputDialog(this, kCaption, "Radio will be switched to FM, set TX-PWR for tuning",
-                    "27=10W, 53=20W (0-255)", buf, 3) == 1) {
+    if (InputDialog(this, kCaption, "Radio will be switched to FM, set TX-PWR for tuning", "27=10W, 53=20W (0-255)",
+                    buf, 3)
+        == 1) {
         int power = CStringToInt(buf);
         Radio_TUNE_PWR = power > 255 ? 255 : power < 0 ? 0 : power;
         // Mode and power change for the tuning only; the current values stay.

@@ -70,8 +70,7 @@ struct ScanDataInit {
 } g_Init;
 
 // text = its normalised form (fallback def), returned in hertz.
-template <size_t N>
-FreqHz NormalizedHz(char (&text)[N], const char* def)
+template <size_t N> FreqHz NormalizedHz(char (&text)[N], const char* def)
 {
     char fallback[16];
     StrCopy(fallback, def);
@@ -108,7 +107,7 @@ int BuildFromFile(const std::string& path)
     if (path.empty() || !file.Open(path.c_str(), StdioFile::Read))
         return -2;
     bool bad = false;
-    char line[499];   // 498 characters; a longer line goes on as the next one
+    char line[499];  // 498 characters; a longer line goes on as the next one
     while (file.ReadString(line, sizeof line)) {
         StrCutCrLf(line);
         if (line[0] == '\0' || line[0] == ';' || line[0] == '[')
@@ -160,8 +159,7 @@ int BuildScanSteps(int kind, const std::string& path)
 namespace {
 
 // The value of key cut to the size of a FreqText field; 0 when absent.
-template <size_t N>
-int GetFreqField(CIniList& ini, const char* key, char (&field)[N])
+template <size_t N> int GetFreqField(CIniList& ini, const char* key, char (&field)[N])
 {
     char value[13];
     if (!ini.GetString(key, value))

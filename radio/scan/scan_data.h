@@ -13,34 +13,34 @@
 #include "radio/core/radio_state.h"
 
 // ---- scan parameters ----
-extern char LoF[16];              // low end of the range, a FreqText
-extern char HiF[16];              // high end of the range
-extern char StepDelText[8];       // text of the Step-Delay edit
-extern int32_t StepDel;           // ms waited after tuning a step
-extern int32_t StopMode;          // 0 stop on open squelch, 1 pause on open squelch, 2 pause above M3Lev
+extern char LoF[16];         // low end of the range, a FreqText
+extern char HiF[16];         // high end of the range
+extern char StepDelText[8];  // text of the Step-Delay edit
+extern int32_t StepDel;      // ms waited after tuning a step
+extern int32_t StopMode;     // 0 stop on open squelch, 1 pause on open squelch, 2 pause above M3Lev
 extern char M2DelText[8];
-extern int32_t M2Del;             // ms of the pause of stop modes 1 and 2
+extern int32_t M2Del;  // ms of the pause of stop modes 1 and 2
 extern char M3LevText[8];
-extern int32_t M3Lev;             // raw S-meter threshold of stop mode 2 and the level rules
-extern int32_t WrSpec;            // 1: read the S-meter at each step and draw the spectrum
-extern int32_t LtSpec;            // 1: keep the highest level of each step
+extern int32_t M3Lev;   // raw S-meter threshold of stop mode 2 and the level rules
+extern int32_t WrSpec;  // 1: read the S-meter at each step and draw the spectrum
+extern int32_t LtSpec;  // 1: keep the highest level of each step
 extern FreqHz LoFHz, HiFHz;
-extern std::string MScanFile;     // last frequency file chosen for M-SCAN
-extern std::string LibFile;       // last library chosen by Load LIB
+extern std::string MScanFile;  // last frequency file chosen for M-SCAN
+extern std::string LibFile;    // last library chosen by Load LIB
 
 // ---- step table ----
-inline constexpr int kScanSteps = 300;        // entries of the table
-inline constexpr int kLibrarySteps = 299;     // steps a library file holds
-inline constexpr int kSkipMark = 7;           // StepMode of a step to skip (also CW-R)
-extern char StepFreq[kScanSteps][13];         // FreqText of each step; empty when unused
-extern int32_t StepMode[kScanSteps];          // mode index; 7 marks a step to skip
-extern int32_t StepLevel[kScanSteps];         // spectrum level 0..255
+inline constexpr int kScanSteps = 300;     // entries of the table
+inline constexpr int kLibrarySteps = 299;  // steps a library file holds
+inline constexpr int kSkipMark = 7;        // StepMode of a step to skip (also CW-R)
+extern char StepFreq[kScanSteps][13];      // FreqText of each step; empty when unused
+extern int32_t StepMode[kScanSteps];       // mode index; 7 marks a step to skip
+extern int32_t StepLevel[kScanSteps];      // spectrum level 0..255
 
 // ---- scan state ----
-extern int32_t ScanKind;          // 0 none prepared, 1 SCAN, 2 M-SCAN, 3 library
-extern int32_t OpMode;            // kind stored in the loaded library: 1 range, 2 frequency list
+extern int32_t ScanKind;  // 0 none prepared, 1 SCAN, 2 M-SCAN, 3 library
+extern int32_t OpMode;    // kind stored in the loaded library: 1 range, 2 frequency list
 extern int32_t CurStep;
-extern int32_t StepCount;         // valid entries from index 0
+extern int32_t StepCount;  // valid entries from index 0
 extern int32_t ScanRunning;
 extern int32_t StatusStarted, StatusStopped, StatusRestarted;
 extern char StartStamp[32];

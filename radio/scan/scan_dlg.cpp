@@ -63,14 +63,9 @@ bool RadioSelected() { return RadioSelection >= 0 && RadioSelection <= 3; }
 
 QString Ansi(const char* text) { return AnsiToQString(text); }
 
-template <size_t N>
-void FromQString(char (&dst)[N], const QString& text)
-{
-    StrCopy(dst, QStringToAnsi(text).c_str());
-}
+template <size_t N> void FromQString(char (&dst)[N], const QString& text) { StrCopy(dst, QStringToAnsi(text).c_str()); }
 
-template <size_t N>
-void IntToText(char (&dst)[N], int value)
+template <size_t N> void IntToText(char (&dst)[N], int value)
 {
     char text[16];
     std::snprintf(text, sizeof text, "%d", value);
@@ -79,8 +74,7 @@ void IntToText(char (&dst)[N], int value)
 
 }  // namespace
 
-SCAN_Dlg::SCAN_Dlg(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+SCAN_Dlg::SCAN_Dlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setModal(false);
     setWindowTitle(QStringLiteral("SCAN"));
@@ -99,8 +93,7 @@ void SCAN_Dlg::Place(QWidget* w, int x, int y, int width, int height)
     w->setGeometry(pos.width(), pos.height(), size.width(), size.height());
 }
 
-QPushButton* SCAN_Dlg::AddButton(int id, const char* caption, int x, int y, int w,
-                                 void (SCAN_Dlg::*handler)())
+QPushButton* SCAN_Dlg::AddButton(int id, const char* caption, int x, int y, int w, void (SCAN_Dlg::*handler)())
 {
     auto* b = new QPushButton(QString::fromLatin1(caption), this);
     b->setObjectName(QStringLiteral("ctl%1").arg(id));
@@ -145,15 +138,9 @@ QScrollBar* SCAN_Dlg::AddBar(int labelId, int id, const char* text, int y)
     return bar;
 }
 
-QPushButton* SCAN_Dlg::Button(int id) const
-{
-    return findChild<QPushButton*>(QStringLiteral("ctl%1").arg(id));
-}
+QPushButton* SCAN_Dlg::Button(int id) const { return findChild<QPushButton*>(QStringLiteral("ctl%1").arg(id)); }
 
-QScrollBar* SCAN_Dlg::Bar(int id) const
-{
-    return findChild<QScrollBar*>(QStringLiteral("ctl%1").arg(id));
-}
+QScrollBar* SCAN_Dlg::Bar(int id) const { return findChild<QScrollBar*>(QStringLiteral("ctl%1").arg(id)); }
 
 bool SCAN_Dlg::Create()
 {
@@ -163,7 +150,9 @@ bool SCAN_Dlg::Create()
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
 
     // Decoration frames around the preparation, the parameters and the run.
-    struct Box { int id, x, y, w, h; };
+    struct Box {
+        int id, x, y, w, h;
+    };
     static const Box kBoxes[] = {{1206, 2, 2, 132, 78}, {1207, 136, 2, 106, 78}, {1251, 244, 2, 78, 78}};
     for (const Box& b : kBoxes) {
         auto* f = new QFrame(this);
@@ -217,12 +206,14 @@ bool SCAN_Dlg::Create()
 
     // Accelerator table: the F keys while the dialog or one of its controls
     // has the focus.
-    struct Accel { Qt::Key key; void (SCAN_Dlg::*handler)(); };
+    struct Accel {
+        Qt::Key key;
+        void (SCAN_Dlg::*handler)();
+    };
     static const Accel kAccels[] = {
-        {Qt::Key_F2, &SCAN_Dlg::OnAtt},        {Qt::Key_F3, &SCAN_Dlg::OnPreamp},
-        {Qt::Key_F4, &SCAN_Dlg::OnStart},      {Qt::Key_F5, &SCAN_Dlg::OnStop},
-        {Qt::Key_F6, &SCAN_Dlg::OnMode},       {Qt::Key_F7, &SCAN_Dlg::OnResumeMode},
-        {Qt::Key_F8, &SCAN_Dlg::OnDown},       {Qt::Key_F9, &SCAN_Dlg::OnUp},
+        {Qt::Key_F2, &SCAN_Dlg::OnAtt},  {Qt::Key_F3, &SCAN_Dlg::OnPreamp}, {Qt::Key_F4, &SCAN_Dlg::OnStart},
+        {Qt::Key_F5, &SCAN_Dlg::OnStop}, {Qt::Key_F6, &SCAN_Dlg::OnMode},   {Qt::Key_F7, &SCAN_Dlg::OnResumeMode},
+        {Qt::Key_F8, &SCAN_Dlg::OnDown}, {Qt::Key_F9, &SCAN_Dlg::OnUp},
     };
     for (const Accel& a : kAccels) {
         auto* s = new QShortcut(QKeySequence(a.key), this);
@@ -292,20 +283,25 @@ int SCAN_Dlg::OnInitDialog()
 
     AfLevel = 0;
     ReadBar(1232, RadioOps::Level::Af, AfLevel, true);
-    if (!self) return 0;
+    if (!self)
+        return 0;
     RfLevel = 0;
     ReadBar(1233, RadioOps::Level::Rf, RfLevel, true);
-    if (!self) return 0;
+    if (!self)
+        return 0;
     SqlLevel = 0;
     ReadBar(1234, RadioOps::Level::Sql, SqlLevel, true);
-    if (!self) return 0;
+    if (!self)
+        return 0;
     const bool fm = CurMode == 2 || CurMode == 3;
     PbtL = 128;
     ReadBar(1236, RadioOps::Level::PbtL, PbtL, !fm);
-    if (!self) return 0;
+    if (!self)
+        return 0;
     PbtH = 128;
     ReadBar(1235, RadioOps::Level::PbtH, PbtH, !fm);
-    if (!self) return 0;
+    if (!self)
+        return 0;
     if (QPushButton* start = Button(1220))
         start->setFocus();
     return 0;
@@ -654,10 +650,12 @@ void SCAN_Dlg::OnHScroll(int code, int pos, QScrollBar* bar)
         v = 255;
     m_pCurBar = bar;
     // The bars by control id; SetLevel stores the level and sends it.
-    static const struct { const char* name; RadioOps::Level level; } kBars[] = {
-        {"ctl1232", RadioOps::Level::Af},   {"ctl1233", RadioOps::Level::Rf},
-        {"ctl1234", RadioOps::Level::Sql},  {"ctl1235", RadioOps::Level::PbtH},
-        {"ctl1236", RadioOps::Level::PbtL},
+    static const struct {
+        const char* name;
+        RadioOps::Level level;
+    } kBars[] = {
+        {"ctl1232", RadioOps::Level::Af},   {"ctl1233", RadioOps::Level::Rf},   {"ctl1234", RadioOps::Level::Sql},
+        {"ctl1235", RadioOps::Level::PbtH}, {"ctl1236", RadioOps::Level::PbtL},
     };
     const RadioOps::Level* which = nullptr;
     for (const auto& b : kBars)

@@ -15,13 +15,12 @@
 #include <string>
 
 #include "radio/core/radio_ops.h"
-#include "radio/remote/extended_dlg.h"   // ScrollCode, the codes of OnHScroll
+#include "radio/remote/extended_dlg.h"  // ScrollCode, the codes of OnHScroll
 
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
 class QScrollBar;
-
 
 class SCAN_Dlg : public QDialog {
     Q_OBJECT
@@ -70,19 +69,19 @@ public:
     QString m_HiFText;
     QString m_LoFText;
     QScrollBar* m_pCurBar = nullptr;
-    std::string m_FilePath;   // path chosen in the last file dialog of PrepareScan
-    std::string m_PathBuf;    // the copy handed to the readers
+    std::string m_FilePath;  // path chosen in the last file dialog of PrepareScan
+    std::string m_PathBuf;   // the copy handed to the readers
 
 protected:
-    void reject() override;   // Esc: the dialog stays
+    void reject() override;  // Esc: the dialog stays
     void closeEvent(QCloseEvent* e) override;
 
 private:
     int OnInitDialog();
-    void Prepare(int kind);   // S&CAN, M-SCAN, Load LIB
+    void Prepare(int kind);  // S&CAN, M-SCAN, Load LIB
     void DestroyWindow();
     void PostNcDestroy();
-    void Place(QWidget* w, int x, int y, int width, int height);   // dialog units
+    void Place(QWidget* w, int x, int y, int width, int height);  // dialog units
     QPushButton* AddButton(int id, const char* caption, int x, int y, int w, void (SCAN_Dlg::*handler)());
     void AddLabel(int id, const char* text, int x, int y, int w);
     QLineEdit* AddEdit(int id, int x, int y, int w, int maxLen);

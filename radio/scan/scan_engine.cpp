@@ -21,11 +21,11 @@ namespace {
 
 const char* const kCaption = "LuICOM by Brenk";
 const char* const kNoFileText = "ERROR M-Scan/Library:\n\nNo/Bad File selected\n";
-const char* const kScanErrorText =
-    "ERROR Scan:\n\n- LoF >= HiF\n- LoF or HiF out of range of radio\n- Too many scan steps\n- Wrong parameter format";
-const char* const kMScanErrorText =
-    "ERROR M-Scan:\n\n- No/Bad File\n- Frequencies out of range of radio\n- Too many scan steps\n- Wrong parameter "
-    "format\n\n->Items with bad parameters modified/deleted";
+const char* const kScanErrorText = "ERROR Scan:\n\n- LoF >= HiF\n- LoF or HiF out of range of radio\n- Too many scan "
+                                   "steps\n- Wrong parameter format";
+const char* const kMScanErrorText
+    = "ERROR M-Scan:\n\n- No/Bad File\n- Frequencies out of range of radio\n- Too many scan steps\n- Wrong parameter "
+      "format\n\n->Items with bad parameters modified/deleted";
 
 ScanFileDialogHook g_FileHook;
 
@@ -76,11 +76,11 @@ std::string ScanFileDialog(int kind, const std::string& start)
     std::string chosen;
     bool ok;
     if (kind == 0)
-        ok = RunFileDialog(nullptr, true, "Select a Memory SCAN-File", start, "Frequency - Files (*.FRE) |*.fre|",
-                           "", false, chosen);
-    else if (kind == 1)
-        ok = RunFileDialog(nullptr, true, "Select a Library-File", start, "Library - Files (*.LIB) |*.lib|", "",
+        ok = RunFileDialog(nullptr, true, "Select a Memory SCAN-File", start, "Frequency - Files (*.FRE) |*.fre|", "",
                            false, chosen);
+    else if (kind == 1)
+        ok = RunFileDialog(nullptr, true, "Select a Library-File", start, "Library - Files (*.LIB) |*.lib|", "", false,
+                           chosen);
     else
         ok = RunFileDialog(nullptr, false, "File Save As", start, "Library - Files (*.LIB) |*.lib|", "lib", true,
                            chosen);
@@ -190,8 +190,8 @@ void ScanLoop(int first)
         SqlOpen = 0;
         SMeterRaw = 0;
         // Whether the step talked to the radio (which takes wire time).
-        bool exchanged = StepMode[i] != kSkipMark || WrSpec || StopMode == 2 ||
-                         ((StopMode == 0 || StopMode == 1) && sqlRule != RadioOps::SqlRule::None);
+        bool exchanged = StepMode[i] != kSkipMark || WrSpec || StopMode == 2
+            || ((StopMode == 0 || StopMode == 1) && sqlRule != RadioOps::SqlRule::None);
         if (StepMode[i] != kSkipMark) {
             TuneCurrentStep();
             Wait(StepDel);
@@ -277,7 +277,7 @@ void TuneCurrentStep()
     const bool perStepMode = ScanKind == 2 || (ScanKind == 3 && OpMode == 2);
     if (perStepMode && StepMode[CurStep] != CurMode) {
         RadioOps::SendModeFilter(StepMode[CurStep], CurFilter);
-        CurMode = StepMode[CurStep];   // the name stays
+        CurMode = StepMode[CurStep];  // the name stays
     }
 }
 

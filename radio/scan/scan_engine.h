@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-void PrepareScan();          // after ScanKind was set to 1, 2 or 3
+void PrepareScan();  // after ScanKind was set to 1, 2 or 3
 void StartScan();
 void ScanLoop(int first);
 void StopScan();
@@ -15,7 +15,7 @@ void RestartScan();
 void TuneCurrentStep();
 void StepDown();
 void StepUp();
-void SkipStep();             // StepMode[CurStep] = 7
+void SkipStep();  // StepMode[CurStep] = 7
 
 // The level a step gets from the S-meter reading s (the level rules).
 int ScanLevelRule(int s, int stored);

@@ -8,8 +8,8 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPointer>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <cstring>
 
@@ -161,7 +161,7 @@ int ScanView::HitTestStep(int x) const
     if (m_StepPitch <= 1)
         half = 0;
     else if (m_StepPitch <= 3)
-        half = 1;   // pitch 2 too: every pixel belongs to a step, a tie to the left one
+        half = 1;  // pitch 2 too: every pixel belongs to a step, a tie to the left one
     else
         half = static_cast<int>(m_StepPitch * 0.4);
     for (int i = 0; i < StepCount; ++i) {
@@ -444,8 +444,7 @@ void ScanView::OnKeyDown(int key)
 
 // ---------------------------------------------------------------------------
 
-ScanDisp::ScanDisp(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+ScanDisp::ScanDisp(QWidget* parent) : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setWindowTitle(QStringLiteral("DISPLAY"));
     setWindowIcon(QGuiApplication::windowIcon());

@@ -26,15 +26,16 @@ struct ComboRow {
     std::vector<const char*> texts;
 };
 
-template <size_t N, size_t W>
-std::vector<const char*> Texts(const char (&table)[N][W]) {
+template <size_t N, size_t W> std::vector<const char*> Texts(const char (&table)[N][W])
+{
     std::vector<const char*> v;
     for (size_t i = 0; i < N; ++i)
         v.push_back(table[i]);
     return v;
 }
 
-const std::vector<ComboRow>& Rows() {
+const std::vector<ComboRow>& Rows()
+{
     static const std::vector<ComboRow> rows = {
         {1105, "&COM-Port:", 1124, &COM_PORT, Texts(ComPortNames)},
         {1109, "&Baudrate:", 1125, &COM_BAUD, Texts(BaudTexts)},
@@ -48,7 +49,8 @@ const std::vector<ComboRow>& Rows() {
 
 }  // namespace
 
-COMSETTINGSDlg::COMSETTINGSDlg(QWidget* parent) : LuDialog(parent) {
+COMSETTINGSDlg::COMSETTINGSDlg(QWidget* parent) : LuDialog(parent)
+{
     setWindowTitle(QString());
     if (parent)
         setWindowIcon(parent->windowIcon());
@@ -92,7 +94,8 @@ COMSETTINGSDlg::COMSETTINGSDlg(QWidget* parent) : LuDialog(parent) {
     SetDluSize(144, 199);
 }
 
-bool COMSETTINGSDlg::DoDataExchange(bool save) {
+bool COMSETTINGSDlg::DoDataExchange(bool save)
+{
     if (save) {
         m_PollMode = SaveRadioGroup(m_PollGroup);
         m_PollInterval = QStringToAnsi(m_IntervalEdit->text());
@@ -103,7 +106,8 @@ bool COMSETTINGSDlg::DoDataExchange(bool save) {
     return true;
 }
 
-void COMSETTINGSDlg::OnInitDialog() {
+void COMSETTINGSDlg::OnInitDialog()
+{
     LuDialog::OnInitDialog();
     for (size_t i = 0; i < Rows().size(); ++i) {
         const ComboRow& r = Rows()[i];
@@ -118,7 +122,8 @@ void COMSETTINGSDlg::OnInitDialog() {
     FocusOnOk();
 }
 
-void COMSETTINGSDlg::OnOK() {
+void COMSETTINGSDlg::OnOK()
+{
     if (!DoDataExchange(true))
         return;
     for (size_t i = 0; i < Rows().size(); ++i) {

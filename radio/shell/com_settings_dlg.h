@@ -21,8 +21,8 @@ public:
     explicit COMSETTINGSDlg(QWidget* parent);
     bool DoDataExchange(bool save) override;
 
-    int m_PollMode = 0;                // 0 continuous, 1 interval; -1 none chosen
-    std::string m_PollInterval = "10"; // at most 4 characters
+    int m_PollMode = 0;                 // 0 continuous, 1 interval; -1 none chosen
+    std::string m_PollInterval = "10";  // at most 4 characters
 
     QComboBox* Combo(int i) const { return m_Combos[i]; }  // 0 port .. 5 handshake
 

@@ -34,21 +34,25 @@ const EditSpec kEdits[] = {
     {&ICOM_SETTINGS_Dlg::m_Fdef, &ICOM_SETTINGS_Dlg::m_FdefEdit, 12},
 };
 
-QLineEdit* NewEdit(QWidget* parent, int limit, int id) {
+QLineEdit* NewEdit(QWidget* parent, int limit, int id)
+{
     auto* e = new QLineEdit(parent);
     e->setMaxLength(limit);
     e->setObjectName(QString("edit%1").arg(id));
     return e;
 }
 
-QLabel* NewLabel(const char* text, QWidget* buddy, QWidget* parent, int id) {
+QLabel* NewLabel(const char* text, QWidget* buddy, QWidget* parent, int id)
+{
     auto* l = new QLabel(QString::fromLatin1(text), parent);
     l->setObjectName(QString("label%1").arg(id));
-    if (buddy) l->setBuddy(buddy);
+    if (buddy)
+        l->setBuddy(buddy);
     return l;
 }
 
-QRadioButton* NewRadio(const char* text, QButtonGroup* group, int index, QWidget* parent, int id) {
+QRadioButton* NewRadio(const char* text, QButtonGroup* group, int index, QWidget* parent, int id)
+{
     auto* b = new QRadioButton(QString::fromLatin1(text), parent);
     b->setObjectName(QString("radio%1").arg(id));
     group->addButton(b, index);
@@ -56,7 +60,8 @@ QRadioButton* NewRadio(const char* text, QButtonGroup* group, int index, QWidget
 }
 }  // namespace
 
-ICOM_SETTINGS_Dlg::ICOM_SETTINGS_Dlg(QWidget* parent) : QDialog(parent) {
+ICOM_SETTINGS_Dlg::ICOM_SETTINGS_Dlg(QWidget* parent) : QDialog(parent)
+{
     setWindowTitle("ICOM (CI-V Bus) - Settings");
     setModal(true);
 
@@ -66,8 +71,8 @@ ICOM_SETTINGS_Dlg::ICOM_SETTINGS_Dlg(QWidget* parent) : QDialog(parent) {
     m_FminEdit = NewEdit(this, 12, 1079);
     m_FmaxEdit = NewEdit(this, 12, 1080);
     m_FdefEdit = NewEdit(this, 12, 1091);
-    static const int codeIds[18] = {1102, 1103, 1104, 1105, 1106, 1107, 1108, 1109, 1110,
-                                    1111, 1112, 1113, 1114, 1115, 1116, 1186, 1187, 1188};
+    static const int codeIds[18]
+        = {1102, 1103, 1104, 1105, 1106, 1107, 1108, 1109, 1110, 1111, 1112, 1113, 1114, 1115, 1116, 1186, 1187, 1188};
     for (int i = 0; i < 18; ++i) {
         m_CodeEdits[i] = NewEdit(this, kCodeLimit, codeIds[i]);
         m_CodeEdits[i]->setMaximumWidth(40);
@@ -124,7 +129,8 @@ ICOM_SETTINGS_Dlg::ICOM_SETTINGS_Dlg(QWidget* parent) : QDialog(parent) {
     static const int rowIds[6] = {1093, 1094, 1095, 1096, 1097, 1185};
     for (int r = 0; r < 6; ++r) {
         codes->addWidget(NewLabel(rowNames[r], nullptr, this, rowIds[r]), r + 1, 0);
-        for (int c = 0; c < 3; ++c) codes->addWidget(m_CodeEdits[r * 3 + c], r + 1, 1 + c);
+        for (int c = 0; c < 3; ++c)
+            codes->addWidget(m_CodeEdits[r * 3 + c], r + 1, 1 + c);
     }
     codes->setColumnStretch(4, 1);
 
@@ -143,8 +149,10 @@ ICOM_SETTINGS_Dlg::ICOM_SETTINGS_Dlg(QWidget* parent) : QDialog(parent) {
     top->addLayout(okRow);
 }
 
-void ICOM_SETTINGS_Dlg::LoadFromRecord(int index) {
-    if (index < 0 || index > 3) return;
+void ICOM_SETTINGS_Dlg::LoadFromRecord(int index)
+{
+    if (index < 0 || index > 3)
+        return;
     const RadioRecord& r = RadioTable[index];
     m_DataLenIndex = r.IB_Data == 4 ? 0 : 1;
     m_FilterIndex = r.IB_DSP_Fi != 0 ? 0 : 1;
@@ -155,11 +163,14 @@ void ICOM_SETTINGS_Dlg::LoadFromRecord(int index) {
     m_Fmin = AnsiToQString(r.Fmin);
     m_Fmax = AnsiToQString(r.Fmax);
     m_Fdef = AnsiToQString(r.Fdef);
-    for (int i = 0; i < 18; ++i) m_Codes[i] = AnsiToQString(r.Fi[i]);
+    for (int i = 0; i < 18; ++i)
+        m_Codes[i] = AnsiToQString(r.Fi[i]);
 }
 
-void ICOM_SETTINGS_Dlg::StoreToRecord(int index) {
-    if (index < 0 || index > 3) return;
+void ICOM_SETTINGS_Dlg::StoreToRecord(int index)
+{
+    if (index < 0 || index > 3)
+        return;
     RadioRecord& r = RadioTable[index];
     r.IB_Data = m_DataLenIndex != 0 ? 5 : 4;
     r.IB_DSP_Fi = m_FilterIndex == 0 ? 1 : 0;
@@ -172,20 +183,28 @@ void ICOM_SETTINGS_Dlg::StoreToRecord(int index) {
     StrCopy(r.Fmin, QStringToAnsi(m_Fmin).c_str());
     StrCopy(r.Fmax, QStringToAnsi(m_Fmax).c_str());
     StrCopy(r.Fdef, QStringToAnsi(m_Fdef).c_str());
-    for (int i = 0; i < 18; ++i) StrCopy(r.Fi[i], QStringToAnsi(m_Codes[i]).c_str());
+    for (int i = 0; i < 18; ++i)
+        StrCopy(r.Fi[i], QStringToAnsi(m_Codes[i]).c_str());
 }
 
-bool ICOM_SETTINGS_Dlg::UpdateData(bool save) {
+bool ICOM_SETTINGS_Dlg::UpdateData(bool save)
+{
     if (!save) {
-        if (auto* b = m_DataLenGroup->button(m_DataLenIndex)) b->setChecked(true);
-        if (auto* b = m_FilterGroup->button(m_FilterIndex)) b->setChecked(true);
-        if (auto* b = m_SqlGroup->button(m_SqlIndex)) b->setChecked(true);
-        for (const EditSpec& e : kEdits) (this->*e.edit)->setText(this->*e.member);
-        for (int i = 0; i < 18; ++i) m_CodeEdits[i]->setText(m_Codes[i]);
+        if (auto* b = m_DataLenGroup->button(m_DataLenIndex))
+            b->setChecked(true);
+        if (auto* b = m_FilterGroup->button(m_FilterIndex))
+            b->setChecked(true);
+        if (auto* b = m_SqlGroup->button(m_SqlIndex))
+            b->setChecked(true);
+        for (const EditSpec& e : kEdits)
+            (this->*e.edit)->setText(this->*e.member);
+        for (int i = 0; i < 18; ++i)
+            m_CodeEdits[i]->setText(m_Codes[i]);
         return true;
     }
     auto tooLong = [this](QLineEdit* edit, int limit) {
-        if (edit->text().size() <= limit) return false;
+        if (edit->text().size() <= limit)
+            return false;
         char text[64];
         std::snprintf(text, sizeof text, "Please enter no more than %d characters.", limit);
         MsgBox("LuICOM by Brenk", text, 3);
@@ -197,28 +216,39 @@ bool ICOM_SETTINGS_Dlg::UpdateData(bool save) {
     int filters = m_FilterGroup->checkedId();
     int sql = m_SqlGroup->checkedId();
     for (const EditSpec& e : kEdits)
-        if (tooLong(this->*e.edit, e.limit)) return false;
+        if (tooLong(this->*e.edit, e.limit))
+            return false;
     for (int i = 0; i < 18; ++i)
-        if (tooLong(m_CodeEdits[i], kCodeLimit)) return false;
-    if (dataLen >= 0) m_DataLenIndex = dataLen;
-    if (filters >= 0) m_FilterIndex = filters;
-    if (sql >= 0) m_SqlIndex = sql;
-    for (const EditSpec& e : kEdits) this->*e.member = (this->*e.edit)->text();
-    for (int i = 0; i < 18; ++i) m_Codes[i] = m_CodeEdits[i]->text();
+        if (tooLong(m_CodeEdits[i], kCodeLimit))
+            return false;
+    if (dataLen >= 0)
+        m_DataLenIndex = dataLen;
+    if (filters >= 0)
+        m_FilterIndex = filters;
+    if (sql >= 0)
+        m_SqlIndex = sql;
+    for (const EditSpec& e : kEdits)
+        this->*e.member = (this->*e.edit)->text();
+    for (int i = 0; i < 18; ++i)
+        m_Codes[i] = m_CodeEdits[i]->text();
     return true;
 }
 
-int ICOM_SETTINGS_Dlg::DoModal() {
+int ICOM_SETTINGS_Dlg::DoModal()
+{
     UpdateData(false);
     m_OkButton->setFocus();
     return exec() == QDialog::Accepted ? IDOK : IDCANCEL;
 }
 
-void ICOM_SETTINGS_Dlg::OnOK() {
-    if (UpdateData(true)) accept();
+void ICOM_SETTINGS_Dlg::OnOK()
+{
+    if (UpdateData(true))
+        accept();
 }
 
-void ICOM_SETTINGS_Dlg::showEvent(QShowEvent* e) {
+void ICOM_SETTINGS_Dlg::showEvent(QShowEvent* e)
+{
     QDialog::showEvent(e);
     m_OkButton->setFocus();
 }

@@ -18,17 +18,17 @@ class ICOM_SETTINGS_Dlg : public QDialog {
 public:
     explicit ICOM_SETTINGS_Dlg(QWidget* parent = nullptr);
 
-    void LoadFromRecord(int index);     // record -> dialog members
-    void StoreToRecord(int index);      // dialog members -> record
+    void LoadFromRecord(int index);  // record -> dialog members
+    void StoreToRecord(int index);   // dialog members -> record
     // Members <-> controls; on saving false (with the standard message)
     // when a text is longer than its limit.
     bool UpdateData(bool save);
-    int DoModal();                      // exec() after moving the members into the controls
+    int DoModal();  // exec() after moving the members into the controls
 
     // Members.
-    int m_DataLenIndex = 0;   // 0 = 4 bytes, 1 = 5 bytes
-    int m_FilterIndex = 0;    // 0 = DSP, 1 = hardware
-    int m_SqlIndex = 0;       // 0 = CI-V ("SW"), 1 = RI line ("HW")
+    int m_DataLenIndex = 0;  // 0 = 4 bytes, 1 = 5 bytes
+    int m_FilterIndex = 0;   // 0 = DSP, 1 = hardware
+    int m_SqlIndex = 0;      // 0 = CI-V ("SW"), 1 = RI line ("HW")
     QString m_Name, m_Address, m_SMConv, m_Fmin, m_Fmax, m_Fdef;
     QString m_Codes[18];
 

@@ -9,7 +9,8 @@
 #include "common/ansi.h"
 #include "common/msg.h"
 
-INPUTDlg::INPUTDlg(QWidget* parent) : LuDialog(parent) {
+INPUTDlg::INPUTDlg(QWidget* parent) : LuDialog(parent)
+{
     setWindowTitle(QStringLiteral("Dialog"));
     auto* v = new QVBoxLayout(this);
     m_Label1 = new QLabel(QStringLiteral("Text 1"), this);
@@ -25,7 +26,8 @@ INPUTDlg::INPUTDlg(QWidget* parent) : LuDialog(parent) {
     SetDluSize(264, 71);
 }
 
-bool INPUTDlg::DoDataExchange(bool save) {
+bool INPUTDlg::DoDataExchange(bool save)
+{
     if (save)
         m_Text = QStringToAnsi(m_Edit->text());
     else
@@ -33,7 +35,8 @@ bool INPUTDlg::DoDataExchange(bool save) {
     return true;  // no validation
 }
 
-void INPUTDlg::OnInitDialog() {
+void INPUTDlg::OnInitDialog()
+{
     LuDialog::OnInitDialog();
     setWindowTitle(AnsiToQString(m_Caption));
     m_Label1->setText(AnsiToQString(m_Text1));
@@ -46,8 +49,8 @@ void INPUTDlg::OnInitDialog() {
     m_Edit->setFocus(Qt::OtherFocusReason);
 }
 
-int InputDialog(QWidget* parent, const char* caption, const char* text1, const char* text2,
-                char* buffer, int maxLen) {
+int InputDialog(QWidget* parent, const char* caption, const char* text1, const char* text2, char* buffer, int maxLen)
+{
     if (!buffer)
         return 2;
     if (maxLen < 0)

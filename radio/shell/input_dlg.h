@@ -38,5 +38,4 @@ private:
 // text longer than maxLen is cut there first. Null texts count as empty.
 // Returns 1 for OK (buffer = the typed text, at most maxLen 8-bit
 // characters), 2 otherwise (buffer keeps the possibly cut start text).
-int InputDialog(QWidget* parent, const char* caption, const char* text1,
-                const char* text2, char* buffer, int maxLen);
+int InputDialog(QWidget* parent, const char* caption, const char* text1, const char* text2, char* buffer, int maxLen);

@@ -8,29 +8,30 @@
 
 #include "common/msg.h"
 
-LuDialog::LuDialog(QWidget* parent) : QDialog(parent) {
+LuDialog::LuDialog(QWidget* parent) : QDialog(parent)
+{
     setModal(true);
     // A modal frame with caption and system menu: no help or size buttons.
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
 }
 
-int LuDialog::DoModal() {
+int LuDialog::DoModal()
+{
     OnInitDialog();
     return exec() == QDialog::Accepted ? IDOK : IDCANCEL;
 }
 
-void LuDialog::OnInitDialog() {
-    DoDataExchange(false);
-}
+void LuDialog::OnInitDialog() { DoDataExchange(false); }
 
-void LuDialog::OnOK() {
+void LuDialog::OnOK()
+{
     if (!DoDataExchange(true))
         return;  // a check failed: the dialog stays open
     accept();
 }
 
-QSize LuDialog::DluSize(const QFont& font, int w, int h) {
+QSize LuDialog::DluSize(const QFont& font, int w, int h)
+{
     // Dialog units as Windows derives them from the dialog font: a quarter of
     // the average letter width across, an eighth of the character height down.
     QFontMetrics fm(font);
@@ -40,7 +41,8 @@ QSize LuDialog::DluSize(const QFont& font, int w, int h) {
     return QSize((w * baseX + 2) / 4, (h * baseY + 4) / 8);
 }
 
-QLayout* LuDialog::MakeButtonRow(bool withCancel) {
+QLayout* LuDialog::MakeButtonRow(bool withCancel)
+{
     auto* row = new QHBoxLayout;
     row->addStretch(1);
     m_OkButton = new QPushButton(QStringLiteral("OK"), this);
@@ -59,18 +61,21 @@ QLayout* LuDialog::MakeButtonRow(bool withCancel) {
     return row;
 }
 
-void LuDialog::SetDluSize(int w, int h) {
+void LuDialog::SetDluSize(int w, int h)
+{
     QSize want = DluSize(font(), w, h);
     QSize hint = sizeHint();
     resize(qMax(want.width(), hint.width()), qMax(want.height(), hint.height()));
 }
 
-void LuDialog::FocusOnOk() {
+void LuDialog::FocusOnOk()
+{
     if (m_OkButton)
         m_OkButton->setFocus(Qt::OtherFocusReason);
 }
 
-void LuDialog::LoadRadioGroup(QButtonGroup* group, int index) {
+void LuDialog::LoadRadioGroup(QButtonGroup* group, int index)
+{
     QAbstractButton* target = group->button(index);
     if (target) {
         target->setChecked(true);
@@ -84,6 +89,7 @@ void LuDialog::LoadRadioGroup(QButtonGroup* group, int index) {
     group->setExclusive(exclusive);
 }
 
-int LuDialog::SaveRadioGroup(QButtonGroup* group) {
+int LuDialog::SaveRadioGroup(QButtonGroup* group)
+{
     return group->checkedId();  // -1 when none is checked
 }

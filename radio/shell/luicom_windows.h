@@ -31,9 +31,9 @@ extern int MainClientLeft;
 extern int MainClientTop;
 
 // The open remote windows; null while closed.
-extern REMOTE_Dlg* TheRemoteDlg;    // the Remote dialog
-extern RemDisp* TheRemDisp;         // its frequency display
-extern RemWin* TheRemWin;           // the frequency list window
+extern REMOTE_Dlg* TheRemoteDlg;      // the Remote dialog
+extern RemDisp* TheRemDisp;           // its frequency display
+extern RemWin* TheRemWin;             // the frequency list window
 extern EXTENDED_Dlg* TheExtendedDlg;  // the Extended functions dialog
 
 // Implemented by the remote windows (radio/remote/remote_dlg.cpp).
@@ -45,9 +45,9 @@ void OpenRemoteDialog(QWidget* owner);
 void CloseRemoteWindowsOnExit();
 
 // The open scan windows; null while closed.
-extern SCAN_Dlg* TheScanDlg;        // the scan dialog
-extern ScanDisp* TheScanDisp;       // its "DISPLAY" window
-extern ScanView* TheScanView;       // the view inside it
+extern SCAN_Dlg* TheScanDlg;   // the scan dialog
+extern ScanDisp* TheScanDisp;  // its "DISPLAY" window
+extern ScanView* TheScanView;  // the view inside it
 
 // Implemented by the scan windows (radio/scan/scan_dlg.cpp).
 // Creates the scan dialog owned by owner (TheScanDlg), which opens the port

@@ -33,7 +33,6 @@
 #include "radio/shell/radio_memories.h"
 #include "radio/shell/small_dialogs.h"
 
-
 char PaneText[256] = "Ready";
 int MainClientLeft = 0;
 int MainClientTop = 0;
@@ -47,14 +46,16 @@ const char* const kCaption = "LuICOM by Brenk";
 bool Fenced() { return RemoteOpen != 0 || ScanDlgOpen != 0; }
 
 // Appends formatted text to PaneText without passing its end.
-void PaneAppend(const char* text) {
+void PaneAppend(const char* text)
+{
     size_t len = std::strlen(PaneText);
     std::snprintf(PaneText + len, sizeof(PaneText) - len, "%s", text);
 }
 
 }  // namespace
 
-void BuildStatusText(int kind) {
+void BuildStatusText(int kind)
+{
     char n[16];
     std::snprintf(n, sizeof(n), "%d", RadioSelection + 1);
     if (kind == 1) {
@@ -84,7 +85,8 @@ void SignalBeep() { plat::SpeakerTone(800, 200); }
 
 // ---------------------------------------------------------------------------
 
-CMainStatusBar::CMainStatusBar(QWidget* parent) : QStatusBar(parent) {
+CMainStatusBar::CMainStatusBar(QWidget* parent) : QStatusBar(parent)
+{
     m_Pane = new QLabel(this);
     m_Pane->setObjectName(QStringLiteral("pane0"));
     addWidget(m_Pane, 1);
@@ -94,14 +96,16 @@ void CMainStatusBar::SetPaneText(const char* text) { m_Pane->setText(AnsiToQStri
 
 QString CMainStatusBar::PaneString() const { return m_Pane->text(); }
 
-bool CMainStatusBar::event(QEvent* e) {
+bool CMainStatusBar::event(QEvent* e)
+{
     // The bar shows only what the frame puts into its pane.
     if (e->type() == QEvent::StatusTip)
         return true;
     return QStatusBar::event(e);
 }
 
-void CMainClient::paintEvent(QPaintEvent*) {
+void CMainClient::paintEvent(QPaintEvent*)
+{
     QPainter p(this);
     if (auto* frame = qobject_cast<CMainFrame*>(window()))
         frame->OnPaint(p);
@@ -109,7 +113,8 @@ void CMainClient::paintEvent(QPaintEvent*) {
 
 // ---------------------------------------------------------------------------
 
-CMainFrame::CMainFrame() : QMainWindow(nullptr) {
+CMainFrame::CMainFrame() : QMainWindow(nullptr)
+{
     setAttribute(Qt::WA_DeleteOnClose);
     // OnCreate: the client area and the one-pane status bar.
     m_Client = new CMainClient(this);
@@ -132,12 +137,11 @@ CMainFrame::CMainFrame() : QMainWindow(nullptr) {
     ShowPane();
 }
 
-CMainFrame::~CMainFrame() {
-    SaveIniFile();
-}
+CMainFrame::~CMainFrame() { SaveIniFile(); }
 
 QAction* CMainFrame::AddCommand(QMenu* menu, int id, const char* text, const QKeySequence& key,
-                                void (CMainFrame::*handler)()) {
+                                void (CMainFrame::*handler)())
+{
     auto* a = new QAction(QString::fromLatin1(text), this);
     a->setObjectName(QStringLiteral("cmd%1").arg(id));
     if (!key.isEmpty()) {
@@ -153,14 +157,16 @@ QAction* CMainFrame::AddCommand(QMenu* menu, int id, const char* text, const QKe
     return a;
 }
 
-QAction* CMainFrame::Action(int id) const {
+QAction* CMainFrame::Action(int id) const
+{
     for (const auto& [i, a] : m_Actions)
         if (i == id)
             return a;
     return nullptr;
 }
 
-void CMainFrame::BuildMenu() {
+void CMainFrame::BuildMenu()
+{
     QMenuBar* bar = menuBar();
     QMenu* radio = bar->addMenu(QStringLiteral("&Radio"));
     struct RadioCmd {
@@ -224,7 +230,8 @@ void CMainFrame::BuildMenu() {
 
 // ---------------------------------------------------------------------------
 
-void CMainFrame::MoveWindow(int x, int y, int w, int h) {
+void CMainFrame::MoveWindow(int x, int y, int w, int h)
+{
     // The rectangle is the outer one; take off the frame where it is known.
     const QRect frame = frameGeometry();
     const QRect client = geometry();
@@ -234,7 +241,8 @@ void CMainFrame::MoveWindow(int x, int y, int w, int h) {
     resize(qMax(1, w - dw), qMax(1, h - dh));
 }
 
-void CMainFrame::CaptureWindowRect() {
+void CMainFrame::CaptureWindowRect()
+{
     const QRect frame = frameGeometry();
     const QRect client = geometry();
     m_WinRect.left = frame.x();
@@ -258,7 +266,8 @@ void CMainFrame::Invalidate() { m_Client->update(); }
 
 void CMainFrame::ShowPane() { m_StatusBar->SetPaneText(PaneText); }
 
-void CMainFrame::OnPaint(QPainter& p) {
+void CMainFrame::OnPaint(QPainter& p)
+{
     p.setFont(m_Client->font());
     QFontMetrics fm(p.font());
     m_LineHeight = fm.height() + fm.leading();
@@ -271,7 +280,8 @@ void CMainFrame::OnPaint(QPainter& p) {
     DrawRadioInfo(p);
 }
 
-void CMainFrame::DrawRadioInfo(QPainter& p) {
+void CMainFrame::DrawRadioInfo(QPainter& p)
+{
     m_LastDrawn.clear();
     if (Fenced())
         return;
@@ -292,16 +302,14 @@ void CMainFrame::DrawRadioInfo(QPainter& p) {
             continue;
         x = 0;
         piece(QStringLiteral("RADIO %1 (ICOM CI-V): ").arg(n), red);
-        piece(AnsiToQString(r.Radio) + QStringLiteral(" (") + AnsiToQString(r.IB_Adr) + QStringLiteral("/") +
-                  QString::number(r.IB_Data) + QStringLiteral(")  "),
+        piece(AnsiToQString(r.Radio) + QStringLiteral(" (") + AnsiToQString(r.IB_Adr) + QStringLiteral("/")
+                  + QString::number(r.IB_Data) + QStringLiteral(")  "),
               black);
-        piece(QStringLiteral("F[MHz]: ") + AnsiToQString(r.Fmin) + QStringLiteral(" - ") + AnsiToQString(r.Fmax),
-              blue);
+        piece(QStringLiteral("F[MHz]: ") + AnsiToQString(r.Fmin) + QStringLiteral(" - ") + AnsiToQString(r.Fmax), blue);
         y += 2 * h;
     }
     x = 0;
-    piece(QStringLiteral("ICOM CI-V Bus  CMD-Confirmation: %1  CMD-Delay: %2").arg(ConfirmationOn).arg(CmdDel),
-          black);
+    piece(QStringLiteral("ICOM CI-V Bus  CMD-Confirmation: %1  CMD-Delay: %2").arg(ConfirmationOn).arg(CmdDel), black);
     y += 2 * h;
     x = 0;
     piece(QStringLiteral("Selected Radio: "), black);
@@ -316,12 +324,14 @@ void CMainFrame::DrawRadioInfo(QPainter& p) {
           black);
 }
 
-void CMainFrame::resizeEvent(QResizeEvent* e) {
+void CMainFrame::resizeEvent(QResizeEvent* e)
+{
     QMainWindow::resizeEvent(e);
     Invalidate();
 }
 
-bool CMainFrame::event(QEvent* e) {
+bool CMainFrame::event(QEvent* e)
+{
     // No menu prompts in the status bar.
     if (e->type() == QEvent::StatusTip)
         return true;
@@ -332,7 +342,8 @@ bool CMainFrame::event(QEvent* e) {
     return QMainWindow::event(e);
 }
 
-void CMainFrame::closeEvent(QCloseEvent* e) {
+void CMainFrame::closeEvent(QCloseEvent* e)
+{
     if (Fenced()) {
         e->ignore();
         return;
@@ -359,7 +370,8 @@ void CMainFrame::closeEvent(QCloseEvent* e) {
 
 // ---------------------------------------------------------------------------
 
-void CMainFrame::OnSelectRadio(int n) {
+void CMainFrame::OnSelectRadio(int n)
+{
     if (Fenced())
         return;
     RadioSelection = n - 1;
@@ -368,7 +380,8 @@ void CMainFrame::OnSelectRadio(int n) {
     ShowPane();
 }
 
-void CMainFrame::OnConfigureRadio(int n) {
+void CMainFrame::OnConfigureRadio(int n)
+{
     if (Fenced())
         return;
     RadioSelection = n - 1;
@@ -388,7 +401,8 @@ void CMainFrame::OnConfigureRadio(int n) {
     ShowPane();
 }
 
-void CMainFrame::OnInfoF4() {
+void CMainFrame::OnInfoF4()
+{
     // Drawing happens in the paint step; outside it the summary is repainted
     // whole (it draws nothing while fenced).
     if (Fenced())
@@ -396,13 +410,15 @@ void CMainFrame::OnInfoF4() {
     Invalidate();
 }
 
-void CMainFrame::OnExit() {
+void CMainFrame::OnExit()
+{
     if (Fenced())
         return;
     close();
 }
 
-bool CMainFrame::PortAvailableForDialog() {
+bool CMainFrame::PortAvailableForDialog()
+{
     Invalidate();
     TestComPort(COM_PORT);
     if (COM_PORT < 0 || COM_PORT >= 20 || ComPortAvailable[COM_PORT] == 0) {
@@ -412,20 +428,23 @@ bool CMainFrame::PortAvailableForDialog() {
     return true;
 }
 
-void CMainFrame::NoteClientCorner() {
+void CMainFrame::NoteClientCorner()
+{
     CaptureWindowRect();
     MainClientLeft = m_ClientRect.left;
     MainClientTop = m_ClientRect.top;
 }
 
-void CMainFrame::OnRemote() {
+void CMainFrame::OnRemote()
+{
     if (Fenced() || MemoryRunBusy || !PortAvailableForDialog())
         return;
     NoteClientCorner();
     OpenRemoteDialog(this);
 }
 
-void CMainFrame::OnScan() {
+void CMainFrame::OnScan()
+{
     if (Fenced() || MemoryRunBusy || !PortAvailableForDialog())
         return;
     // The scan works on the selected radio's record.
@@ -437,7 +456,8 @@ void CMainFrame::OnScan() {
     OpenScanDialog(this);
 }
 
-void CMainFrame::OnComSettings() {
+void CMainFrame::OnComSettings()
+{
     if (Fenced() || MemoryRunBusy)
         return;
     {
@@ -455,34 +475,39 @@ void CMainFrame::OnComSettings() {
     ShowPane();
 }
 
-void CMainFrame::OnCheckPorts() {
+void CMainFrame::OnCheckPorts()
+{
     if (Fenced())
         return;
     CheckComPorts(1);
 }
 
-void CMainFrame::OnClearRxBuffer() {
+void CMainFrame::OnClearRxBuffer()
+{
     // Only while a dialog holds the port.
     if (!Fenced())
         return;
     IcomPort.ClrRXBuf();
 }
 
-void CMainFrame::OnClearRadioMemories() {
+void CMainFrame::OnClearRadioMemories()
+{
     if (Fenced())
         return;
     ClearRadioMemories(this);
     CloseIfAskedDuringRun();
 }
 
-void CMainFrame::OnSetMemoriesFromFile() {
+void CMainFrame::OnSetMemoriesFromFile()
+{
     if (Fenced())
         return;
     SetMemoriesFromFile(this);
     CloseIfAskedDuringRun();
 }
 
-void CMainFrame::CloseIfAskedDuringRun() {
+void CMainFrame::CloseIfAskedDuringRun()
+{
     // The run's handler is still on the stack: close once it has returned.
     if (m_CloseAfterRun && !MemoryRunBusy) {
         m_CloseAfterRun = false;
@@ -490,7 +515,8 @@ void CMainFrame::CloseIfAskedDuringRun() {
     }
 }
 
-void CMainFrame::OnIcomOptions() {
+void CMainFrame::OnIcomOptions()
+{
     ICOM_OPTIONS_Dlg dlg(this);
     dlg.m_SMeterMode = SMeterMode;
     dlg.m_ReadMode = SQLSM_Cont;
@@ -512,21 +538,21 @@ void CMainFrame::OnIcomOptions() {
     CmdDel = del;
 }
 
-void CMainFrame::OnInfo() {
+void CMainFrame::OnInfo()
+{
     // The information text from the start directory, else from beside the
     // program.
     RunNotepad(HelpFilePath("LuICOM.TXT").c_str());
 }
 
-void CMainFrame::OnAbout() {
-    MsgBox(kCaption, "LuICOM Version 1.0\nICOM CI-V Bus radio controller\nby Brenk", 1);
-}
+void CMainFrame::OnAbout() { MsgBox(kCaption, "LuICOM Version 1.0\nICOM CI-V Bus radio controller\nby Brenk", 1); }
 
 void CMainFrame::OnTestBeep() { SignalBeep(); }
 
 // ---------------------------------------------------------------------------
 
-CLuICOMApp::CLuICOMApp(int& argc, char** argv) : QApplication(argc, argv) {
+CLuICOMApp::CLuICOMApp(int& argc, char** argv) : QApplication(argc, argv)
+{
     if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance())
         connect(d, &QAbstractEventDispatcher::aboutToBlock, this, &CLuICOMApp::SyncNotifier);
     // The descriptor must not stay watched once the port lets it go: events
@@ -534,7 +560,8 @@ CLuICOMApp::CLuICOMApp(int& argc, char** argv) : QApplication(argc, argv) {
     SetIcomPortReleaseHook([this] { DropNotifier(); });
 }
 
-void CLuICOMApp::DropNotifier() {
+void CLuICOMApp::DropNotifier()
+{
     if (m_Notifier) {
         m_Notifier->setEnabled(false);
         m_Notifier->deleteLater();
@@ -543,13 +570,15 @@ void CLuICOMApp::DropNotifier() {
     m_NotifierFd = -1;
 }
 
-CLuICOMApp::~CLuICOMApp() {
+CLuICOMApp::~CLuICOMApp()
+{
     SetIcomPortReleaseHook({});
     if (m_Frame)
         delete m_Frame.data();
 }
 
-int CLuICOMApp::InitInstance() {
+int CLuICOMApp::InitInstance()
+{
     // Settings belong to the directory the program was started in, whatever
     // a file dialog browses later.
     plat::SetSettingsDir(QDir::currentPath().toStdString());
@@ -562,7 +591,8 @@ int CLuICOMApp::InitInstance() {
     return 1;
 }
 
-int CLuICOMApp::OnIdle(int count) {
+int CLuICOMApp::OnIdle(int count)
+{
     (void)count;
     if (RemoteOpen == 1 && COM_Poll_Mode == 0 && ExchangeBusy == 0) {
         m_LastPoll = IcomPort.PollOnce();
@@ -571,15 +601,17 @@ int CLuICOMApp::OnIdle(int count) {
     return 0;
 }
 
-bool CLuICOMApp::PollWanted() const {
-    return RemoteOpen == 1 && COM_Poll_Mode == 0 && ExchangeBusy == 0 && IcomPort.IsOpen() && !m_Backoff &&
-           QThread::currentThread()->loopLevel() <= 1;
+bool CLuICOMApp::PollWanted() const
+{
+    return RemoteOpen == 1 && COM_Poll_Mode == 0 && ExchangeBusy == 0 && IcomPort.IsOpen() && !m_Backoff
+        && QThread::currentThread()->loopLevel() <= 1;
 }
 
 // Runs each time the event loop is about to wait: the idle moment. The
 // notifier watches the port only while an idle poll could take a frame, so a
 // quiet bus costs nothing and a waiting byte wakes the loop at once.
-void CLuICOMApp::SyncNotifier() {
+void CLuICOMApp::SyncNotifier()
+{
     const int fd = IcomPort.IsOpen() && IcomPort.m_hCom ? IcomPort.m_hCom->pollFd() : -1;
     if (fd != m_NotifierFd) {
         DropNotifier();
@@ -596,7 +628,8 @@ void CLuICOMApp::SyncNotifier() {
     }
 }
 
-void CLuICOMApp::OnPortReadable() {
+void CLuICOMApp::OnPortReadable()
+{
     if (!PollWanted()) {
         // Not now (an exchange waits, a modal loop runs): the next idle
         // moment arms the notifier again.

@@ -6,9 +6,9 @@
 #include <QApplication>
 #include <QColor>
 #include <QMainWindow>
+#include <QPointer>
 #include <QStatusBar>
 #include <QString>
-#include <QPointer>
 #include <QWidget>
 #include <vector>
 
@@ -54,7 +54,7 @@ private:
 class CMainClient : public QWidget {
     Q_OBJECT
 public:
-    explicit CMainClient(QWidget* parent) : QWidget(parent) {}
+    explicit CMainClient(QWidget* parent) : QWidget(parent) { }
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -119,8 +119,8 @@ protected:
 
 private:
     void BuildMenu();
-    QAction* AddCommand(class QMenu* menu, int id, const char* text,
-                        const QKeySequence& key, void (CMainFrame::*handler)());
+    QAction* AddCommand(class QMenu* menu, int id, const char* text, const QKeySequence& key,
+                        void (CMainFrame::*handler)());
     void Invalidate();
     void ShowPane();
     // The Remote and scan dialogs' start: the configured port probed (its

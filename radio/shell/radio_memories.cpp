@@ -9,10 +9,10 @@
 #include "common/file_dialog.h"
 #include "common/msg.h"
 #include "radio/core/icom_settings.h"
+#include "radio/core/line_store.h"
 #include "radio/core/memory_ops.h"
 #include "radio/core/radio_ops.h"
 #include "radio/core/radio_records.h"
-#include "radio/core/line_store.h"
 #include "radio/shell/main_frame.h"
 #include "radio/shell/small_dialogs.h"
 
@@ -31,13 +31,14 @@ struct MemoryRunScope {
 // What became of a run, for its closing box.
 struct RunTally {
     bool bankConfirmed = true;
-    int channels = 0;   // channels the run worked on
-    int failed = 0;     // of them, channels with a frame unanswered or refused
-    int skipped = 0;    // file lines not of the layout
+    int channels = 0;  // channels the run worked on
+    int failed = 0;    // of them, channels with a frame unanswered or refused
+    int skipped = 0;   // file lines not of the layout
     bool noLines = false;
 };
 
-void ShowClosingBox(const RunTally& t) {
+void ShowClosingBox(const RunTally& t)
+{
     if (t.bankConfirmed && t.failed == 0 && t.skipped == 0 && !t.noLines) {
         MsgBox(kCaption, "Memory operations done", 2);
         return;
@@ -60,7 +61,8 @@ void ShowClosingBox(const RunTally& t) {
 }
 
 // The guards every run starts with; false when the run ends here.
-bool RadioAndPortReady(QWidget* parent, bool needFiveBytes) {
+bool RadioAndPortReady(QWidget* parent, bool needFiveBytes)
+{
     if (RadioSelection < 0) {
         MsgBox(kCaption, "Configure/Select a Radio", 3);
         return false;
@@ -83,7 +85,8 @@ bool RadioAndPortReady(QWidget* parent, bool needFiveBytes) {
 }
 
 // The bank dialog, starting on bank 1; 1..5, or 0 for Cancel or no choice.
-int AskBank(QWidget* parent) {
+int AskBank(QWidget* parent)
+{
     MEMBANK_Dlg dlg(parent);
     dlg.m_Bank = 0;
     if (dlg.DoModal() != IDOK || dlg.m_Bank < 0 || dlg.m_Bank > 4)
@@ -93,7 +96,8 @@ int AskBank(QWidget* parent) {
 
 // Opens the port for the run (the open purges both sides). When it cannot be
 // opened nothing is sent: the box says so.
-bool OpenPortForRun() {
+bool OpenPortForRun()
+{
     if (RadioOps::OpenRadioPort() == 1)
         return true;
     MsgBox(kCaption, "ERROR\n\nCOM-Port could NOT be opened\n\nMemory operations NOT done", 3);
@@ -101,7 +105,8 @@ bool OpenPortForRun() {
 }
 
 // The chosen memory file, or "" for Cancel.
-std::string AskMemoryFile(QWidget* parent) {
+std::string AskMemoryFile(QWidget* parent)
+{
     std::string path;
     if (!RunFileDialog(parent, true, "File Open", "", "Memory-Files (*.MEM)|*.mem|All Files (*.*)|*.*||", "", false,
                        path))
@@ -111,7 +116,8 @@ std::string AskMemoryFile(QWidget* parent) {
 
 }  // namespace
 
-void ClearRadioMemories(QWidget* parent) {
+void ClearRadioMemories(QWidget* parent)
+{
     if (RemoteOpen || ScanDlgOpen || MemoryRunBusy)
         return;
     MemoryRunScope run;
@@ -145,7 +151,8 @@ void ClearRadioMemories(QWidget* parent) {
     ShowClosingBox(tally);
 }
 
-void SetMemoriesFromFile(QWidget* parent) {
+void SetMemoriesFromFile(QWidget* parent)
+{
     if (RemoteOpen || ScanDlgOpen || MemoryRunBusy)
         return;
     MemoryRunScope run;
@@ -177,16 +184,13 @@ void SetMemoriesFromFile(QWidget* parent) {
         ListCopyAt(LineStore, line, i);
         MemoryOps::ChannelData data;
         switch (MemoryOps::ReadMemoryLine(line, data)) {
-            case MemoryOps::LineKind::Untouched:
-                break;
-            case MemoryOps::LineKind::Malformed:
-                ++tally.skipped;
-                break;
-            case MemoryOps::LineKind::Program:
-                ++tally.channels;
-                if (!MemoryOps::ProgramChannel(bank, command, data))
-                    ++tally.failed;
-                break;
+        case MemoryOps::LineKind::Untouched: break;
+        case MemoryOps::LineKind::Malformed: ++tally.skipped; break;
+        case MemoryOps::LineKind::Program:
+            ++tally.channels;
+            if (!MemoryOps::ProgramChannel(bank, command, data))
+                ++tally.failed;
+            break;
         }
     }
     ListClear(LineStore);

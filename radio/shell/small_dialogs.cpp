@@ -22,8 +22,8 @@ QString Id(int id) { return QStringLiteral("ctl%1").arg(id); }
 
 // A column of radio buttons forming one group (button ids 0..n-1), the first
 // one named by firstId, the rest by the following ids.
-QButtonGroup* AddRadioGroup(QWidget* owner, QBoxLayout* into, int firstId,
-                            std::initializer_list<const char*> texts) {
+QButtonGroup* AddRadioGroup(QWidget* owner, QBoxLayout* into, int firstId, std::initializer_list<const char*> texts)
+{
     auto* group = new QButtonGroup(owner);
     group->setExclusive(true);
     int i = 0;
@@ -37,14 +37,16 @@ QButtonGroup* AddRadioGroup(QWidget* owner, QBoxLayout* into, int firstId,
     return group;
 }
 
-QLineEdit* MakeEdit(QWidget* owner, int id, int maxLen) {
+QLineEdit* MakeEdit(QWidget* owner, int id, int maxLen)
+{
     auto* e = new QLineEdit(owner);
     e->setObjectName(Id(id));
     e->setMaxLength(maxLen);
     return e;
 }
 
-QLabel* MakeLabel(QWidget* owner, const char* text, QWidget* buddy = nullptr) {
+QLabel* MakeLabel(QWidget* owner, const char* text, QWidget* buddy = nullptr)
+{
     auto* l = new QLabel(QString::fromLatin1(text), owner);
     if (buddy)
         l->setBuddy(buddy);
@@ -52,7 +54,8 @@ QLabel* MakeLabel(QWidget* owner, const char* text, QWidget* buddy = nullptr) {
 }
 
 // Edit text (8-bit) into a line edit, cut to its limit as the control would.
-void LoadText(QLineEdit* e, const std::string& text) {
+void LoadText(QLineEdit* e, const std::string& text)
+{
     QString q = AnsiToQString(text);
     e->setText(q.left(e->maxLength()));
 }
@@ -67,7 +70,8 @@ const char* const FSTEP_RADIO_Dlg::StepTexts[10] = {
     "10 Hz", "100 Hz", "1 kHz", "5 kHz", "9 kHz", "10 kHz", "12.5 kHz", "20 kHz", "25 kHz", "100 kHz",
 };
 
-FSTEP_RADIO_Dlg::FSTEP_RADIO_Dlg(QWidget* parent) : LuDialog(parent) {
+FSTEP_RADIO_Dlg::FSTEP_RADIO_Dlg(QWidget* parent) : LuDialog(parent)
+{
     setWindowTitle(QStringLiteral("F-STEP (RADIO)"));
     auto* v = new QVBoxLayout(this);
     v->addWidget(MakeLabel(this, "Select Tuning-Step"));
@@ -80,7 +84,8 @@ FSTEP_RADIO_Dlg::FSTEP_RADIO_Dlg(QWidget* parent) : LuDialog(parent) {
     SetDluSize(106, 90);
 }
 
-bool FSTEP_RADIO_Dlg::DoDataExchange(bool save) {
+bool FSTEP_RADIO_Dlg::DoDataExchange(bool save)
+{
     if (save) {
         QList<QListWidgetItem*> sel = m_List->selectedItems();
         m_StepIndex = sel.isEmpty() ? -1 : m_List->row(sel.first());
@@ -92,7 +97,8 @@ bool FSTEP_RADIO_Dlg::DoDataExchange(bool save) {
     return true;
 }
 
-void FSTEP_RADIO_Dlg::OnInitDialog() {
+void FSTEP_RADIO_Dlg::OnInitDialog()
+{
     // The field goes into the still empty list (so no line is selected),
     // then the steps are filled in: the line index is the step code.
     m_List->clear();
@@ -106,7 +112,8 @@ void FSTEP_RADIO_Dlg::OnInitDialog() {
 
 // ---------------------------------------------------------------------------
 
-MODEFILTER_Dlg::MODEFILTER_Dlg(QWidget* parent) : LuDialog(parent) {
+MODEFILTER_Dlg::MODEFILTER_Dlg(QWidget* parent) : LuDialog(parent)
+{
     setWindowTitle(QStringLiteral("MODE/FILTER"));
     auto* v = new QVBoxLayout(this);
     auto* h = new QHBoxLayout;
@@ -115,8 +122,8 @@ MODEFILTER_Dlg::MODEFILTER_Dlg(QWidget* parent) : LuDialog(parent) {
     m_ModeGroup = AddRadioGroup(modeBox, mv, 1145, {"&USB", "&LSB", "&FM", "FM&W", "&AM", "&CW", "FS&K"});
     auto* filterBox = new QGroupBox(QStringLiteral("Filter"), this);
     auto* fv = new QVBoxLayout(filterBox);
-    m_FilterGroup = AddRadioGroup(filterBox, fv, 1154,
-                                  {"HW: N&ORMAL / DSP: 2", "HW: &NARROW / DSP: 3", "HW: WI&DE / DSP: 1"});
+    m_FilterGroup
+        = AddRadioGroup(filterBox, fv, 1154, {"HW: N&ORMAL / DSP: 2", "HW: &NARROW / DSP: 3", "HW: WI&DE / DSP: 1"});
     fv->addStretch(1);
     h->addWidget(modeBox);
     h->addWidget(filterBox, 1);
@@ -125,7 +132,8 @@ MODEFILTER_Dlg::MODEFILTER_Dlg(QWidget* parent) : LuDialog(parent) {
     SetDluSize(177, 146);
 }
 
-bool MODEFILTER_Dlg::DoDataExchange(bool save) {
+bool MODEFILTER_Dlg::DoDataExchange(bool save)
+{
     if (save) {
         m_Mode = SaveRadioGroup(m_ModeGroup);
         m_Filter = SaveRadioGroup(m_FilterGroup);
@@ -136,19 +144,20 @@ bool MODEFILTER_Dlg::DoDataExchange(bool save) {
     return true;
 }
 
-void MODEFILTER_Dlg::OnInitDialog() {
+void MODEFILTER_Dlg::OnInitDialog()
+{
     LuDialog::OnInitDialog();
     FocusOnOk();
 }
 
 // ---------------------------------------------------------------------------
 
-RTTY_Dlg::RTTY_Dlg(QWidget* parent) : LuDialog(parent) {
+RTTY_Dlg::RTTY_Dlg(QWidget* parent) : LuDialog(parent)
+{
     setWindowTitle(QStringLiteral("RTTY-Modes"));
     auto* v = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
-    auto box = [this](const char* title, int firstId, std::initializer_list<const char*> texts,
-                      QButtonGroup** group) {
+    auto box = [this](const char* title, int firstId, std::initializer_list<const char*> texts, QButtonGroup** group) {
         auto* b = new QGroupBox(QString::fromLatin1(title), this);
         auto* bv = new QVBoxLayout(b);
         *group = AddRadioGroup(b, bv, firstId, texts);
@@ -165,9 +174,13 @@ RTTY_Dlg::RTTY_Dlg(QWidget* parent) : LuDialog(parent) {
     SetDluSize(230, 132);
 }
 
-bool RTTY_Dlg::DoDataExchange(bool save) {
-    struct { QButtonGroup* g; int* f; } pairs[] = {
-        {m_MarkGroup, &m_Mark}, {m_ShiftGroup, &m_Shift}, {m_KeyingGroup, &m_Keying},
+bool RTTY_Dlg::DoDataExchange(bool save)
+{
+    struct {
+        QButtonGroup* g;
+        int* f;
+    } pairs[] = {
+        {m_MarkGroup, &m_Mark},       {m_ShiftGroup, &m_Shift},       {m_KeyingGroup, &m_Keying},
         {m_NewLineGroup, &m_NewLine}, {m_TwinPeakGroup, &m_TwinPeak},
     };
     for (auto& p : pairs) {
@@ -179,25 +192,27 @@ bool RTTY_Dlg::DoDataExchange(bool save) {
     return true;
 }
 
-void RTTY_Dlg::OnInitDialog() {
+void RTTY_Dlg::OnInitDialog()
+{
     LuDialog::OnInitDialog();
     FocusOnOk();
 }
 
 // ---------------------------------------------------------------------------
 
-MEMBANK_Dlg::MEMBANK_Dlg(QWidget* parent) : LuDialog(parent) {
+MEMBANK_Dlg::MEMBANK_Dlg(QWidget* parent) : LuDialog(parent)
+{
     setWindowTitle(QStringLiteral("Radio Memories"));
     auto* v = new QVBoxLayout(this);
     v->addWidget(MakeLabel(this, "Select Memory-Bank"));
-    m_Group = AddRadioGroup(this, v, 1298,
-                            {"Bank &1 (A)", "Bank &2 (B)", "Bank &3 (C)", "Bank &4 (D)", "Bank &5 (E)"});
+    m_Group = AddRadioGroup(this, v, 1298, {"Bank &1 (A)", "Bank &2 (B)", "Bank &3 (C)", "Bank &4 (D)", "Bank &5 (E)"});
     v->addStretch(1);
     v->addLayout(MakeButtonRow());
     SetDluSize(106, 127);
 }
 
-bool MEMBANK_Dlg::DoDataExchange(bool save) {
+bool MEMBANK_Dlg::DoDataExchange(bool save)
+{
     if (save)
         m_Bank = SaveRadioGroup(m_Group);
     else
@@ -207,19 +222,21 @@ bool MEMBANK_Dlg::DoDataExchange(bool save) {
 
 // ---------------------------------------------------------------------------
 
-MEMCMD_Dlg::MEMCMD_Dlg(QWidget* parent) : LuDialog(parent) {
+MEMCMD_Dlg::MEMCMD_Dlg(QWidget* parent) : LuDialog(parent)
+{
     setWindowTitle(QString());
     auto* v = new QVBoxLayout(this);
     v->addWidget(MakeLabel(this, "Select Command"));
-    m_Group = AddRadioGroup(this, v, 1306,
-                            {"Command 0&8 (Old/New Radios, VFO -> MEM)",
-                             "Command 1&A 00 (ONLY newer Radios, ONLY spec. features -> MEM)"});
+    m_Group = AddRadioGroup(
+        this, v, 1306,
+        {"Command 0&8 (Old/New Radios, VFO -> MEM)", "Command 1&A 00 (ONLY newer Radios, ONLY spec. features -> MEM)"});
     v->addStretch(1);
     v->addLayout(MakeButtonRow());
     SetDluSize(251, 86);
 }
 
-bool MEMCMD_Dlg::DoDataExchange(bool save) {
+bool MEMCMD_Dlg::DoDataExchange(bool save)
+{
     if (save)
         m_Command = SaveRadioGroup(m_Group);
     else
@@ -229,7 +246,8 @@ bool MEMCMD_Dlg::DoDataExchange(bool save) {
 
 // ---------------------------------------------------------------------------
 
-ICOM_OPTIONS_Dlg::ICOM_OPTIONS_Dlg(QWidget* parent) : LuDialog(parent) {
+ICOM_OPTIONS_Dlg::ICOM_OPTIONS_Dlg(QWidget* parent) : LuDialog(parent)
+{
     setWindowTitle(QStringLiteral("ICOM (CI-V Bus) - Options"));
     auto* v = new QVBoxLayout(this);
     auto* smBox = new QGroupBox(QStringLiteral("S-Meter"), this);
@@ -258,7 +276,8 @@ ICOM_OPTIONS_Dlg::ICOM_OPTIONS_Dlg(QWidget* parent) : LuDialog(parent) {
     SetDluSize(126, 175);
 }
 
-bool ICOM_OPTIONS_Dlg::DoDataExchange(bool save) {
+bool ICOM_OPTIONS_Dlg::DoDataExchange(bool save)
+{
     if (save) {
         m_SMeterMode = SaveRadioGroup(m_SMeterGroup);
         m_ReadMode = SaveRadioGroup(m_ReadGroup);
@@ -276,12 +295,12 @@ bool ICOM_OPTIONS_Dlg::DoDataExchange(bool save) {
 // ---------------------------------------------------------------------------
 
 const char* const FSTEP_SW_Dlg::Presets[12] = {
-    ".000,001", ".000,01", ".000,1", ".001", ".005", ".009",
-    ".01",      ".012,5",  ".02",    ".025", ".05",  ".1",
+    ".000,001", ".000,01", ".000,1", ".001", ".005", ".009", ".01", ".012,5", ".02", ".025", ".05", ".1",
 };
 
 namespace {
-QComboBox* MakeCombo(QWidget* owner, int id, const char* const* presets, int n) {
+QComboBox* MakeCombo(QWidget* owner, int id, const char* const* presets, int n)
+{
     auto* c = new QComboBox(owner);
     c->setObjectName(Id(id));
     c->setEditable(true);
@@ -292,13 +311,15 @@ QComboBox* MakeCombo(QWidget* owner, int id, const char* const* presets, int n) 
     return c;
 }
 
-void LoadCombo(QComboBox* c, const std::string& text) {
+void LoadCombo(QComboBox* c, const std::string& text)
+{
     c->setCurrentIndex(-1);
     c->setEditText(AnsiToQString(text).left(c->lineEdit()->maxLength()));
 }
 }  // namespace
 
-FSTEP_SW_Dlg::FSTEP_SW_Dlg(QWidget* parent) : LuDialog(parent) {
+FSTEP_SW_Dlg::FSTEP_SW_Dlg(QWidget* parent) : LuDialog(parent)
+{
     setWindowTitle(QStringLiteral("F-STEP (SW)"));
     auto* v = new QVBoxLayout(this);
     m_Combo = MakeCombo(this, 1157, Presets, 12);
@@ -309,7 +330,8 @@ FSTEP_SW_Dlg::FSTEP_SW_Dlg(QWidget* parent) : LuDialog(parent) {
     SetDluSize(106, 90);
 }
 
-bool FSTEP_SW_Dlg::DoDataExchange(bool save) {
+bool FSTEP_SW_Dlg::DoDataExchange(bool save)
+{
     if (save)
         m_StepText = QStringToAnsi(m_Combo->currentText());
     else
@@ -317,7 +339,8 @@ bool FSTEP_SW_Dlg::DoDataExchange(bool save) {
     return true;
 }
 
-void FSTEP_SW_Dlg::OnInitDialog() {
+void FSTEP_SW_Dlg::OnInitDialog()
+{
     LuDialog::OnInitDialog();
     FocusOnOk();
 }
@@ -326,7 +349,8 @@ void FSTEP_SW_Dlg::OnInitDialog() {
 
 const char* const FOFFSET_Dlg::Presets[8] = {".1", ".6", "7.6", "28", "9.8", "4.6", "5.0", ""};
 
-FOFFSET_Dlg::FOFFSET_Dlg(QWidget* parent) : LuDialog(parent) {
+FOFFSET_Dlg::FOFFSET_Dlg(QWidget* parent) : LuDialog(parent)
+{
     setWindowTitle(QStringLiteral("F-OFFSET"));
     auto* v = new QVBoxLayout(this);
     m_Combo = MakeCombo(this, 1142, Presets, 8);
@@ -337,7 +361,8 @@ FOFFSET_Dlg::FOFFSET_Dlg(QWidget* parent) : LuDialog(parent) {
     SetDluSize(103, 89);
 }
 
-bool FOFFSET_Dlg::DoDataExchange(bool save) {
+bool FOFFSET_Dlg::DoDataExchange(bool save)
+{
     if (save)
         m_OffsetText = QStringToAnsi(m_Combo->currentText());
     else
@@ -345,14 +370,16 @@ bool FOFFSET_Dlg::DoDataExchange(bool save) {
     return true;
 }
 
-void FOFFSET_Dlg::OnInitDialog() {
+void FOFFSET_Dlg::OnInitDialog()
+{
     LuDialog::OnInitDialog();
     FocusOnOk();
 }
 
 // ---------------------------------------------------------------------------
 
-MEMCLEAR_Dlg::MEMCLEAR_Dlg(QWidget* parent) : LuDialog(parent) {
+MEMCLEAR_Dlg::MEMCLEAR_Dlg(QWidget* parent) : LuDialog(parent)
+{
     setWindowTitle(QStringLiteral("RADIO MEMORIES"));
     auto* v = new QVBoxLayout(this);
     v->addWidget(MakeLabel(this, "Clear Memories"));
@@ -369,7 +396,8 @@ MEMCLEAR_Dlg::MEMCLEAR_Dlg(QWidget* parent) : LuDialog(parent) {
     SetDluSize(121, 89);
 }
 
-bool MEMCLEAR_Dlg::DoDataExchange(bool save) {
+bool MEMCLEAR_Dlg::DoDataExchange(bool save)
+{
     if (save) {
         m_FromText = SaveText(m_FromEdit);
         m_ToText = SaveText(m_ToEdit);
@@ -380,14 +408,16 @@ bool MEMCLEAR_Dlg::DoDataExchange(bool save) {
     return true;
 }
 
-void MEMCLEAR_Dlg::OnInitDialog() {
+void MEMCLEAR_Dlg::OnInitDialog()
+{
     LuDialog::OnInitDialog();
     FocusOnOk();
 }
 
 // ---------------------------------------------------------------------------
 
-RESUME_Dlg::RESUME_Dlg(QWidget* parent) : LuDialog(parent) {
+RESUME_Dlg::RESUME_Dlg(QWidget* parent) : LuDialog(parent)
+{
     setWindowTitle(QStringLiteral("RESUME-MODE"));
     auto* v = new QVBoxLayout(this);
     v->addWidget(MakeLabel(this, "STOP when"));
@@ -415,7 +445,8 @@ RESUME_Dlg::RESUME_Dlg(QWidget* parent) : LuDialog(parent) {
     SetDluSize(169, 127);
 }
 
-bool RESUME_Dlg::DoDataExchange(bool save) {
+bool RESUME_Dlg::DoDataExchange(bool save)
+{
     if (save) {
         m_StopMode = SaveRadioGroup(m_Group);
         m_M2DelText = SaveText(m_M2DelEdit);
@@ -428,7 +459,8 @@ bool RESUME_Dlg::DoDataExchange(bool save) {
     return true;
 }
 
-void RESUME_Dlg::OnInitDialog() {
+void RESUME_Dlg::OnInitDialog()
+{
     LuDialog::OnInitDialog();
     FocusOnOk();
 }

@@ -115,10 +115,10 @@ public:
     explicit ICOM_OPTIONS_Dlg(QWidget* parent);
     bool DoDataExchange(bool save) override;
 
-    int m_SMeterMode = 0;      // 0 numbers, 1 S-values
-    int m_ReadMode = 0;        // 0 on command, 1 in intervals
-    int m_Confirmation = 0;    // check box
-    std::string m_DelayText;   // at most 4 digits
+    int m_SMeterMode = 0;     // 0 numbers, 1 S-values
+    int m_ReadMode = 0;       // 0 on command, 1 in intervals
+    int m_Confirmation = 0;   // check box
+    std::string m_DelayText;  // at most 4 digits
 
 private:
     QButtonGroup* m_SMeterGroup;
@@ -189,9 +189,9 @@ public:
     explicit RESUME_Dlg(QWidget* parent);
     bool DoDataExchange(bool save) override;
 
-    int m_StopMode = -1;       // 0..2, -1 none
-    std::string m_M2DelText;   // at most 5
-    std::string m_M3LevText;   // at most 5
+    int m_StopMode = -1;      // 0..2, -1 none
+    std::string m_M2DelText;  // at most 5
+    std::string m_M3LevText;  // at most 5
 
 protected:
     void OnInitDialog() override;

@@ -78,7 +78,10 @@ void CComPort::ReportError(int op, const char* step)
 
 void CComPort::ReportLineErrors(uint32_t flags)
 {
-    static const struct { uint32_t flag; const char* text; } Texts[] = {
+    static const struct {
+        uint32_t flag;
+        const char* text;
+    } Texts[] = {
         {plat::ErrIoe, "General I/O\n"},
         {plat::ErrMode, "Mode NOT supported\n"},
         {plat::ErrBreak, "Break condition\n"},
@@ -105,10 +108,10 @@ void CComPort::ReportLineErrors(uint32_t flags)
 
 bool CComPort::ClearErrors(plat::QueueStatus& status)
 {
-    status = plat::QueueStatus{};
+    status = plat::QueueStatus {};
     uint32_t errors = 0;
     if (!m_hCom || !m_hCom->clearError(errors, &status)) {
-        status = plat::QueueStatus{};
+        status = plat::QueueStatus {};
         CheckGone();
         return false;
     }
@@ -117,8 +120,8 @@ bool CComPort::ClearErrors(plat::QueueStatus& status)
     return true;
 }
 
-int CComPort::Open(int32_t port, int32_t baud, int32_t data, int32_t stop, int32_t parity,
-                   int32_t handshake, int32_t rxQueue, int32_t txQueue, int32_t xon, int32_t xoff)
+int CComPort::Open(int32_t port, int32_t baud, int32_t data, int32_t stop, int32_t parity, int32_t handshake,
+                   int32_t rxQueue, int32_t txQueue, int32_t xon, int32_t xoff)
 {
     // A port still held is given back first, so that no device is lost and
     // the same port can be opened again.
@@ -171,8 +174,7 @@ int CComPort::Open(int32_t port, int32_t baud, int32_t data, int32_t stop, int32
         // without room, a negative time-out (a wait of some 49 days).
         const bool sameXonXoff = handshake == 2 && dcb.xonChar == dcb.xoffChar;
         const bool noQueue = m_RxQueue <= 0 || m_TxQueue <= 0;
-        const bool badTimeouts = COM_TO_RX_Mul < 0 || COM_TO_RX_Con < 0 || COM_TO_TX_Mul < 0 ||
-                                 COM_TO_TX_Con < 0;
+        const bool badTimeouts = COM_TO_RX_Mul < 0 || COM_TO_RX_Con < 0 || COM_TO_TX_Mul < 0 || COM_TO_TX_Con < 0;
         plat::Timeouts previous;
         if (!tableOk || sameXonXoff || !dev->setState(m_Dcb)) {
             step = "Set new DCB";
@@ -196,8 +198,7 @@ int CComPort::Open(int32_t port, int32_t baud, int32_t data, int32_t stop, int32
     if (step) {
         const std::string why = dev ? dev->failureText() : std::string();
         plat::PrintPortNote(m_DevName, path.empty() ? "no device" : path,
-                            std::string(step) == "CreateFile" || !why.empty() ? why
-                                                                             : std::string(step) + " failed");
+                            std::string(step) == "CreateFile" || !why.empty() ? why : std::string(step) + " failed");
         ReportError(0, step);
         if (dev && dev->isOpen())
             dev->close();
@@ -355,9 +356,18 @@ int CComPort::WaitClearToSend(int32_t show)
     bool plat::QueueStatus::*hold = nullptr;
     switch (m_Handshake) {
     case 3: return 0;
-    case 0: hold = &plat::QueueStatus::ctsHold; text = "TX waiting for CTS"; break;
-    case 1: hold = &plat::QueueStatus::dsrHold; text = "TX waiting for DSR"; break;
-    case 2: hold = &plat::QueueStatus::xoffHold; text = "TX waiting for XON"; break;
+    case 0:
+        hold = &plat::QueueStatus::ctsHold;
+        text = "TX waiting for CTS";
+        break;
+    case 1:
+        hold = &plat::QueueStatus::dsrHold;
+        text = "TX waiting for DSR";
+        break;
+    case 2:
+        hold = &plat::QueueStatus::xoffHold;
+        text = "TX waiting for XON";
+        break;
     default: return 1;
     }
     // Line errors are left for the next read or write to report.
@@ -369,7 +379,7 @@ int CComPort::WaitClearToSend(int32_t show)
         uint32_t errors = 0;
         plat::QueueStatus status;
         if (!m_hCom->clearError(errors, &status))
-            status = plat::QueueStatus{};
+            status = plat::QueueStatus {};
         if (!(status.*hold))
             return 0;
         if (plat::TickCount() - start >= limit)
@@ -443,8 +453,7 @@ int CComPort::WriteString(char* text, size_t bufSize, int32_t eol)
 
 namespace {
 
-template <size_t W, size_t N>
-const char* TextAt(const char (&table)[N][W], int32_t index, const char* outside)
+template <size_t W, size_t N> const char* TextAt(const char (&table)[N][W], int32_t index, const char* outside)
 {
     return (index >= 0 && static_cast<size_t>(index) < N) ? table[index] : outside;
 }
@@ -456,12 +465,8 @@ void FormatPortStatus()
     // Stop bits, parity and handshake outside their tables are opened as
     // 1, NO and NO, and shown so; port, baud and data bits show nothing.
     std::snprintf(PortStatusText, sizeof PortStatusText,
-                  "%s: %s [Baud:%s / Data:%s / Stopb.:%s / Par.:%s / Handsh.:%s]",
-                  TextAt(ComPortNames, COM_X, ""),
-                  ComOpened ? "OPEN" : "CLOSED",
-                  TextAt(BaudTexts, COM_BAUD, ""),
-                  TextAt(DataBitTexts, COM_DATA, ""),
-                  TextAt(StopBitTexts, COM_PARI, StopBitTexts[0]),
-                  TextAt(ParityTexts, COM_STOP, ParityTexts[4]),
+                  "%s: %s [Baud:%s / Data:%s / Stopb.:%s / Par.:%s / Handsh.:%s]", TextAt(ComPortNames, COM_X, ""),
+                  ComOpened ? "OPEN" : "CLOSED", TextAt(BaudTexts, COM_BAUD, ""), TextAt(DataBitTexts, COM_DATA, ""),
+                  TextAt(StopBitTexts, COM_PARI, StopBitTexts[0]), TextAt(ParityTexts, COM_STOP, ParityTexts[4]),
                   TextAt(HandshakeTexts, COM_FLOW, HandshakeTexts[3]));
 }

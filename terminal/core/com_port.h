@@ -20,13 +20,13 @@ public:
     // Setting indices (port 0 = COM1), queue sizes, Xon/Xoff codes.
     // 1 opened, 0 failed (nothing held afterwards). A port still held is
     // closed first.
-    int Open(int32_t port, int32_t baud, int32_t data, int32_t stop, int32_t parity,
-             int32_t handshake, int32_t rxQueue, int32_t txQueue, int32_t xon, int32_t xoff);
+    int Open(int32_t port, int32_t baud, int32_t data, int32_t stop, int32_t parity, int32_t handshake, int32_t rxQueue,
+             int32_t txQueue, int32_t xon, int32_t xoff);
     // 1 closed; 0 not open, or a step failed (reported). The device is
     // released in every case, so m_Open is 0 afterwards.
     int Close();
 
-    int ClrRXBuf();   // 1, or 0 after the report
+    int ClrRXBuf();  // 1, or 0 after the report
     int ClrTXBuf();
     void SetDTR();
     void ClrDTR();
@@ -61,8 +61,7 @@ public:
     // refused with -2 and nothing is changed or written.
     // 1 written, -2 no room, -3 write failed.
     int WriteString(char* text, size_t bufSize, int32_t eol);
-    template <size_t N>
-    int WriteString(char (&text)[N], int32_t eol) { return WriteString(text, N, eol); }
+    template <size_t N> int WriteString(char (&text)[N], int32_t eol) { return WriteString(text, N, eol); }
 
     void ReportError(int op, const char* step);
     void ReportLineErrors(uint32_t flags);
@@ -78,9 +77,9 @@ public:
     int32_t m_RLSD = 0, m_RING = 0, m_CTS = 0, m_DSR = 0;
     char m_DevName[8] = {};
     std::unique_ptr<plat::SerialDevice> m_hCom;  // null whenever no port is held
-    plat::LineSettings m_Dcb{};
-    plat::LineSettings m_SavedDcb{};
-    plat::Timeouts m_Timeouts{};
+    plat::LineSettings m_Dcb {};
+    plat::LineSettings m_SavedDcb {};
+    plat::Timeouts m_Timeouts {};
     int32_t m_Port = -1;
     int32_t m_Data = -1;
     int32_t m_Stop = -1;
@@ -91,14 +90,14 @@ public:
     int32_t m_TxQueue = 100;
     int32_t m_Xon = 0, m_Xoff = 0;
     uint32_t m_ToRxMul = 10, m_ToRxCon = 100, m_ToTxMul = 50, m_ToTxCon = 500;
-    std::string m_DevPath;         // device path of the last open
-    bool m_Gone = false;           // the device went away while open
-    bool m_GoneReported = false;   // its one box has been shown
+    std::string m_DevPath;        // device path of the last open
+    bool m_Gone = false;          // the device went away while open
+    bool m_GoneReported = false;  // its one box has been shown
 
 private:
     bool ClearErrors(plat::QueueStatus& status);  // clearError, flags reported
-    void CheckGone();     // notes a device that went away, with a line on stderr
-    bool MayReport();     // false for the boxes after the first one of a gone device
+    void CheckGone();                             // notes a device that went away, with a line on stderr
+    bool MayReport();                             // false for the boxes after the first one of a gone device
     // A device that holds no input of its own gives PeekInput one byte
     // through read(), taken at once.
     uint8_t m_TakenByte = 0;

@@ -9,15 +9,9 @@ LineList TxHistory;
 LineList ScriptList;
 uint32_t ListCursor = 0;
 
-void ListAdd(LineList& list, std::string_view line)
-{
-    list.Append(line);
-}
+void ListAdd(LineList& list, std::string_view line) { list.Append(line); }
 
-void ListAddText(LineList& list, const char* text)
-{
-    list.Append(text ? std::string_view(text) : std::string_view());
-}
+void ListAddText(LineList& list, const char* text) { list.Append(text ? std::string_view(text) : std::string_view()); }
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include "common/line_list.h"
 
-extern LineList RxList;     // received characters, cells or lines
-extern LineList TxHistory;  // lines and keys sent
-extern LineList ScriptList; // the script being run
+extern LineList RxList;      // received characters, cells or lines
+extern LineList TxHistory;   // lines and keys sent
+extern LineList ScriptList;  // the script being run
 
 // The line last fetched by ListGetAt, ListCopyAt or ListGetNext, whichever
 // list it was on: its index 1..count, 0 when nothing was fetched (or the
@@ -33,8 +33,7 @@ std::string ListGetNext(const LineList& list);
 // dest, cut at destSize - 1 characters; an empty list gives "". destSize 0
 // writes nothing.
 void ListCopyAt(const LineList& list, char* dest, size_t destSize, int32_t n);
-template <size_t N>
-void ListCopyAt(const LineList& list, char (&dest)[N], int32_t n) { ListCopyAt(list, dest, N, n); }
+template <size_t N> void ListCopyAt(const LineList& list, char (&dest)[N], int32_t n) { ListCopyAt(list, dest, N, n); }
 
 // Appends the lines of a text file (CR LF read as LF, Ctrl+Z ends the data)
 // in pieces of at most 197 characters, each keeping the LF that ended it;

@@ -1,8 +1,8 @@
 #include "terminal/core/term_settings.h"
 
 #include <cctype>
-#include <cstring>
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include "common/ini_list.h"
@@ -72,8 +72,8 @@ const SettingRow Rows[] = {
     {nullptr, "COM_X", &COM_X, nullptr, 0, nullptr, 20},
     {nullptr, "COM_BAUD", &COM_BAUD, nullptr, 8, nullptr, 12},
     {nullptr, "COM_DATA", &COM_DATA, nullptr, 4, nullptr, 5},
-    {nullptr, "COM_PARI", &COM_PARI, nullptr, 0, nullptr, 3},   // stop bits
-    {nullptr, "COM_STOP", &COM_STOP, nullptr, 4, nullptr, 5},   // parity
+    {nullptr, "COM_PARI", &COM_PARI, nullptr, 0, nullptr, 3},  // stop bits
+    {nullptr, "COM_STOP", &COM_STOP, nullptr, 4, nullptr, 5},  // parity
     {nullptr, "COM_FLOW", &COM_FLOW, nullptr, 3, nullptr, 4},
     {nullptr, "COM_RX_BUF", &COM_RX_BUF, nullptr, 1000, nullptr, 0},
     {nullptr, "COM_TX_BUF", &COM_TX_BUF, nullptr, 100, nullptr, 0},

@@ -6,16 +6,16 @@
 #include <string>
 
 // [WINDOW POSITION]
-extern int32_t WIN_X;          // 0    left edge of the main frame
-extern int32_t WIN_Y;          // 0    top edge
-extern int32_t WIN_W;          // 600  width
-extern int32_t WIN_H;          // 450  height
-extern int32_t WIN_SPLITY;     // 300  height of the receive pane
+extern int32_t WIN_X;       // 0    left edge of the main frame
+extern int32_t WIN_Y;       // 0    top edge
+extern int32_t WIN_W;       // 600  width
+extern int32_t WIN_H;       // 450  height
+extern int32_t WIN_SPLITY;  // 300  height of the receive pane
 
 // [COM]  (indices into the tables of common/com_ports.h)
-extern int32_t COM_X;          // 0    port index 0..19 (COM 1 .. COM 20)
-extern int32_t COM_BAUD;       // 8    baud index 0..11 (8 = 19200)
-extern int32_t COM_DATA;       // 4    data-bits index 0..4 (4 = 8 bits)
+extern int32_t COM_X;     // 0    port index 0..19 (COM 1 .. COM 20)
+extern int32_t COM_BAUD;  // 8    baud index 0..11 (8 = 19200)
+extern int32_t COM_DATA;  // 4    data-bits index 0..4 (4 = 8 bits)
 // The two keys below are crossed, and files written by the terminal rely on
 // it: COM_PARI holds the STOP-BITS index, COM_STOP the PARITY index.
 extern int32_t COM_PARI;       // 0    stop-bits index 0..2 (0 = 1 stop bit)
@@ -35,18 +35,18 @@ extern int32_t COM_POLL_MODE;  // 0    0 poll when idle, 1 poll on a timer
 extern int32_t COM_POLL_IV;    // 10   poll timer period, ms
 
 // [DIV]  (keys "RX-File", "TX-File", "TX_SC-File"; paths of any length)
-extern std::string RX_File;    // "RX.TXT"
-extern std::string TX_File;    // ""
-extern std::string TX_SC_File; // ""
-extern int32_t RX_DispMode;    // 0    receive display mode 0..5
-extern int32_t RX_Font;        // 12   receive font height (12 or 18)
-extern int32_t RX_MaxStr;      // 199  line length that raises the COM warning
-extern int32_t MSR_ChL;        // 48   character drawn for a modem line that is off
-extern int32_t MSR_ChH;        // 49   character drawn for a modem line that is on
+extern std::string RX_File;     // "RX.TXT"
+extern std::string TX_File;     // ""
+extern std::string TX_SC_File;  // ""
+extern int32_t RX_DispMode;     // 0    receive display mode 0..5
+extern int32_t RX_Font;         // 12   receive font height (12 or 18)
+extern int32_t RX_MaxStr;       // 199  line length that raises the COM warning
+extern int32_t MSR_ChL;         // 48   character drawn for a modem line that is off
+extern int32_t MSR_ChH;         // 49   character drawn for a modem line that is on
 
 // Not in the file: start with these values at every program start.
-extern int32_t CharDelay;      // 0    ms after every byte sent
-extern int32_t TxKeyMode;      // 0    0 send on Enter, 1 send every key
+extern int32_t CharDelay;  // 0    ms after every byte sent
+extern int32_t TxKeyMode;  // 0    0 send on Enter, 1 send every key
 
 // 1 while the COM toggle holds the port open (set by the main frame); the
 // port status line shows OPEN / CLOSED from it. Defined here because

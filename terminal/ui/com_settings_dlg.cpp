@@ -11,8 +11,8 @@
 #include "common/msg.h"
 #include "main_frame.h"
 #include "script_transfer.h"
-#include "terminal/core/term_settings.h"
 #include "term_ui.h"
+#include "terminal/core/term_settings.h"
 #include "tx_view.h"
 
 namespace {
@@ -28,16 +28,12 @@ struct ComboRow {
     int32_t* setting;
 };
 const ComboRow kCombos[6] = {
-    {1105, "&COM-Port:", 1124, 6, &COM_X},
-    {1109, "&Baudrate:", 1125, 26, &COM_BAUD},
-    {1106, "&Data:", 1126, 46, &COM_DATA},
-    {1107, "&Stopbits:", 1127, 66, &COM_PARI},
-    {1116, "&Parity:", 1128, 86, &COM_STOP},
-    {1108, "&Handshake:", 1129, 106, &COM_FLOW},
+    {1105, "&COM-Port:", 1124, 6, &COM_X},   {1109, "&Baudrate:", 1125, 26, &COM_BAUD},
+    {1106, "&Data:", 1126, 46, &COM_DATA},   {1107, "&Stopbits:", 1127, 66, &COM_PARI},
+    {1116, "&Parity:", 1128, 86, &COM_STOP}, {1108, "&Handshake:", 1129, 106, &COM_FLOW},
 };
 
-template <size_t N, size_t W>
-QStringList TableTexts(const char (&table)[N][W])
+template <size_t N, size_t W> QStringList TableTexts(const char (&table)[N][W])
 {
     QStringList out;
     for (size_t i = 0; i < N; ++i)
@@ -63,16 +59,11 @@ struct ExtRow {
     int32_t* setting;
 };
 const ExtRow kExtRows[] = {
-    {&COMEXTSETTINGSDlg::m_RxQueue, &COM_RX_BUF},
-    {&COMEXTSETTINGSDlg::m_TxQueue, &COM_TX_BUF},
-    {&COMEXTSETTINGSDlg::m_XonChar, &COM_XON},
-    {&COMEXTSETTINGSDlg::m_XoffChar, &COM_XOFF},
-    {&COMEXTSETTINGSDlg::m_MsrCharH, &MSR_ChH},
-    {&COMEXTSETTINGSDlg::m_MsrCharL, &MSR_ChL},
-    {&COMEXTSETTINGSDlg::m_CharDelay, &CharDelay},
-    {&COMEXTSETTINGSDlg::m_WriteMul, &COM_TO_TX_Mul},
-    {&COMEXTSETTINGSDlg::m_WriteCon, &COM_TO_TX_Con},
-    {&COMEXTSETTINGSDlg::m_ReadMul, &COM_TO_RX_Mul},
+    {&COMEXTSETTINGSDlg::m_RxQueue, &COM_RX_BUF},     {&COMEXTSETTINGSDlg::m_TxQueue, &COM_TX_BUF},
+    {&COMEXTSETTINGSDlg::m_XonChar, &COM_XON},        {&COMEXTSETTINGSDlg::m_XoffChar, &COM_XOFF},
+    {&COMEXTSETTINGSDlg::m_MsrCharH, &MSR_ChH},       {&COMEXTSETTINGSDlg::m_MsrCharL, &MSR_ChL},
+    {&COMEXTSETTINGSDlg::m_CharDelay, &CharDelay},    {&COMEXTSETTINGSDlg::m_WriteMul, &COM_TO_TX_Mul},
+    {&COMEXTSETTINGSDlg::m_WriteCon, &COM_TO_TX_Con}, {&COMEXTSETTINGSDlg::m_ReadMul, &COM_TO_RX_Mul},
     {&COMEXTSETTINGSDlg::m_ReadCon, &COM_TO_RX_Con},
 };
 
@@ -97,8 +88,7 @@ COMSETTINGSDlg::COMSETTINGSDlg(QWidget* parent) : CTermDialog(parent)
         m_Combos[i] = combo;
     }
     Static(1110, "COM Polling-Rate:", 5, 127, 60, 8);
-    m_PollGroup = RadioGroup({{1089, "C&ontinuous"}, {1090, "&Interval [ms]"}},
-                             {{5, 140, 64, 10}, {5, 155, 64, 10}});
+    m_PollGroup = RadioGroup({{1089, "C&ontinuous"}, {1090, "&Interval [ms]"}}, {{5, 140, 64, 10}, {5, 155, 64, 10}});
     m_Interval = new QLineEdit(this);
     m_Interval->setObjectName(QStringLiteral("1102"));
     m_Interval->setMaxLength(5);
@@ -174,8 +164,7 @@ COMEXTSETTINGSDlg::COMEXTSETTINGSDlg(QWidget* parent) : CTermDialog(parent)
     Static(1014, "X&on:", 10, 52, 36, 8)->setBuddy(Edit(1016, 2, true, 48, 50));
     Static(1015, "Xo&ff:", 98, 54, 36, 8)->setBuddy(Edit(1017, 2, true, 136, 50));
     GroupBox(1010, "TX: Options", 4, 72, 184, 30);
-    Static(1080, "&Delay between characters [ms]:", 9, 86, 113, 8)
-        ->setBuddy(Edit(1081, 4, true, 136, 82));
+    Static(1080, "&Delay between characters [ms]:", 9, 86, 113, 8)->setBuddy(Edit(1081, 4, true, 136, 82));
     GroupBox(1035, "MSR-Status: Characters used in display (ASCII dec.)", 4, 106, 184, 30);
     Static(1036, "Char &H:", 10, 120, 36, 8)->setBuddy(Edit(1038, 3, true, 48, 116));
     Static(1037, "Char &L:", 98, 120, 35, 8)->setBuddy(Edit(1039, 3, true, 136, 116));
@@ -202,8 +191,7 @@ QLineEdit* COMEXTSETTINGSDlg::Edit(int id, int max, bool digitsOnly, int x, int 
     e->setObjectName(QString::number(id));
     e->setMaxLength(max);
     if (digitsOnly)
-        e->setValidator(
-            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
+        e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
     Place(e, x, y, 46, 14);
     return e;
 }
@@ -215,10 +203,9 @@ bool COMEXTSETTINGSDlg::DoDataExchange(bool save)
         QString* field;
         int max;
     } edits[] = {
-        {1006, &m_RxQueue, 8}, {1007, &m_TxQueue, 8}, {1016, &m_XonChar, 2},
-        {1017, &m_XoffChar, 2}, {1038, &m_MsrCharH, 3}, {1039, &m_MsrCharL, 3},
-        {1081, &m_CharDelay, 4}, {1074, &m_WriteMul, 5}, {1075, &m_WriteCon, 5},
-        {1094, &m_ReadMul, 5}, {1095, &m_ReadCon, 5},
+        {1006, &m_RxQueue, 8},  {1007, &m_TxQueue, 8},  {1016, &m_XonChar, 2},   {1017, &m_XoffChar, 2},
+        {1038, &m_MsrCharH, 3}, {1039, &m_MsrCharL, 3}, {1081, &m_CharDelay, 4}, {1074, &m_WriteMul, 5},
+        {1075, &m_WriteCon, 5}, {1094, &m_ReadMul, 5},  {1095, &m_ReadCon, 5},
     };
     for (const auto& e : edits) {
         auto* edit = findChild<QLineEdit*>(QString::number(e.id));

@@ -43,8 +43,7 @@ void CTermDialog::FitTexts()
 {
     double f = 1.0;
     for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (!qobject_cast<QLabel*>(w) && !qobject_cast<QRadioButton*>(w) &&
-            !qobject_cast<QCheckBox*>(w))
+        if (!qobject_cast<QLabel*>(w) && !qobject_cast<QRadioButton*>(w) && !qobject_cast<QCheckBox*>(w))
             continue;
         if (w->width() > 0)
             f = std::max(f, static_cast<double>(w->sizeHint().width()) / w->width());
@@ -65,10 +64,7 @@ void CTermDialog::accept()
         QDialog::accept();
 }
 
-void CTermDialog::SetSizeDlu(int w, int h)
-{
-    setFixedSize(w * m_unitX / 4, h * m_unitY / 8);
-}
+void CTermDialog::SetSizeDlu(int w, int h) { setFixedSize(w * m_unitX / 4, h * m_unitY / 8); }
 
 void CTermDialog::Place(QWidget* w, int x, int y, int cx, int cy)
 {
@@ -93,8 +89,7 @@ QButtonGroup* CTermDialog::RadioGroup(std::initializer_list<std::pair<int, const
     return group;
 }
 
-QAbstractButton* CTermDialog::PushButton(int id, const char* text, int x, int y, int cx, int cy,
-                                         bool isDefault)
+QAbstractButton* CTermDialog::PushButton(int id, const char* text, int x, int y, int cx, int cy, bool isDefault)
 {
     auto* b = new QPushButton(QString::fromLatin1(text), this);
     b->setObjectName(IdName(id));
@@ -150,15 +145,18 @@ RXSETTINGSDlg::RXSETTINGSDlg(QWidget* parent) : CTermDialog(parent)
     setWindowTitle(QStringLiteral("RX-Settings"));
     SetSizeDlu(232, 226);
     GroupBox(1024, "Display", 4, 4, 224, 152);
-    m_ModeGroup = RadioGroup(
-        {{1002, "&Characters [Char. 0 dec. -> Space in display]"},
-         {1003, "Characters+(ASCII-No. &dec.) [Char. 0 dec. -> Space in display]"},
-         {1103, "Characters+(ASCII-No. &hex.) [Char. 0 dec. -> Space in display]"},
-         {1029, "&Strings with CR/LF"},
-         {1041, "Characters [&Transparent]"},
-         {1042, "Characters [Transpararent] to binary RXREC-&File"}},
-        {{10, 16, 200, 10}, {10, 38, 212, 10}, {10, 60, 212, 10}, {10, 82, 200, 10},
-         {10, 110, 200, 10}, {10, 132, 200, 10}});
+    m_ModeGroup = RadioGroup({{1002, "&Characters [Char. 0 dec. -> Space in display]"},
+                              {1003, "Characters+(ASCII-No. &dec.) [Char. 0 dec. -> Space in display]"},
+                              {1103, "Characters+(ASCII-No. &hex.) [Char. 0 dec. -> Space in display]"},
+                              {1029, "&Strings with CR/LF"},
+                              {1041, "Characters [&Transparent]"},
+                              {1042, "Characters [Transpararent] to binary RXREC-&File"}},
+                             {{10, 16, 200, 10},
+                              {10, 38, 212, 10},
+                              {10, 60, 212, 10},
+                              {10, 82, 200, 10},
+                              {10, 110, 200, 10},
+                              {10, 132, 200, 10}});
     Static(1097, "(Display-Update during RX/In List = Slow)", 22, 27, 200, 8);
     Static(1098, "(Display-Update during RX/In List = Slow)", 22, 49, 188, 8);
     Static(1104, "(Display-Update during RX/In List = Slow)", 22, 71, 184, 8);
@@ -166,8 +164,7 @@ RXSETTINGSDlg::RXSETTINGSDlg(QWidget* parent) : CTermDialog(parent)
     Static(1100, "(NO Display-Update during RX/In List = Fast)", 22, 121, 188, 8);
     Static(1101, "(NO Display/NOT in List =Fast)", 22, 143, 188, 8);
     GroupBox(1025, "Font", 4, 161, 224, 43);
-    m_FontGroup = RadioGroup({{1023, "Terminal 1&2"}, {1026, "Terminal 1&8"}},
-                             {{10, 175, 74, 10}, {10, 188, 74, 10}});
+    m_FontGroup = RadioGroup({{1023, "Terminal 1&2"}, {1026, "Terminal 1&8"}}, {{10, 175, 74, 10}, {10, 188, 74, 10}});
     PushButton(1, "OK", 120, 209, 50, 14, true);
     PushButton(2, "Cancel", 178, 209, 50, 14, false);
 }
@@ -226,14 +223,12 @@ COMWARNINGDlg::COMWARNINGDlg(QWidget* parent) : CTermDialog(parent)
     setWindowTitle(QStringLiteral("COM-Warning"));
     SetSizeDlu(144, 87);
     Static(1030, "Length of line too large, waiting for LF/CR", 4, 4, 138, 8);
-    m_ChoiceGroup = RadioGroup({{1031, "&Discard string and proceed"},
-                                {1032, "&Insert String to list and proceed"}},
+    m_ChoiceGroup = RadioGroup({{1031, "&Discard string and proceed"}, {1032, "&Insert String to list and proceed"}},
                                {{4, 18, 101, 10}, {4, 30, 113, 10}});
     QLabel* label = Static(1034, "&Number of chars for warning:", 4, 46, 94, 8);
     m_Edit = new QLineEdit(this);
     m_Edit->setObjectName(QStringLiteral("1033"));
-    m_Edit->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_Edit));
+    m_Edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_Edit));
     m_Edit->setMaxLength(5);
     Place(m_Edit, 100, 44, 40, 14);
     label->setBuddy(m_Edit);
@@ -275,8 +270,7 @@ bool INPUTDlg::DoDataExchange(bool save)
 {
     if (save) {
         const QString text = m_Edit->text();
-        if (!CheckMaxChars(text, 249) || !CheckMaxChars(m_Text1, 100) ||
-            !CheckMaxChars(m_Text2, 100))
+        if (!CheckMaxChars(text, 249) || !CheckMaxChars(m_Text1, 100) || !CheckMaxChars(m_Text2, 100))
             return false;
         m_Text = text;
     } else {
@@ -297,8 +291,7 @@ void INPUTDlg::OnInitDialog()
     m_Edit->setFocus();
 }
 
-int InputDialog(QWidget* parent, const char* caption, const char* text1, const char* text2,
-                char* buffer, int maxLen)
+int InputDialog(QWidget* parent, const char* caption, const char* text1, const char* text2, char* buffer, int maxLen)
 {
     maxLen = std::clamp(maxLen, 0, 249);
     INPUTDlg dlg(parent);

@@ -25,7 +25,7 @@ public:
 
 protected:
     virtual bool DoDataExchange(bool save) = 0;
-    virtual void OnInitDialog() {}
+    virtual void OnInitDialog() { }
     void accept() override;
 
     void SetSizeDlu(int w, int h);
@@ -33,8 +33,7 @@ protected:
     void Place(QWidget* w, int x, int y, int cx, int cy);
     QButtonGroup* RadioGroup(std::initializer_list<std::pair<int, const char*>> buttons,
                              std::initializer_list<std::array<int, 4>> rects);
-    QAbstractButton* PushButton(int id, const char* text, int x, int y, int cx, int cy,
-                                bool isDefault);
+    QAbstractButton* PushButton(int id, const char* text, int x, int y, int cx, int cy, bool isDefault);
     QLabel* Static(int id, const char* text, int x, int y, int cx, int cy);
     void GroupBox(int id, const char* text, int x, int y, int cx, int cy);
     static void SetRadio(QButtonGroup* g, int value);
@@ -117,5 +116,4 @@ private:
 // entry and result after OK; it holds maxLen + 1 characters (maxLen at most
 // 249). A start text longer than maxLen is cut in the buffer first. Result 1
 // after OK, 2 otherwise. Null texts count as empty.
-int InputDialog(QWidget* parent, const char* caption, const char* text1, const char* text2,
-                char* buffer, int maxLen);
+int InputDialog(QWidget* parent, const char* caption, const char* text1, const char* text2, char* buffer, int maxLen);

@@ -15,10 +15,10 @@
 #include "dialogs.h"
 #include "main_frame.h"
 #include "rx_view.h"
+#include "term_ui.h"
 #include "terminal/core/com_port.h"
 #include "terminal/core/term_lists.h"
 #include "terminal/core/term_settings.h"
-#include "term_ui.h"
 #include "tx_view.h"
 
 namespace {
@@ -52,10 +52,7 @@ void AppendToRxFile(const std::string& text)
 }
 
 // A remark or a stamp: on a line of its own after an empty line end.
-void AppendLineToRxFile(const char* line)
-{
-    AppendToRxFile(std::string("\n") + line + "\n");
-}
+void AppendLineToRxFile(const char* line) { AppendToRxFile(std::string("\n") + line + "\n"); }
 
 }  // namespace
 
@@ -67,16 +64,46 @@ bool CMainFrame::OnFrameCommand(int id)
         if (!RefusedWhileOpen())
             CheckComPorts(1);
         return true;
-    case ID_BREAK_SET: if (open) ComPort.SetBreak(); return true;
-    case ID_BREAK_RESET: if (open) ComPort.ClrBreak(); return true;
-    case ID_DTR_SET: if (open) ComPort.SetDTR(); return true;
-    case ID_DTR_RESET: if (open) ComPort.ClrDTR(); return true;
-    case ID_RTS_SET: if (open) ComPort.SetRTS(); return true;
-    case ID_RTS_RESET: if (open) ComPort.ClrRTS(); return true;
-    case ID_XON_SET: if (open) ComPort.SetXon(); return true;
-    case ID_XOFF_SET: if (open) ComPort.SetXoff(); return true;
-    case ID_CLEAR_RXBUF: if (ComOpened) ComPort.ClrRXBuf(); return true;
-    case ID_CLEAR_TXBUF: if (ComOpened) ComPort.ClrTXBuf(); return true;
+    case ID_BREAK_SET:
+        if (open)
+            ComPort.SetBreak();
+        return true;
+    case ID_BREAK_RESET:
+        if (open)
+            ComPort.ClrBreak();
+        return true;
+    case ID_DTR_SET:
+        if (open)
+            ComPort.SetDTR();
+        return true;
+    case ID_DTR_RESET:
+        if (open)
+            ComPort.ClrDTR();
+        return true;
+    case ID_RTS_SET:
+        if (open)
+            ComPort.SetRTS();
+        return true;
+    case ID_RTS_RESET:
+        if (open)
+            ComPort.ClrRTS();
+        return true;
+    case ID_XON_SET:
+        if (open)
+            ComPort.SetXon();
+        return true;
+    case ID_XOFF_SET:
+        if (open)
+            ComPort.SetXoff();
+        return true;
+    case ID_CLEAR_RXBUF:
+        if (ComOpened)
+            ComPort.ClrRXBuf();
+        return true;
+    case ID_CLEAR_TXBUF:
+        if (ComOpened)
+            ComPort.ClrTXBuf();
+        return true;
     case ID_RXFILE_DELETE: OnRxFileDelete(); return true;
     case ID_RXFILE_OPEN: OnRxFileOpen(); return true;
     case ID_SWITCH_VIEW: OnSwitchView(); return true;
@@ -89,9 +116,18 @@ bool CMainFrame::OnFrameCommand(int id)
         return true;
     case ID_RXFILE_SET: OnRxFileSet(); return true;
     case ID_COM_SETTINGS: OnComSettings(); return true;
-    case ID_SCRIPT_TX: if (TheTxView) TheTxView->OnScriptToTx(); return true;
-    case ID_FILE_TX_TEXT: if (TheTxView) TheTxView->OnFileToTxText(); return true;
-    case ID_FILE_TX_BINARY: if (TheTxView) TheTxView->OnFileToTxBinary(); return true;
+    case ID_SCRIPT_TX:
+        if (TheTxView)
+            TheTxView->OnScriptToTx();
+        return true;
+    case ID_FILE_TX_TEXT:
+        if (TheTxView)
+            TheTxView->OnFileToTxText();
+        return true;
+    case ID_FILE_TX_BINARY:
+        if (TheTxView)
+            TheTxView->OnFileToTxBinary();
+        return true;
     default: return false;
     }
 }
@@ -135,8 +171,7 @@ void CMainFrame::OnRxFileRemark()
     if (RefusedWhileOpen())
         return;
     char remark[100] = "";
-    if (InputDialog(this, "LuTerm", "Enter a remark for RX-File", "", remark, 99) != 1 ||
-        remark[0] == '\0')
+    if (InputDialog(this, "LuTerm", "Enter a remark for RX-File", "", remark, 99) != 1 || remark[0] == '\0')
         return;
     AppendLineToRxFile(remark);
 }
@@ -177,8 +212,7 @@ void CMainFrame::OnRxFileSet()
     EnterStartDir();
     std::string chosen;
     if (!RunFileDialog(nullptr, false, "Set RX-File", RX_File,
-                       "Log - Files (*.TXT) |*.txt|All Files      (*.*)   |*.*||", "txt", true,
-                       chosen))
+                       "Log - Files (*.TXT) |*.txt|All Files      (*.*)   |*.*||", "txt", true, chosen))
         return;
     RX_File = chosen;
 }

@@ -13,9 +13,9 @@
 #include "common/msg.h"
 #include "common/win_place.h"
 #include "rx_view.h"
+#include "term_ui.h"
 #include "terminal/core/com_port.h"
 #include "terminal/core/term_settings.h"
-#include "term_ui.h"
 #include "tx_view.h"
 
 namespace {
@@ -80,8 +80,9 @@ bool CLuTermApp::InitInstance()
     }
     if (!docPath.isEmpty()) {
         if (!FileCanOpen(QFile::encodeName(docPath).constData())) {
-            const std::string msg =
-                "Die Datei " + QStringToAnsi(docPath) + " kann nicht ge\xF6" "ffnet werden.";
+            const std::string msg = "Die Datei " + QStringToAnsi(docPath)
+                + " kann nicht ge\xF6"
+                  "ffnet werden.";
             MsgBox("LuTerm", msg.c_str(), 3);
             return false;
         }
@@ -166,8 +167,7 @@ void CLuTermApp::IdlePass(bool fromNotifier)
         return;
     // Input that trickles in (a real line) is taken once a line-timer
     // period, not in a pass for every few bytes.
-    const bool trickle = bytes && TheRxView && !TheRxView->InputLeft() &&
-                         TheRxView->LastPassBytes() < kTrickleBytes;
+    const bool trickle = bytes && TheRxView && !TheRxView->InputLeft() && TheRxView->LastPassBytes() < kTrickleBytes;
     if (fromNotifier && (!bytes || trickle))
         m_rxNotifier->setEnabled(false);  // readable without data (hang-up): wait for the timer
     else if (!fromNotifier && !trickle && !m_rxNotifier->isEnabled())

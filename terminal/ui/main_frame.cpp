@@ -14,21 +14,43 @@
 #include "luterm_app.h"
 #include "rx_view.h"
 #include "script_transfer.h"
+#include "term_ui.h"
 #include "terminal/core/com_port.h"
 #include "terminal/core/term_lists.h"
 #include "terminal/core/term_settings.h"
-#include "term_ui.h"
 #include "tx_view.h"
 
 const char* const AcceleratorLines[30] = {
-    "Accelerators", "", "GENERAL:", "F1\t: Help", "CTRL+F1\t: Accelerators", "", "COM:",
-    "F2\t: Com-Port Settings", "CTRL+F2\t: Check COM-Ports", "F8\t: RX-List->RX-File",
-    "F9\t: COM-Port Open/Close", "", "F3\t: RTS Set", "CTRL+F3\t: RTS Reset", "F4\t: DTR Set",
-    "CTRL+F4\t: DTR Reset", "F5\t: Xoff", "CTRL+F5\t: Xon", "F6\t: BREAK Set",
-    "CTRL+F6\t: BREAK Reset", "CTRL+A\t: ASCII-Chars->TX", "CTRL+S\t: Script->TX", "",
-    "VARIOUS:", "F10\t\t: Switch view", "CTRL+R\t\t: RX-Settings (Display mode)",
-    "CTRL+T\t\t: TX-Settings", "CTRL+SHIFT+R\t: Clear RX-Display/List",
-    "CTRL+SHIFT+T\t: Clear TX-Display/List", "CTRL+E\t\t: Editor->Open RX-File",
+    "Accelerators",
+    "",
+    "GENERAL:",
+    "F1\t: Help",
+    "CTRL+F1\t: Accelerators",
+    "",
+    "COM:",
+    "F2\t: Com-Port Settings",
+    "CTRL+F2\t: Check COM-Ports",
+    "F8\t: RX-List->RX-File",
+    "F9\t: COM-Port Open/Close",
+    "",
+    "F3\t: RTS Set",
+    "CTRL+F3\t: RTS Reset",
+    "F4\t: DTR Set",
+    "CTRL+F4\t: DTR Reset",
+    "F5\t: Xoff",
+    "CTRL+F5\t: Xon",
+    "F6\t: BREAK Set",
+    "CTRL+F6\t: BREAK Reset",
+    "CTRL+A\t: ASCII-Chars->TX",
+    "CTRL+S\t: Script->TX",
+    "",
+    "VARIOUS:",
+    "F10\t\t: Switch view",
+    "CTRL+R\t\t: RX-Settings (Display mode)",
+    "CTRL+T\t\t: TX-Settings",
+    "CTRL+SHIFT+R\t: Clear RX-Display/List",
+    "CTRL+SHIFT+T\t: Clear TX-Display/List",
+    "CTRL+E\t\t: Editor->Open RX-File",
 };
 
 CMainFrame::CMainFrame()
@@ -179,9 +201,7 @@ void CMainFrame::OnCommand(int id)
     case ID_HELP: OnHelp(); break;
     case ID_SHOW_ACCELERATORS: OnShowAccelerators(); break;
     case ID_APP_ABOUT: OnAbout(); break;
-    default:
-        OnFrameCommand(id);
-        break;
+    default: OnFrameCommand(id); break;
     }
 }
 
@@ -203,8 +223,8 @@ void CMainFrame::OnComOpenClose()
             }
         }
         PostUserMessage(TheTxView, UM_COUNTERS_REDRAW);
-        ComPort.Open(COM_X, COM_BAUD, COM_DATA, COM_PARI, COM_STOP, COM_FLOW, COM_RX_BUF,
-                     COM_TX_BUF, COM_XON, COM_XOFF);
+        ComPort.Open(COM_X, COM_BAUD, COM_DATA, COM_PARI, COM_STOP, COM_FLOW, COM_RX_BUF, COM_TX_BUF, COM_XON,
+                     COM_XOFF);
         if (!ComPort.m_Open) {
             if (recOpenedHere) {
                 RxRecFile.Close();
@@ -285,10 +305,7 @@ void CMainFrame::OnTxSettings()
     SendUserMessage(TheTxView, UM_TX_CLEAR);
 }
 
-void CMainFrame::OnAbout()
-{
-    MsgBox("LuTerm", "LuTerm\nSerial terminal\nVersion 1.0", 1);
-}
+void CMainFrame::OnAbout() { MsgBox("LuTerm", "LuTerm\nSerial terminal\nVersion 1.0", 1); }
 
 void CMainFrame::OnHelp() { RunNotepad(HelpFilePath("LUTERM.HLP").c_str()); }
 

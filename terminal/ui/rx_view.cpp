@@ -6,17 +6,17 @@
 #include <QTimerEvent>
 #include <QWheelEvent>
 #include <algorithm>
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 
 #include "common/msg.h"
 #include "dialogs.h"
-#include "tx_view.h"
+#include "term_ui.h"
 #include "terminal/core/com_port.h"
 #include "terminal/core/term_lists.h"
 #include "terminal/core/term_settings.h"
-#include "term_ui.h"
+#include "tx_view.h"
 
 std::string RxLine;
 uint8_t RxPrevByte = 0;
@@ -164,10 +164,9 @@ void CRxView::QueueText(int x, int y, const char* text, int len, int entryLen)
 {
     if (DrawTrace)
         for (int at = 0; at < len; at += entryLen)
-            DrawTrace->push_back({x + at * m_glyphW, y,
-                                  std::string(text + at, static_cast<size_t>(std::min(entryLen, len - at)))});
-    if (!m_run.empty() &&
-        (y != m_runY || x != m_runX + static_cast<int>(m_run.size()) * m_glyphW))
+            DrawTrace->push_back(
+                {x + at * m_glyphW, y, std::string(text + at, static_cast<size_t>(std::min(entryLen, len - at)))});
+    if (!m_run.empty() && (y != m_runY || x != m_runX + static_cast<int>(m_run.size()) * m_glyphW))
         FlushRun();
     if (m_run.empty()) {
         m_runX = x;
@@ -264,8 +263,8 @@ int CRxView::HandleBlock(const uint8_t* data, int n)
             ScrollIfFull();
             // This byte and those after it that fit on the row.
             int k = 1;
-            if (RxCursorY <= RxClientHeight - RxLineHeight && width == entryLen * m_glyphW &&
-                width > 0 && RxClientWidth - RxCursorX - width >= width)
+            if (RxCursorY <= RxClientHeight - RxLineHeight && width == entryLen * m_glyphW && width > 0
+                && RxClientWidth - RxCursorX - width >= width)
                 k = 1 + std::min(n - i - 1, (RxClientWidth - RxCursorX - width) / width);
             m_entries.resize(static_cast<size_t>(k * entryLen));
             char* out = m_entries.data();
@@ -340,16 +339,13 @@ int CRxView::HandleBlock(const uint8_t* data, int n)
             RxPrevByte = data[i - 1];
         }
         break;
-    case 4:
-        RxCount += n;
-        break;
+    case 4: RxCount += n; break;
     case 5:
         RxCount += n;
         if (RxRecOpen)
             RxRecFile.WriteBytes(data, static_cast<size_t>(n));
         break;
-    default:
-        break;  // read and dropped
+    default: break;  // read and dropped
     }
     FlushRun();
     ComPort.TakeInput(n);
@@ -402,8 +398,7 @@ void CRxView::ScrollIfFull()
     vbar->setValue(m_vPos);
     // The uncovered part is laid out at once; the cursor ends behind the
     // last entry drawn.
-    const QRect uncovered(0, std::max(0, Surface().height() - dy), Surface().width(),
-                          std::min(dy, Surface().height()));
+    const QRect uncovered(0, std::max(0, Surface().height() - dy), Surface().width(), std::min(dy, Surface().height()));
     if (dy > 0)
         DrawClient(&uncovered);
     else
@@ -454,8 +449,7 @@ void CRxView::OnDraw(QPainter& p)
         m_vMax = n;
         lines = true;
         break;
-    default:
-        break;
+    default: break;
     }
     m_cellsPerRow = std::max(1, m_cellsPerRow);
     if (m_vMax < m_rowsPerPage)
@@ -465,11 +459,9 @@ void CRxView::OnDraw(QPainter& p)
 
     if (step > 0 || lines) {
         const long long first = static_cast<long long>(m_vPos) * m_cellsPerRow + 1;
-        const long long last =
-            std::min<long long>(first + static_cast<long long>(m_rowsPerPage) * m_cellsPerRow, n);
+        const long long last = std::min<long long>(first + static_cast<long long>(m_rowsPerPage) * m_cellsPerRow, n);
         for (long long i = first; i <= last && y + RxLineHeight <= RxClientHeight; ++i) {
-            const std::string text = i == first ? ListGetAt(RxList, static_cast<int32_t>(i))
-                                                : ListGetNext(RxList);
+            const std::string text = i == first ? ListGetAt(RxList, static_cast<int32_t>(i)) : ListGetNext(RxList);
             DrawBytes(p, x - shift, y, text);
             if (lines) {
                 x = 0;
@@ -530,10 +522,22 @@ void CRxView::OnClearRxScreen()
 void CRxView::UpdateScrollBars()
 {
     bool clamped = false;
-    if (m_hPos < 0) { m_hPos = 0; clamped = true; }
-    if (m_hPos > m_hMax) { m_hPos = m_hMax; clamped = true; }
-    if (m_vPos < 0) { m_vPos = 0; clamped = true; }
-    if (m_vPos > m_vMax) { m_vPos = m_vMax; clamped = true; }
+    if (m_hPos < 0) {
+        m_hPos = 0;
+        clamped = true;
+    }
+    if (m_hPos > m_hMax) {
+        m_hPos = m_hMax;
+        clamped = true;
+    }
+    if (m_vPos < 0) {
+        m_vPos = 0;
+        clamped = true;
+    }
+    if (m_vPos > m_vMax) {
+        m_vPos = m_vMax;
+        clamped = true;
+    }
     verticalScrollBar()->setRange(0, m_vMax);
     horizontalScrollBar()->setRange(0, m_hMax);
     horizontalScrollBar()->setValue(m_hPos);
@@ -547,15 +551,19 @@ void CRxView::keyPressEvent(QKeyEvent* e)
     switch (e->key()) {
     case Qt::Key_PageUp: m_vPos -= m_pageStep; break;
     case Qt::Key_PageDown: m_vPos += m_pageStep; break;
-    case Qt::Key_End: m_hPos = 0; m_vPos = m_vMax; break;
-    case Qt::Key_Home: m_hPos = 0; m_vPos = 0; break;
+    case Qt::Key_End:
+        m_hPos = 0;
+        m_vPos = m_vMax;
+        break;
+    case Qt::Key_Home:
+        m_hPos = 0;
+        m_vPos = 0;
+        break;
     case Qt::Key_Left: m_hPos -= 1; break;
     case Qt::Key_Right: m_hPos += 1; break;
     case Qt::Key_Up: m_vPos -= 1; break;
     case Qt::Key_Down: m_vPos += 1; break;
-    default:
-        e->ignore();
-        return;
+    default: e->ignore(); return;
     }
     UpdateScrollBars();
 }

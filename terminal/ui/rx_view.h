@@ -68,8 +68,8 @@ private:
     void FlushRun();
     void BlitRow(const QImage* const* glyphs, size_t count, int x, int y);
 
-    int m_qtTimer = 0;           // Qt's id of the running poll timer
-    QFont m_glyphFont;           // the font the glyph images were made with
+    int m_qtTimer = 0;  // Qt's id of the running poll timer
+    QFont m_glyphFont;  // the font the glyph images were made with
     int m_glyphW = 0, m_glyphH = 0, m_glyphAscent = 0;
     QImage m_glyphs[256];
     // Glyphs queued along one row, drawn together by FlushRun.
@@ -86,8 +86,8 @@ private:
 // Empties RxList, the line being received and the counter; cursor to 0, 0.
 void ResetRxList();
 
-extern std::string RxLine;        // the line being received in mode 3
-extern uint8_t RxPrevByte;        // previous byte handled in mode 3
+extern std::string RxLine;  // the line being received in mode 3
+extern uint8_t RxPrevByte;  // previous byte handled in mode 3
 extern int32_t RxCursorX, RxCursorY;
 extern int32_t RxLineHeight, RxCharWidth;
 extern int32_t RxClientWidth, RxClientHeight;

@@ -15,10 +15,10 @@
 #include "common/stdio_file.h"
 #include "common/strings.h"
 #include "luterm_app.h"
+#include "term_ui.h"
 #include "terminal/core/com_port.h"
 #include "terminal/core/term_lists.h"
 #include "terminal/core/term_settings.h"
-#include "term_ui.h"
 #include "tx_view.h"
 
 int32_t SendRunning = 0;
@@ -93,8 +93,7 @@ std::string After(const std::string& line, char c)
 // One step of a script: a command line or a text line.
 void RunStep(std::string line, SendPacer& pacer)
 {
-    line.erase(std::remove_if(line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; }),
-               line.end());
+    line.erase(std::remove_if(line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; }), line.end());
     if (!line.empty() && line[0] == '<') {
         std::string cmd;
         for (char c : line)
@@ -137,10 +136,7 @@ bool RefuseWhileSending()
     return true;
 }
 
-std::string TransferErrorText(int32_t sent)
-{
-    return "File-Transfer ERROR (" + std::to_string(sent) + " sent)";
-}
+std::string TransferErrorText(int32_t sent) { return "File-Transfer ERROR (" + std::to_string(sent) + " sent)"; }
 
 std::string ScriptPathOfCommandLine(const std::string& commandLine)
 {
@@ -180,8 +176,7 @@ void CTxView::OnScriptToTx()
     if (!ReadyToSend())
         return;
     std::string chosen;
-    if (!RunFileDialog(window(), true, "Select a script to transmit", TX_SC_File, kTextFilter, "",
-                       false, chosen))
+    if (!RunFileDialog(window(), true, "Select a script to transmit", TX_SC_File, kTextFilter, "", false, chosen))
         return;
     TX_SC_File = chosen;
     RunScript(TX_SC_File);
@@ -201,8 +196,8 @@ void CTxView::FileToTx(bool text)
     if (!ReadyToSend())
         return;
     std::string chosen;
-    if (!RunFileDialog(window(), true, "Select a file to transmit", TX_File,
-                       text ? kTextFilter : kBinaryFilter, "", false, chosen))
+    if (!RunFileDialog(window(), true, "Select a file to transmit", TX_File, text ? kTextFilter : kBinaryFilter, "",
+                       false, chosen))
         return;
     TX_File = chosen;
     SendRun run;
@@ -213,8 +208,8 @@ void CTxView::FileToTx(bool text)
     m_msgRect.right = m_msgRect.left + 200;
     m_msgRect.bottom = m_msgRect.top + 80;
     if (!ActiveMsgWin)
-        ShowMsgWin(nullptr, "LuTerm", kTransferRunning, 1000, m_msgRect.left, m_msgRect.top,
-                   m_msgRect.right, m_msgRect.bottom);
+        ShowMsgWin(nullptr, "LuTerm", kTransferRunning, 1000, m_msgRect.left, m_msgRect.top, m_msgRect.right,
+                   m_msgRect.bottom);
 
     RxCount = 0;
     TxCount = 0;
@@ -223,9 +218,9 @@ void CTxView::FileToTx(bool text)
     // The path may have changed during the wait; the file is the one chosen.
     StdioFile file;
     if (!file.Open(chosen.c_str(), StdioFile::Read, text)) {
-        const std::string msg =
-            "Die Datei " + QStringToAnsi(QFile::decodeName(chosen.c_str())) +
-            " kann nicht ge\xF6" "ffnet werden.";
+        const std::string msg = "Die Datei " + QStringToAnsi(QFile::decodeName(chosen.c_str()))
+            + " kann nicht ge\xF6"
+              "ffnet werden.";
         MsgBox("LuTerm", msg.c_str(), 3);
         return;
     }
@@ -251,13 +246,13 @@ void CTxView::FileToTx(bool text)
 
     if (!ActiveMsgWin) {
         if (!refused) {
-            ShowMsgWin(nullptr, "LuTerm", kTransferReady, 1000, m_msgRect.left, m_msgRect.top,
-                       m_msgRect.right, m_msgRect.bottom);
+            ShowMsgWin(nullptr, "LuTerm", kTransferReady, 1000, m_msgRect.left, m_msgRect.top, m_msgRect.right,
+                       m_msgRect.bottom);
         } else {
             // The window is widened where the longer text needs it.
             const std::string msg = TransferErrorText(TxCount);
-            const int need = QFontMetrics(QApplication::font()).horizontalAdvance(
-                                 QString::fromLatin1(msg.c_str())) + 24;
+            const int need
+                = QFontMetrics(QApplication::font()).horizontalAdvance(QString::fromLatin1(msg.c_str())) + 24;
             ShowMsgWin(nullptr, "LuTerm", msg.c_str(), 1000, m_msgRect.left, m_msgRect.top,
                        m_msgRect.left + std::max(200, need), m_msgRect.bottom);
         }

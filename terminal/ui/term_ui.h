@@ -41,19 +41,19 @@ extern std::string CmdLineScript;     // raw command line, kept for the script r
 extern int32_t StartupScriptPending;  // the transmit view's first paint runs CmdLineScript
 // The binary capture file "RXREC" of display mode 5: every byte as received.
 extern StdioFile RxRecFile;
-extern int32_t RxRecOpen;             // 1 while RxRecFile records
-extern int32_t RxCount;               // bytes received since the last reset
-extern int32_t TxCount;               // bytes sent since the last reset
+extern int32_t RxRecOpen;  // 1 while RxRecFile records
+extern int32_t RxCount;    // bytes received since the last reset
+extern int32_t TxCount;    // bytes sent since the last reset
 
-extern uint32_t PollTimerId;          // 1 while the receive view's poll timer runs, else 0
-extern int32_t PollBusy;              // the poll timer skips its tick while set
+extern uint32_t PollTimerId;  // 1 while the receive view's poll timer runs, else 0
+extern int32_t PollBusy;      // the poll timer skips its tick while set
 
-extern QFont RxFont;                  // receive view, height RX_Font
-extern QFont TxFont;                  // history and input line
-extern QFont TxStatusFont;            // status, modem and counter rows
-extern QBrush StatusBrush;            // silver
-extern QBrush SeparatorBrush;         // black
-extern QBrush InputBrush;             // white
+extern QFont RxFont;           // receive view, height RX_Font
+extern QFont TxFont;           // history and input line
+extern QFont TxStatusFont;     // status, modem and counter rows
+extern QBrush StatusBrush;     // silver
+extern QBrush SeparatorBrush;  // black
+extern QBrush InputBrush;      // white
 
 // The terminal's font: a fixed-pitch face of the given pixel height; a
 // height outside 1 .. kMaxFontHeight (a hand-edited LUTERM.INI) gives 12.

@@ -55,10 +55,7 @@ void CTermView::Invalidate()
 int CTermView::ClientWidth() const { return viewport()->width(); }
 int CTermView::ClientHeight() const { return viewport()->height(); }
 
-void CTermView::UpdateWindow()
-{
-    viewport()->repaint();
-}
+void CTermView::UpdateWindow() { viewport()->repaint(); }
 
 void CTermView::EnsureSurface()
 {

@@ -11,10 +11,14 @@
 
 // Scroll-bar codes handed to OnHScroll / OnVScroll.
 enum ScrollCode {
-    SB_LINEUP = 0, SB_LINELEFT = 0,
-    SB_LINEDOWN = 1, SB_LINERIGHT = 1,
-    SB_PAGEUP = 2, SB_PAGELEFT = 2,
-    SB_PAGEDOWN = 3, SB_PAGERIGHT = 3,
+    SB_LINEUP = 0,
+    SB_LINELEFT = 0,
+    SB_LINEDOWN = 1,
+    SB_LINERIGHT = 1,
+    SB_PAGEUP = 2,
+    SB_PAGELEFT = 2,
+    SB_PAGEDOWN = 3,
+    SB_PAGERIGHT = 3,
     SB_THUMBPOSITION = 4,
     SB_THUMBTRACK = 5,
     SB_TOP = 6,
@@ -30,7 +34,7 @@ public:
     // code that moves nothing.
     static bool ApplyScrollCode(int code, int pos, int step, int& value);
 
-    void Invalidate();                // the whole client area, erased
+    void Invalidate();  // the whole client area, erased
     int ClientWidth() const;
     int ClientHeight() const;
     const QImage& Surface() const { return m_surface; }
@@ -63,9 +67,9 @@ public:
 protected:
     virtual void OnDraw(QPainter& p) = 0;
     virtual void OnUserMessage(int msg) = 0;
-    virtual void OnHScroll(int code, int pos) {}
-    virtual void OnVScroll(int code, int pos) {}
-    virtual void PaintOverlay(QPainter& p) {}
+    virtual void OnHScroll(int code, int pos) { }
+    virtual void OnVScroll(int code, int pos) { }
+    virtual void PaintOverlay(QPainter& p) { }
 
     // Erases the part (or all) of the client area and runs OnDraw on it.
     void DrawClient(const QRect* part);
@@ -85,7 +89,7 @@ protected:
     bool event(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
-    void scrollContentsBy(int, int) override {}
+    void scrollContentsBy(int, int) override { }
 
 private:
     void EnsureSurface();

@@ -16,10 +16,10 @@
 #include "common/strings.h"
 #include "dialogs.h"
 #include "script_transfer.h"
+#include "term_ui.h"
 #include "terminal/core/com_port.h"
 #include "terminal/core/term_lists.h"
 #include "terminal/core/term_settings.h"
-#include "term_ui.h"
 
 char InputLine[200] = "";
 int32_t TxRowHeight = 14, TxCharWidth = 7;
@@ -96,14 +96,9 @@ void CTxView::OnUserMessage(int msg)
         DrawModemLine();
         PollBusy = 0;
         break;
-    case UM_COUNTERS_REDRAW:
-        DrawCounters();
-        break;
-    case UM_TX_CLEAR:
-        OnClearTxScreen();
-        break;
-    default:
-        break;
+    case UM_COUNTERS_REDRAW: DrawCounters(); break;
+    case UM_TX_CLEAR: OnClearTxScreen(); break;
+    default: break;
     }
 }
 
@@ -163,8 +158,7 @@ void CTxView::DrawModemLine()
 {
     ClientDC dc(this);
     dc->fillRect(QRect(0, m_modemRowBottom, ClientWidth(), m_separatorHeight), SeparatorBrush);
-    dc->fillRect(QRect(0, TxStatusRowHeight, m_countersX, m_modemRowBottom - TxStatusRowHeight),
-                 StatusBrush);
+    dc->fillRect(QRect(0, TxStatusRowHeight, m_countersX, m_modemRowBottom - TxStatusRowHeight), StatusBrush);
     if (!ComOpened)
         return;
     dc->setFont(TxStatusFont);
@@ -205,8 +199,7 @@ void CTxView::DrawInputLine()
 {
     {
         ClientDC dc(this);
-        dc->fillRect(QRect(InputX, InputY, std::max(0, ClientWidth() - InputX), TxRowHeight),
-                     InputBrush);
+        dc->fillRect(QRect(InputX, InputY, std::max(0, ClientWidth() - InputX), TxRowHeight), InputBrush);
         dc->setFont(TxFont);
         dc->setPen(kRed);
         TextAt(*dc, InputX, InputY, Cp437ToQString(InputLine));
@@ -301,10 +294,14 @@ static int CharOfKey(const QKeyEvent* e)
     if (ctrl && !alt) {
         if (key >= Qt::Key_A && key <= Qt::Key_Z)
             return key - Qt::Key_A + 1;
-        if (key == Qt::Key_BracketLeft) return 27;
-        if (key == Qt::Key_Backslash) return 28;
-        if (key == Qt::Key_BracketRight) return 29;
-        if (key == Qt::Key_Space) return 32;
+        if (key == Qt::Key_BracketLeft)
+            return 27;
+        if (key == Qt::Key_Backslash)
+            return 28;
+        if (key == Qt::Key_BracketRight)
+            return 29;
+        if (key == Qt::Key_Space)
+            return 32;
         return -1;
     }
     const QString text = e->text();
@@ -326,8 +323,8 @@ void CTxView::keyPressEvent(QKeyEvent* e)
     if (ch < 0)
         return;
     const bool noAlt = !(e->modifiers() & Qt::AltModifier);
-    const bool mainEnter = e->key() == Qt::Key_Return && !e->isAutoRepeat() && noAlt &&
-                           !(e->modifiers() & Qt::KeypadModifier);
+    const bool mainEnter
+        = e->key() == Qt::Key_Return && !e->isAutoRepeat() && noAlt && !(e->modifiers() & Qt::KeypadModifier);
     const bool plainBackspace = e->key() == Qt::Key_Backspace && !e->isAutoRepeat() && noAlt;
     const bool plainCtrlC = e->key() == Qt::Key_C && !e->isAutoRepeat() && noAlt;
     OnChar(ch, mainEnter, plainBackspace, plainCtrlC);
@@ -374,12 +371,32 @@ void CTxView::OnKeyDown(QKeyEvent* e)
         if (TxKeyMode == 0 && m_caretCol < len)
             MoveCaret(+1);
         break;
-    case Qt::Key_Up: m_vPos -= 1; scrolled = true; break;
-    case Qt::Key_Down: m_vPos += 1; scrolled = true; break;
-    case Qt::Key_PageUp: m_vPos -= m_pageStep; scrolled = true; break;
-    case Qt::Key_PageDown: m_vPos += m_pageStep; scrolled = true; break;
-    case Qt::Key_Home: m_vPos = 0; m_hPos = 0; scrolled = true; break;
-    case Qt::Key_End: m_hPos = 0; m_vPos = n - 1; scrolled = true; break;
+    case Qt::Key_Up:
+        m_vPos -= 1;
+        scrolled = true;
+        break;
+    case Qt::Key_Down:
+        m_vPos += 1;
+        scrolled = true;
+        break;
+    case Qt::Key_PageUp:
+        m_vPos -= m_pageStep;
+        scrolled = true;
+        break;
+    case Qt::Key_PageDown:
+        m_vPos += m_pageStep;
+        scrolled = true;
+        break;
+    case Qt::Key_Home:
+        m_vPos = 0;
+        m_hPos = 0;
+        scrolled = true;
+        break;
+    case Qt::Key_End:
+        m_hPos = 0;
+        m_vPos = n - 1;
+        scrolled = true;
+        break;
     default: break;
     }
     if (scrolled)
@@ -491,8 +508,7 @@ void CTxView::mouseDoubleClickEvent(QMouseEvent* e)
         return;
     char buffer[200];
     ListCopyAt(TxHistory, buffer, entry);
-    if (InputDialog(this, "LuTerm", "Edit and insert to Keyboard-Buffer", "", buffer, 99) != 1 ||
-        buffer[0] == '\0')
+    if (InputDialog(this, "LuTerm", "Edit and insert to Keyboard-Buffer", "", buffer, 99) != 1 || buffer[0] == '\0')
         return;
     StrCopy(InputLine, buffer);
     m_caretCol = static_cast<int>(std::strlen(InputLine));
@@ -546,9 +562,8 @@ void CTxView::SendLine(const char* text)
 void CTxView::OnAsciiToTx()
 {
     char buffer[8] = "";
-    if (InputDialog(this, "LuTerm", "Transmit characters as ASCII-Numbers", "(e.g. enter 65 for A)",
-                    buffer, 3) != 1 ||
-        buffer[0] == '\0')
+    if (InputDialog(this, "LuTerm", "Transmit characters as ASCII-Numbers", "(e.g. enter 65 for A)", buffer, 3) != 1
+        || buffer[0] == '\0')
         return;
     if (ComPort.WaitClearToSend(COM_MSG) == 1)
         return;

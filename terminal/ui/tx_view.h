@@ -51,7 +51,9 @@ public:
     int m_ctrlDown = 0, m_shiftDown = 0;
     int m_caretCol = 0;
     int m_firstShown = 0, m_lastShown = 0;
-    struct { int left = 0, right = 0, top = 0, bottom = 0; } m_msgRect;
+    struct {
+        int left = 0, right = 0, top = 0, bottom = 0;
+    } m_msgRect;
 
 protected:
     void OnDraw(QPainter& p) override;

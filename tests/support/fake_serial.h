@@ -22,18 +22,18 @@ struct FakeSerialState {
     bool failOpen = false, failSave = false, failGetState = false, failSetState = false, failSetup = false;
     bool failRestore = false, failClose = false, failModem = false, failEscape = false;
     bool failTransmit = false;
-    int failWriteAfter = -1;        // writes that succeed before one fails; -1 never
-    uint32_t errors = 0;            // reported (and cleared) by the next clearError
-    plat::QueueStatus status;       // returned by clearError (inQueue: the input's size)
-    int holdPolls = 0;              // clearError calls that still report the hold set
+    int failWriteAfter = -1;   // writes that succeed before one fails; -1 never
+    uint32_t errors = 0;       // reported (and cleared) by the next clearError
+    plat::QueueStatus status;  // returned by clearError (inQueue: the input's size)
+    int holdPolls = 0;         // clearError calls that still report the hold set
     uint32_t modemBits = 0;
-    std::deque<uint8_t> input;      // bytes the port reads; a receive purge empties it
+    std::deque<uint8_t> input;  // bytes the port reads; a receive purge empties it
 
     // Record.
     int opens = 0, closes = 0, setStates = 0, clearErrors = 0;
-    int openCount = 0;              // devices of this state open right now
+    int openCount = 0;  // devices of this state open right now
     bool isOpen = false;
-    std::string path;               // the last path opened
+    std::string path;                 // the last path opened
     std::vector<std::string> opened;  // paths opened, in order
     plat::LineSettings applied;
     plat::Timeouts timeouts;
@@ -46,7 +46,7 @@ struct FakeSerialState {
 
 class FakeSerialDevice final : public plat::SerialDevice {
 public:
-    explicit FakeSerialDevice(std::shared_ptr<FakeSerialState> s) : m_S(std::move(s)) {}
+    explicit FakeSerialDevice(std::shared_ptr<FakeSerialState> s) : m_S(std::move(s)) { }
     ~FakeSerialDevice() override
     {
         if (m_Open)

@@ -26,23 +26,26 @@ constexpr uint8_t kAddr = 0x58;
 // returns the radio's answer without its FE FE E0 58 head and FD.
 class Controller {
 public:
-    explicit Controller(const std::string& path) {
+    explicit Controller(const std::string& path)
+    {
         m_Fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
         if (m_Fd >= 0) {
-            termios t{};
+            termios t {};
             ::tcgetattr(m_Fd, &t);
             ::cfmakeraw(&t);
             ::tcsetattr(m_Fd, TCSANOW, &t);
         }
     }
-    ~Controller() {
+    ~Controller()
+    {
         if (m_Fd >= 0)
             ::close(m_Fd);
     }
     bool Ok() const { return m_Fd >= 0; }
 
-    Bytes Ask(const Bytes& cmd) {
-        Bytes frame{0xFE, 0xFE, kAddr, 0xE0};
+    Bytes Ask(const Bytes& cmd)
+    {
+        Bytes frame {0xFE, 0xFE, kAddr, 0xE0};
         frame.insert(frame.end(), cmd.begin(), cmd.end());
         frame.push_back(0xFD);
         if (::write(m_Fd, frame.data(), frame.size()) != static_cast<ssize_t>(frame.size()))
@@ -50,7 +53,7 @@ public:
         Bytes got;
         auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
         while (std::chrono::steady_clock::now() < until) {
-            pollfd p{m_Fd, POLLIN, 0};
+            pollfd p {m_Fd, POLLIN, 0};
             if (::poll(&p, 1, 20) <= 0)
                 continue;
             uint8_t b;
@@ -70,12 +73,13 @@ private:
     int m_Fd = -1;
 };
 
-const Bytes kFB{0xFB};
-const Bytes kFA{0xFA};
+const Bytes kFB {0xFB};
+const Bytes kFA {0xFA};
 
 class CivsimTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         civsim::Radio r;
         r.address = kAddr;
         ASSERT_TRUE(bus.AddRadio(r));
@@ -86,24 +90,26 @@ protected:
     }
     civsim::Radio State() const { return bus.Get(kAddr); }
     // Asks each command of the table in turn and compares the answers.
-    void Run(const std::vector<std::pair<Bytes, Bytes>>& steps) {
+    void Run(const std::vector<std::pair<Bytes, Bytes>>& steps)
+    {
         for (size_t i = 0; i < steps.size(); ++i)
             EXPECT_EQ(ctl->Ask(steps[i].first), steps[i].second) << "step " << i;
     }
 
-    civsim::Bus bus{38400};
+    civsim::Bus bus {38400};
     std::unique_ptr<Controller> ctl;
 };
 
-TEST_F(CivsimTest, VfosKeepTheirOwnFrequencyAndMode) {
+TEST_F(CivsimTest, VfosKeepTheirOwnFrequencyAndMode)
+{
     Run({
         {{0x07, 0x00}, kFB},
         {{0x05, 0x00, 0x50, 0x03, 0x07, 0x00}, kFB},  // A: 7.035 MHz
         {{0x06, 0x03, 0x01}, kFB},                    // A: CW, filter 01
         {{0x07, 0x01}, kFB},
         {{0x03}, {0x03, 0x00, 0x00, 0x35, 0x14, 0x00}},  // B still has its own
-        {{0x05, 0x00, 0x00, 0x50, 0x45, 0x01}, kFB},  // B: 145.5 MHz
-        {{0x06, 0x05, 0x02}, kFB},                    // B: FM
+        {{0x05, 0x00, 0x00, 0x50, 0x45, 0x01}, kFB},     // B: 145.5 MHz
+        {{0x06, 0x05, 0x02}, kFB},                       // B: FM
         {{0x07, 0x00}, kFB},
         {{0x03}, {0x03, 0x00, 0x50, 0x03, 0x07, 0x00}},
         {{0x04}, {0x04, 0x03, 0x01}},
@@ -132,7 +138,8 @@ TEST_F(CivsimTest, VfosKeepTheirOwnFrequencyAndMode) {
     EXPECT_EQ(r.vfoEqualCount, 1);
 }
 
-TEST_F(CivsimTest, BanksAndChannelsAreSelectedWrittenAndReadBack) {
+TEST_F(CivsimTest, BanksAndChannelsAreSelectedWrittenAndReadBack)
+{
     // Selections: a one-byte and a two-byte channel, a bank; what no radio
     // of this kind has is refused.
     struct Sel {
@@ -140,11 +147,10 @@ TEST_F(CivsimTest, BanksAndChannelsAreSelectedWrittenAndReadBack) {
         Bytes answer;
         int bank, channel;
     } sels[] = {
-        {{0x08, 0x05}, kFB, 1, 5},       {{0x08, 0x01, 0x05}, kFB, 1, 105},
-        {{0x08, 0xA0, 0x03}, kFB, 3, 105}, {{0x08, 0x99}, kFB, 3, 99},
-        {{0x08, 0xA0, 0x06}, kFA, 3, 99}, {{0x08, 0x00, 0x00}, kFA, 3, 99},
-        {{0x08, 0x03, 0x00}, kFA, 3, 99}, {{0x08, 0x0A}, kFA, 3, 99},
-        {{0x08, 0xA0, 0x02}, kFB, 2, 99}, {{0x08, 0x12}, kFB, 2, 12},
+        {{0x08, 0x05}, kFB, 1, 5},        {{0x08, 0x01, 0x05}, kFB, 1, 105}, {{0x08, 0xA0, 0x03}, kFB, 3, 105},
+        {{0x08, 0x99}, kFB, 3, 99},       {{0x08, 0xA0, 0x06}, kFA, 3, 99},  {{0x08, 0x00, 0x00}, kFA, 3, 99},
+        {{0x08, 0x03, 0x00}, kFA, 3, 99}, {{0x08, 0x0A}, kFA, 3, 99},        {{0x08, 0xA0, 0x02}, kFB, 2, 99},
+        {{0x08, 0x12}, kFB, 2, 12},
     };
     for (const Sel& s : sels) {
         EXPECT_EQ(ctl->Ask(s.cmd), s.answer) << int(s.cmd[1]);
@@ -161,9 +167,9 @@ TEST_F(CivsimTest, BanksAndChannelsAreSelectedWrittenAndReadBack) {
         {{0x10, 0x08}, kFB},
         {{0x09}, kFB},
     });
-    const Bytes block{0x00, 0x00, 0x60, 0x34, 0x04, 0x05, 0x01, 0x20,
-                      0x00, 0x08, 0x85, 0x00, 0x08, 0x85, 0x00, 0x00, 0x23};
-    Bytes want{0x1A, 0x00, 0x02, 0x00, 0x12, 0x00};
+    const Bytes block {0x00, 0x00, 0x60, 0x34, 0x04, 0x05, 0x01, 0x20, 0x00,
+                       0x08, 0x85, 0x00, 0x08, 0x85, 0x00, 0x00, 0x23};
+    Bytes want {0x1A, 0x00, 0x02, 0x00, 0x12, 0x00};
     want.insert(want.end(), block.begin(), block.end());
     want.insert(want.end(), block.begin(), block.end());
     want.insert(want.end(), 9, ' ');
@@ -177,9 +183,9 @@ TEST_F(CivsimTest, BanksAndChannelsAreSelectedWrittenAndReadBack) {
 
     // 1A 00 writes channel 13 of bank 2 directly; memory mode then shows
     // each channel, 0B clears one, VFO mode shows VFO A again.
-    Bytes write{0x1A, 0x00, 0x02, 0x00, 0x13, 0x00};
-    const Bytes block13{0x00, 0x00, 0x50, 0x45, 0x01, 0x05, 0x02, 0x10,
-                        0x00, 0x08, 0x85, 0x00, 0x08, 0x85, 0x00, 0x00, 0x23};
+    Bytes write {0x1A, 0x00, 0x02, 0x00, 0x13, 0x00};
+    const Bytes block13 {0x00, 0x00, 0x50, 0x45, 0x01, 0x05, 0x02, 0x10, 0x00,
+                         0x08, 0x85, 0x00, 0x08, 0x85, 0x00, 0x00, 0x23};
     write.insert(write.end(), block13.begin(), block13.end());
     write.insert(write.end(), block13.begin(), block13.end());
     for (char c : std::string("RPT      "))
@@ -204,7 +210,8 @@ TEST_F(CivsimTest, BanksAndChannelsAreSelectedWrittenAndReadBack) {
     EXPECT_EQ(r.vfoToMemCount, 1);
 }
 
-TEST_F(CivsimTest, AnswersWhatAControllerSendsOnOpening) {
+TEST_F(CivsimTest, AnswersWhatAControllerSendsOnOpening)
+{
     Run({
         {{0x1A, 0x03}, {0x1A, 0x03, 0x31}},
         {{0x1A, 0x03, 0x12}, kFB},
@@ -234,11 +241,12 @@ TEST_F(CivsimTest, AnswersWhatAControllerSendsOnOpening) {
 
 struct Child {
     pid_t pid = -1;
-    int out = -1;      // its standard output
-    int in = -1;       // its standard input (kept open), or -1 for /dev/null
+    int out = -1;  // its standard output
+    int in = -1;   // its standard input (kept open), or -1 for /dev/null
 };
 
-Child StartProgram(bool keepInputOpen) {
+Child StartProgram(bool keepInputOpen)
+{
     int outPipe[2], inPipe[2];
     if (::pipe(outPipe) != 0 || ::pipe(inPipe) != 0)
         return {};
@@ -258,7 +266,7 @@ Child StartProgram(bool keepInputOpen) {
     }
     ::close(outPipe[1]);
     ::close(inPipe[0]);
-    Child c{pid, outPipe[0], inPipe[1]};
+    Child c {pid, outPipe[0], inPipe[1]};
     if (!keepInputOpen) {
         ::close(c.in);
         c.in = -1;
@@ -267,11 +275,12 @@ Child StartProgram(bool keepInputOpen) {
 }
 
 // The first line the program printed (its device path).
-std::string FirstLine(int fd, int timeoutMs) {
+std::string FirstLine(int fd, int timeoutMs)
+{
     std::string line;
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (std::chrono::steady_clock::now() < until) {
-        pollfd p{fd, POLLIN, 0};
+        pollfd p {fd, POLLIN, 0};
         if (::poll(&p, 1, 20) <= 0)
             continue;
         char c;
@@ -285,7 +294,8 @@ std::string FirstLine(int fd, int timeoutMs) {
 }
 
 // Exit status, or -1 when it is still running after timeoutMs.
-int WaitExit(pid_t pid, int timeoutMs) {
+int WaitExit(pid_t pid, int timeoutMs)
+{
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (std::chrono::steady_clock::now() < until) {
         int status = 0;
@@ -296,7 +306,8 @@ int WaitExit(pid_t pid, int timeoutMs) {
     return -1;
 }
 
-TEST(CivsimProgram, EndsOnInterruptAndTerminate) {
+TEST(CivsimProgram, EndsOnInterruptAndTerminate)
+{
     struct Case {
         int sig;
         bool inputOpen;
@@ -311,7 +322,7 @@ TEST(CivsimProgram, EndsOnInterruptAndTerminate) {
             // The bus answers while the program runs.
             Controller ctl(dev);
             ASSERT_TRUE(ctl.Ok());
-            EXPECT_EQ(ctl.Ask({0x10}), (Bytes{0x10, 0x02}));
+            EXPECT_EQ(ctl.Ask({0x10}), (Bytes {0x10, 0x02}));
         }
         ::kill(child.pid, c.sig);
         int status = WaitExit(child.pid, 3000);

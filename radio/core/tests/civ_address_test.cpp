@@ -19,15 +19,14 @@ TEST(CivAddress, AddressAboveFFKeepsTheDefaultOnLoad)
     ASSERT_TRUE(dir.isValid());
     plat::SetSettingsDir(dir.path().toStdString());
     struct Case {
-        const char* text;     // 0_IB_Adr in the file
-        const char* kept;     // the record's address text afterwards
-        int address;          // CivAddress once the radio is activated
+        const char* text;  // 0_IB_Adr in the file
+        const char* kept;  // the record's address text afterwards
+        int address;       // CivAddress once the radio is activated
     };
     // Record 0 comes preset with the address 70.
     const Case cases[] = {
-        {"170", "70", 0x70}, {"1FF", "70", 0x70}, {"100", "70", 0x70},
-        {"FF", "FF", 0xFF},  {"ff", "ff", 0xFF},  {"5c", "5c", 0x5C},
-        {"7", "7", 0x07},    {"00", "00", 0x00},  {"070", "070", 0x70},
+        {"170", "70", 0x70}, {"1FF", "70", 0x70}, {"100", "70", 0x70}, {"FF", "FF", 0xFF},   {"ff", "ff", 0xFF},
+        {"5c", "5c", 0x5C},  {"7", "7", 0x07},    {"00", "00", 0x00},  {"070", "070", 0x70},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

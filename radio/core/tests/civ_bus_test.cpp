@@ -25,7 +25,8 @@ namespace {
 
 class CivBusTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_TRUE(dir.isValid());
         ResetRadioState();
         ResetRadioTable();
@@ -33,10 +34,10 @@ protected:
         PadNameTables();
         ExchangeBusy.ResetForTests();
         CmdDel = 20;
-        civsim::Radio dsp;     // record 0: IC-7000 at 70, DSP filters
+        civsim::Radio dsp;  // record 0: IC-7000 at 70, DSP filters
         dsp.address = 0x70;
         dsp.dsp = true;
-        civsim::Radio hw;      // record 2: IC-706 at 58, hardware filter codes
+        civsim::Radio hw;  // record 2: IC-706 at 58, hardware filter codes
         hw.address = 0x58;
         hw.filterByte = 0x01;
         bus.AddRadio(dsp);
@@ -50,30 +51,33 @@ protected:
         });
         ASSERT_EQ(IcomPort.Open(COM_PORT, COM_BAUD, COM_DATA, COM_STOP, COM_PARI, COM_PROT, 1000, 1000), 1);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         IcomPort.Close();
         bus.Stop();
         plat::SetSettingsDir("");
         SetMsgBoxHook({});
         EXPECT_TRUE(boxes.empty()) << boxes.front();
     }
-    void Select(int record) {
+    void Select(int record)
+    {
         RadioSelection = record;
         ActivateRadio();
     }
     // A message already up keeps the time-outs short (no 1000 ms popup).
     struct QuietMessages {
-        CLuMsgWin win{nullptr, "test", "up"};
+        CLuMsgWin win {nullptr, "test", "up"};
         QuietMessages() { ActiveMsgWin = &win; }
         ~QuietMessages() { ActiveMsgWin = nullptr; }
     };
 
     QTemporaryDir dir;
-    civsim::Bus bus{19200};
+    civsim::Bus bus {19200};
     std::vector<std::string> boxes;
 };
 
-TEST_F(CivBusTest, SetAndReadBackOnDspRadio) {
+TEST_F(CivBusTest, SetAndReadBackOnDspRadio)
+{
     Select(0);
     bus.SetEcho(false);  // a radio on USB: no echo
     IcomPort.CmdSetFreq("   7.050,000");
@@ -101,7 +105,8 @@ TEST_F(CivBusTest, SetAndReadBackOnDspRadio) {
     EXPECT_EQ(ExchangeBusy, 0);
 }
 
-TEST_F(CivBusTest, SetAndReadBackOnHardwareFilterRadio) {
+TEST_F(CivBusTest, SetAndReadBackOnHardwareFilterRadio)
+{
     Select(2);
     IcomPort.CmdSetFreq("1296.200,000");  // beyond 31 bits of hertz? no, but beyond 1 GHz
     EXPECT_EQ(IcomPort.WaitReply(251), 1);
@@ -127,13 +132,17 @@ TEST_F(CivBusTest, SetAndReadBackOnHardwareFilterRadio) {
     EXPECT_EQ(r.memories[1012].name, "RPT      ");
 }
 
-TEST_F(CivBusTest, TransceiveFrameUpdatesState) {
+TEST_F(CivBusTest, TransceiveFrameUpdatesState)
+{
     Select(2);
     struct Target : QObject {
         int digits = 0, lines = 0;
-        bool event(QEvent* e) override {
-            if (e->type() == UM_DIGITS_REDRAW) ++digits;
-            if (e->type() == UM_STATUSLINE_REDRAW) ++lines;
+        bool event(QEvent* e) override
+        {
+            if (e->type() == UM_DIGITS_REDRAW)
+                ++digits;
+            if (e->type() == UM_STATUSLINE_REDRAW)
+                ++lines;
             return true;
         }
     } target;
@@ -145,9 +154,10 @@ TEST_F(CivBusTest, TransceiveFrameUpdatesState) {
     t.start();
     while (kinds.size() < 2 && t.elapsed() < 3000) {
         int r = IcomPort.PollOnce();
-        if (r != -1) kinds.push_back(r);
+        if (r != -1)
+            kinds.push_back(r);
     }
-    EXPECT_EQ(kinds, (std::vector<int>{3, 4}));
+    EXPECT_EQ(kinds, (std::vector<int> {3, 4}));
     EXPECT_STREQ(CurFreqText, " 145.612,500");
     EXPECT_EQ(CurFreqHz, 145612500);
     EXPECT_EQ(CurMode, 2);
@@ -158,7 +168,8 @@ TEST_F(CivBusTest, TransceiveFrameUpdatesState) {
     PollTarget = nullptr;
 }
 
-TEST_F(CivBusTest, CollisionThenTheBusWorksAgain) {
+TEST_F(CivBusTest, CollisionThenTheBusWorksAgain)
+{
     Select(2);
     QuietMessages quiet;
     bus.JamNextReply(0x58);
@@ -168,15 +179,17 @@ TEST_F(CivBusTest, CollisionThenTheBusWorksAgain) {
     t.start();
     while (kinds.size() < 2 && t.elapsed() < 3000) {
         int r = IcomPort.ReceiveFrame();
-        if (r != -1) kinds.push_back(r);
+        if (r != -1)
+            kinds.push_back(r);
     }
-    EXPECT_EQ(kinds, (std::vector<int>{-101, 252}));  // our echo, then the jam
+    EXPECT_EQ(kinds, (std::vector<int> {-101, 252}));  // our echo, then the jam
     IcomPort.CmdReadFreq();
     EXPECT_EQ(IcomPort.WaitReply(3), 1);
     EXPECT_EQ(CurFreqHz, 14350000);
 }
 
-TEST_F(CivBusTest, RadioOffAndLateAnswerTimeOut) {
+TEST_F(CivBusTest, RadioOffAndLateAnswerTimeOut)
+{
     Select(2);
     QuietMessages quiet;
     bus.SetPower(0x58, false);
@@ -203,7 +216,8 @@ TEST_F(CivBusTest, RadioOffAndLateAnswerTimeOut) {
     EXPECT_EQ(CurFreqHz, 3650000);
 }
 
-TEST_F(CivBusTest, ControllerThatStopsReadingDoesNotStallTheBus) {
+TEST_F(CivBusTest, ControllerThatStopsReadingDoesNotStallTheBus)
+{
     Select(2);
     QuietMessages quiet;
     // More bytes than the port's input holds, while the controller reads
@@ -214,7 +228,8 @@ TEST_F(CivBusTest, ControllerThatStopsReadingDoesNotStallTheBus) {
     IcomPort.CmdSetFreq("   7.000,000");
     QElapsedTimer t;
     t.start();
-    while (bus.Get(0x58).freqHz != 7000000u && t.elapsed() < 3000) DelayMs(5);
+    while (bus.Get(0x58).freqHz != 7000000u && t.elapsed() < 3000)
+        DelayMs(5);
     EXPECT_EQ(bus.Get(0x58).freqHz, 7000000u);
 
     bus.SetBaud(19200);
@@ -225,7 +240,8 @@ TEST_F(CivBusTest, ControllerThatStopsReadingDoesNotStallTheBus) {
     EXPECT_EQ(CurFreqHz, 7000000);
 }
 
-TEST_F(CivBusTest, NestedExchangeKeepsTheFence) {
+TEST_F(CivBusTest, NestedExchangeKeepsTheFence)
+{
     Select(2);
     QuietMessages quiet;
     CmdDel = 300;
@@ -248,7 +264,8 @@ TEST_F(CivBusTest, NestedExchangeKeepsTheFence) {
 
 using RadioOps::OpResult;
 
-TEST_F(CivBusTest, OperationResultsAndState) {
+TEST_F(CivBusTest, OperationResultsAndState)
+{
     Select(2);
     QuietMessages quiet;
     // Accepted: the current values, and the last state only when asked.
@@ -303,9 +320,13 @@ TEST_F(CivBusTest, OperationResultsAndState) {
     EXPECT_TRUE(bus.Frames().empty());
 }
 
-TEST_F(CivBusTest, SilentRadioReportsItsTimeOutToTheNoticeSink) {
+TEST_F(CivBusTest, SilentRadioReportsItsTimeOutToTheNoticeSink)
+{
     Select(2);
-    struct Notice { std::string caption, text; int ms, left, top, right, bottom; };
+    struct Notice {
+        std::string caption, text;
+        int ms, left, top, right, bottom;
+    };
     std::vector<Notice> notices;
     NoticeSink shown = SetNoticeSink([&](const char* c, const char* t, int ms, const NoticeRect& r) {
         notices.push_back({c, t, ms, r.left, r.top, r.right, r.bottom});
@@ -320,14 +341,21 @@ TEST_F(CivBusTest, SilentRadioReportsItsTimeOutToTheNoticeSink) {
         EXPECT_EQ(n.caption, "ICOM-Message");
         EXPECT_EQ(n.text, "ERROR: Radio OFF/NOT equipped with this function");
         EXPECT_EQ(n.ms, 1000);
-        EXPECT_EQ((std::vector<int>{n.left, n.top, n.right, n.bottom}), (std::vector<int>{0, 0, 500, 100}));
+        EXPECT_EQ((std::vector<int> {n.left, n.top, n.right, n.bottom}), (std::vector<int> {0, 0, 500, 100}));
     }
 }
 
-TEST_F(CivBusTest, SquelchByTheRecordsRule) {
+TEST_F(CivBusTest, SquelchByTheRecordsRule)
+{
     Select(2);
     bus.Update(0x58, [](civsim::Radio& r) { r.sqlOpen = 1; });
-    struct Case { int sqlSh; RadioOps::SqlRule rule; OpResult result; size_t frames; int sqlOpen; };
+    struct Case {
+        int sqlSh;
+        RadioOps::SqlRule rule;
+        OpResult result;
+        size_t frames;
+        int sqlOpen;
+    };
     const Case cases[] = {
         {0, RadioOps::SqlRule::Frame, OpResult::Ok, 1, 1},
         {1, RadioOps::SqlRule::RiLine, OpResult::Ok, 0, 0},  // a pseudo-terminal's RI reads off
@@ -346,12 +374,14 @@ TEST_F(CivBusTest, SquelchByTheRecordsRule) {
     }
 }
 
-TEST_F(CivBusTest, MemoryChannelOperations) {
+TEST_F(CivBusTest, MemoryChannelOperations)
+{
     Select(2);
     bus.SetEcho(false);
     auto cmds = [this] {
         std::vector<std::vector<uint8_t>> out;
-        for (const auto& f : bus.Frames()) out.emplace_back(f.begin() + 4, f.end() - 1);
+        for (const auto& f : bus.Frames())
+            out.emplace_back(f.begin() + 4, f.end() - 1);
         return out;
     };
     EXPECT_EQ(RadioOps::SelectBank(3), OpResult::Ok);
@@ -369,7 +399,7 @@ TEST_F(CivBusTest, MemoryChannelOperations) {
 
     bus.ClearFrames();
     EXPECT_EQ(RadioOps::ClearChannel(12), OpResult::Ok);
-    EXPECT_EQ(cmds(), (std::vector<std::vector<uint8_t>>{{0x08, 0x00, 0x12}, {0x0B}}));
+    EXPECT_EQ(cmds(), (std::vector<std::vector<uint8_t>> {{0x08, 0x00, 0x12}, {0x0B}}));
     EXPECT_EQ(bus.Get(0x58).memories.count(3012), 0u);
     EXPECT_EQ(bus.Get(0x58).memories.count(3013), 1u);
     EXPECT_EQ(ExchangeBusy, 0);

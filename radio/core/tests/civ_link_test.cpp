@@ -27,7 +27,8 @@ using Bytes = std::vector<uint8_t>;
 
 class CivLinkTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ResetRadioState();
         ResetRadioTable();
         ResetIcomSettings();
@@ -41,12 +42,14 @@ protected:
         ASSERT_EQ(IcomPort.Open(COM_PORT, COM_BAUD, COM_DATA, COM_STOP, COM_PARI, COM_PROT, 1000, 1000), 1);
         Fake().written.clear();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         IcomPort.Close();
         SetMsgBoxHook({});
     }
     // Selects a radio record and activates it.
-    void Select(int record) {
+    void Select(int record)
+    {
         RadioSelection = record;
         ActivateRadio();
     }
@@ -58,12 +61,13 @@ protected:
 
 struct FrameCase {
     const char* what;
-    int record;                      // 0: address 70 DSP; 1: 56 HW; 2: 58 HW
+    int record;  // 0: address 70 DSP; 1: 56 HW; 2: 58 HW
     std::function<void()> build;
-    Bytes tail;                      // bytes after FE FE addr E0, FD included; empty: nothing sent
+    Bytes tail;  // bytes after FE FE addr E0, FD included; empty: nothing sent
 };
 
-TEST_F(CivLinkTest, FrameBuildersByteForByte) {
+TEST_F(CivLinkTest, FrameBuildersByteForByte)
+{
     char rpt[16] = "RPT";
     const FrameCase cases[] = {
         {"read freq", 2, [] { IcomPort.CmdReadFreq(); }, {0x03, 0xFD}},
@@ -84,11 +88,12 @@ TEST_F(CivLinkTest, FrameBuildersByteForByte) {
         {"step", 2, [] { IcomPort.CmdSetStep(8); }, {0x10, 0x08, 0xFD}},
         {"bank", 2, [] { IcomPort.CmdSelectBank(3); }, {0x08, 0xA0, 0x03, 0xFD}},
         {"clear memory", 2, [] { IcomPort.CmdClearMemory(); }, {0x0B, 0xFD}},
-        {"write memory", 2, [&rpt] { IcomPort.CmdWriteMemory(1, 12, " 145.500,000", 2, 0, 1, rpt); },
-         {0x1A, 0x00, 0x01, 0x00, 0x12, 0x00,
-          0x00, 0x00, 0x50, 0x45, 0x01, 0x05, 0x02, 0x10, 0x00, 0x08, 0x85, 0x00, 0x08, 0x85, 0x00, 0x00, 0x23,
-          0x00, 0x00, 0x50, 0x45, 0x01, 0x05, 0x02, 0x10, 0x00, 0x08, 0x85, 0x00, 0x08, 0x85, 0x00, 0x00, 0x23,
-          0x52, 0x50, 0x54, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0xFD}},
+        {"write memory",
+         2,
+         [&rpt] { IcomPort.CmdWriteMemory(1, 12, " 145.500,000", 2, 0, 1, rpt); },
+         {0x1A, 0x00, 0x01, 0x00, 0x12, 0x00, 0x00, 0x00, 0x50, 0x45, 0x01, 0x05, 0x02, 0x10, 0x00, 0x08, 0x85,
+          0x00, 0x08, 0x85, 0x00, 0x00, 0x23, 0x00, 0x00, 0x50, 0x45, 0x01, 0x05, 0x02, 0x10, 0x00, 0x08, 0x85,
+          0x00, 0x08, 0x85, 0x00, 0x00, 0x23, 0x52, 0x50, 0x54, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0xFD}},
     };
     const int addr[3] = {0x70, 0x56, 0x58};
     for (const FrameCase& c : cases) {
@@ -106,12 +111,13 @@ TEST_F(CivLinkTest, FrameBuildersByteForByte) {
     EXPECT_TRUE(boxes.empty());
 }
 
-TEST_F(CivLinkTest, DataLengthFourAndNoRadioSelected) {
+TEST_F(CivLinkTest, DataLengthFourAndNoRadioSelected)
+{
     Select(2);
     RadioTable[2].IB_Data = 4;
     ActivateRadio();
     IcomPort.CmdSetFreq("  14.350,000");
-    EXPECT_EQ(Fake().written, (Bytes{0xFE, 0xFE, 0x58, 0xE0, 0x05, 0x00, 0x00, 0x35, 0x14, 0xFD}));
+    EXPECT_EQ(Fake().written, (Bytes {0xFE, 0xFE, 0x58, 0xE0, 0x05, 0x00, 0x00, 0x35, 0x14, 0xFD}));
 
     Fake().written.clear();
     RadioSelection = -1;
@@ -131,10 +137,13 @@ struct RxCase {
     std::function<void()> check;
 };
 
-TEST_F(CivLinkTest, ReceiveFrameClassifiesAndDecodes) {
+TEST_F(CivLinkTest, ReceiveFrameClassifiesAndDecodes)
+{
     const RxCase cases[] = {
         {"garbage then FB", {0x12, 0x34, 0xFE, 0xFE, 0xE0, 0x58, 0xFB, 0xFD}, 251, nullptr},
-        {"FC first", {0xFC, 0xFE, 0xFE, 0xE0, 0x58, 0xFB, 0xFD}, 252,
+        {"FC first",
+         {0xFC, 0xFE, 0xFE, 0xE0, 0x58, 0xFB, 0xFD},
+         252,
          [] { EXPECT_TRUE(Fake().input.empty()); }},  // receive side purged
         {"FC inside", {0xFE, 0xFE, 0xE0, 0xFC, 0x58}, 252, nullptr},
         {"no FD in 100 bytes", Bytes(120, 0xFE), -100, nullptr},
@@ -154,11 +163,12 @@ TEST_F(CivLinkTest, ReceiveFrameClassifiesAndDecodes) {
     EXPECT_EQ(IcomPort.ReceiveFrame(), -1);
 }
 
-TEST_F(CivLinkTest, ReceiveThroughThePortAndNoRadioSelected) {
+TEST_F(CivLinkTest, ReceiveThroughThePortAndNoRadioSelected)
+{
     // A frame of the DSP radio through the port (the codec's tables are in
     // civ_codec_test.cpp).
     Select(0);
-    Bytes dsp{0xFE, 0xFE, 0xE0, 0x70, 0x04, 0x03, 0x03, 0xFD};
+    Bytes dsp {0xFE, 0xFE, 0xE0, 0x70, 0x04, 0x03, 0x03, 0xFD};
     Fake().input.assign(dsp.begin(), dsp.end());
     EXPECT_EQ(IcomPort.ReceiveFrame(), 4);
     EXPECT_EQ(CurMode, 5);
@@ -171,9 +181,10 @@ TEST_F(CivLinkTest, ReceiveThroughThePortAndNoRadioSelected) {
     EXPECT_EQ(Fake().input.size(), dsp.size());
 }
 
-TEST_F(CivLinkTest, PartialFrameTimesOutAfterFrameLimit) {
+TEST_F(CivLinkTest, PartialFrameTimesOutAfterFrameLimit)
+{
     Select(2);
-    Bytes partial{0xFE, 0xFE, 0xE0, 0x58, 0x03, 0x00};
+    Bytes partial {0xFE, 0xFE, 0xE0, 0x58, 0x03, 0x00};
     Fake().input.assign(partial.begin(), partial.end());
     QElapsedTimer t;
     t.start();
@@ -181,7 +192,8 @@ TEST_F(CivLinkTest, PartialFrameTimesOutAfterFrameLimit) {
     EXPECT_GE(t.elapsed(), 95);
 }
 
-TEST_F(CivLinkTest, ActivateRadioRecords) {
+TEST_F(CivLinkTest, ActivateRadioRecords)
+{
     Select(0);
     EXPECT_EQ(CivAddress, 112);
     EXPECT_EQ(DataLen, 5);
@@ -194,7 +206,8 @@ TEST_F(CivLinkTest, ActivateRadioRecords) {
     EXPECT_EQ(FilterCodes[8], -1);
     Select(3);
     EXPECT_EQ(CivAddress, 0);
-    for (int c : FilterCodes) EXPECT_EQ(c, -1);
+    for (int c : FilterCodes)
+        EXPECT_EQ(c, -1);
     RadioSelection = 4;
     ActivateRadio();
     EXPECT_EQ(CivAddress, 0);
@@ -202,7 +215,8 @@ TEST_F(CivLinkTest, ActivateRadioRecords) {
 
 // ---- the port ----
 
-TEST_F(CivLinkTest, PortOpenSettingsAndFailures) {
+TEST_F(CivLinkTest, PortOpenSettingsAndFailures)
+{
     IcomPort.Close();
     EXPECT_EQ(IcomPort.Close(), 0);  // not open: nothing, no box
     EXPECT_EQ(IcomPort.ReadByte(), -1);
@@ -212,7 +226,7 @@ TEST_F(CivLinkTest, PortOpenSettingsAndFailures) {
     EXPECT_STREQ(IcomPort.m_DevName, "COM20");
     EXPECT_EQ(Fake().applied.baud, 19200u);
     EXPECT_EQ(Fake().applied.dataBits, 8);
-    EXPECT_EQ(Fake().applied.parity, plat::Parity::None);   // out-of-range index
+    EXPECT_EQ(Fake().applied.parity, plat::Parity::None);  // out-of-range index
     EXPECT_EQ(Fake().applied.stopBits, plat::StopBits::One);
     EXPECT_FALSE(Fake().applied.dtrOn);
     EXPECT_FALSE(Fake().applied.rtsOn);
@@ -239,7 +253,7 @@ TEST_F(CivLinkTest, PortOpenSettingsAndFailures) {
     Fake().failOpen = true;
     EXPECT_EQ(IcomPort.Open(1, 8, 4, 0, 4, 3, 1000, 1000), 0);
     Fake().failOpen = false;
-    EXPECT_EQ(boxes, (std::vector<std::string>{"COM-ERROR:OPEN(4):3", "COM-ERROR:OPEN(1):3"}));
+    EXPECT_EQ(boxes, (std::vector<std::string> {"COM-ERROR:OPEN(4):3", "COM-ERROR:OPEN(1):3"}));
 
     // Close whose restore fails keeps the port; the next open still frees it.
     boxes.clear();
@@ -250,17 +264,18 @@ TEST_F(CivLinkTest, PortOpenSettingsAndFailures) {
     Fake().failRestore = false;
     ASSERT_EQ(IcomPort.Open(1, 8, 4, 0, 4, 3, 1000, 1000), 1);
     EXPECT_EQ(Fake().openCount, 1);
-    EXPECT_EQ(boxes, (std::vector<std::string>{"COM-ERROR:CLOSE(1):3"}));
+    EXPECT_EQ(boxes, (std::vector<std::string> {"COM-ERROR:CLOSE(1):3"}));
 }
 
-TEST_F(CivLinkTest, WriteRefusedWhenQueueFullAndModemLines) {
+TEST_F(CivLinkTest, WriteRefusedWhenQueueFullAndModemLines)
+{
     Fake().status.outQueue = 999;
     EXPECT_EQ(IcomPort.WriteByte(0x41), -1);
     EXPECT_TRUE(Fake().written.empty());
-    EXPECT_EQ(boxes, (std::vector<std::string>{"COM-ERROR:WRITE(1):3"}));
+    EXPECT_EQ(boxes, (std::vector<std::string> {"COM-ERROR:WRITE(1):3"}));
     Fake().status.outQueue = 998;
     EXPECT_EQ(IcomPort.WriteByte(0x141), 1);
-    EXPECT_EQ(Fake().written, (Bytes{0x41}));
+    EXPECT_EQ(Fake().written, (Bytes {0x41}));
 
     // The first reading reports a change even with every line off.
     IcomPort.m_PrevRLSD = IcomPort.m_PrevRING = IcomPort.m_PrevCTS = IcomPort.m_PrevDSR = -99;
@@ -277,12 +292,13 @@ TEST_F(CivLinkTest, WriteRefusedWhenQueueFullAndModemLines) {
 
 // ---- exchange ----
 
-TEST_F(CivLinkTest, AwaitReplyPassesOverOtherFrames) {
+TEST_F(CivLinkTest, AwaitReplyPassesOverOtherFrames)
+{
     Select(2);
-    Bytes in{0xFE, 0xFE, 0x58, 0xE0, 0x03, 0xFD,                                 // echo
-             0xFE, 0xFE, 0xE0, 0x56, 0xFB, 0xFD,                                 // other radio
-             0xFE, 0xFE, 0xE0, 0x58, 0x04, 0x01, 0x02, 0xFD,                     // a mode frame
-             0xFE, 0xFE, 0xE0, 0x58, 0x03, 0x00, 0x00, 0x35, 0x14, 0x00, 0xFD};  // the reply
+    Bytes in {0xFE, 0xFE, 0x58, 0xE0, 0x03, 0xFD,                                 // echo
+              0xFE, 0xFE, 0xE0, 0x56, 0xFB, 0xFD,                                 // other radio
+              0xFE, 0xFE, 0xE0, 0x58, 0x04, 0x01, 0x02, 0xFD,                     // a mode frame
+              0xFE, 0xFE, 0xE0, 0x58, 0x03, 0x00, 0x00, 0x35, 0x14, 0x00, 0xFD};  // the reply
     Fake().input.assign(in.begin(), in.end());
     EXPECT_EQ(IcomPort.AwaitReply(3), 3);
     EXPECT_EQ(CurFreqHz, 14350000);
@@ -290,7 +306,8 @@ TEST_F(CivLinkTest, AwaitReplyPassesOverOtherFrames) {
     EXPECT_EQ(ExchangeBusy, 0);
 }
 
-TEST_F(CivLinkTest, AwaitReplySilentRadioTimesOutWithOneMessage) {
+TEST_F(CivLinkTest, AwaitReplySilentRadioTimesOutWithOneMessage)
+{
     Select(2);
     std::string seen;
     int polls = 0;
@@ -298,7 +315,8 @@ TEST_F(CivLinkTest, AwaitReplySilentRadioTimesOutWithOneMessage) {
     probe.setInterval(100);
     QObject::connect(&probe, &QTimer::timeout, [&] {
         ++polls;
-        if (ActiveMsgWin && seen.empty()) seen = ActiveMsgWin->Text().toStdString();
+        if (ActiveMsgWin && seen.empty())
+            seen = ActiveMsgWin->Text().toStdString();
         EXPECT_EQ(ExchangeBusy, 1);  // held while the message is up
     });
     probe.start();
@@ -324,33 +342,36 @@ TEST_F(CivLinkTest, AwaitReplySilentRadioTimesOutWithOneMessage) {
     delete other;
 }
 
-TEST_F(CivLinkTest, PollOncePostsRedrawsAndShowsCollision) {
+TEST_F(CivLinkTest, PollOncePostsRedrawsAndShowsCollision)
+{
     Select(2);
     struct Target : QObject {
         std::vector<int> types;
-        bool event(QEvent* e) override {
+        bool event(QEvent* e) override
+        {
             types.push_back(e->type());
             return true;
         }
     } target;
     PollTarget = &target;
-    Bytes in{0xFE, 0xFE, 0x00, 0x58, 0x00, 0x00, 0x00, 0x35, 0x14, 0x00, 0xFD};
+    Bytes in {0xFE, 0xFE, 0x00, 0x58, 0x00, 0x00, 0x00, 0x35, 0x14, 0x00, 0xFD};
     Fake().input.assign(in.begin(), in.end());
     EXPECT_EQ(IcomPort.PollOnce(), 3);
-    Bytes smeter{0xFE, 0xFE, 0xE0, 0x58, 0x15, 0x02, 0x02, 0x05, 0xFD};
+    Bytes smeter {0xFE, 0xFE, 0xE0, 0x58, 0x15, 0x02, 0x02, 0x05, 0xFD};
     Fake().input.assign(smeter.begin(), smeter.end());
     EXPECT_EQ(IcomPort.PollOnce(), 22);
     EXPECT_STREQ(SMeterTextBuf, "S9+10dB");
     EXPECT_EQ(StatusLineNo, 1);
     QCoreApplication::sendPostedEvents(&target);
-    EXPECT_EQ(target.types, (std::vector<int>{UM_DIGITS_REDRAW, UM_STATUSLINE_REDRAW}));
+    EXPECT_EQ(target.types, (std::vector<int> {UM_DIGITS_REDRAW, UM_STATUSLINE_REDRAW}));
     EXPECT_EQ(IcomPort.PollOnce(), -1);
     PollTarget = nullptr;
 
     std::string seen;
     QObject context;
     QTimer::singleShot(100, &context, [&] {
-        if (ActiveMsgWin) seen = ActiveMsgWin->Text().toStdString();
+        if (ActiveMsgWin)
+            seen = ActiveMsgWin->Text().toStdString();
     });
     Fake().input = {0xFC};
     EXPECT_EQ(IcomPort.PollOnce(), 252);

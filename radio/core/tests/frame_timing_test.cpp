@@ -24,7 +24,7 @@
 namespace {
 
 struct Burst {
-    int atMs;                    // after the first burst
+    int atMs;  // after the first burst
     std::vector<uint8_t> bytes;
 };
 
@@ -36,7 +36,7 @@ int RunCase(const QTemporaryDir& dir, const std::vector<Burst>& bursts, int& lat
     int master = -1, slave = -1;
     if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
         return -999;
-    termios raw{};
+    termios raw {};
     tcgetattr(slave, &raw);
     cfmakeraw(&raw);
     tcsetattr(slave, TCSANOW, &raw);
@@ -63,7 +63,8 @@ int RunCase(const QTemporaryDir& dir, const std::vector<Burst>& bursts, int& lat
             const auto due = t0 + std::chrono::milliseconds(b.atMs);
             std::this_thread::sleep_until(due);
             (void)!::write(master, b.bytes.data(), b.bytes.size());
-            const int ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - due).count());
+            const int ms
+                = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - due).count());
             late = std::max(late, ms);
         }
     });

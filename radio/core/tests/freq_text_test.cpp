@@ -13,21 +13,24 @@ namespace {
 
 class FreqTextTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ResetRadioState();
         ResetSMeterTable();
         PadNameTables();
     }
 };
 
-std::string Norm(const char* in, const char* def = "DEFAULT") {
+std::string Norm(const char* in, const char* def = "DEFAULT")
+{
     char buf[16];
     StrCopy(buf, in);
     NormalizeFreqText(buf, def);
     return buf;
 }
 
-TEST_F(FreqTextTest, NormalizeAcceptsAndRejects) {
+TEST_F(FreqTextTest, NormalizeAcceptsAndRejects)
+{
     struct Case {
         const char* in;
         const char* out;
@@ -55,10 +58,12 @@ TEST_F(FreqTextTest, NormalizeAcceptsAndRejects) {
         {"12345.6", "DEFAULT"},
         {"1,5", "DEFAULT"},
     };
-    for (const Case& c : cases) EXPECT_EQ(Norm(c.in), c.out) << "input '" << c.in << "'";
+    for (const Case& c : cases)
+        EXPECT_EQ(Norm(c.in), c.out) << "input '" << c.in << "'";
 }
 
-TEST_F(FreqTextTest, HertzConversionsBothWays) {
+TEST_F(FreqTextTest, HertzConversionsBothWays)
+{
     struct Case {
         uint64_t hz;
         const char* text;
@@ -68,8 +73,8 @@ TEST_F(FreqTextTest, HertzConversionsBothWays) {
         {25000, "    .025,000"},
         {1000000, "   1.000,000"},
         {145350000, " 145.350,000"},
-        {4000000000ULL, "4000.000,000"},   // beyond 32 bits signed
-        {9999999999ULL, "9999.999,999"},   // the highest text, beyond 32 bits
+        {4000000000ULL, "4000.000,000"},  // beyond 32 bits signed
+        {9999999999ULL, "9999.999,999"},  // the highest text, beyond 32 bits
     };
     for (const Case& c : cases) {
         char buf[16];
@@ -83,7 +88,8 @@ TEST_F(FreqTextTest, HertzConversionsBothWays) {
     EXPECT_STREQ(buf, "9999.999,999");
 }
 
-TEST_F(FreqTextTest, SmallConversions) {
+TEST_F(FreqTextTest, SmallConversions)
+{
     EXPECT_EQ(StepTextToCode(".025,000"), 8);
     EXPECT_EQ(StepTextToCode(".000,010"), 0);
     EXPECT_EQ(StepTextToCode(".030,000"), 2);
@@ -96,7 +102,7 @@ TEST_F(FreqTextTest, SmallConversions) {
     EXPECT_EQ(hh, 0x01);
     EXPECT_EQ(ll, 0x28);
     EXPECT_EQ(BcdToLevel(0x02, 0x55), 255);
-    EXPECT_EQ(BcdToLevel(0, 0x2A), 2);   // a nibble above 9 ends the number
+    EXPECT_EQ(BcdToLevel(0, 0x2A), 2);  // a nibble above 9 ends the number
     EXPECT_EQ(BcdToLevel(0, 0xA2), 0);
 
     EXPECT_EQ(HexTextToInt("70"), 112);
@@ -118,12 +124,13 @@ TEST_F(FreqTextTest, SmallConversions) {
     EXPECT_EQ(bcd[4], 0x00);
 }
 
-TEST_F(FreqTextTest, SMeterTextByTable) {
+TEST_F(FreqTextTest, SMeterTextByTable)
+{
     struct Case {
         int raw, sValues;
         const char* text;
     } cases[] = {
-        {200, 1, "S9"}, {201, 1, "S9+10dB"}, {181, 1, "S9"}, {21, 1, "S1"}, {20, 1, "-"},
+        {200, 1, "S9"}, {201, 1, "S9+10dB"}, {181, 1, "S9"}, {21, 1, "S1"},  {20, 1, "-"},
         {0, 1, "-"},    {251, 1, "S9+60dB"}, {55, 0, "55"},  {160, 1, "S7"}, {161, 1, "S8 "},
     };
     for (const Case& c : cases) {
@@ -135,7 +142,8 @@ TEST_F(FreqTextTest, SMeterTextByTable) {
     EXPECT_STREQ(SMeterTextBuf, "keep");
 }
 
-TEST_F(FreqTextTest, ModeAndFilterNames) {
+TEST_F(FreqTextTest, ModeAndFilterNames)
+{
     char name[16] = "usb";
     ModeNameToIndex(name);
     EXPECT_EQ(CurMode, 0);
@@ -161,7 +169,8 @@ TEST_F(FreqTextTest, ModeAndFilterNames) {
     EXPECT_STREQ(name, "-");
 }
 
-TEST_F(FreqTextTest, LineTags) {
+TEST_F(FreqTextTest, LineTags)
+{
     char line[600];
     StrCopy(line, " 145.500,000 FM    >DUP=+;");
     EXPECT_EQ(ParseLineField(line, TAG_DUP), 1);
@@ -173,7 +182,8 @@ TEST_F(FreqTextTest, LineTags) {
     EXPECT_EQ(Dup, 0);
 
     StrCopy(line, "x >OF=abc; >SF=.012,5; >FI=W; >ATT=2; >PAMP=1; >TXT=Relay DB0XY;");
-    for (int tag : {TAG_OF, TAG_SF, TAG_FI, TAG_ATT, TAG_PAMP, TAG_TXT}) EXPECT_EQ(ParseLineField(line, tag), 1);
+    for (int tag : {TAG_OF, TAG_SF, TAG_FI, TAG_ATT, TAG_PAMP, TAG_TXT})
+        EXPECT_EQ(ParseLineField(line, tag), 1);
     EXPECT_STREQ(OffsetText, "    .600,000");  // not a frequency: the default
     EXPECT_EQ(OffsetHz, 600000);
     EXPECT_STREQ(StepText, "    .012,500");
@@ -198,7 +208,8 @@ TEST_F(FreqTextTest, LineTags) {
     EXPECT_EQ(IsFreqText("  .5"), 1);
 }
 
-TEST_F(FreqTextTest, LogbookLine) {
+TEST_F(FreqTextTest, LogbookLine)
+{
     StrCopy(CurFreqText, " 145.500,000");
     StrCopy(CurModeName, "FM");
     StrCopy(StepText, "    .025,000");
@@ -217,7 +228,8 @@ TEST_F(FreqTextTest, LogbookLine) {
     EXPECT_STREQ(tail, ">SF=1.;>OF=.012,5;>FI=-;>ATT=0;");
 }
 
-TEST_F(FreqTextTest, PadNameTablesAndLastState) {
+TEST_F(FreqTextTest, PadNameTablesAndLastState)
+{
     EXPECT_EQ(ModeNameWidth, 6);
     EXPECT_EQ(FilterNameWidth, 1);
     EXPECT_STREQ(ModeNames[2], "FM    ");

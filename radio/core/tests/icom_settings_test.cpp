@@ -18,7 +18,8 @@ namespace {
 
 class IniTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_TRUE(dir.isValid());
         ResetIcomSettings();
         ResetRadioTable();
@@ -27,10 +28,9 @@ protected:
     }
     void TearDown() override { plat::SetSettingsDir(""); }
     std::string Path(const char* name) const { return dir.filePath(name).toStdString(); }
-    void Write(const char* name, const std::string& text) const {
-        std::ofstream(Path(name), std::ios::binary) << text;
-    }
-    std::string Read(const char* name) const {
+    void Write(const char* name, const std::string& text) const { std::ofstream(Path(name), std::ios::binary) << text; }
+    std::string Read(const char* name) const
+    {
         std::ifstream in(Path(name), std::ios::binary);
         std::stringstream ss;
         ss << in.rdbuf();
@@ -41,7 +41,8 @@ protected:
 
 bool SameRecord(const RadioRecord& a, const RadioRecord& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-TEST_F(IniTest, MissingFileKeepsDefaults) {
+TEST_F(IniTest, MissingFileKeepsDefaults)
+{
     EXPECT_EQ(LoadIniFile(), 0);
     EXPECT_EQ(WinX, 0);
     EXPECT_EQ(WinW, 620);
@@ -58,10 +59,24 @@ TEST_F(IniTest, MissingFileKeepsDefaults) {
     EXPECT_EQ(CmdDel, 20);
 }
 
-TEST_F(IniTest, SaveAndLoadRoundTrip) {
-    WinX = 12; WinY = -3; WinW = 800; WinH = 600;
-    RadioSelection = 2; COM_PORT = 19; COM_BAUD = 11; COM_DATA = 3; COM_PARI = 1; COM_STOP = 2;
-    COM_PROT = 0; COM_Poll_Mode = 0; COM_Poll_Interval = 1000; Radio_TUNE_PWR = 53; SQLSM_Cont = 1; CmdDel = 0;
+TEST_F(IniTest, SaveAndLoadRoundTrip)
+{
+    WinX = 12;
+    WinY = -3;
+    WinW = 800;
+    WinH = 600;
+    RadioSelection = 2;
+    COM_PORT = 19;
+    COM_BAUD = 11;
+    COM_DATA = 3;
+    COM_PARI = 1;
+    COM_STOP = 2;
+    COM_PROT = 0;
+    COM_Poll_Mode = 0;
+    COM_Poll_Interval = 1000;
+    Radio_TUNE_PWR = 53;
+    SQLSM_Cont = 1;
+    CmdDel = 0;
     StrCopy(RadioTable[3].Radio, "IC-R75 \xC4");
     StrCopy(RadioTable[3].IB_Adr, "5A");
     RadioTable[3].IB_Data = 4;
@@ -91,7 +106,8 @@ TEST_F(IniTest, SaveAndLoadRoundTrip) {
     EXPECT_EQ(Radio_TUNE_PWR, 53);
     EXPECT_EQ(SQLSM_Cont, 1);
     EXPECT_EQ(CmdDel, 0);
-    for (int i = 0; i < 4; ++i) EXPECT_TRUE(SameRecord(RadioTable[i], saved[i])) << "record " << i;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(SameRecord(RadioTable[i], saved[i])) << "record " << i;
 
     // Layout: sections, order, empty codes as "-", CR LF throughout.
     std::string text = Read("LuICOM.INI");
@@ -111,7 +127,8 @@ TEST_F(IniTest, SaveAndLoadRoundTrip) {
     EXPECT_EQ(text.find("\n\n"), std::string::npos);
 }
 
-TEST_F(IniTest, HandEditedFileWithBadValues) {
+TEST_F(IniTest, HandEditedFileWithBadValues)
+{
     Write("LuICOM.INI",
           "CmdDel=5000\r\n"
           "RadioSelection=7\r\n"
@@ -149,9 +166,9 @@ TEST_F(IniTest, HandEditedFileWithBadValues) {
     EXPECT_EQ(RadioTable[2].IB_Data, 4);
     EXPECT_EQ(RadioTable[2].RE_M, 9);
     EXPECT_STREQ(RadioTable[0].Fi[13], "");
-    EXPECT_STREQ(RadioTable[2].Fi[13], "3");      // empty value: built-in code
+    EXPECT_STREQ(RadioTable[2].Fi[13], "3");           // empty value: built-in code
     EXPECT_STREQ(RadioTable[0].Fmax, "123456789012");  // cut to the field
-    EXPECT_STREQ(RadioTable[3].IB_Adr, "");  // ABC is more than one byte: the default stays
+    EXPECT_STREQ(RadioTable[3].IB_Adr, "");            // ABC is more than one byte: the default stays
 
     ResetIcomSettings();
     Write("LuICOM.INI", "CmdDel=100\r\n");
@@ -164,14 +181,17 @@ TEST_F(IniTest, HandEditedFileWithBadValues) {
     EXPECT_EQ(RadioSelection, -1);
 }
 
-TEST_F(IniTest, SMeterConversionFile) {
+TEST_F(IniTest, SMeterConversionFile)
+{
     Write("SMC_TEST.SMC", "S9=190\r\n");
     EXPECT_EQ(LoadSMeterTable(Path("SMC_TEST.SMC").c_str()), 1);
     const int32_t expected[15] = {20, 40, 60, 80, 100, 120, 140, 160, 190, 200, 210, 220, 230, 240, 250};
-    for (int i = 0; i < 15; ++i) EXPECT_EQ(SMeterTable[i], expected[i]) << i;
+    for (int i = 0; i < 15; ++i)
+        EXPECT_EQ(SMeterTable[i], expected[i]) << i;
 
-    Write("SMC_ALL.SMC", "S1=1\r\nS2=2\r\nS3=3\r\nS4=4\r\nS5=5\r\nS6=6\r\nS7=7\r\nS8=8\r\nS9=9\r\n"
-                         "S9_10=10\r\nS9_20=11\r\nS9_30=12\r\nS9_40=13\r\nS9_50=14\r\nS9_60=300\r\n");
+    Write("SMC_ALL.SMC",
+          "S1=1\r\nS2=2\r\nS3=3\r\nS4=4\r\nS5=5\r\nS6=6\r\nS7=7\r\nS8=8\r\nS9=9\r\n"
+          "S9_10=10\r\nS9_20=11\r\nS9_30=12\r\nS9_40=13\r\nS9_50=14\r\nS9_60=300\r\n");
     EXPECT_EQ(LoadSMeterTable(Path("SMC_ALL.SMC").c_str()), 1);
     EXPECT_EQ(SMeterTable[0], 1);
     EXPECT_EQ(SMeterTable[14], 300);  // values pass unchecked

@@ -69,15 +69,14 @@ Frames Cmds(uint8_t addr)
 
 Bytes SetFreqCmd(uint64_t hz)
 {
-    Bytes b{0x05};
+    Bytes b {0x05};
     for (uint8_t x : civsim::FreqToBcd(hz, 5))
         b.push_back(x);
     return b;
 }
 
 // Answers the next modal dialog of type T once it is up.
-template <class T>
-void AnswerModal(std::function<void(T*)> fill, bool ok)
+template <class T> void AnswerModal(std::function<void(T*)> fill, bool ok)
 {
     auto* timer = new QTimer;
     timer->setInterval(5);
@@ -187,11 +186,13 @@ TEST_F(RemoteBehaviour, SetModeSavesTheLastStateEvenWhenCancelledAndSetLastTunes
     EXPECT_EQ(LastFilter, 1);
 
     // OK with AM wide: the last state is the one before the change.
-    AnswerModal<MODEFILTER_Dlg>([](MODEFILTER_Dlg* d) {
-        d->m_Mode = 4;
-        d->m_Filter = 2;
-        d->DoDataExchange(false);
-    }, true);
+    AnswerModal<MODEFILTER_Dlg>(
+        [](MODEFILTER_Dlg* d) {
+            d->m_Mode = 4;
+            d->m_Filter = 2;
+            d->DoDataExchange(false);
+        },
+        true);
     TheRemoteDlg->OnSetMode();
     ASSERT_EQ(Cmds(kHw).size(), 1u);
     EXPECT_EQ(Cmds(kHw)[0][0], 0x06);
@@ -207,7 +208,7 @@ TEST_F(RemoteBehaviour, SetModeSavesTheLastStateEvenWhenCancelledAndSetLastTunes
     for (int press = 0; press < 2; ++press) {
         SCOPED_TRACE(press);
         TheRemoteDlg->OnSetLast();
-        EXPECT_EQ(Cmds(kHw), (Frames{SetFreqCmd(14350000), {0x06, 0x01, 0x02}}));  // USB narrow (HW code 02)
+        EXPECT_EQ(Cmds(kHw), (Frames {SetFreqCmd(14350000), {0x06, 0x01, 0x02}}));  // USB narrow (HW code 02)
         EXPECT_STREQ(CurFreqText, "  14.350,000");
         EXPECT_EQ(CurMode, 0);
         EXPECT_EQ(CurFilter, 1);
@@ -231,10 +232,12 @@ TEST_F(RemoteBehaviour, SetFStepHwSendsTheChosenLineAsTheRadiosStepCode)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         g_Bus->ClearFrames();
-        AnswerModal<FSTEP_RADIO_Dlg>([&c](FSTEP_RADIO_Dlg* d) {
-            d->m_StepIndex = c.line;
-            d->DoDataExchange(false);
-        }, c.ok);
+        AnswerModal<FSTEP_RADIO_Dlg>(
+            [&c](FSTEP_RADIO_Dlg* d) {
+                d->m_StepIndex = c.line;
+                d->DoDataExchange(false);
+            },
+            c.ok);
         TheRemoteDlg->OnSetFStepHW();
         EXPECT_EQ(Cmds(kHw), c.sent);
         if (c.ok) {
@@ -311,34 +314,43 @@ TEST_F(RemoteBehaviour, ExtendedStartUpReadsPbtOnlyOutsideFm)
 
 TEST_F(RemoteBehaviour, RttySettingsAreReadFirstAndSentOnlyOnOk)
 {
-    const Frames reads = {{0x1A, 0x05, 0x00, 0x10}, {0x1A, 0x05, 0x00, 0x11}, {0x1A, 0x05, 0x00, 0x12},
-                          {0x1A, 0x05, 0x01, 0x07}, {0x1A, 0x05, 0x00, 0x09}};
+    const Frames reads = {{0x1A, 0x05, 0x00, 0x10},
+                          {0x1A, 0x05, 0x00, 0x11},
+                          {0x1A, 0x05, 0x00, 0x12},
+                          {0x1A, 0x05, 0x01, 0x07},
+                          {0x1A, 0x05, 0x00, 0x09}};
     Open(2);
     TheRemoteDlg->OnExtended();
     ASSERT_NE(TheExtendedDlg, nullptr);
 
     g_Bus->ClearFrames();
-    AnswerModal<RTTY_Dlg>([](RTTY_Dlg* d) {
-        d->m_Mark = 0;
-        d->DoDataExchange(false);
-    }, false);
+    AnswerModal<RTTY_Dlg>(
+        [](RTTY_Dlg* d) {
+            d->m_Mark = 0;
+            d->DoDataExchange(false);
+        },
+        false);
     TheExtendedDlg->OnRtty();
     EXPECT_EQ(Cmds(kHw), reads);  // cancelled: nothing after the reads
 
     g_Bus->ClearFrames();
-    AnswerModal<RTTY_Dlg>([](RTTY_Dlg* d) {
-        d->m_Mark = 1;
-        d->m_Shift = 2;
-        d->m_Keying = 1;
-        d->m_NewLine = 1;
-        d->m_TwinPeak = 1;
-        d->DoDataExchange(false);
-    }, true);
+    AnswerModal<RTTY_Dlg>(
+        [](RTTY_Dlg* d) {
+            d->m_Mark = 1;
+            d->m_Shift = 2;
+            d->m_Keying = 1;
+            d->m_NewLine = 1;
+            d->m_TwinPeak = 1;
+            d->DoDataExchange(false);
+        },
+        true);
     TheExtendedDlg->OnRtty();
     Frames sent = reads;
-    for (const Bytes& set : Frames{{0x1A, 0x05, 0x00, 0x10, 0x01}, {0x1A, 0x05, 0x00, 0x11, 0x02},
-                                   {0x1A, 0x05, 0x00, 0x12, 0x01}, {0x1A, 0x05, 0x01, 0x07, 0x01},
-                                   {0x1A, 0x05, 0x00, 0x09, 0x01}})
+    for (const Bytes& set : Frames {{0x1A, 0x05, 0x00, 0x10, 0x01},
+                                    {0x1A, 0x05, 0x00, 0x11, 0x02},
+                                    {0x1A, 0x05, 0x00, 0x12, 0x01},
+                                    {0x1A, 0x05, 0x01, 0x07, 0x01},
+                                    {0x1A, 0x05, 0x00, 0x09, 0x01}})
         sent.push_back(set);
     EXPECT_EQ(Cmds(kHw), sent);
 }
@@ -351,7 +363,10 @@ TEST_F(RemoteBehaviour, DataOkPopupsOnlyWithConfirmation)
         std::vector<std::string> shown;
     };
     const Case cases[] = {
-        {0, 0xFB, {}}, {0, 0xFA, {}}, {1, 0xFB, {"Data OK"}}, {1, 0xFA, {"Data NOT OK"}},
+        {0, 0xFB, {}},
+        {0, 0xFA, {}},
+        {1, 0xFB, {"Data OK"}},
+        {1, 0xFA, {"Data NOT OK"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.confirmation << " " << int(c.reply));
@@ -421,11 +436,11 @@ TEST_F(RemoteBehaviour, TimedPopupLeavesTheKeyboardWithTheExtendedDialog)
     bool activating = true;
     watch.onPopup = [&](CLuMsgWin* w) {
         focusDuringPopup = QGuiApplication::focusWindow();
-        activating = !w->testAttribute(Qt::WA_ShowWithoutActivating) ||
-                     !(w->windowFlags() & Qt::WindowDoesNotAcceptFocus);
+        activating
+            = !w->testAttribute(Qt::WA_ShowWithoutActivating) || !(w->windowFlags() & Qt::WindowDoesNotAcceptFocus);
     };
     TheExtendedDlg->Button(1163)->click();  // ATT: no reply, the time-out popup
-    ASSERT_EQ(watch.texts, std::vector<std::string>{"ERROR: Radio OFF/NOT equipped with this function"});
+    ASSERT_EQ(watch.texts, std::vector<std::string> {"ERROR: Radio OFF/NOT equipped with this function"});
     EXPECT_FALSE(activating);
     EXPECT_EQ(focusDuringPopup, typing);
 }

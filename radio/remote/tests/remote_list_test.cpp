@@ -38,11 +38,12 @@ TEST(LineStoreTest, LoadsWithFilters)
 
     LineList list;
     EXPECT_EQ(ListLoadFile(list, 0, fre.c_str()), 1);
-    EXPECT_EQ(Lines(list), (std::vector<std::string>{" 145.500,000 FM", "", "; comment", "[Section]", "   7.050,000 LSB"}));
+    EXPECT_EQ(Lines(list),
+              (std::vector<std::string> {" 145.500,000 FM", "", "; comment", "[Section]", "   7.050,000 LSB"}));
 
     LineList memList;
     EXPECT_EQ(ListLoadFile(memList, 1, mem.c_str()), 1);
-    EXPECT_EQ(Lines(memList), (std::vector<std::string>{"M_0001=a", "M_0003=c"}));
+    EXPECT_EQ(Lines(memList), (std::vector<std::string> {"M_0001=a", "M_0003=c"}));
 
     // A missing file adds nothing: 0 on an empty list, 1 when it held lines.
     LineList empty;
@@ -186,7 +187,7 @@ TEST_F(RemWinTest, ClickAndEnterPickLines)
     Key(Qt::Key_Return);
     EXPECT_EQ(Picks(), 2);
     EXPECT_EQ(m_Win->m_Line, "");
-    ClickLine(5);       // below the last line
+    ClickLine(5);  // below the last line
     EXPECT_EQ(Picks(), 2);
     Key(Qt::Key_Home);
     QDir().mkpath(LU_TEST_SCREENSHOT_DIR);

@@ -27,19 +27,19 @@
 #include "radio/core/civ_receiver.h"
 #include "radio/core/freq_text.h"
 #include "radio/core/icom_settings.h"
+#include "radio/core/line_store.h"
 #include "radio/core/radio_ops.h"
 #include "radio/core/radio_records.h"
 #include "radio/core/radio_state.h"
 #include "radio/core/smeter_table.h"
 #include "radio/remote/extended_dlg.h"
-#include "radio/core/line_store.h"
 #include "radio/remote/rem_disp.h"
 #include "radio/remote/rem_win.h"
 #include "radio/remote/remote_busy.h"
 #include "radio/remote/remote_dlg.h"
 #include "radio/shell/input_dlg.h"
-#include "radio/shell/small_dialogs.h"
 #include "radio/shell/main_frame.h"
+#include "radio/shell/small_dialogs.h"
 
 namespace {
 
@@ -76,7 +76,7 @@ std::vector<Bytes> Cmds(uint8_t addr = kHw)
 
 Bytes SetFreqCmd(uint64_t hz)
 {
-    Bytes b{0x05};
+    Bytes b {0x05};
     for (uint8_t x : civsim::FreqToBcd(hz, 5))
         b.push_back(x);
     return b;
@@ -89,8 +89,7 @@ void SetFreq(FreqHz hz)
 }
 
 // Answers the next modal dialog of type T once it is up.
-template <class T>
-void AnswerModal(std::function<void(T*)> fill, bool ok = true)
+template <class T> void AnswerModal(std::function<void(T*)> fill, bool ok = true)
 {
     auto* timer = new QTimer;
     timer->setInterval(5);
@@ -117,8 +116,8 @@ void AnswerInput(const char* text, bool ok = true)
 
 void SendMouse(QWidget* w, QEvent::Type type, Qt::MouseButton b, QPoint p)
 {
-    QMouseEvent e(type, QPointF(p), w->mapToGlobal(QPointF(p)), b,
-                  type == QEvent::MouseButtonPress ? b : Qt::NoButton, Qt::NoModifier);
+    QMouseEvent e(type, QPointF(p), w->mapToGlobal(QPointF(p)), b, type == QEvent::MouseButtonPress ? b : Qt::NoButton,
+                  Qt::NoModifier);
     QCoreApplication::sendEvent(w, &e);
 }
 
@@ -130,8 +129,8 @@ void Click(QWidget* w, Qt::MouseButton b, QPoint p)
 
 void Wheel(QWidget* w, QPoint p, int delta)
 {
-    QWheelEvent e(QPointF(p), w->mapToGlobal(QPointF(p)), QPoint(), QPoint(0, delta), Qt::NoButton,
-                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent e(QPointF(p), w->mapToGlobal(QPointF(p)), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(w, &e);
 }
 
@@ -232,7 +231,7 @@ TEST_F(RemoteTest, StartUpAsksTheRadioAndExitSavesTheState)
         SCOPED_TRACE(c.radio);
         g_Bus->ClearFrames();
         REMOTE_Dlg* dlg = Open(c.radio);
-        EXPECT_EQ(Cmds(c.addr), (std::vector<Bytes>{{0x03}, {0x04}, {0x15, 0x01}, {0x15, 0x02}}));
+        EXPECT_EQ(Cmds(c.addr), (std::vector<Bytes> {{0x03}, {0x04}, {0x15, 0x01}, {0x15, 0x02}}));
         EXPECT_EQ(dlg->windowTitle(), QStringLiteral("REMOTE (RADIO %1)").arg(c.radio + 1));
         EXPECT_FALSE(dlg->windowFlags() & Qt::WindowCloseButtonHint);
         EXPECT_EQ(RemoteOpen, 1);
@@ -274,7 +273,7 @@ TEST_F(RemoteTest, ContinuousModeRunsNoTimer)
     COM_Poll_Mode = 0;
     Open(2);
     EXPECT_EQ(PollTimerId, 0u);
-    EXPECT_EQ(Cmds(), (std::vector<Bytes>{{0x03}, {0x04}, {0x15, 0x01}, {0x15, 0x02}}));
+    EXPECT_EQ(Cmds(), (std::vector<Bytes> {{0x03}, {0x04}, {0x15, 0x01}, {0x15, 0x02}}));
     TheRemoteDlg->OnOK();
     FlushDeletes();
     EXPECT_EQ(RemoteOpen, 0);
@@ -296,29 +295,38 @@ TEST_F(RemoteTest, TimedSMeterReadingNeedsAnIntervalOfTenMs)
     g_Bus->ClearFrames();
     g_Bus->Update(kHw, [](civsim::Radio& r) { r.smeter = 190; });
     EXPECT_TRUE(WaitUntil([] { return g_Bus->Frames().size() >= 2; }, 8000));
-    EXPECT_EQ(Cmds(), (std::vector<Bytes>{{0x15, 0x01}, {0x15, 0x02}}));
+    EXPECT_EQ(Cmds(), (std::vector<Bytes> {{0x15, 0x01}, {0x15, 0x02}}));
     EXPECT_TRUE(WaitUntil([] { return std::strcmp(SMeterTextBuf, "S9") == 0; }));
 }
 
 TEST_F(RemoteTest, SoftwareStepSendsTheRadioStepCodeAndOffsetSendsNothing)
 {
     Open(2);
-    struct Case { const char* typed; bool ok; const char* step; int code; };
+    struct Case {
+        const char* typed;
+        bool ok;
+        const char* step;
+        int code;
+    };
     const Case cases[] = {
-        {".005", true, "    .005,000", 3}, {".03", true, "    .030,000", 2}, {"1", false, "    .030,000", -1},
+        {".005", true, "    .005,000", 3},
+        {".03", true, "    .030,000", 2},
+        {"1", false, "    .030,000", -1},
         {"", true, "    .030,000", -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         g_Bus->ClearFrames();
         std::string t = c.typed;
-        AnswerModal<FSTEP_SW_Dlg>([t](FSTEP_SW_Dlg* d) {
-            d->findChild<QComboBox*>(QStringLiteral("ctl1157"))->setEditText(QString::fromLatin1(t.c_str()));
-        }, c.ok);
+        AnswerModal<FSTEP_SW_Dlg>(
+            [t](FSTEP_SW_Dlg* d) {
+                d->findChild<QComboBox*>(QStringLiteral("ctl1157"))->setEditText(QString::fromLatin1(t.c_str()));
+            },
+            c.ok);
         TheRemoteDlg->OnSetFStepSW();
         EXPECT_STREQ(StepText, c.step);
         if (c.code >= 0)
-            EXPECT_EQ(Cmds(), std::vector<Bytes>{Bytes({0x10, static_cast<uint8_t>(c.code)})});
+            EXPECT_EQ(Cmds(), std::vector<Bytes> {Bytes({0x10, static_cast<uint8_t>(c.code)})});
         else
             EXPECT_FALSE(g_Bus->WaitFrames(1, 60));
     }
@@ -337,11 +345,14 @@ TEST_F(RemoteTest, SoftwareStepSendsTheRadioStepCodeAndOffsetSendsNothing)
 TEST_F(RemoteTest, SetFrequencyInsideAndOutsideTheRange)
 {
     Open(2);
-    struct Case { const char* typed; bool ok; int64_t sent; };
+    struct Case {
+        const char* typed;
+        bool ok;
+        int64_t sent;
+    };
     const Case cases[] = {
-        {"145.5", true, 145500000},   {"470", true, 470000000},  {".03", true, 30000},
-        {"470.000,001", true, -1},    {".029,999", true, -1},    {"abc", true, -1},
-        {"7.05", false, -1},
+        {"145.5", true, 145500000}, {"470", true, 470000000}, {".03", true, 30000}, {"470.000,001", true, -1},
+        {".029,999", true, -1},     {"abc", true, -1},        {"7.05", false, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -353,7 +364,7 @@ TEST_F(RemoteTest, SetFrequencyInsideAndOutsideTheRange)
         AnswerInput(c.typed, c.ok);
         TheRemoteDlg->OnSetFreq();
         if (c.sent >= 0) {
-            EXPECT_EQ(Cmds(), std::vector<Bytes>{SetFreqCmd(static_cast<uint64_t>(c.sent))});
+            EXPECT_EQ(Cmds(), std::vector<Bytes> {SetFreqCmd(static_cast<uint64_t>(c.sent))});
             EXPECT_EQ(CurFreqHz, c.sent);
             EXPECT_STREQ(LastFreqText, before);
             EXPECT_EQ(std::string(DigitCache, 12), std::string(CurFreqText, 12));
@@ -401,7 +412,7 @@ TEST_F(RemoteTest, TuningOnTheDigitCellsAndThePlusMinusSign)
         int64_t start;
         bool shift, ctrl;
         Act act;
-        int x;      // or the key
+        int x;         // or the key
         int64_t sent;  // -1: nothing is sent
     };
     const int y = 50;
@@ -454,7 +465,7 @@ TEST_F(RemoteTest, TuningOnTheDigitCellsAndThePlusMinusSign)
         EXPECT_EQ(disp->m_Shift, 0);
         EXPECT_EQ(disp->m_Ctrl, 0);
         if (c.sent >= 0) {
-            EXPECT_EQ(Cmds(), std::vector<Bytes>{SetFreqCmd(static_cast<uint64_t>(c.sent))});
+            EXPECT_EQ(Cmds(), std::vector<Bytes> {SetFreqCmd(static_cast<uint64_t>(c.sent))});
             EXPECT_EQ(CurFreqHz, c.sent);
         } else {
             EXPECT_FALSE(g_Bus->WaitFrames(1, 60));
@@ -481,7 +492,7 @@ TEST_F(RemoteTest, TuningOnTheDigitCellsAndThePlusMinusSign)
     g_Bus->ClearFrames();
     Key(disp, Qt::Key_Up);
     EXPECT_EQ(CurFreqHz, 5145350000LL);
-    EXPECT_EQ(Cmds(), std::vector<Bytes>{SetFreqCmd(5145350000ULL)});
+    EXPECT_EQ(Cmds(), std::vector<Bytes> {SetFreqCmd(5145350000ULL)});
     Key(disp, Qt::Key_Down);
     EXPECT_EQ(CurFreqHz, 145350000);
     StepHz = 25000;
@@ -507,14 +518,18 @@ TEST_F(RemoteTest, VfoButtonsAlternate)
         TheRemoteDlg->Button(1262)->click();
     TheRemoteDlg->Button(1264)->click();
     TheRemoteDlg->Button(1264)->click();
-    EXPECT_EQ(Cmds(), (std::vector<Bytes>{{0x07, 0x01}, {0x07, 0x00}, {0x07, 0x01}, {0x08}, {0x07}}));
+    EXPECT_EQ(Cmds(), (std::vector<Bytes> {{0x07, 0x01}, {0x07, 0x00}, {0x07, 0x01}, {0x08}, {0x07}}));
     EXPECT_EQ(g_Bus->Get(kHw).vfoB, 1);
 }
 
 TEST_F(RemoteTest, TuneClampsThePowerAndRestoresModeAndPower)
 {
     Open(2);
-    struct Case { const char* typed; int power; Bytes level; };
+    struct Case {
+        const char* typed;
+        int power;
+        Bytes level;
+    };
     const Case cases[] = {{"300", 255, {0x02, 0x55}}, {"-5", 0, {0x00, 0x00}}, {"53", 53, {0x00, 0x53}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -523,11 +538,16 @@ TEST_F(RemoteTest, TuneClampsThePowerAndRestoresModeAndPower)
         AnswerInput(c.typed);
         TheRemoteDlg->OnTune();
         EXPECT_EQ(Radio_TUNE_PWR, c.power);
-        Bytes setPower{0x1A, 0x05, 0x00, 0x01};
+        Bytes setPower {0x1A, 0x05, 0x00, 0x01};
         setPower.insert(setPower.end(), c.level.begin(), c.level.end());
         // USB with the narrow SSB code 02; FM narrow is code 02 as well.
-        EXPECT_EQ(Cmds(), (std::vector<Bytes>{{0x04}, {0x14, 0x0A}, {0x06, 0x05, 0x02}, setPower,
-                                                {0x06, 0x01, 0x02}, {0x1A, 0x05, 0x00, 0x01, 0x01, 0x00}}));
+        EXPECT_EQ(Cmds(),
+                  (std::vector<Bytes> {{0x04},
+                                       {0x14, 0x0A},
+                                       {0x06, 0x05, 0x02},
+                                       setPower,
+                                       {0x06, 0x01, 0x02},
+                                       {0x1A, 0x05, 0x00, 0x01, 0x01, 0x00}}));
         ASSERT_EQ(m_Boxes.size(), 1u);
         EXPECT_EQ(m_Boxes[0], "Push PTT to transmit + tune\nPress Enter to return to original TX-PWR + Mode");
         EXPECT_EQ(g_Bus->Get(kHw).modeByte, 0x01);
@@ -537,7 +557,7 @@ TEST_F(RemoteTest, TuneClampsThePowerAndRestoresModeAndPower)
     g_Bus->ClearFrames();
     AnswerInput("10", false);
     TheRemoteDlg->OnTune();
-    EXPECT_EQ(Cmds(), (std::vector<Bytes>{{0x04}, {0x14, 0x0A}}));
+    EXPECT_EQ(Cmds(), (std::vector<Bytes> {{0x04}, {0x14, 0x0A}}));
     EXPECT_EQ(Radio_TUNE_PWR, 53);
 }
 
@@ -582,8 +602,10 @@ TEST_F(RemoteTest, PickedListLineSendsItsFramesInOrder)
     clickLine(0);  // the comment
     EXPECT_FALSE(g_Bus->WaitFrames(1, 50));
     clickLine(1);
-    EXPECT_EQ(Cmds(), (std::vector<Bytes>{SetFreqCmd(145500000), {0x11, 0x00}, {0x0F, 0x11}, {0x16, 0x02, 0x00},
-                                           {0x06, 0x05, 0x02}, {0x10, 0x06}}));
+    EXPECT_EQ(
+        Cmds(),
+        (std::vector<Bytes> {
+            SetFreqCmd(145500000), {0x11, 0x00}, {0x0F, 0x11}, {0x16, 0x02, 0x00}, {0x06, 0x05, 0x02}, {0x10, 0x06}}));
     EXPECT_STREQ(CurFreqText, " 145.500,000");
     EXPECT_STREQ(StepText, "    .012,500");
     EXPECT_EQ(Dup, 1);
@@ -607,14 +629,25 @@ TEST_F(RemoteTest, ExtendedNeutralWaitsForEveryReply)
     Open(2);
     ConfirmationOn = 1;
     AfLevel = 77;
-    g_Bus->Update(kHw, [](civsim::Radio& r) { r.levels[0x01] = 77; r.levels[0x06] = 5; });
+    g_Bus->Update(kHw, [](civsim::Radio& r) {
+        r.levels[0x01] = 77;
+        r.levels[0x06] = 5;
+    });
     g_Bus->ClearFrames();
     TheRemoteDlg->Button(1130)->click();
     ASSERT_NE(TheExtendedDlg, nullptr);
     EXPECT_EQ(TheExtendedDlg->windowTitle(), QStringLiteral("EXTENDED FUNCTIONS (RADIO 3)"));
-    EXPECT_EQ(Cmds(), (std::vector<Bytes>{{0x14, 0x01}, {0x14, 0x02}, {0x14, 0x03}, {0x14, 0x0A}, {0x14, 0x0C},
-                                           {0x14, 0x06}, {0x14, 0x12}, {0x1A, 0x05, 0x01, 0x13}, {0x14, 0x08},
-                                           {0x14, 0x07}}));
+    EXPECT_EQ(Cmds(),
+              (std::vector<Bytes> {{0x14, 0x01},
+                                   {0x14, 0x02},
+                                   {0x14, 0x03},
+                                   {0x14, 0x0A},
+                                   {0x14, 0x0C},
+                                   {0x14, 0x06},
+                                   {0x14, 0x12},
+                                   {0x1A, 0x05, 0x01, 0x13},
+                                   {0x14, 0x08},
+                                   {0x14, 0x07}}));
     EXPECT_EQ(TheExtendedDlg->Bar(1169)->value(), 77);
     EXPECT_EQ(TheExtendedDlg->Bar(1179)->value(), 5);
     TheRemoteDlg->OnExtended();  // already open: nothing
@@ -622,13 +655,23 @@ TEST_F(RemoteTest, ExtendedNeutralWaitsForEveryReply)
 
     g_Bus->ClearFrames();
     TheExtendedDlg->OnNeutral();
-    EXPECT_EQ(Cmds(), (std::vector<Bytes>{
-                          {0x11, 0x00}, {0x16, 0x02, 0x00}, {0x16, 0x41, 0x00}, {0x0F, 0x10},
-                          {0x16, 0x22, 0x00}, {0x14, 0x12, 0x01, 0x28}, {0x1A, 0x05, 0x01, 0x13, 0x01, 0x28},
-                          {0x16, 0x40, 0x00}, {0x14, 0x06, 0x00, 0x72}, {0x14, 0x08, 0x01, 0x28},
-                          {0x14, 0x07, 0x01, 0x28}, {0x1A, 0x05, 0x00, 0x10, 0x02}, {0x1A, 0x05, 0x00, 0x11, 0x00},
-                          {0x1A, 0x05, 0x00, 0x12, 0x00}, {0x1A, 0x05, 0x01, 0x07, 0x00},
-                          {0x1A, 0x05, 0x00, 0x09, 0x00}}));
+    EXPECT_EQ(Cmds(),
+              (std::vector<Bytes> {{0x11, 0x00},
+                                   {0x16, 0x02, 0x00},
+                                   {0x16, 0x41, 0x00},
+                                   {0x0F, 0x10},
+                                   {0x16, 0x22, 0x00},
+                                   {0x14, 0x12, 0x01, 0x28},
+                                   {0x1A, 0x05, 0x01, 0x13, 0x01, 0x28},
+                                   {0x16, 0x40, 0x00},
+                                   {0x14, 0x06, 0x00, 0x72},
+                                   {0x14, 0x08, 0x01, 0x28},
+                                   {0x14, 0x07, 0x01, 0x28},
+                                   {0x1A, 0x05, 0x00, 0x10, 0x02},
+                                   {0x1A, 0x05, 0x00, 0x11, 0x00},
+                                   {0x1A, 0x05, 0x00, 0x12, 0x00},
+                                   {0x1A, 0x05, 0x01, 0x07, 0x00},
+                                   {0x1A, 0x05, 0x00, 0x09, 0x00}}));
     // Every FB was taken by its own wait: nothing is left for the poller.
     ASSERT_TRUE(g_Bus->WaitIdle(1000));
     int leftOver = 0;
@@ -646,12 +689,12 @@ TEST_F(RemoteTest, ExtendedNeutralWaitsForEveryReply)
     TheExtendedDlg->Bar(1169)->triggerAction(QAbstractSlider::SliderPageStepSub);
     EXPECT_EQ(AfLevel, 67);
     EXPECT_EQ(TheExtendedDlg->Bar(1169)->value(), 67);
-    EXPECT_EQ(Cmds(), (std::vector<Bytes>{{0x14, 0x01, 0x00, 0x67}}));
+    EXPECT_EQ(Cmds(), (std::vector<Bytes> {{0x14, 0x01, 0x00, 0x67}}));
     // ATT steps 1, 2, 3, 0.
     g_Bus->ClearFrames();
     for (int i = 0; i < 4; ++i)
         TheExtendedDlg->Button(1163)->click();
-    EXPECT_EQ(Cmds(), (std::vector<Bytes>{{0x11, 0x10}, {0x11, 0x20}, {0x11, 0x30}, {0x11, 0x00}}));
+    EXPECT_EQ(Cmds(), (std::vector<Bytes> {{0x11, 0x10}, {0x11, 0x20}, {0x11, 0x30}, {0x11, 0x00}}));
     EXPECT_EQ(Att, 0);
 
     QPointer<EXTENDED_Dlg> ext(TheExtendedDlg);
@@ -682,15 +725,15 @@ TEST_F(RemoteTest, AttCycleOfTheRadioAtSeventy)
         TheExtendedDlg->Button(1163)->click();
         seen.push_back(Att);
     }
-    EXPECT_EQ(seen, (std::vector<int>{1, 0, 1}));
-    EXPECT_EQ(Cmds(kDsp), (std::vector<Bytes>{{0x11, 0x12}, {0x11, 0x00}, {0x11, 0x12}}));
+    EXPECT_EQ(seen, (std::vector<int> {1, 0, 1}));
+    EXPECT_EQ(Cmds(kDsp), (std::vector<Bytes> {{0x11, 0x12}, {0x11, 0x00}, {0x11, 0x12}}));
 
     g_Bus->ClearFrames();
     EXPECT_EQ(RadioOps::SetSwitch(RadioOps::Switch::Att, 2), RadioOps::OpResult::NotSent);
     EXPECT_EQ(Att, 2);
     TheExtendedDlg->Button(1163)->click();  // from outside the cycle back to 0
     EXPECT_EQ(Att, 0);
-    EXPECT_EQ(Cmds(kDsp), (std::vector<Bytes>{{0x11, 0x00}}));
+    EXPECT_EQ(Cmds(kDsp), (std::vector<Bytes> {{0x11, 0x00}}));
     Pump(20);
     watch.stop();
     EXPECT_TRUE(notices.empty()) << notices.front();

@@ -20,10 +20,7 @@ std::string g_Dir;
 
 std::string PathOf(const char* name) { return g_Dir + "/" + name; }
 
-void WriteFile(const std::string& path, const std::string& data)
-{
-    std::ofstream(path, std::ios::binary) << data;
-}
+void WriteFile(const std::string& path, const std::string& data) { std::ofstream(path, std::ios::binary) << data; }
 
 std::string ReadFile(const std::string& path)
 {
@@ -42,7 +39,7 @@ protected:
         ResetRadioTable();
         ResetScanData();
         PadNameTables();
-        RadioSelection = 2;   // .030,000 .. 470.000,000 MHz
+        RadioSelection = 2;  // .030,000 .. 470.000,000 MHz
     }
 };
 
@@ -56,12 +53,12 @@ TEST_F(ScanFilesTest, RangeGivesItsStepsOrIsRejected)
 {
     const RangeCase cases[] = {
         {"144.4", "144.5", ".025", "470", 1, 5, " 144.500,000"},
-        {"144.4", "144.49", ".025", "470", 1, 4, " 144.475,000"},    // the step does not divide the range
-        {"144.4", "144.4", ".025", "470", -1, 0, ""},                // LoF not below HiF
-        {"144.4", "151.9", ".025", "470", 1, 300, " 151.875,000"},   // exactly 300 intervals: HiF is no step
-        {"144.4", "151.925", ".025", "470", -1, 0, ""},              // 301 intervals
-        {"144.4", "145", ".025", "144.9", -1, 0, ""},                // above the radio's range
-        {".01", ".1", ".01", "470", -1, 0, ""},                      // below it
+        {"144.4", "144.49", ".025", "470", 1, 4, " 144.475,000"},   // the step does not divide the range
+        {"144.4", "144.4", ".025", "470", -1, 0, ""},               // LoF not below HiF
+        {"144.4", "151.9", ".025", "470", 1, 300, " 151.875,000"},  // exactly 300 intervals: HiF is no step
+        {"144.4", "151.925", ".025", "470", -1, 0, ""},             // 301 intervals
+        {"144.4", "145", ".025", "144.9", -1, 0, ""},               // above the radio's range
+        {".01", ".1", ".01", "470", -1, 0, ""},                     // below it
     };
     for (const RangeCase& c : cases) {
         SCOPED_TRACE(std::string(c.lo) + "-" + c.hi);
@@ -72,7 +69,7 @@ TEST_F(ScanFilesTest, RangeGivesItsStepsOrIsRejected)
         CurMode = 2;
         EXPECT_EQ(BuildScanSteps(0, ""), c.result);
         EXPECT_EQ(StepCount, c.count);
-        EXPECT_EQ(std::strlen(LoF), 12u);   // normalised in place
+        EXPECT_EQ(std::strlen(LoF), 12u);  // normalised in place
         if (c.count > 0) {
             EXPECT_STREQ(StepFreq[0], " 144.400,000");
             EXPECT_STREQ(StepFreq[c.count - 1], c.last);
@@ -90,23 +87,26 @@ TEST_F(ScanFilesTest, FrequencyFileLinesAreTakenSkippedOrDropped)
 {
     std::string longLine = " 145.650,000 USB";
     longLine.resize(498, ' ');
-    longLine += " 145.675,000 LSB";   // beyond 498 characters: read as a line of its own
-    const std::string text =
-        "; a comment\r\n"
-        "[section]\r\n"
-        "\r\n"
-        " 145.500,000 FM    >TXT=calling\r\n"
-        " 145.525,000 CW-R\r\n"
-        "Band plan 2m\r\n"                    // no frequency: skipped, not bad
-        " 145.550,000 SKI\r\n"
-        " 145.575,000\r\n"                    // no mode: AM
-        "   0.010,000 USB\r\n"                // out of range: dropped, bad
-        + longLine + "\r\n"
-        " 145.700,000 rtty\n";
+    longLine += " 145.675,000 LSB";  // beyond 498 characters: read as a line of its own
+    const std::string text = "; a comment\r\n"
+                             "[section]\r\n"
+                             "\r\n"
+                             " 145.500,000 FM    >TXT=calling\r\n"
+                             " 145.525,000 CW-R\r\n"
+                             "Band plan 2m\r\n"  // no frequency: skipped, not bad
+                             " 145.550,000 SKI\r\n"
+                             " 145.575,000\r\n"      // no mode: AM
+                             "   0.010,000 USB\r\n"  // out of range: dropped, bad
+        + longLine
+        + "\r\n"
+          " 145.700,000 rtty\n";
     const std::string path = PathOf("lines.fre");
     WriteFile(path, text);
     EXPECT_EQ(BuildScanSteps(1, path), -2);
-    struct Want { const char* freq; int mode; };
+    struct Want {
+        const char* freq;
+        int mode;
+    };
     const Want want[] = {{" 145.500,000", 2}, {" 145.525,000", 7}, {" 145.550,000", 9}, {" 145.575,000", 4},
                          {" 145.650,000", 0}, {" 145.675,000", 1}, {" 145.700,000", 6}};
     ASSERT_EQ(StepCount, 7);
@@ -116,7 +116,7 @@ TEST_F(ScanFilesTest, FrequencyFileLinesAreTakenSkippedOrDropped)
         EXPECT_EQ(StepMode[i], want[i].mode);
         EXPECT_EQ(StepLevel[i], 0);
     }
-    EXPECT_EQ(CurMode, 6);   // the mode of the last line taken
+    EXPECT_EQ(CurMode, 6);  // the mode of the last line taken
     EXPECT_STREQ(CurModeName, "RTTY  ");
 
     // The same lines without the bad one are all taken.
@@ -145,23 +145,22 @@ TEST_F(ScanFilesTest, FrequencyFileLinesAreTakenSkippedOrDropped)
 }
 
 // A library as the Windows program writes it: KEY=value lines with CR LF.
-const char kLibrary[] =
-    "OpMode=2\r\n"
-    "LoF=\r\n"
-    "HiF=\r\n"
-    "Fstep=\r\n"
-    "M=2\r\n"
-    "FI=W\r\n"
-    "StepDel=30\r\n"
-    "StopMode=1\r\n"
-    "M2Del=1500\r\n"
-    "M3Lev=90\r\n"
-    "WrSpec=1\r\n"
-    "LtSpec=0\r\n"
-    "000= 145.500,000;2;0;\r\n"
-    "001= 145.525,000;7;12;\r\n"
-    "002=  14.230,000;0;255;\r\n"
-    "003=;\r\n";
+const char kLibrary[] = "OpMode=2\r\n"
+                        "LoF=\r\n"
+                        "HiF=\r\n"
+                        "Fstep=\r\n"
+                        "M=2\r\n"
+                        "FI=W\r\n"
+                        "StepDel=30\r\n"
+                        "StopMode=1\r\n"
+                        "M2Del=1500\r\n"
+                        "M3Lev=90\r\n"
+                        "WrSpec=1\r\n"
+                        "LtSpec=0\r\n"
+                        "000= 145.500,000;2;0;\r\n"
+                        "001= 145.525,000;7;12;\r\n"
+                        "002=  14.230,000;0;255;\r\n"
+                        "003=;\r\n";
 
 TEST_F(ScanFilesTest, LibraryReadsAndWritesTheSameBytes)
 {
@@ -207,11 +206,12 @@ TEST_F(ScanFilesTest, LibraryStepsEndAtTheEndLineGapOrStepCount)
     ASSERT_EQ(LoadScanLibrary(path), 1);
     EXPECT_EQ(StepCount, 12);
 
-    WriteFile(path, "OpMode=1\r\n000= 145.000,000;2;0;\r\n001= 145.025,000;2;0;\r\n002= 145.050,000;2;0;\r\n"
-                    "003=;\r\n");
+    WriteFile(path,
+              "OpMode=1\r\n000= 145.000,000;2;0;\r\n001= 145.025,000;2;0;\r\n002= 145.050,000;2;0;\r\n"
+              "003=;\r\n");
     ASSERT_EQ(LoadScanLibrary(path), 1);
     EXPECT_EQ(StepCount, 3);
-    EXPECT_STREQ(StepFreq[5], " 144.525,000");   // left over behind StepCount
+    EXPECT_STREQ(StepFreq[5], " 144.525,000");  // left over behind StepCount
     ASSERT_EQ(SaveScanLibrary(path), 1);
     text = ReadFile(path);
     EXPECT_NE(text.find("002= 145.050,000;2;0;\r\n003=;\r\n"), std::string::npos);
@@ -245,10 +245,11 @@ TEST_F(ScanFilesTest, LibraryStepsEndAtTheEndLineGapOrStepCount)
 TEST_F(ScanFilesTest, HandEditedLibraryValuesStayInTheirFields)
 {
     const std::string path = PathOf("edited.lib");
-    WriteFile(path, "OpMode=7\r\nLoF=12345678901234567890\r\nM=42\r\nFI=WIDE-AND-MORE\r\nM2Del=-5\r\n"
-                    "000=1234567890123456789;55;999;\r\n"
-                    "001= 145.000,000\r\n"
-                    "002= 145.025,000;3;-20;\r\n");
+    WriteFile(path,
+              "OpMode=7\r\nLoF=12345678901234567890\r\nM=42\r\nFI=WIDE-AND-MORE\r\nM2Del=-5\r\n"
+              "000=1234567890123456789;55;999;\r\n"
+              "001= 145.000,000\r\n"
+              "002= 145.025,000;3;-20;\r\n");
     ASSERT_EQ(LoadScanLibrary(path), 1);
     EXPECT_EQ(OpMode, 7);
     EXPECT_STREQ(LoF, "123456789012");

@@ -18,8 +18,8 @@
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
-#include <ctime>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -45,7 +45,7 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-constexpr uint8_t kHw = 0x58;   // record 2: hardware filters, 0.03..470 MHz, squelch by 15 01
+constexpr uint8_t kHw = 0x58;  // record 2: hardware filters, 0.03..470 MHz, squelch by 15 01
 
 civsim::Bus* g_Bus = nullptr;
 std::string g_Dir;
@@ -78,8 +78,7 @@ std::vector<std::string> Sent()
 
 using Lines = std::vector<std::string>;
 
-template <class T>
-void AnswerModal(std::function<void(T*)> fill, bool ok = true)
+template <class T> void AnswerModal(std::function<void(T*)> fill, bool ok = true)
 {
     auto* timer = new QTimer;
     timer->setInterval(5);
@@ -114,8 +113,8 @@ void WhileWaiting(std::function<bool()> f)
 
 void SendMouse(QWidget* w, QEvent::Type type, Qt::MouseButton b, QPoint p)
 {
-    QMouseEvent e(type, QPointF(p), w->mapToGlobal(QPointF(p)), b,
-                  type == QEvent::MouseButtonPress ? b : Qt::NoButton, Qt::NoModifier);
+    QMouseEvent e(type, QPointF(p), w->mapToGlobal(QPointF(p)), b, type == QEvent::MouseButtonPress ? b : Qt::NoButton,
+                  Qt::NoModifier);
     QCoreApplication::sendEvent(w, &e);
 }
 
@@ -245,10 +244,14 @@ protected:
 
 TEST_F(ScanTest, OpeningReadsTheLevelsAndExitStoresTheParameters)
 {
-    struct Case { int mode; Lines frames; int pbtH, pbtL; };
+    struct Case {
+        int mode;
+        Lines frames;
+        int pbtH, pbtL;
+    };
     const Case cases[] = {
-        {0, {"14 01", "14 02", "14 03", "14 08", "14 07"}, 120, 140},   // USB: both PBT levels read
-        {2, {"14 01", "14 02", "14 03"}, 128, 128},                     // FM: PBT at 128 unread
+        {0, {"14 01", "14 02", "14 03", "14 08", "14 07"}, 120, 140},  // USB: both PBT levels read
+        {2, {"14 01", "14 02", "14 03"}, 128, 128},                    // FM: PBT at 128 unread
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -303,22 +306,24 @@ TEST_F(ScanTest, AttPreampAndLevelBarsSendOneCommandEach)
         dlg->OnAtt();
     for (int i = 0; i < 3; ++i)
         dlg->OnPreamp();
-    EXPECT_EQ(Sent(), (Lines{"11 10", "11 20", "11 30", "11 00", "11 10", "16 02 01", "16 02 02", "16 02 00"}));
+    EXPECT_EQ(Sent(), (Lines {"11 10", "11 20", "11 30", "11 00", "11 10", "16 02 01", "16 02 02", "16 02 00"}));
     // The same two by their function keys.
     dlg->activateWindow();
     QApplication::setActiveWindow(dlg);
     g_Bus->ClearFrames();
     QTest::keyClick(dlg, Qt::Key_F2);
     QTest::keyClick(dlg, Qt::Key_F3);
-    EXPECT_EQ(Sent(), (Lines{"11 20", "16 02 01"}));
+    EXPECT_EQ(Sent(), (Lines {"11 20", "16 02 01"}));
     EXPECT_NE(std::strstr(HeaderText, "/Step:.025,000/FM     - Att:2/PAMP:1"), nullptr) << HeaderText;
     EXPECT_EQ(std::string(HeaderText).substr(0, 16), "SCAN:144.400,000");
 
     QScrollBar* af = dlg->Bar(1232);
-    struct Case { int start, code, pos, want; };
+    struct Case {
+        int start, code, pos, want;
+    };
     const Case cases[] = {
-        {5, SB_PAGELEFT, 0, 0},    {250, SB_PAGERIGHT, 0, 255}, {100, SB_LEFT, 0, 0},
-        {100, SB_RIGHT, 0, 255},   {100, SB_LINELEFT, 0, 99},   {100, SB_THUMBTRACK, 77, 77},
+        {5, SB_PAGELEFT, 0, 0},  {250, SB_PAGERIGHT, 0, 255}, {100, SB_LEFT, 0, 0},
+        {100, SB_RIGHT, 0, 255}, {100, SB_LINELEFT, 0, 99},   {100, SB_THUMBTRACK, 77, 77},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
@@ -335,7 +340,7 @@ TEST_F(ScanTest, AttPreampAndLevelBarsSendOneCommandEach)
     g_Bus->ClearFrames();
     sql->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     EXPECT_EQ(sql->value(), 31);
-    EXPECT_EQ(Sent(), Lines{"14 03 00 31"});
+    EXPECT_EQ(Sent(), Lines {"14 03 00 31"});
     ScanRunning = 1;
     g_Bus->ClearFrames();
     sql->triggerAction(QAbstractSlider::SliderPageStepAdd);
@@ -351,21 +356,25 @@ TEST_F(ScanTest, RangeStopsOnOpenSquelchAndRestartGoesOnAtTheNextStep)
     SCAN_Dlg* dlg = Open();
     g_Bus->ClearFrames();
     dlg->OnScan();
-    EXPECT_EQ(Sent(), (Lines{"05 144400000", "06 05 01"}));
+    EXPECT_EQ(Sent(), (Lines {"05 144400000", "06 05 01"}));
     SetOpenAt({144450000});
     g_Bus->ClearFrames();
     dlg->OnStart();
-    EXPECT_EQ(Sent(), (Lines{"06 05 01", "05 144400000", "15 01", "05 144425000", "15 01", "05 144450000", "15 01"}));
+    EXPECT_EQ(Sent(), (Lines {"06 05 01", "05 144400000", "15 01", "05 144425000", "15 01", "05 144450000", "15 01"}));
     EXPECT_EQ(ScanRunning, 0);
     EXPECT_EQ(CurStep, 2);
     EXPECT_EQ(StatusStopped, 1);
     EXPECT_EQ(std::string(StatusText).substr(0, 8), "STOPPED:");
     EXPECT_NE(std::strstr(StatusText, " UTC/ 144.450,000"), nullptr) << StatusText;
 
-    struct Restart { uint64_t openAt; Lines frames; int step; };
+    struct Restart {
+        uint64_t openAt;
+        Lines frames;
+        int step;
+    };
     const Restart restarts[] = {
         {144500000, {"05 144475000", "15 01", "05 144500000", "15 01"}, 4},
-        {144400000, {"05 144400000", "15 01"}, 0},   // after a stop at the last step: step 0
+        {144400000, {"05 144400000", "15 01"}, 0},  // after a stop at the last step: step 0
     };
     for (const Restart& r : restarts) {
         SCOPED_TRACE(r.step);
@@ -380,7 +389,7 @@ TEST_F(ScanTest, RangeStopsOnOpenSquelchAndRestartGoesOnAtTheNextStep)
 
 TEST_F(ScanTest, NoSquelchSourceReadsNoSquelchAndSkippedStepsDoNotSpin)
 {
-    RadioTable[2].SQL_SH = 2;   // neither 15 01 nor the RI line
+    RadioTable[2].SQL_SH = 2;  // neither 15 01 nor the RI line
     SCAN_Dlg* dlg = OpenWithRange();
     SetOpenAt({144400000, 144425000, 144450000, 144475000, 144500000});
     for (int i = 1; i < StepCount; ++i)
@@ -400,7 +409,7 @@ TEST_F(ScanTest, NoSquelchSourceReadsNoSquelchAndSkippedStepsDoNotSpin)
     const Lines sent = Sent();
     ASSERT_GE(sent.size(), 2u);
     for (size_t k = 1; k < sent.size(); ++k)
-        EXPECT_EQ(sent[k], "05 144400000");   // only step 0 is tuned, no squelch is read
+        EXPECT_EQ(sent[k], "05 144400000");  // only step 0 is tuned, no squelch is read
     EXPECT_EQ(StatusStopped, 1);
     EXPECT_LT(cpuMs, 0.8 * static_cast<double>(wall.elapsed()) + 20);
 }
@@ -419,7 +428,7 @@ TEST_F(ScanTest, DefaultValuesKeepTheTable)
     EXPECT_EQ(StepCount, 5);
     EXPECT_STREQ(StepFreq[4], " 144.500,000");
     g_Bus->ClearFrames();
-    dlg->OnStoreLib();   // nothing prepared any more: no file dialog, nothing written
+    dlg->OnStoreLib();  // nothing prepared any more: no file dialog, nothing written
     EXPECT_FALSE(g_Bus->WaitFrames(1, 30));
 }
 
@@ -440,18 +449,18 @@ TEST_F(ScanTest, StopRuleTwoPausesAndStopDuringThePauseEndsAfterIt)
         if (sent.size() < 7 || !IcomPort.IsOpen())
             return false;
         framesAtStop = sent.size();
-        dlg->OnOK();   // refused while the scan runs
+        dlg->OnOK();  // refused while the scan runs
         dlg->OnStop();
         sinceStop.start();
         return true;
     });
     dlg->OnStart();
     const qint64 afterStop = sinceStop.elapsed();
-    EXPECT_EQ(Sent(), (Lines{"06 05 01", "05 144400000", "15 02", "15 02", "05 144425000", "15 02", "15 02"}));
+    EXPECT_EQ(Sent(), (Lines {"06 05 01", "05 144400000", "15 02", "15 02", "05 144425000", "15 02", "15 02"}));
     EXPECT_EQ(framesAtStop, 7u);
-    EXPECT_GE(afterStop, 300);   // the pause ran out before the loop returned
+    EXPECT_GE(afterStop, 300);  // the pause ran out before the loop returned
     EXPECT_EQ(CurStep, 1);
-    EXPECT_EQ(StepLevel[0], 0);     // 50 is not above M3Lev
+    EXPECT_EQ(StepLevel[0], 0);  // 50 is not above M3Lev
     EXPECT_EQ(StepLevel[1], 150);
     EXPECT_NE(std::strstr(StatusText, "/ 144.425,000"), nullptr) << StatusText;
     EXPECT_NE(TheScanDlg, nullptr);
@@ -460,11 +469,12 @@ TEST_F(ScanTest, StopRuleTwoPausesAndStopDuringThePauseEndsAfterIt)
 
 TEST(ScanLevelRules, LongTermAndLatestLevels)
 {
-    struct Case { int lt, stop, s, stored, want; };
+    struct Case {
+        int lt, stop, s, stored, want;
+    };
     const Case cases[] = {
-        {1, 0, 50, 80, 80},  {1, 1, 120, 80, 120}, {1, 2, 90, 10, 10},  {1, 2, 150, 120, 150},
-        {1, 2, 110, 130, 130}, {0, 0, 30, 200, 30}, {0, 2, 100, 200, 0}, {0, 2, 150, 0, 150},
-        {0, 3, 150, 20, 20}, {1, 5, 150, 20, 20},
+        {1, 0, 50, 80, 80},  {1, 1, 120, 80, 120}, {1, 2, 90, 10, 10},  {1, 2, 150, 120, 150}, {1, 2, 110, 130, 130},
+        {0, 0, 30, 200, 30}, {0, 2, 100, 200, 0},  {0, 2, 150, 0, 150}, {0, 3, 150, 20, 20},   {1, 5, 150, 20, 20},
     };
     M3Lev = 100;
     for (const Case& c : cases) {
@@ -503,7 +513,7 @@ TEST_F(ScanTest, NothingToScanSendsNothingAndTheStepCommandsWait)
     dlg->OnUp();
     EXPECT_EQ(CurStep, 1);
     EXPECT_EQ(StepMode[1], 7);
-    EXPECT_EQ(Sent(), (Lines{"05 144500000", "05 144400000", "05 144425000", "05 144400000"}));
+    EXPECT_EQ(Sent(), (Lines {"05 144500000", "05 144400000", "05 144425000", "05 144400000"}));
 }
 
 TEST_F(ScanTest, MScanTunesEachStepsModeAndPassesSkippedSteps)
@@ -513,18 +523,21 @@ TEST_F(ScanTest, MScanTunesEachStepsModeAndPassesSkippedSteps)
     SCAN_Dlg* dlg = Open();
     SetScanFileDialogHook([](int, const std::string&) { return std::string(); });
     dlg->OnMScan();
-    EXPECT_EQ(m_Boxes, std::vector<std::string>{"ERROR M-Scan/Library:\n\nNo/Bad File selected\n"});
+    EXPECT_EQ(m_Boxes, std::vector<std::string> {"ERROR M-Scan/Library:\n\nNo/Bad File selected\n"});
     EXPECT_EQ(ScanKind, 0);
 
     int kindAsked = -1;
-    SetScanFileDialogHook([&](int kind, const std::string&) { kindAsked = kind; return path; });
+    SetScanFileDialogHook([&](int kind, const std::string&) {
+        kindAsked = kind;
+        return path;
+    });
     g_Bus->ClearFrames();
     dlg->OnMScan();
     EXPECT_EQ(kindAsked, 0);
     EXPECT_EQ(ScanKind, 2);
     EXPECT_EQ(StepCount, 3);
-    EXPECT_EQ(CurMode, 0);   // the last line's mode
-    EXPECT_EQ(Sent(), (Lines{"05 145500000", "06 05 01"}));
+    EXPECT_EQ(CurMode, 0);  // the last line's mode
+    EXPECT_EQ(Sent(), (Lines {"05 145500000", "06 05 01"}));
     EXPECT_TRUE(dlg->findChild<QLineEdit*>(QStringLiteral("ctl1210"))->text().isEmpty());
     EXPECT_TRUE(dlg->findChild<QLineEdit*>(QStringLiteral("ctl1214"))->text().isEmpty());
     Pump(20);
@@ -533,23 +546,22 @@ TEST_F(ScanTest, MScanTunesEachStepsModeAndPassesSkippedSteps)
     SetOpenAt({145700000});
     g_Bus->ClearFrames();
     dlg->OnStart();
-    EXPECT_EQ(Sent(), (Lines{"06 01 01", "05 145500000", "06 05 01", "15 01", "15 01", "05 145700000",
-                             "06 01 01", "15 01"}));
+    EXPECT_EQ(Sent(),
+              (Lines {"06 01 01", "05 145500000", "06 05 01", "15 01", "15 01", "05 145700000", "06 01 01", "15 01"}));
     EXPECT_EQ(CurStep, 2);
 }
 
 TEST_F(ScanTest, LibraryInMScanModeLoadsAndStoresTheSameFile)
 {
-    const char lib[] =
-        "OpMode=2\r\nLoF=\r\nHiF=\r\nFstep=\r\nM=2\r\nFI=-\r\nStepDel=0\r\nStopMode=0\r\nM2Del=1500\r\n"
-        "M3Lev=90\r\nWrSpec=1\r\nLtSpec=0\r\n000= 145.500,000;2;0;\r\n001= 145.525,000;0;12;\r\n"
-        "002=  14.230,000;7;255;\r\n003=;\r\n";
+    const char lib[] = "OpMode=2\r\nLoF=\r\nHiF=\r\nFstep=\r\nM=2\r\nFI=-\r\nStepDel=0\r\nStopMode=0\r\nM2Del=1500\r\n"
+                       "M3Lev=90\r\nWrSpec=1\r\nLtSpec=0\r\n000= 145.500,000;2;0;\r\n001= 145.525,000;0;12;\r\n"
+                       "002=  14.230,000;7;255;\r\n003=;\r\n";
     const std::string in = g_Dir + "/in.lib";
     const std::string out = g_Dir + "/out.lib";
     WriteFile(in, lib);
     SCAN_Dlg* dlg = Open();
     g_Bus->ClearFrames();
-    dlg->OnStoreLib();   // nothing prepared: no file dialog
+    dlg->OnStoreLib();  // nothing prepared: no file dialog
     SetScanFileDialogHook([&](int kind, const std::string& start) {
         if (kind == 2) {
             EXPECT_EQ(start, "NEW.LIB");
@@ -565,7 +577,7 @@ TEST_F(ScanTest, LibraryInMScanModeLoadsAndStoresTheSameFile)
     Pump(20);
     EXPECT_EQ(std::string(HeaderText), "LIB/m-scan:" + in + " Att:-/PAMP:-");
     EXPECT_TRUE(dlg->findChild<QLineEdit*>(QStringLiteral("ctl1210"))->text().isEmpty());
-    EXPECT_EQ(Sent(), (Lines{"05 145500000", "06 05 01"}));
+    EXPECT_EQ(Sent(), (Lines {"05 145500000", "06 05 01"}));
     dlg->OnStoreLib();
     EXPECT_EQ(ReadFile(out), lib);
 
@@ -573,8 +585,8 @@ TEST_F(ScanTest, LibraryInMScanModeLoadsAndStoresTheSameFile)
     SetOpenAt({145525000});
     g_Bus->ClearFrames();
     dlg->OnStart();
-    EXPECT_EQ(Sent(), (Lines{"06 05 01", "05 145500000", "15 02", "15 01", "05 145525000", "06 01 01", "15 02",
-                             "15 01"}));
+    EXPECT_EQ(Sent(),
+              (Lines {"06 05 01", "05 145500000", "15 02", "15 01", "05 145525000", "06 01 01", "15 02", "15 01"}));
 }
 
 TEST_F(ScanTest, DisplayGeometryHitTestAndPixels)
@@ -585,7 +597,9 @@ TEST_F(ScanTest, DisplayGeometryHitTestAndPixels)
     for (int i = 0; i < kScanSteps; ++i)
         HzToFreqText(StepFreq[i], 144000000u + 1000u * static_cast<unsigned>(i));
 
-    struct Layout { int steps, width, pitch, first; };
+    struct Layout {
+        int steps, width, pitch, first;
+    };
     const Layout layouts[] = {{10, 594, 57, 65}, {300, 320, 1, 9}, {57, 602, 10, 18}};
     for (const Layout& l : layouts) {
         SCOPED_TRACE(l.steps);
@@ -596,19 +610,21 @@ TEST_F(ScanTest, DisplayGeometryHitTestAndPixels)
         EXPECT_EQ(v->FirstX(), l.first);
     }
     // Pitch 10 (57 steps from x 18): half width 4.
-    struct Hit { int x, step; };
+    struct Hit {
+        int x, step;
+    };
     const Hit hits[] = {{48, 3}, {52, 3}, {44, 3}, {53, -1}, {43, -1}, {5, 0}, {18, 0}, {1000, 56}, {578, 56}};
     for (const Hit& h : hits)
         EXPECT_EQ(v->HitTestStep(h.x), h.step) << h.x;
-    StepCount = 289;   // (602 - 24) / 289 = 2
+    StepCount = 289;  // (602 - 24) / 289 = 2
     v->RecalcLayout();
     ASSERT_EQ(v->StepPitch(), 2);
     for (int x = v->FirstX(); x < v->FirstX() + 2 * 288; ++x)
-        ASSERT_EQ(v->HitTestStep(x), (x - v->FirstX()) / 2) << x;   // a tie goes to the left step
+        ASSERT_EQ(v->HitTestStep(x), (x - v->FirstX()) / 2) << x;  // a tie goes to the left step
 
     // The picture: 10 steps in 602 x 200 (pitch 57, first 65).
     StepCount = 10;
-    StepLevel[0] = 255;   // higher than the area: up to y 32
+    StepLevel[0] = 255;  // higher than the area: up to y 32
     StepLevel[1] = 20;
     CurStep = 3;
     v->resize(602, 200);
@@ -640,8 +656,8 @@ TEST_F(ScanTest, DisplayGeometryHitTestAndPixels)
     bool blue = false;
     for (int x = 0; x < 200 && !blue; ++x)
         for (int y = 0; y < 14 && !blue; ++y)
-            blue = qBlue(img.pixel(x, y)) > 200 && qRed(img.pixel(x, y)) < 160 &&
-                   qRed(img.pixel(x, y)) == qGreen(img.pixel(x, y));   // blue text, smoothed
+            blue = qBlue(img.pixel(x, y)) > 200 && qRed(img.pixel(x, y)) < 160
+                && qRed(img.pixel(x, y)) == qGreen(img.pixel(x, y));  // blue text, smoothed
     EXPECT_TRUE(blue);
     // With CurStep 0 a repaint shows no marker.
     CurStep = 0;
@@ -653,14 +669,14 @@ TEST_F(ScanTest, ClicksAndKeysTuneStepsAndRightClickShowsTheFrequencyThere)
 {
     OpenWithRange();
     ScanView* v = TheScanView;
-    v->grab();   // paint: the layout of five steps
+    v->grab();  // paint: the layout of five steps
     const int first = v->FirstX(), pitch = v->StepPitch();
     Click(v, Qt::LeftButton, QPoint(first + 3 * pitch, 100));
     EXPECT_EQ(CurStep, 3);
     EXPECT_STREQ(CurFreqText, " 144.475,000");
-    Click(v, Qt::LeftButton, QPoint(first + pitch / 2, 100));   // between two steps
+    Click(v, Qt::LeftButton, QPoint(first + pitch / 2, 100));  // between two steps
     EXPECT_EQ(CurStep, 3);
-    EXPECT_EQ(Sent(), Lines{"05 144475000"});
+    EXPECT_EQ(Sent(), Lines {"05 144475000"});
 
     QPoint shownAt;
     QString shownText;
@@ -680,7 +696,10 @@ TEST_F(ScanTest, ClicksAndKeysTuneStepsAndRightClickShowsTheFrequencyThere)
     EXPECT_EQ(CurStep, 3);
     EXPECT_FALSE(g_Bus->WaitFrames(1, 30));
 
-    struct K { int key; int step; };
+    struct K {
+        int key;
+        int step;
+    };
     const K keys[] = {{Qt::Key_Home, 0}, {Qt::Key_Down, 4}, {Qt::Key_Up, 0}, {Qt::Key_End, 4}, {Qt::Key_A, 4}};
     for (const K& k : keys) {
         SCOPED_TRACE(k.key);
@@ -735,9 +754,8 @@ TEST_F(ScanTest, LogAppendsOnlyToAnExistingLogbook)
 {
     SCAN_Dlg* dlg = OpenWithRange();
     std::remove("LuICOM.LOG");
-    auto answer = [] {
-        AnswerModal<INPUTDlg>([](INPUTDlg* d) { d->Edit()->setText(QStringLiteral("strong signal")); });
-    };
+    auto answer
+        = [] { AnswerModal<INPUTDlg>([](INPUTDlg* d) { d->Edit()->setText(QStringLiteral("strong signal")); }); };
     answer();
     dlg->OnLog();
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("LuICOM.LOG")));
@@ -754,7 +772,7 @@ TEST_F(ScanTest, LogAppendsOnlyToAnExistingLogbook)
 TEST_F(ScanTest, DisplayDuringAScanShowsBarsAndMarkers)
 {
     RadioRecord& rec = RadioTable[2];
-    std::strcpy(rec.SC_HiF, "145.400,000");   // 41 steps
+    std::strcpy(rec.SC_HiF, "145.400,000");  // 41 steps
     rec.SC_WrSpec = 1;
     rec.SC_StopMode = 1;
     SCAN_Dlg* dlg = Open();
@@ -792,7 +810,7 @@ TEST_F(ScanTest, MainFrameOpensTheScanOnlyWithARadioAndStaysWhileItIsOpen)
     frame->show();
     RadioSelection = -1;
     frame->OnScan();
-    EXPECT_EQ(m_Boxes, std::vector<std::string>{"Configure/Select a Radio"});
+    EXPECT_EQ(m_Boxes, std::vector<std::string> {"Configure/Select a Radio"});
     EXPECT_EQ(TheScanDlg, nullptr);
     EXPECT_FALSE(IcomPort.IsOpen());
 

@@ -15,8 +15,8 @@
 
 #include "common/msg.h"
 #include "common/strings.h"
-#include "radio_records.h"
 #include "radio/shell/icom_settings_dlg.h"
+#include "radio_records.h"
 
 namespace {
 
@@ -25,29 +25,50 @@ protected:
     void SetUp() override { ResetRadioTable(); }
 };
 
-QString TextOf(QWidget* dlg, const char* name) {
-    if (auto* l = dlg->findChild<QLabel*>(name)) return l->text();
-    if (auto* b = dlg->findChild<QAbstractButton*>(name)) return b->text();
+QString TextOf(QWidget* dlg, const char* name)
+{
+    if (auto* l = dlg->findChild<QLabel*>(name))
+        return l->text();
+    if (auto* b = dlg->findChild<QAbstractButton*>(name))
+        return b->text();
     return "<missing " + QString(name) + ">";
 }
 
-TEST_F(SettingsDlgTest, ControlsTextsAndLimits) {
+TEST_F(SettingsDlgTest, ControlsTextsAndLimits)
+{
     ICOM_SETTINGS_Dlg dlg;
     EXPECT_EQ(dlg.windowTitle(), "ICOM (CI-V Bus) - Settings");
     const struct {
         const char* name;
         const char* text;
     } texts[] = {
-        {"label1070", "Radio-&Name"},     {"label1071", "&Adress (hex)"},   {"label1072", "&Data (byte)"},
-        {"radio1082", "4"},               {"radio1083", "5"},               {"label1311", "S&QL"},
-        {"radio1309", "SW"},              {"radio1310", "HW"},              {"label1074", "S-Meter &Conv."},
-        {"label1075", "M&in. Frequency"}, {"label1076", "Ma&x. Frequency"}, {"label1092", "De&f. Frequency"},
-        {"radio1266", "DSP-Fi&lters"},    {"radio1267", "HW-Filters"},      {"label1099", "Normal"},
-        {"label1100", "Narrow"},          {"label1101", "Wide"},            {"label1093", "SSB"},
-        {"label1094", "FM"},              {"label1095", "FMW"},             {"label1096", "AM"},
-        {"label1097", "CW"},              {"label1185", "RTTY"},            {"button1", "OK"},
+        {"label1070", "Radio-&Name"},
+        {"label1071", "&Adress (hex)"},
+        {"label1072", "&Data (byte)"},
+        {"radio1082", "4"},
+        {"radio1083", "5"},
+        {"label1311", "S&QL"},
+        {"radio1309", "SW"},
+        {"radio1310", "HW"},
+        {"label1074", "S-Meter &Conv."},
+        {"label1075", "M&in. Frequency"},
+        {"label1076", "Ma&x. Frequency"},
+        {"label1092", "De&f. Frequency"},
+        {"radio1266", "DSP-Fi&lters"},
+        {"radio1267", "HW-Filters"},
+        {"label1099", "Normal"},
+        {"label1100", "Narrow"},
+        {"label1101", "Wide"},
+        {"label1093", "SSB"},
+        {"label1094", "FM"},
+        {"label1095", "FMW"},
+        {"label1096", "AM"},
+        {"label1097", "CW"},
+        {"label1185", "RTTY"},
+        {"button1", "OK"},
     };
-    for (const auto& t : texts) EXPECT_EQ(TextOf(&dlg, t.name), t.text) << t.name;
+    for (const auto& t : texts)
+        EXPECT_EQ(TextOf(&dlg, t.name), t.text) << t.name;
     EXPECT_TRUE(dlg.m_OkButton->isDefault());
     EXPECT_EQ(dlg.m_NameEdit->maxLength(), 49);
     EXPECT_EQ(dlg.m_AddressEdit->maxLength(), 2);
@@ -55,7 +76,8 @@ TEST_F(SettingsDlgTest, ControlsTextsAndLimits) {
     EXPECT_EQ(dlg.m_FminEdit->maxLength(), 12);
     EXPECT_EQ(dlg.m_FmaxEdit->maxLength(), 12);
     EXPECT_EQ(dlg.m_FdefEdit->maxLength(), 12);
-    for (QLineEdit* e : dlg.m_CodeEdits) EXPECT_EQ(e->maxLength(), 2);
+    for (QLineEdit* e : dlg.m_CodeEdits)
+        EXPECT_EQ(e->maxLength(), 2);
 
     // A third character cannot be typed into the address.
     dlg.LoadFromRecord(2);
@@ -71,7 +93,8 @@ TEST_F(SettingsDlgTest, ControlsTextsAndLimits) {
     dlg.hide();
 }
 
-TEST_F(SettingsDlgTest, RecordIntoDialogAndBackOnOk) {
+TEST_F(SettingsDlgTest, RecordIntoDialogAndBackOnOk)
+{
     ICOM_SETTINGS_Dlg dlg;
     dlg.LoadFromRecord(1);
     EXPECT_EQ(dlg.m_DataLenIndex, 1);
@@ -106,7 +129,8 @@ TEST_F(SettingsDlgTest, RecordIntoDialogAndBackOnOk) {
     EXPECT_STREQ(RadioTable[1].RE_F, "145.350,000");  // the dialog leaves the Remote fields alone
 }
 
-TEST_F(SettingsDlgTest, EscapeCancelsAndTooLongTextKeepsDialogOpen) {
+TEST_F(SettingsDlgTest, EscapeCancelsAndTooLongTextKeepsDialogOpen)
+{
     RadioRecord before = RadioTable[0];
     {
         ICOM_SETTINGS_Dlg dlg;
@@ -132,7 +156,7 @@ TEST_F(SettingsDlgTest, EscapeCancelsAndTooLongTextKeepsDialogOpen) {
         dlg.m_FdefEdit->setText("145.350,000000000");
         dlg.OnOK();
         EXPECT_EQ(dlg.result(), 0);  // not closed
-        EXPECT_EQ(boxes, (std::vector<std::string>{"Please enter no more than 12 characters."}));
+        EXPECT_EQ(boxes, (std::vector<std::string> {"Please enter no more than 12 characters."}));
         EXPECT_EQ(dlg.m_Fdef, "145.350,000");  // the member keeps its value
         SetMsgBoxHook({});
     }

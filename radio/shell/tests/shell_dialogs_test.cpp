@@ -23,7 +23,8 @@
 
 namespace {
 
-QStringList AllTexts(QWidget* w) {
+QStringList AllTexts(QWidget* w)
+{
     QStringList out;
     for (auto* l : w->findChildren<QLabel*>())
         out << l->text();
@@ -34,7 +35,8 @@ QStringList AllTexts(QWidget* w) {
     return out;
 }
 
-template <class T> T* Ctl(QWidget* w, int id) {
+template <class T> T* Ctl(QWidget* w, int id)
+{
     T* c = w->findChild<T*>(QStringLiteral("ctl%1").arg(id));
     EXPECT_NE(c, nullptr) << "control " << id;
     return c;
@@ -45,7 +47,8 @@ void ClickCancel(QWidget* d) { Ctl<QPushButton>(d, 2)->click(); }
 
 // ---- InputDialog ----------------------------------------------------------
 
-TEST(InputDialog, ShowsCaptionPromptsAndSelectedStartTextWithFocus) {
+TEST(InputDialog, ShowsCaptionPromptsAndSelectedStartTextWithFocus)
+{
     char buf[16] = "  14.350,000";
     QString title, t1, t2, selected;
     bool focused = false;
@@ -69,7 +72,8 @@ TEST(InputDialog, ShowsCaptionPromptsAndSelectedStartTextWithFocus) {
     EXPECT_STREQ(buf, "7.1");
 }
 
-TEST(InputDialog, LongStartTextIsCutBeforeShowingAndStaysCutAfterCancel) {
+TEST(InputDialog, LongStartTextIsCutBeforeShowingAndStaysCutAfterCancel)
+{
     char buf[20] = "123456789";
     QString shown;
     WhenModal([&](QWidget* d) {
@@ -81,7 +85,8 @@ TEST(InputDialog, LongStartTextIsCutBeforeShowingAndStaysCutAfterCancel) {
     EXPECT_STREQ(buf, "123");
 }
 
-TEST(InputDialog, TypingStopsAtTheLimitAndOkReturnsExactlyThat) {
+TEST(InputDialog, TypingStopsAtTheLimitAndOkReturnsExactlyThat)
+{
     char buf[30] = "";
     WhenModal([&](QWidget* d) {
         QTest::keyClicks(Ctl<QLineEdit>(d, 1000), "abcdefghijklmnopqrstuvwxyz0123456789");
@@ -91,7 +96,8 @@ TEST(InputDialog, TypingStopsAtTheLimitAndOkReturnsExactlyThat) {
     EXPECT_STREQ(buf, "abcdefghijklmnopqrstuvwxyz012");
 }
 
-TEST(InputDialog, EightBitCharactersCountOnceAndNeverPassTheBuffer) {
+TEST(InputDialog, EightBitCharactersCountOnceAndNeverPassTheBuffer)
+{
     // 29 umlauts are 58 bytes in UTF-8 but 29 characters in the buffer.
     char area[40];
     std::memset(area, 'Z', sizeof(area));
@@ -107,7 +113,8 @@ TEST(InputDialog, EightBitCharactersCountOnceAndNeverPassTheBuffer) {
         EXPECT_EQ(area[i], 'Z') << "byte " << i << " past the buffer was written";
 }
 
-TEST(InputDialog, EmptyOkGivesOneAndEscapeOrCloseGivesTwo) {
+TEST(InputDialog, EmptyOkGivesOneAndEscapeOrCloseGivesTwo)
+{
     char buf[4] = "27";
     WhenModal([&](QWidget* d) {
         Ctl<QLineEdit>(d, 1000)->clear();
@@ -138,35 +145,53 @@ struct DialogTexts {
     std::vector<const char*> texts;
 };
 
-std::vector<DialogTexts> AllDialogs() {
+std::vector<DialogTexts> AllDialogs()
+{
     return {
-        {"fstep_radio", [] { return new FSTEP_RADIO_Dlg(nullptr); }, "F-STEP (RADIO)",
+        {"fstep_radio",
+         [] { return new FSTEP_RADIO_Dlg(nullptr); },
+         "F-STEP (RADIO)",
          {"Select Tuning-Step", "OK", "Cancel"}},
-        {"modefilter", [] { return new MODEFILTER_Dlg(nullptr); }, "MODE/FILTER",
+        {"modefilter",
+         [] { return new MODEFILTER_Dlg(nullptr); },
+         "MODE/FILTER",
          {"Mode", "&USB", "&LSB", "&FM", "FM&W", "&AM", "&CW", "FS&K", "Filter", "HW: N&ORMAL / DSP: 2",
           "HW: &NARROW / DSP: 3", "HW: WI&DE / DSP: 1"}},
-        {"rtty", [] { return new RTTY_Dlg(nullptr); }, "RTTY-Modes",
+        {"rtty",
+         [] { return new RTTY_Dlg(nullptr); },
+         "RTTY-Modes",
          {"Mark-Frequency", "&1275", "1615", "2125", "Shift", "1&70", "200", "425", "Keying", "&Normal", "&Reverse",
           "Decode new line", "&CR,LF,CR+LF", "CR+&LF", "Twin Peak-Filter", "O&FF", "&ON"}},
-        {"membank", [] { return new MEMBANK_Dlg(nullptr); }, "Radio Memories",
+        {"membank",
+         [] { return new MEMBANK_Dlg(nullptr); },
+         "Radio Memories",
          {"Select Memory-Bank", "Bank &1 (A)", "Bank &2 (B)", "Bank &3 (C)", "Bank &4 (D)", "Bank &5 (E)"}},
-        {"memcmd", [] { return new MEMCMD_Dlg(nullptr); }, "",
+        {"memcmd",
+         [] { return new MEMCMD_Dlg(nullptr); },
+         "",
          {"Select Command", "Command 0&8 (Old/New Radios, VFO -> MEM)",
           "Command 1&A 00 (ONLY newer Radios, ONLY spec. features -> MEM)"}},
-        {"icom_options", [] { return new ICOM_OPTIONS_Dlg(nullptr); }, "ICOM (CI-V Bus) - Options",
+        {"icom_options",
+         [] { return new ICOM_OPTIONS_Dlg(nullptr); },
+         "ICOM (CI-V Bus) - Options",
          {"S-Meter", "&Numbers", "&S-Values", "Read On &Command", "Read In &Intervals", "Commands", "C&onfirmation",
           "&Delay [ms]"}},
         {"fstep_sw", [] { return new FSTEP_SW_Dlg(nullptr); }, "F-STEP (SW)", {"Enter F-Step [MHz, unsigned]"}},
         {"foffset", [] { return new FOFFSET_Dlg(nullptr); }, "F-OFFSET", {"Enter F-Offs. [MHz, unsigned]"}},
-        {"memclear", [] { return new MEMCLEAR_Dlg(nullptr); }, "RADIO MEMORIES",
+        {"memclear",
+         [] { return new MEMCLEAR_Dlg(nullptr); },
+         "RADIO MEMORIES",
          {"Clear Memories", "&From number:", "&To number"}},
-        {"resume", [] { return new RESUME_Dlg(nullptr); }, "RESUME-MODE",
+        {"resume",
+         [] { return new RESUME_Dlg(nullptr); },
+         "RESUME-MODE",
          {"STOP when", "&1 SQL opens", "&2 SQL opens", "-> Go on after t [ms]", "&3 S-Meter Level >= [SM-Units]",
           "-> Go on after t of Mode 2", "OK"}},
     };
 }
 
-TEST(SmallDialogs, CaptionsAndTextsAndScreenshots) {
+TEST(SmallDialogs, CaptionsAndTextsAndScreenshots)
+{
     for (const DialogTexts& t : AllDialogs()) {
         SCOPED_TRACE(t.name);
         std::unique_ptr<LuDialog> d(t.make());
@@ -199,7 +224,8 @@ TEST(SmallDialogs, CaptionsAndTextsAndScreenshots) {
 
 // ---- results ---------------------------------------------------------------
 
-TEST(SmallDialogs, FStepRadioListStartsUnselectedAndGivesTheLineIndex) {
+TEST(SmallDialogs, FStepRadioListStartsUnselectedAndGivesTheLineIndex)
+{
     FSTEP_RADIO_Dlg d(nullptr);
     QStringList lines;
     int selectedAtStart = 0;
@@ -213,8 +239,9 @@ TEST(SmallDialogs, FStepRadioListStartsUnselectedAndGivesTheLineIndex) {
     EXPECT_EQ(d.DoModal(), IDOK);
     EXPECT_EQ(d.m_StepIndex, -1);  // OK without a line: no choice
     EXPECT_EQ(selectedAtStart, 0);
-    EXPECT_EQ(lines, QStringList({"10 Hz", "100 Hz", "1 kHz", "5 kHz", "9 kHz", "10 kHz", "12.5 kHz", "20 kHz",
-                                  "25 kHz", "100 kHz"}));
+    EXPECT_EQ(lines,
+              QStringList(
+                  {"10 Hz", "100 Hz", "1 kHz", "5 kHz", "9 kHz", "10 kHz", "12.5 kHz", "20 kHz", "25 kHz", "100 kHz"}));
 
     WhenModal([&](QWidget* w) {
         Ctl<QListWidget>(w, 1160)->setCurrentRow(6);
@@ -231,7 +258,8 @@ TEST(SmallDialogs, FStepRadioListStartsUnselectedAndGivesTheLineIndex) {
     EXPECT_EQ(d.m_StepIndex, 6);
 }
 
-TEST(SmallDialogs, ModeFilterLoadsChoosesAndGivesMinusOneWithoutAMode) {
+TEST(SmallDialogs, ModeFilterLoadsChoosesAndGivesMinusOneWithoutAMode)
+{
     MODEFILTER_Dlg d(nullptr);
     d.m_Mode = 7;  // CW-R has no button
     d.m_Filter = 1;
@@ -270,34 +298,56 @@ TEST(SmallDialogs, ModeFilterLoadsChoosesAndGivesMinusOneWithoutAMode) {
     EXPECT_EQ(d.m_Mode, 4);
 }
 
-TEST(SmallDialogs, RadioGroupsOfTheOtherDialogs) {
+TEST(SmallDialogs, RadioGroupsOfTheOtherDialogs)
+{
     struct Case {
         const char* name;
         std::function<LuDialog*()> make;
-        std::function<void(LuDialog*)> set;       // fields in
-        std::vector<int> checkedIds;              // buttons checked at start
-        int clickId;                              // then clicked
+        std::function<void(LuDialog*)> set;  // fields in
+        std::vector<int> checkedIds;         // buttons checked at start
+        int clickId;                         // then clicked
         std::function<std::vector<int>(LuDialog*)> get;
         std::vector<int> afterOk;
     };
     std::vector<Case> cases = {
-        {"rtty", [] { return new RTTY_Dlg(nullptr); },
+        {"rtty",
+         [] { return new RTTY_Dlg(nullptr); },
          [](LuDialog* d) {
              auto* r = static_cast<RTTY_Dlg*>(d);
-             r->m_Mark = 2; r->m_Shift = 1; r->m_Keying = 1; r->m_NewLine = 0; r->m_TwinPeak = 1;
+             r->m_Mark = 2;
+             r->m_Shift = 1;
+             r->m_Keying = 1;
+             r->m_NewLine = 0;
+             r->m_TwinPeak = 1;
          },
-         {1286, 1288, 1293, 1294, 1291}, 1287,
+         {1286, 1288, 1293, 1294, 1291},
+         1287,
          [](LuDialog* d) {
              auto* r = static_cast<RTTY_Dlg*>(d);
-             return std::vector<int>{r->m_Mark, r->m_Shift, r->m_Keying, r->m_NewLine, r->m_TwinPeak};
+             return std::vector<int> {r->m_Mark, r->m_Shift, r->m_Keying, r->m_NewLine, r->m_TwinPeak};
          },
          {2, 0, 1, 0, 1}},
-        {"membank", [] { return new MEMBANK_Dlg(nullptr); }, [](LuDialog*) {}, {1298}, 1301,
-         [](LuDialog* d) { return std::vector<int>{static_cast<MEMBANK_Dlg*>(d)->m_Bank}; }, {3}},
-        {"memcmd", [] { return new MEMCMD_Dlg(nullptr); }, [](LuDialog*) {}, {1306}, 1307,
-         [](LuDialog* d) { return std::vector<int>{static_cast<MEMCMD_Dlg*>(d)->m_Command}; }, {1}},
-        {"resume", [] { return new RESUME_Dlg(nullptr); }, [](LuDialog*) {}, {}, 1243,
-         [](LuDialog* d) { return std::vector<int>{static_cast<RESUME_Dlg*>(d)->m_StopMode}; }, {1}},
+        {"membank",
+         [] { return new MEMBANK_Dlg(nullptr); },
+         [](LuDialog*) {},
+         {1298},
+         1301,
+         [](LuDialog* d) { return std::vector<int> {static_cast<MEMBANK_Dlg*>(d)->m_Bank}; },
+         {3}},
+        {"memcmd",
+         [] { return new MEMCMD_Dlg(nullptr); },
+         [](LuDialog*) {},
+         {1306},
+         1307,
+         [](LuDialog* d) { return std::vector<int> {static_cast<MEMCMD_Dlg*>(d)->m_Command}; },
+         {1}},
+        {"resume",
+         [] { return new RESUME_Dlg(nullptr); },
+         [](LuDialog*) {},
+         {},
+         1243,
+         [](LuDialog* d) { return std::vector<int> {static_cast<RESUME_Dlg*>(d)->m_StopMode}; },
+         {1}},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -328,7 +378,8 @@ TEST(SmallDialogs, RadioGroupsOfTheOtherDialogs) {
     }
 }
 
-TEST(SmallDialogs, ResumeHasNoCancelButOkWithoutChoiceGivesMinusOne) {
+TEST(SmallDialogs, ResumeHasNoCancelButOkWithoutChoiceGivesMinusOne)
+{
     RESUME_Dlg d(nullptr);
     d.m_M2DelText = "1000";
     d.m_M3LevText = "100";
@@ -348,7 +399,8 @@ TEST(SmallDialogs, ResumeHasNoCancelButOkWithoutChoiceGivesMinusOne) {
     EXPECT_EQ(d.DoModal(), IDCANCEL);
 }
 
-TEST(SmallDialogs, OptionsDelayTakesFourDigitsOnly) {
+TEST(SmallDialogs, OptionsDelayTakesFourDigitsOnly)
+{
     ICOM_OPTIONS_Dlg d(nullptr);
     d.m_SMeterMode = 1;
     d.m_ReadMode = 0;
@@ -374,7 +426,8 @@ TEST(SmallDialogs, OptionsDelayTakesFourDigitsOnly) {
     EXPECT_EQ(d.m_Confirmation, 0);
 }
 
-TEST(SmallDialogs, ComboDialogsOfferThePresetsAndLimitTheText) {
+TEST(SmallDialogs, ComboDialogsOfferThePresetsAndLimitTheText)
+{
     struct Case {
         const char* name;
         std::function<LuDialog*()> make;
@@ -383,10 +436,14 @@ TEST(SmallDialogs, ComboDialogsOfferThePresetsAndLimitTheText) {
         std::function<std::string&(LuDialog*)> field;
     };
     std::vector<Case> cases = {
-        {"fstep_sw", [] { return new FSTEP_SW_Dlg(nullptr); }, 1157,
+        {"fstep_sw",
+         [] { return new FSTEP_SW_Dlg(nullptr); },
+         1157,
          {".000,001", ".000,01", ".000,1", ".001", ".005", ".009", ".01", ".012,5", ".02", ".025", ".05", ".1"},
          [](LuDialog* d) -> std::string& { return static_cast<FSTEP_SW_Dlg*>(d)->m_StepText; }},
-        {"foffset", [] { return new FOFFSET_Dlg(nullptr); }, 1142,
+        {"foffset",
+         [] { return new FOFFSET_Dlg(nullptr); },
+         1142,
          {".1", ".6", "7.6", "28", "9.8", "4.6", "5.0", ""},
          [](LuDialog* d) -> std::string& { return static_cast<FOFFSET_Dlg*>(d)->m_OffsetText; }},
     };
@@ -435,7 +492,8 @@ TEST(SmallDialogs, ComboDialogsOfferThePresetsAndLimitTheText) {
     EXPECT_EQ(sw.m_StepText, ".012,5");
 }
 
-TEST(SmallDialogs, MemClearStartsWithTheCallersRangeAndTakesThreeCharacters) {
+TEST(SmallDialogs, MemClearStartsWithTheCallersRangeAndTakesThreeCharacters)
+{
     MEMCLEAR_Dlg d(nullptr);
     d.m_FromText = "1";
     d.m_ToText = "99";

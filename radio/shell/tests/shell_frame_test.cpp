@@ -37,7 +37,8 @@
 
 namespace {
 
-civsim::Radio Radio70() {
+civsim::Radio Radio70()
+{
     civsim::Radio r;
     r.address = 0x70;
     return r;
@@ -46,7 +47,8 @@ civsim::Radio Radio70() {
 CLuICOMApp* App() { return static_cast<CLuICOMApp*>(QCoreApplication::instance()); }
 
 // Runs the event loop (so idle moments happen) until pred holds or ms pass.
-bool RunLoopUntil(const std::function<bool()>& pred, int ms) {
+bool RunLoopUntil(const std::function<bool()>& pred, int ms)
+{
     if (pred())
         return true;
     QEventLoop loop;
@@ -62,7 +64,8 @@ bool RunLoopUntil(const std::function<bool()>& pred, int ms) {
     return pred();
 }
 
-std::string ReadFile(const std::string& path) {
+std::string ReadFile(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
@@ -71,7 +74,8 @@ std::string ReadFile(const std::string& path) {
 
 class FrameTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_TRUE(m_Dir.isValid());
         m_Path = m_Dir.path().toStdString();
         plat::SetSettingsDir(m_Path);
@@ -91,7 +95,8 @@ protected:
             return true;
         });
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         RemoteOpen = 0;
         ScanDlgOpen = 0;
         delete m_Frame.data();
@@ -101,7 +106,8 @@ protected:
         plat::SetEditorHook({});
     }
 
-    CMainFrame* NewFrame() {
+    CMainFrame* NewFrame()
+    {
         m_Frame = new CMainFrame;
         m_Frame->MoveWindow(WinX, WinY, WinW, WinH);
         m_Frame->setWindowTitle(QStringLiteral("LuICOM by Brenk"));
@@ -110,7 +116,8 @@ protected:
         return m_Frame;
     }
     // Paints the client area and returns the text of each line by its y.
-    std::map<int, QString> PaintedLines() {
+    std::map<int, QString> PaintedLines()
+    {
         m_Frame->Client()->grab();
         std::map<int, QString> lines;
         for (const auto& p : m_Frame->m_LastDrawn)
@@ -128,7 +135,8 @@ protected:
     std::vector<std::string> m_Edited;
 };
 
-TEST_F(FrameTest, StartWithoutSettingsFile) {
+TEST_F(FrameTest, StartWithoutSettingsFile)
+{
     char* old = getcwd(nullptr, 0);
     ASSERT_EQ(chdir(m_Path.c_str()), 0);
     plat::SetSettingsDir("/nonexistent");
@@ -181,7 +189,8 @@ TEST_F(FrameTest, StartWithoutSettingsFile) {
     EXPECT_NE(IniText().find("WinW=620\r\nWinH=520\r\n"), std::string::npos);
 }
 
-TEST_F(FrameTest, HandMadeSettingsFileWithoutSelectionAndContinuousPolling) {
+TEST_F(FrameTest, HandMadeSettingsFileWithoutSelectionAndContinuousPolling)
+{
     {
         std::ofstream out(m_Path + "/LuICOM.INI", std::ios::binary);
         out << "[WINDOW]\r\nWinX=10\r\nWinY=20\r\nWinW=500\r\nWinH=400\r\nRadioSelection=-1\r\n"
@@ -197,7 +206,8 @@ TEST_F(FrameTest, HandMadeSettingsFileWithoutSelectionAndContinuousPolling) {
     EXPECT_EQ(lines[11 * h], "COM Polling-Mode: Continuous");
 }
 
-TEST_F(FrameTest, StatusTextKinds) {
+TEST_F(FrameTest, StatusTextKinds)
+{
     struct Case {
         int selection, kind;
         const char* before;
@@ -222,7 +232,8 @@ TEST_F(FrameTest, StatusTextKinds) {
     EXPECT_STREQ(PaneText, "Selected Radio: 4 (  , COM5 , 115200 Bd)");
 }
 
-TEST_F(FrameTest, MenuEntriesKeysAndSeparators) {
+TEST_F(FrameTest, MenuEntriesKeysAndSeparators)
+{
     NewFrame();
     QList<QAction*> top = m_Frame->menuBar()->actions();
     QStringList topTexts;
@@ -237,22 +248,34 @@ TEST_F(FrameTest, MenuEntriesKeysAndSeparators) {
                                      : a->text() + QStringLiteral(" = ") + a->shortcut().toString());
         return out;
     };
-    EXPECT_EQ(entries(top[0]), QStringList({
-                                   "ICOM &1 (CI-V Bus)\tCTRL+1 = Ctrl+1", "Configuration\tALT+1 = Alt+1", "-",
-                                   "ICOM &2 (CI-V Bus)\tCTRL+2 = Ctrl+2", "Configuration\tALT+2 = Alt+2", "-",
-                                   "ICOM &3 (CI-V Bus)\tCTRL+3 = Ctrl+3", "Configuration\tALT+3 = Alt+3", "-",
-                                   "ICOM &4 (CI-V Bus)\tCTRL+4 = Ctrl+4", "Configuration\tALT+4 = Alt+4", "-",
-                                   "&Info\tF4 = F4", "-", "E&xit\tALT+F4 = ",
-                               }));
-    EXPECT_EQ(entries(top[3]), QStringList({
-                                   "COM: &Settings\tF9 = F9",
-                                   "COM: Check P&orts\tF8 = F8",
-                                   "COM: Clear RX-&Buffer = ",
-                                   "-",
-                                   "ICOM (CI-V Bus) : Clear Radio-Memories = ",
-                                   "ICOM (CI-V Bus) : Set Radio-Memories from File = ",
-                                   "ICOM (CI-V Bus) : Opt&ions\t[CTRL+I] = Ctrl+I",
-                               }));
+    EXPECT_EQ(entries(top[0]),
+              QStringList({
+                  "ICOM &1 (CI-V Bus)\tCTRL+1 = Ctrl+1",
+                  "Configuration\tALT+1 = Alt+1",
+                  "-",
+                  "ICOM &2 (CI-V Bus)\tCTRL+2 = Ctrl+2",
+                  "Configuration\tALT+2 = Alt+2",
+                  "-",
+                  "ICOM &3 (CI-V Bus)\tCTRL+3 = Ctrl+3",
+                  "Configuration\tALT+3 = Alt+3",
+                  "-",
+                  "ICOM &4 (CI-V Bus)\tCTRL+4 = Ctrl+4",
+                  "Configuration\tALT+4 = Alt+4",
+                  "-",
+                  "&Info\tF4 = F4",
+                  "-",
+                  "E&xit\tALT+F4 = ",
+              }));
+    EXPECT_EQ(entries(top[3]),
+              QStringList({
+                  "COM: &Settings\tF9 = F9",
+                  "COM: Check P&orts\tF8 = F8",
+                  "COM: Clear RX-&Buffer = ",
+                  "-",
+                  "ICOM (CI-V Bus) : Clear Radio-Memories = ",
+                  "ICOM (CI-V Bus) : Set Radio-Memories from File = ",
+                  "ICOM (CI-V Bus) : Opt&ions\t[CTRL+I] = Ctrl+I",
+              }));
     EXPECT_EQ(entries(top[4]), QStringList({"&Info\tF1 = F1", "&About = "}));
     EXPECT_EQ(top[1]->shortcut(), QKeySequence(Qt::Key_F2));
     EXPECT_EQ(top[2]->shortcut(), QKeySequence(Qt::Key_F3));
@@ -280,7 +303,8 @@ TEST_F(FrameTest, MenuEntriesKeysAndSeparators) {
     EXPECT_EQ(RadioSelection, 1);
 }
 
-TEST_F(FrameTest, StatusBarShowsOnlyThePane) {
+TEST_F(FrameTest, StatusBarShowsOnlyThePane)
+{
     NewFrame();
     PaintedLines();
     const QString pane = Pane();
@@ -291,7 +315,8 @@ TEST_F(FrameTest, StatusBarShowsOnlyThePane) {
     EXPECT_EQ(Pane(), pane);
 }
 
-TEST_F(FrameTest, FencesWhileRemoteOrScanIsOpen) {
+TEST_F(FrameTest, FencesWhileRemoteOrScanIsOpen)
+{
     NewFrame();
     for (int* flag : {&RemoteOpen, &ScanDlgOpen}) {
         SCOPED_TRACE(flag == &RemoteOpen ? "remote" : "scan");
@@ -338,7 +363,8 @@ TEST_F(FrameTest, FencesWhileRemoteOrScanIsOpen) {
     ASSERT_EQ(m_Boxes.size(), 1u);
 }
 
-TEST_F(FrameTest, ClearRxBufferActsOnlyWhileFenced) {
+TEST_F(FrameTest, ClearRxBufferActsOnlyWhileFenced)
+{
     civsim::Bus bus(19200);
     bus.AddRadio(Radio70());
     ASSERT_TRUE(bus.Start());
@@ -362,7 +388,8 @@ TEST_F(FrameTest, ClearRxBufferActsOnlyWhileFenced) {
     ScanDlgOpen = 0;
 }
 
-TEST_F(FrameTest, ConfigureSelectsTheRadioEvenWhenCancelled) {
+TEST_F(FrameTest, ConfigureSelectsTheRadioEvenWhenCancelled)
+{
     NewFrame();
     QString paneDuring, title;
     WhenModal([&](QWidget* w) {
@@ -378,7 +405,8 @@ TEST_F(FrameTest, ConfigureSelectsTheRadioEvenWhenCancelled) {
     EXPECT_STREQ(RadioTable[2].Radio, "IC-706 HF-UHF");
 }
 
-TEST_F(FrameTest, OptionsStoreTheValuesAndClampTheDelay) {
+TEST_F(FrameTest, OptionsStoreTheValuesAndClampTheDelay)
+{
     NewFrame();
     struct Case {
         const char* typed;
@@ -414,7 +442,8 @@ TEST_F(FrameTest, OptionsStoreTheValuesAndClampTheDelay) {
     EXPECT_EQ(CmdDel, 350);
 }
 
-TEST_F(FrameTest, ClosingWritesTheRectangleAndIsRefusedWhileScanIsOpen) {
+TEST_F(FrameTest, ClosingWritesTheRectangleAndIsRefusedWhileScanIsOpen)
+{
     NewFrame();
     m_Frame->MoveWindow(30, 40, 700, 500);
     ScanDlgOpen = 1;
@@ -435,7 +464,8 @@ TEST_F(FrameTest, ClosingWritesTheRectangleAndIsRefusedWhileScanIsOpen) {
         << ini;
 }
 
-TEST_F(FrameTest, RemoteRefusedWhenThePortIsMissing) {
+TEST_F(FrameTest, RemoteRefusedWhenThePortIsMissing)
+{
     ASSERT_TRUE(civsim::WriteComPortsIni(m_Path, 2, m_Path + "/no-such-device"));
     NewFrame();
     m_Frame->Action(40006)->trigger();
@@ -448,7 +478,8 @@ TEST_F(FrameTest, RemoteRefusedWhenThePortIsMissing) {
 
 class IdlePollTest : public FrameTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         FrameTest::SetUp();
         m_Bus.AddRadio(Radio70());
         ASSERT_TRUE(m_Bus.Start());
@@ -456,10 +487,11 @@ protected:
         ASSERT_EQ(IcomPort.Open(COM_PORT, COM_BAUD, COM_DATA, COM_STOP, COM_PARI, COM_PROT, 1000, 1000), 1);
         ActivateRadio();
     }
-    civsim::Bus m_Bus{19200};
+    civsim::Bus m_Bus {19200};
 };
 
-TEST_F(IdlePollTest, TakesFramesOnlyInContinuousModeWithRemoteOpenAndNoExchange) {
+TEST_F(IdlePollTest, TakesFramesOnlyInContinuousModeWithRemoteOpenAndNoExchange)
+{
     struct Case {
         const char* name;
         int mode, remote, busy;
@@ -492,7 +524,8 @@ TEST_F(IdlePollTest, TakesFramesOnlyInContinuousModeWithRemoteOpenAndNoExchange)
     }
 }
 
-TEST_F(IdlePollTest, SeveralFramesInARowAreAllTaken) {
+TEST_F(IdlePollTest, SeveralFramesInARowAreAllTaken)
+{
     COM_Poll_Mode = 0;
     RemoteOpen = 1;
     m_Bus.TurnDial(0x70, 3500000);
@@ -502,7 +535,8 @@ TEST_F(IdlePollTest, SeveralFramesInARowAreAllTaken) {
     RemoteOpen = 0;
 }
 
-TEST_F(IdlePollTest, RemoteDialogOpenedByF2FencesTheFrameAndIsPolledWhenIdle) {
+TEST_F(IdlePollTest, RemoteDialogOpenedByF2FencesTheFrameAndIsPolledWhenIdle)
+{
     IcomPort.Close();  // the dialog opens the port itself
     COM_Poll_Mode = 0;
     NewFrame();
@@ -539,7 +573,8 @@ TEST_F(IdlePollTest, RemoteDialogOpenedByF2FencesTheFrameAndIsPolledWhenIdle) {
 // The far end of the port goes away while the Remote dialog is open (an
 // adapter unplugged): one box, the port let go, the dialog works on as with
 // a port that did not open, E&XIT closes it, and the port opens again later.
-TEST_F(FrameTest, BusThatGoesAwayWhileRemoteIsOpen) {
+TEST_F(FrameTest, BusThatGoesAwayWhileRemoteIsOpen)
+{
     NewFrame();
     const std::string prog = program_invocation_short_name;
     for (int mode : {0, 1}) {
@@ -564,9 +599,10 @@ TEST_F(FrameTest, BusThatGoesAwayWhileRemoteIsOpen) {
         RunLoopUntil([] { return false; }, 1500);  // idle on: nothing more is said
         const std::string said = testing::internal::GetCapturedStderr();
         SaveScreenshot(dlg, mode ? "luicom_remote_gone_interval" : "luicom_remote_gone_continuous");
-        EXPECT_EQ(m_Boxes, std::vector<std::string>{"COM-ERROR|Read|3"});
-        EXPECT_EQ(said, prog + ": COM2 (" + slave +
-                            "): Input/output error (the device was unplugged or hung up; the port is closed)\n");
+        EXPECT_EQ(m_Boxes, std::vector<std::string> {"COM-ERROR|Read|3"});
+        EXPECT_EQ(said,
+                  prog + ": COM2 (" + slave
+                      + "): Input/output error (the device was unplugged or hung up; the port is closed)\n");
         EXPECT_EQ(RemoteOpen, 1);
 
         // A command on the closed port ends in the exchange's time-out, no box.
@@ -595,7 +631,8 @@ TEST_F(FrameTest, BusThatGoesAwayWhileRemoteIsOpen) {
     }
 }
 
-TEST_F(FrameTest, SummaryIsPaintedAgainWhenTheRemoteDialogCloses) {
+TEST_F(FrameTest, SummaryIsPaintedAgainWhenTheRemoteDialogCloses)
+{
     civsim::Bus bus(19200);
     bus.AddRadio(Radio70());
     ASSERT_TRUE(bus.Start());

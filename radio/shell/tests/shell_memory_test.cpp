@@ -5,13 +5,13 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QDir>
-#include <QElapsedTimer>
 #include <QTimer>
 #include <fstream>
 #include <string>
@@ -26,20 +26,21 @@
 #include "radio/core/civ_receiver.h"
 #include "radio/core/icom_port.h"
 #include "radio/core/icom_settings.h"
+#include "radio/core/line_store.h"
 #include "radio/core/radio_records.h"
 #include "radio/core/radio_state.h"
+#include "radio/remote/remote_dlg.h"
 #include "radio/shell/com_settings_dlg.h"
 #include "radio/shell/main_frame.h"
 #include "radio/shell/radio_memories.h"
-#include "radio/core/line_store.h"
-#include "radio/remote/remote_dlg.h"
 #include "radio/shell/tests/test_support.h"
 
 namespace {
 
 class ShellTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_TRUE(m_Dir.isValid());
         m_Path = m_Dir.path().toStdString();
         plat::SetSettingsDir(m_Path);
@@ -55,17 +56,19 @@ protected:
         m_Frame = new CMainFrame;
         m_Frame->show();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         delete m_Frame.data();
         IcomPort.Close();
         SetMsgBoxHook({});
     }
     // The summary's last line and the pane, as painted now.
-    QString LastSummaryLine() {
+    QString LastSummaryLine()
+    {
         m_Frame->Client()->grab();
-        return m_Frame->m_LastDrawn.empty() ? QString()
-                                            : m_Frame->m_LastDrawn[m_Frame->m_LastDrawn.size() - 2].text +
-                                                  m_Frame->m_LastDrawn.back().text;
+        return m_Frame->m_LastDrawn.empty()
+            ? QString()
+            : m_Frame->m_LastDrawn[m_Frame->m_LastDrawn.size() - 2].text + m_Frame->m_LastDrawn.back().text;
     }
     QString Pane() const { return m_Frame->m_StatusBar->PaneString(); }
 
@@ -80,12 +83,14 @@ protected:
 using ComSettingsTest = ShellTest;
 
 QComboBox* ComboOf(QWidget* w, int id) { return w->findChild<QComboBox*>(QStringLiteral("ctl%1").arg(id)); }
-QAbstractButton* ButtonOf(QWidget* w, int id) {
+QAbstractButton* ButtonOf(QWidget* w, int id)
+{
     return w->findChild<QAbstractButton*>(QStringLiteral("ctl%1").arg(id));
 }
 QLineEdit* EditOf(QWidget* w, int id) { return w->findChild<QLineEdit*>(QStringLiteral("ctl%1").arg(id)); }
 
-TEST_F(ComSettingsTest, OpensWithTheDefaultsInItsControls) {
+TEST_F(ComSettingsTest, OpensWithTheDefaultsInItsControls)
+{
     QStringList shown;
     std::vector<int> counts;
     bool intervalChosen = false, continuousChosen = true, okFocused = false;
@@ -108,7 +113,7 @@ TEST_F(ComSettingsTest, OpensWithTheDefaultsInItsControls) {
     m_Frame->Action(40038)->trigger();
     EXPECT_EQ(title, "");
     EXPECT_EQ(shown, QStringList({"COM 2", "19200", "8", "1", "NO", "NO"}));
-    EXPECT_EQ(counts, (std::vector<int>{20, 12, 5, 3, 5, 4}));
+    EXPECT_EQ(counts, (std::vector<int> {20, 12, 5, 3, 5, 4}));
     EXPECT_TRUE(intervalChosen);
     EXPECT_FALSE(continuousChosen);
     EXPECT_EQ(interval, "10");
@@ -116,7 +121,8 @@ TEST_F(ComSettingsTest, OpensWithTheDefaultsInItsControls) {
     EXPECT_TRUE(okFocused);
 }
 
-TEST_F(ComSettingsTest, OkStoresTheChoicesCancelLosesThemBothRepaint) {
+TEST_F(ComSettingsTest, OkStoresTheChoicesCancelLosesThemBothRepaint)
+{
     WhenModal([&](QWidget* w) {
         ComboOf(w, 1124)->setCurrentIndex(4);   // COM 5
         ComboOf(w, 1125)->setCurrentIndex(11);  // 115200
@@ -156,12 +162,12 @@ TEST_F(ComSettingsTest, OkStoresTheChoicesCancelLosesThemBothRepaint) {
     EXPECT_EQ(Pane(), "Selected Radio: 1 ( IC-7000 HF-UHF , COM5 , 115200 Bd)");
 }
 
-TEST_F(ComSettingsTest, IntervalOutsideOneToThousandBecomesTen) {
+TEST_F(ComSettingsTest, IntervalOutsideOneToThousandBecomesTen)
+{
     struct Case {
         const char* typed;
         int want;
-    } cases[] = {{"0", 10}, {"-5", 10}, {"2000", 10}, {"1000", 1000}, {"1", 1},
-                 {"", 10},  {"abc", 10}, {"09999", 999}};
+    } cases[] = {{"0", 10}, {"-5", 10}, {"2000", 10}, {"1000", 1000}, {"1", 1}, {"", 10}, {"abc", 10}, {"09999", 999}};
     for (const Case& c : cases) {
         COM_Poll_Interval = 77;
         QString shown;
@@ -180,13 +186,14 @@ TEST_F(ComSettingsTest, IntervalOutsideOneToThousandBecomesTen) {
     EXPECT_EQ(LastSummaryLine().toStdString(), "COM Polling-Mode: Interval=999 ms");
 }
 
-TEST_F(ComSettingsTest, TypedTextThatNamesNoEntryKeepsTheSetting) {
+TEST_F(ComSettingsTest, TypedTextThatNamesNoEntryKeepsTheSetting)
+{
     WhenModal([&](QWidget* w) {
-        ComboOf(w, 1125)->setCurrentIndex(2);                       // baud: "300" picked,
-        ComboOf(w, 1125)->lineEdit()->setText("12345");             // then a text of no entry
-        ComboOf(w, 1126)->lineEdit()->setText("7");                 // data bits: the entry "7"
-        ComboOf(w, 1128)->lineEdit()->setText("even");              // parity: "EVEN"
-        ComboOf(w, 1124)->lineEdit()->clear();                      // port: nothing
+        ComboOf(w, 1125)->setCurrentIndex(2);            // baud: "300" picked,
+        ComboOf(w, 1125)->lineEdit()->setText("12345");  // then a text of no entry
+        ComboOf(w, 1126)->lineEdit()->setText("7");      // data bits: the entry "7"
+        ComboOf(w, 1128)->lineEdit()->setText("even");   // parity: "EVEN"
+        ComboOf(w, 1124)->lineEdit()->clear();           // port: nothing
         ButtonOf(w, 1)->click();
     });
     m_Frame->Action(40038)->trigger();
@@ -196,7 +203,8 @@ TEST_F(ComSettingsTest, TypedTextThatNamesNoEntryKeepsTheSetting) {
     EXPECT_EQ(COM_PORT, 1);
 }
 
-TEST_F(ComSettingsTest, RefusedWhileTheRemoteOrScanDialogOrAMemoryRunIsOpen) {
+TEST_F(ComSettingsTest, RefusedWhileTheRemoteOrScanDialogOrAMemoryRunIsOpen)
+{
     for (int* flag : {&RemoteOpen, &ScanDlgOpen, &MemoryRunBusy}) {
         *flag = 1;
         bool opened = false;
@@ -218,7 +226,8 @@ TEST_F(ComSettingsTest, RefusedWhileTheRemoteOrScanDialogOrAMemoryRunIsOpen) {
 using Bytes = std::vector<uint8_t>;
 
 // Runs the next modal dialogs in turn, one step each.
-void Chain(std::vector<std::function<void(QWidget*)>> steps) {
+void Chain(std::vector<std::function<void(QWidget*)>> steps)
+{
     if (steps.empty())
         return;
     auto first = steps.front();
@@ -229,7 +238,8 @@ void Chain(std::vector<std::function<void(QWidget*)>> steps) {
     });
 }
 
-std::function<void(QWidget*)> PickBank(int index, const char* png = nullptr) {
+std::function<void(QWidget*)> PickBank(int index, const char* png = nullptr)
+{
     return [index, png](QWidget* w) {
         ButtonOf(w, 1298 + index)->click();
         if (png)
@@ -238,7 +248,8 @@ std::function<void(QWidget*)> PickBank(int index, const char* png = nullptr) {
     };
 }
 
-std::function<void(QWidget*)> Range(const char* from, const char* to, const char* png = nullptr) {
+std::function<void(QWidget*)> Range(const char* from, const char* to, const char* png = nullptr)
+{
     return [from, to, png](QWidget* w) {
         EditOf(w, 1192)->setText(QString::fromLatin1(from));
         EditOf(w, 1193)->setText(QString::fromLatin1(to));
@@ -248,7 +259,8 @@ std::function<void(QWidget*)> Range(const char* from, const char* to, const char
     };
 }
 
-std::function<void(QWidget*)> PickCommand(int index, const char* png = nullptr) {
+std::function<void(QWidget*)> PickCommand(int index, const char* png = nullptr)
+{
     return [index, png](QWidget* w) {
         ButtonOf(w, 1306 + index)->click();
         if (png)
@@ -257,12 +269,14 @@ std::function<void(QWidget*)> PickCommand(int index, const char* png = nullptr) 
     };
 }
 
-std::function<void(QWidget*)> Cancel() {
+std::function<void(QWidget*)> Cancel()
+{
     return [](QWidget* w) { static_cast<QDialog*>(w)->reject(); };
 }
 
 // The file dialog answers with path (an open dialog titled "File Open").
-void AnswerFileDialog(const std::string& path) {
+void AnswerFileDialog(const std::string& path)
+{
     SetFileDialogHook([path](bool open, const std::string& title, const std::string&, std::string& chosen) {
         EXPECT_TRUE(open);
         EXPECT_EQ(title, "File Open");
@@ -275,7 +289,8 @@ constexpr uint8_t kRadio = 0x70;  // record 0: IC-7000, DSP filters, 5 bytes
 
 class MemoryRunTest : public ShellTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ShellTest::SetUp();
         civsim::Radio r;
         r.address = kRadio;
@@ -285,30 +300,35 @@ protected:
         ASSERT_TRUE(civsim::WriteComPortsIni(m_Path, 2, m_Bus.DevicePath()));
         CmdDel = 5;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         SetFileDialogHook({});
         ShellTest::TearDown();
     }
     // The command bytes (after E0, before FD) the controller sent.
-    std::vector<Bytes> Cmds() const {
+    std::vector<Bytes> Cmds() const
+    {
         std::vector<Bytes> out;
         for (const Bytes& f : m_Bus.Frames())
             if (f.size() >= 6 && f[2] == kRadio)
                 out.emplace_back(f.begin() + 4, f.end() - 1);
         return out;
     }
-    std::string WriteMemFile(const std::string& name, const std::string& text) {
+    std::string WriteMemFile(const std::string& name, const std::string& text)
+    {
         const std::string path = m_Path + "/" + name;
         std::ofstream out(path, std::ios::binary);
         out << text;
         return path;
     }
-    void Write(const std::string& path, int bank, int command) {
+    void Write(const std::string& path, int bank, int command)
+    {
         AnswerFileDialog(path);
         Chain({PickBank(bank), PickCommand(command)});
         m_Frame->Action(40030)->trigger();
     }
-    void Clear(int bank, const char* from, const char* to) {
+    void Clear(int bank, const char* from, const char* to)
+    {
         Chain({PickBank(bank), Range(from, to)});
         m_Frame->Action(40031)->trigger();
     }
@@ -316,15 +336,16 @@ protected:
 
     // A message already up keeps the reply time-outs short (no 1000 ms notice).
     struct QuietMessages {
-        CLuMsgWin win{nullptr, "test", "up"};
+        CLuMsgWin win {nullptr, "test", "up"};
         QuietMessages() { ActiveMsgWin = &win; }
         ~QuietMessages() { ActiveMsgWin = nullptr; }
     };
 
-    civsim::Bus m_Bus{19200};
+    civsim::Bus m_Bus {19200};
 };
 
-TEST_F(MemoryRunTest, ClearingSendsMemoryModeBankAndEachChannelOfTheRange) {
+TEST_F(MemoryRunTest, ClearingSendsMemoryModeBankAndEachChannelOfTheRange)
+{
     struct Case {
         const char* from;
         const char* to;
@@ -342,9 +363,10 @@ TEST_F(MemoryRunTest, ClearingSendsMemoryModeBankAndEachChannelOfTheRange) {
         clock.start();
         Clear(2, c.from, c.to);  // "Bank &3 (C)"
         const qint64 ms = clock.elapsed();
-        std::vector<Bytes> want{{0x08}, {0x08, 0xA0, 0x03}};
+        std::vector<Bytes> want {{0x08}, {0x08, 0xA0, 0x03}};
         for (int ch = c.first; ch <= c.last; ++ch) {
-            want.push_back({0x08, static_cast<uint8_t>(ch / 100), static_cast<uint8_t>((ch % 100 / 10) << 4 | ch % 10)});
+            want.push_back(
+                {0x08, static_cast<uint8_t>(ch / 100), static_cast<uint8_t>((ch % 100 / 10) << 4 | ch % 10)});
             want.push_back({0x0B});
         }
         EXPECT_EQ(Cmds(), want);
@@ -353,7 +375,7 @@ TEST_F(MemoryRunTest, ClearingSendsMemoryModeBankAndEachChannelOfTheRange) {
             EXPECT_EQ(r.Channel(3, ch) == nullptr, ch >= c.first && ch <= c.last) << ch;
         // The command delay after each of the two replies of every channel.
         EXPECT_GE(ms, 2 * CmdDel * (c.last - c.first + 1));
-        EXPECT_EQ(m_Boxes, std::vector<std::string>{"LuICOM by Brenk|Memory operations done|2"});
+        EXPECT_EQ(m_Boxes, std::vector<std::string> {"LuICOM by Brenk|Memory operations done|2"});
         EXPECT_FALSE(IcomPort.IsOpen());
         EXPECT_EQ(MemoryRunBusy, 0);
     }
@@ -361,27 +383,27 @@ TEST_F(MemoryRunTest, ClearingSendsMemoryModeBankAndEachChannelOfTheRange) {
 
 // The bytes of a 1A 00 frame after its command: bank, channel, 00, the
 // block twice, the name.
-Bytes MemoryWrite(int bank, int ch, const Bytes& freq, uint8_t mode, uint8_t filter, uint8_t dup,
-                  const char* name9) {
+Bytes MemoryWrite(int bank, int ch, const Bytes& freq, uint8_t mode, uint8_t filter, uint8_t dup, const char* name9)
+{
     Bytes block = freq;
     block.insert(block.end(), {mode, filter, dup, 0x00, 0x08, 0x85, 0x00, 0x08, 0x85, 0x00, 0x00, 0x23});
-    Bytes b{0x1A, 0x00, static_cast<uint8_t>(bank), 0x00, static_cast<uint8_t>(ch), 0x00};
+    Bytes b {0x1A, 0x00, static_cast<uint8_t>(bank), 0x00, static_cast<uint8_t>(ch), 0x00};
     b.insert(b.end(), block.begin(), block.end());
     b.insert(b.end(), block.begin(), block.end());
     b.insert(b.end(), name9, name9 + 9);
     return b;
 }
 
-TEST_F(MemoryRunTest, WritingAFileWithEitherCommand) {
-    const std::string path = WriteMemFile(
-        "STATION.MEM",
-        "; channels of the club\r\n"
-        "M_0001= 145.500,000 FM    >SF=.012,5;>DUP=-;>ATT=1;>TXT=REPEATER12;\r\n"
-        "M_0005=-\r\n"
-        "M_0002=   7.050,000 LSB   >FI=N;\r\n"
-        "M_0003=14.3.5       USB   >PAMP=2;>DUP=+;\r\n");
-    const Bytes f145{0x00, 0x00, 0x50, 0x45, 0x01}, f7{0x00, 0x00, 0x05, 0x07, 0x00},
-        f10{0x00, 0x00, 0x00, 0x10, 0x00};
+TEST_F(MemoryRunTest, WritingAFileWithEitherCommand)
+{
+    const std::string path = WriteMemFile("STATION.MEM",
+                                          "; channels of the club\r\n"
+                                          "M_0001= 145.500,000 FM    >SF=.012,5;>DUP=-;>ATT=1;>TXT=REPEATER12;\r\n"
+                                          "M_0005=-\r\n"
+                                          "M_0002=   7.050,000 LSB   >FI=N;\r\n"
+                                          "M_0003=14.3.5       USB   >PAMP=2;>DUP=+;\r\n");
+    const Bytes f145 {0x00, 0x00, 0x50, 0x45, 0x01}, f7 {0x00, 0x00, 0x05, 0x07, 0x00},
+        f10 {0x00, 0x00, 0x00, 0x10, 0x00};
     for (int command : {0, 1}) {
         SCOPED_TRACE(command == 0 ? "09" : "1A 00");
         ResetRadioState();
@@ -390,26 +412,35 @@ TEST_F(MemoryRunTest, WritingAFileWithEitherCommand) {
         Write(path, 1, command);  // bank 2
         auto channel = [&](uint8_t ch, const Bytes& freq, Bytes mode, uint8_t step, uint8_t dup, uint8_t att,
                            uint8_t preamp, Bytes store) {
-            Bytes setFreq{0x05};
+            Bytes setFreq {0x05};
             setFreq.insert(setFreq.end(), freq.begin(), freq.end());
             mode.insert(mode.begin(), 0x06);
-            return std::vector<Bytes>{{0x08, 0x00, ch}, {0x07},           {0x07, 0x00},       setFreq,
-                                      mode,             {0x10, step},     {0x0F, dup},        {0x11, att},
-                                      {0x16, 0x02, preamp}, {0x07, 0xA0}, {0x08, 0x00, ch},   store};
+            return std::vector<Bytes> {{0x08, 0x00, ch},
+                                       {0x07},
+                                       {0x07, 0x00},
+                                       setFreq,
+                                       mode,
+                                       {0x10, step},
+                                       {0x0F, dup},
+                                       {0x11, att},
+                                       {0x16, 0x02, preamp},
+                                       {0x07, 0xA0},
+                                       {0x08, 0x00, ch},
+                                       store};
         };
-        std::vector<Bytes> want{{0x08, 0xA0, 0x02}};
+        std::vector<Bytes> want {{0x08, 0xA0, 0x02}};
         auto add = [&](std::vector<Bytes> v) { want.insert(want.end(), v.begin(), v.end()); };
         add(channel(0x01, f145, {0x05, 0x02}, 6, 0x11, 0x12, 0,
-                    command == 0 ? Bytes{0x09} : MemoryWrite(2, 0x01, f145, 0x05, 0x02, 0x10, "REPEATER1")));
+                    command == 0 ? Bytes {0x09} : MemoryWrite(2, 0x01, f145, 0x05, 0x02, 0x10, "REPEATER1")));
         // No step tag: the step of the line before; no duplex, attenuator or
         // preamplifier tag: 0.
         add(channel(0x02, f7, {0x00, 0x03}, 6, 0x10, 0x00, 0,
-                    command == 0 ? Bytes{0x09} : MemoryWrite(2, 0x02, f7, 0x00, 0x03, 0x00, "         ")));
+                    command == 0 ? Bytes {0x09} : MemoryWrite(2, 0x02, f7, 0x00, 0x03, 0x00, "         ")));
         // An invalid frequency text programs 10 MHz.
         add(channel(0x03, f10, {0x01, 0x03}, 6, 0x12, 0x00, 2,
-                    command == 0 ? Bytes{0x09} : MemoryWrite(2, 0x03, f10, 0x01, 0x03, 0x20, "         ")));
+                    command == 0 ? Bytes {0x09} : MemoryWrite(2, 0x03, f10, 0x01, 0x03, 0x20, "         ")));
         EXPECT_EQ(Cmds(), want);
-        EXPECT_EQ(m_Boxes, std::vector<std::string>{"LuICOM by Brenk|Memory operations done|2"});
+        EXPECT_EQ(m_Boxes, std::vector<std::string> {"LuICOM by Brenk|Memory operations done|2"});
 
         const civsim::Radio r = m_Bus.Get(kRadio);
         const civsim::Memory* m1 = r.Channel(2, 1);
@@ -431,7 +462,8 @@ TEST_F(MemoryRunTest, WritingAFileWithEitherCommand) {
     }
 }
 
-TEST_F(MemoryRunTest, LinesOfAnotherLayoutAreSkippedAndCountedFromALongPath) {
+TEST_F(MemoryRunTest, LinesOfAnotherLayoutAreSkippedAndCountedFromALongPath)
+{
     std::string dir = m_Path;
     while (dir.size() < 260) {
         dir += "/a-rather-long-folder-name";
@@ -440,20 +472,20 @@ TEST_F(MemoryRunTest, LinesOfAnotherLayoutAreSkippedAndCountedFromALongPath) {
     const std::string path = dir + "/club.mem";
     {
         std::ofstream out(path, std::ios::binary);
-        out << "M_12\r\n"                             // shorter than 8
-               "M_0007 145.000,000 FM\r\n"            // no "=" at 6
-               "M_00x7= 145.000,000 FM\r\n"           // channel not four digits
-               "M_0300= 145.000,000 FM\r\n"           // above 299
-               "M_0008= 145.000,000 FM    >ATT=2;\r\n" // the radio at 70 has 0 and 1
+        out << "M_12\r\n"                               // shorter than 8
+               "M_0007 145.000,000 FM\r\n"              // no "=" at 6
+               "M_00x7= 145.000,000 FM\r\n"             // channel not four digits
+               "M_0300= 145.000,000 FM\r\n"             // above 299
+               "M_0008= 145.000,000 FM    >ATT=2;\r\n"  // the radio at 70 has 0 and 1
                "M_0009= 145.000,000 FM    >PAMP=7;\r\n"
-               "M_0010= 145.000,000 SKI\r\n"          // no mode byte
+               "M_0010= 145.000,000 SKI\r\n"  // no mode byte
                "M_0299= 145.000,000 FM    >ATT=1;\r\n";
     }
     Write(path, 0, 1);
     std::vector<Bytes> cmds = Cmds();
     ASSERT_EQ(cmds.size(), 1u + 12u);
-    EXPECT_EQ(cmds[1], (Bytes{0x08, 0x02, 0x99}));
-    EXPECT_EQ(cmds[8], (Bytes{0x11, 0x12}));
+    EXPECT_EQ(cmds[1], (Bytes {0x08, 0x02, 0x99}));
+    EXPECT_EQ(cmds[8], (Bytes {0x11, 0x12}));
     EXPECT_EQ(LastBox(),
               "LuICOM by Brenk|ERROR\n\nMemory operations NOT done completely:\n"
               "7 Lines of the Memory-File skipped (wrong format)|3");
@@ -464,13 +496,14 @@ TEST_F(MemoryRunTest, LinesOfAnotherLayoutAreSkippedAndCountedFromALongPath) {
     // says there was nothing to write.
     m_Bus.ClearFrames();
     Write(WriteMemFile("empty.mem", "; nothing\r\nm_0001= 145.000,000 FM\r\n"), 0, 0);
-    EXPECT_EQ(Cmds(), (std::vector<Bytes>{{0x08, 0xA0, 0x01}}));
+    EXPECT_EQ(Cmds(), (std::vector<Bytes> {{0x08, 0xA0, 0x01}}));
     EXPECT_EQ(LastBox(),
               "LuICOM by Brenk|ERROR\n\nMemory operations NOT done completely:\n"
               "No Memory-Lines (M_xxxx=...) in the File|3");
 }
 
-TEST_F(MemoryRunTest, ARadioThatIsSilentOrRefusesIsReported) {
+TEST_F(MemoryRunTest, ARadioThatIsSilentOrRefusesIsReported)
+{
     QuietMessages quiet;
     struct Case {
         const char* name;
@@ -491,7 +524,7 @@ TEST_F(MemoryRunTest, ARadioThatIsSilentOrRefusesIsReported) {
         m_Bus.SetPower(kRadio, c.on);
         m_Boxes.clear();
         Clear(0, c.from, c.to);
-        EXPECT_EQ(m_Boxes, std::vector<std::string>{std::string("LuICOM by Brenk|") + c.box + "|3"});
+        EXPECT_EQ(m_Boxes, std::vector<std::string> {std::string("LuICOM by Brenk|") + c.box + "|3"});
     }
     // Writing to the silent radio.
     m_Bus.SetPower(kRadio, false);
@@ -502,25 +535,36 @@ TEST_F(MemoryRunTest, ARadioThatIsSilentOrRefusesIsReported) {
               "Radio\n1 of 1 Channels NOT confirmed by the Radio|3");
 }
 
-TEST_F(MemoryRunTest, GuardsEndTheRunBeforeThePortIsOpened) {
+TEST_F(MemoryRunTest, GuardsEndTheRunBeforeThePortIsOpened)
+{
     const std::string path = WriteMemFile("one.mem", "M_0001= 145.000,000 FM\r\n");
     AnswerFileDialog(path);
     struct Case {
         const char* name;
         std::function<void()> setup;
-        int command;                                    // 40031 clear, 40030 write
+        int command;  // 40031 clear, 40030 write
         std::vector<std::function<void(QWidget*)>> dialogs;
-        const char* box;                                // "" none
+        const char* box;  // "" none
     } cases[] = {
         {"no radio selected", [] { RadioSelection = -1; }, 40031, {}, "Configure/Select a Radio|3"},
         {"no radio selected (write)", [] { RadioSelection = -1; }, 40030, {}, "Configure/Select a Radio|3"},
-        {"4-byte radio refused", [] { RadioTable[0].IB_Data = 4; }, 40030, {},
+        {"4-byte radio refused",
+         [] { RadioTable[0].IB_Data = 4; },
+         40030,
+         {},
          "ERROR\n\nFeature ONLY for Radios with Datalength=5|3"},
-        {"port missing", [this] { civsim::WriteComPortsIni(m_Path, 2, m_Path + "/none"); }, 40031, {},
+        {"port missing",
+         [this] { civsim::WriteComPortsIni(m_Path, 2, m_Path + "/none"); },
+         40031,
+         {},
          "Selected COM-Port is NOT available|3"},
         {"bank cancelled", [] {}, 40031, {Cancel()}, ""},
         {"range cancelled", [] {}, 40031, {PickBank(0), Cancel()}, ""},
-        {"file cancelled", [] { SetFileDialogHook([](bool, const std::string&, const std::string&, std::string&) { return false; }); }, 40030, {}, ""},
+        {"file cancelled",
+         [] { SetFileDialogHook([](bool, const std::string&, const std::string&, std::string&) { return false; }); },
+         40030,
+         {},
+         ""},
         {"command cancelled", [] {}, 40030, {PickBank(0), Cancel()}, ""},
     };
     for (const Case& c : cases) {
@@ -545,7 +589,8 @@ TEST_F(MemoryRunTest, GuardsEndTheRunBeforeThePortIsOpened) {
     EXPECT_EQ(LastBox(), "LuICOM by Brenk|Memory operations done|2");
 }
 
-TEST_F(MemoryRunTest, TheRunOwnsThePortUntilItEnds) {
+TEST_F(MemoryRunTest, TheRunOwnsThePortUntilItEnds)
+{
     CmdDel = 40;
     bool dialogSeen = false;
     bool remoteOpened = false, stillShown = false;
@@ -585,7 +630,8 @@ TEST_F(MemoryRunTest, TheRunOwnsThePortUntilItEnds) {
     EXPECT_FALSE(m_Frame);
 }
 
-TEST_F(MemoryRunTest, DialogsOfTheRuns) {
+TEST_F(MemoryRunTest, DialogsOfTheRuns)
+{
     const std::string path = WriteMemFile("one.mem", "M_0001= 145.000,000 FM\r\n");
     AnswerFileDialog(path);
     Chain({PickBank(2, "memory_bank_dialog"), Range("3", "4", "memory_clear_dialog")});

@@ -7,7 +7,8 @@
 
 namespace {
 // The offscreen platform's note about size hints says nothing about the tests.
-void QuietHandler(QtMsgType type, const QMessageLogContext&, const QString& msg) {
+void QuietHandler(QtMsgType type, const QMessageLogContext&, const QString& msg)
+{
     if (msg.contains(QLatin1String("propagateSizeHints")))
         return;
     std::fprintf(stderr, "%s\n", qPrintable(msg));
@@ -16,7 +17,8 @@ void QuietHandler(QtMsgType type, const QMessageLogContext&, const QString& msg)
 }
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(QuietHandler);

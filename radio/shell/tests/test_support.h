@@ -11,7 +11,8 @@
 
 // Runs action on the next modal dialog once it is up (inside its exec()).
 // The action ends the dialog (a click on OK or Cancel, reject(), ...).
-inline void WhenModal(std::function<void(QWidget*)> action) {
+inline void WhenModal(std::function<void(QWidget*)> action)
+{
     auto* timer = new QTimer;
     auto* clock = new QElapsedTimer;
     clock->start();
@@ -31,7 +32,8 @@ inline void WhenModal(std::function<void(QWidget*)> action) {
     timer->start();
 }
 
-inline void SaveScreenshot(QWidget* w, const char* name) {
+inline void SaveScreenshot(QWidget* w, const char* name)
+{
     QDir().mkpath(QStringLiteral(LU_TEST_SCREENSHOT_DIR));
     w->grab().save(QStringLiteral(LU_TEST_SCREENSHOT_DIR "/") + QString::fromLatin1(name) + QStringLiteral(".png"));
 }

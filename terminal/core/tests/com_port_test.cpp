@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "common/msg.h"
+#include "fake_serial.h"  // tests/support
 #include "platform/port_map.h"
+#include "temp_dir.h"
 #include "terminal/core/com_port.h"
 #include "terminal/core/term_settings.h"
-#include "fake_serial.h"  // tests/support
-#include "temp_dir.h"
 
 namespace {
 
@@ -74,7 +74,7 @@ protected:
     {
         std::string got;
         while (got.size() < n) {
-            pollfd p{master, POLLIN, 0};
+            pollfd p {master, POLLIN, 0};
             if (poll(&p, 1, 5000) <= 0)
                 break;
             char buf[256];
@@ -95,7 +95,7 @@ protected:
     }
     termios MasterAttr()
     {
-        termios t{};
+        termios t {};
         tcgetattr(master, &t);
         return t;
     }
@@ -158,7 +158,10 @@ TEST_F(PtyPortTest, BytesBothWaysAndEveryEndOfLine)
     EXPECT_EQ(port.WriteByte(0x1A5), 1);  // low byte
     EXPECT_EQ(ReadMaster(1), "\xA5");
 
-    struct { int eol; const char* sent; } cases[] = {
+    struct {
+        int eol;
+        const char* sent;
+    } cases[] = {
         {0, "line"}, {1, "line\r"}, {2, "line\n"}, {3, "line\r\n"}, {7, "line"},
     };
     for (const auto& c : cases) {
@@ -217,13 +220,13 @@ TEST_F(PtyPortTest, FailedOpensReportAndHoldNothing)
         int port, data, stop, msg;
         const char* box;
     } cases[] = {
-        {1, 4, 0, 1, "OPEN\nCreateFile"},      // COM2: no such device
-        {1, 4, 0, 0, nullptr},                 // the same, silent with COM_MSG 0
-        {25, 4, 0, 1, "OPEN\nCreateFile"},     // no COM26 at all
+        {1, 4, 0, 1, "OPEN\nCreateFile"},   // COM2: no such device
+        {1, 4, 0, 0, nullptr},              // the same, silent with COM_MSG 0
+        {25, 4, 0, 1, "OPEN\nCreateFile"},  // no COM26 at all
         {INT32_MAX, 4, 0, 1, "OPEN\nCreateFile"},
         {-1, 4, 0, 1, "OPEN\nCreateFile"},
-        {0, 0, 0, 1, "OPEN\nSet new DCB"},     // 4 data bits
-        {0, 4, 1, 1, "OPEN\nSet new DCB"},     // 1.5 stop bits with 8 data bits
+        {0, 0, 0, 1, "OPEN\nSet new DCB"},  // 4 data bits
+        {0, 4, 1, 1, "OPEN\nSet new DCB"},  // 1.5 stop bits with 8 data bits
         {0, 4, 1, 0, nullptr},
     };
     for (const Case& c : cases) {
@@ -252,7 +255,7 @@ TEST_F(PtyPortTest, HandshakeWaitAndModemLines)
     ASSERT_EQ(port.Open(0, 8, 4, 0, 4, 0, 1000, 100, 17, 19), 1);
     // A pseudo-terminal has no CTS: RTS/CTS output stays held.
     EXPECT_EQ(port.WaitClearToSend(1), 1);
-    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"TX waiting for CTS"}));
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string> {"TX waiting for CTS"}));
     EXPECT_EQ(port.ReadModemStatus(), 1);  // first read: a change, all lines off
     EXPECT_EQ(port.m_CTS + port.m_DSR + port.m_RING + port.m_RLSD, 0);
     EXPECT_EQ(port.ReadModemStatus(), 0);
@@ -264,7 +267,7 @@ TEST_F(PtyPortTest, HandshakeWaitAndModemLines)
     EXPECT_EQ(port.WaitClearToSend(1), 1);
     port.SetXon();
     EXPECT_EQ(port.WaitClearToSend(1), 0);
-    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"TX waiting for XON"}));
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string> {"TX waiting for XON"}));
 
     ASSERT_EQ(port.Open(0, 8, 4, 0, 4, 3, 1000, 100, 17, 19), 1);
     EXPECT_EQ(port.WaitClearToSend(1), 0);
@@ -313,7 +316,10 @@ protected:
 
 TEST_F(FakePortTest, OpenBuildsTheConfigurationFromTheIndices)
 {
-    COM_TO_RX_Mul = 1; COM_TO_RX_Con = 2; COM_TO_TX_Mul = 3; COM_TO_TX_Con = 4;
+    COM_TO_RX_Mul = 1;
+    COM_TO_RX_Con = 2;
+    COM_TO_TX_Mul = 3;
+    COM_TO_TX_Con = 4;
     ASSERT_EQ(port.Open(19, 11, 3, 7, -1, 2, 2000, 300, 0x111, 0x213), 1);
     EXPECT_STREQ(port.m_DevName, "COM20");
     EXPECT_EQ(Dev().path, plat::ComDevicePath(20));
@@ -334,8 +340,8 @@ TEST_F(FakePortTest, OpenBuildsTheConfigurationFromTheIndices)
     EXPECT_EQ(Dev().timeouts.writeTotalMultiplier, 3u);
     EXPECT_EQ(Dev().timeouts.writeTotalConstant, 4u);
     // Both queues purged (abort first) at the end of the open.
-    EXPECT_EQ(Dev().purges, (std::vector<unsigned>{plat::PurgeTxAbort, plat::PurgeTxClear,
-                                                   plat::PurgeRxAbort, plat::PurgeRxClear}));
+    EXPECT_EQ(Dev().purges,
+              (std::vector<unsigned> {plat::PurgeTxAbort, plat::PurgeTxClear, plat::PurgeRxAbort, plat::PurgeRxClear}));
 
     ASSERT_EQ(port.Open(0, 8, 4, 2, 1, 3, 1000, 100, 17, 19), 1);
     EXPECT_EQ(Dev().applied.parity, plat::Parity::Even);
@@ -343,13 +349,13 @@ TEST_F(FakePortTest, OpenBuildsTheConfigurationFromTheIndices)
     EXPECT_FALSE(Dev().applied.dtrOn || Dev().applied.rtsOn || Dev().applied.xonXoffOut);
     ASSERT_EQ(port.Open(0, 12, 4, 0, 4, 3, 1000, 100, 17, 19), 0);  // baud index beyond the table
     EXPECT_EQ(Dev().setStates, 0);
-    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"OPEN\nSet new DCB"}));
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string> {"OPEN\nSet new DCB"}));
 }
 
 TEST_F(FakePortTest, ParityAndDataBitIndices)
 {
-    const plat::Parity parities[] = {plat::Parity::Odd, plat::Parity::Even, plat::Parity::Mark,
-                                     plat::Parity::Space, plat::Parity::None};
+    const plat::Parity parities[]
+        = {plat::Parity::Odd, plat::Parity::Even, plat::Parity::Mark, plat::Parity::Space, plat::Parity::None};
     for (int i = 0; i < 5; ++i) {
         ASSERT_EQ(port.Open(0, 8, i, 0, i, 3, 1000, 100, 17, 19), 1);
         EXPECT_EQ(Dev().applied.parity, parities[i]) << i;
@@ -388,7 +394,7 @@ TEST_F(FakePortTest, FailedStepsReleaseTheDevice)
         EXPECT_FALSE(Dev().isOpen);
         EXPECT_FALSE(port.m_hCom);
         EXPECT_EQ(port.m_Open, 0);
-        EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{c.box}));
+        EXPECT_EQ(boxes.Texts(), (std::vector<std::string> {c.box}));
         prepare = nullptr;
         EXPECT_EQ(port.Open(0, 8, 4, 0, 4, 3, 1000, 100, 17, 19), 1);
         EXPECT_EQ(port.Close(), 1);
@@ -400,7 +406,7 @@ TEST_F(FakePortTest, CloseWhoseRestoreFailsStillReleasesTheDevice)
     OpenPort();
     Dev().failRestore = true;
     EXPECT_EQ(port.Close(), 0);
-    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"CLOSE\nRestore old DCB"}));
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string> {"CLOSE\nRestore old DCB"}));
     EXPECT_FALSE(Dev().isOpen);
     EXPECT_EQ(port.m_Open, 0);
     EXPECT_FALSE(port.m_hCom);
@@ -408,7 +414,7 @@ TEST_F(FakePortTest, CloseWhoseRestoreFailsStillReleasesTheDevice)
     OpenPort();
     Dev().failClose = true;
     EXPECT_EQ(port.Close(), 0);
-    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"CLOSE\nCloseHandle"}));
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string> {"CLOSE\nCloseHandle"}));
     EXPECT_EQ(port.m_Open, 0);
     EXPECT_FALSE(port.m_hCom);
 }
@@ -431,7 +437,7 @@ TEST_F(FakePortTest, QueueRoomIsCheckedBeforeWriting)
     EXPECT_EQ(port.WriteByte('a'), 1);
     Dev().status.outQueue = 99;
     EXPECT_EQ(port.WriteByte('b'), -2);
-    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"WRITE\nNO space (CHAR) in TX-Buffer"}));
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string> {"WRITE\nNO space (CHAR) in TX-Buffer"}));
 
     char text[120];
     std::memset(text, 's', 99);
@@ -441,7 +447,7 @@ TEST_F(FakePortTest, QueueRoomIsCheckedBeforeWriting)
     Dev().status.outQueue = 1;
     boxes.boxes.clear();
     EXPECT_EQ(port.WriteString(text, 0), -2);
-    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"WRITE\nNO space (STRING) in TX-Buffer"}));
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string> {"WRITE\nNO space (STRING) in TX-Buffer"}));
     EXPECT_EQ(Dev().written.size(), 1u + 99u);
 
     // A buffer without room for the end of line is refused untouched.
@@ -465,14 +471,13 @@ TEST_F(FakePortTest, FailedWritesAndReads)
     EXPECT_EQ(port.WriteByte('x'), -3);
     Dev().failTransmit = true;
     EXPECT_EQ(port.TransmitChar('t'), -3);
-    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"WRITE\nSTRING", "WRITE\nCHAR",
-                                                       "WRITE\nTransmitCommChar"}));
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string> {"WRITE\nSTRING", "WRITE\nCHAR", "WRITE\nTransmitCommChar"}));
     // Line errors are reported and the read still goes on.
     boxes.boxes.clear();
     Dev().input = {'q'};
     Dev().errors = plat::ErrFrame;
     EXPECT_EQ(port.ReadByte(), 'q');
-    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"OS:\nFraming\n"}));
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string> {"OS:\nFraming\n"}));
 
     // A device with no input buffer of its own hands a block reader one
     // byte at a time, taken as ReadByte takes it; errors go with the block.
@@ -488,12 +493,15 @@ TEST_F(FakePortTest, FailedWritesAndReads)
     EXPECT_EQ(*data, 's');
     port.TakeInput(1);
     EXPECT_EQ(port.PeekInput(&data), -1);
-    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"OS:\nParity error\n"}));
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string> {"OS:\nParity error\n"}));
 }
 
 TEST_F(FakePortTest, LineErrorTexts)
 {
-    struct { uint32_t flags; const char* text; } cases[] = {
+    struct {
+        uint32_t flags;
+        const char* text;
+    } cases[] = {
         {plat::ErrFrame | plat::ErrRxParity, "OS:\nFraming\nParity error\n"},
         {0x2000, "OS:\nUNKNOWN"},
         {plat::ErrTxFull, "OS:\nTX-Buffer overflow\n"},
@@ -518,16 +526,27 @@ TEST_F(FakePortTest, LineErrorTexts)
 TEST_F(FakePortTest, LineCommandsAndTheirFailures)
 {
     OpenPort();
-    port.SetDTR(); port.ClrDTR(); port.SetRTS(); port.ClrRTS();
-    port.SetBreak(); port.ClrBreak(); port.SetXon(); port.SetXoff();
+    port.SetDTR();
+    port.ClrDTR();
+    port.SetRTS();
+    port.ClrRTS();
+    port.SetBreak();
+    port.ClrBreak();
+    port.SetXon();
+    port.SetXoff();
     using E = plat::Escape;
-    EXPECT_EQ(Dev().escapes, (std::vector<E>{E::SetDtr, E::ClrDtr, E::SetRts, E::ClrRts,
-                                             E::SetBreak, E::ClrBreak, E::SetXon, E::SetXoff}));
+    EXPECT_EQ(
+        Dev().escapes,
+        (std::vector<E> {E::SetDtr, E::ClrDtr, E::SetRts, E::ClrRts, E::SetBreak, E::ClrBreak, E::SetXon, E::SetXoff}));
     EXPECT_TRUE(boxes.boxes.empty());
     Dev().failEscape = true;
-    port.SetDTR(); port.ClrRTS(); port.SetBreak(); port.ClrBreak(); port.SetXoff();
-    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"SET\nDTR", "RES\nRTS", "SET\nBREAK",
-                                                       "RES\nBREAK", "SET\nXOFF"}));
+    port.SetDTR();
+    port.ClrRTS();
+    port.SetBreak();
+    port.ClrBreak();
+    port.SetXoff();
+    EXPECT_EQ(boxes.Texts(),
+              (std::vector<std::string> {"SET\nDTR", "RES\nRTS", "SET\nBREAK", "RES\nBREAK", "SET\nXOFF"}));
 }
 
 TEST_F(FakePortTest, ModemStatusReportsChanges)
@@ -553,12 +572,16 @@ TEST_F(FakePortTest, ModemStatusReportsChanges)
     Dev().failModem = true;
     EXPECT_EQ(port.ReadModemStatus(), 0);
     EXPECT_EQ(port.m_CTS, 1);
-    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"MSR\nGetCommModemStatus"}));
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string> {"MSR\nGetCommModemStatus"}));
 }
 
 TEST_F(FakePortTest, WaitClearToSend)
 {
-    struct { int handshake; bool plat::QueueStatus::*hold; const char* text; } cases[] = {
+    struct {
+        int handshake;
+        bool plat::QueueStatus::*hold;
+        const char* text;
+    } cases[] = {
         {0, &plat::QueueStatus::ctsHold, "TX waiting for CTS"},
         {1, &plat::QueueStatus::dsrHold, "TX waiting for DSR"},
         {2, &plat::QueueStatus::xoffHold, "TX waiting for XON"},
@@ -567,13 +590,13 @@ TEST_F(FakePortTest, WaitClearToSend)
         SCOPED_TRACE(c.text);
         OpenPort(c.handshake);
         COM_TO_TX_Con = 0;
-        EXPECT_EQ(port.WaitClearToSend(1), 0);          // clear: at once
+        EXPECT_EQ(port.WaitClearToSend(1), 0);  // clear: at once
         Dev().status.*c.hold = true;
-        EXPECT_EQ(port.WaitClearToSend(0), 1);          // held, no box
+        EXPECT_EQ(port.WaitClearToSend(0), 1);  // held, no box
         EXPECT_TRUE(boxes.boxes.empty());
-        EXPECT_EQ(port.WaitClearToSend(1), 1);          // held: the box at once
-        COM_TO_TX_Con = -1;                             // from a hand-edited file
-        EXPECT_EQ(port.WaitClearToSend(0), 1);          // tested once, no endless wait
+        EXPECT_EQ(port.WaitClearToSend(1), 1);  // held: the box at once
+        COM_TO_TX_Con = -1;                     // from a hand-edited file
+        EXPECT_EQ(port.WaitClearToSend(0), 1);  // tested once, no endless wait
         ASSERT_EQ(boxes.boxes.size(), 1u);
         EXPECT_EQ(boxes.boxes[0].caption, "COM-ERROR");
         EXPECT_EQ(boxes.boxes[0].text, c.text);
@@ -585,7 +608,7 @@ TEST_F(FakePortTest, WaitClearToSend)
         EXPECT_EQ(port.WaitClearToSend(1), 0);
         EXPECT_TRUE(boxes.boxes.empty());
         // Only the watched line counts.
-        Dev().status = plat::QueueStatus{};
+        Dev().status = plat::QueueStatus {};
         Dev().status.ctsHold = Dev().status.dsrHold = Dev().status.xoffHold = true;
         Dev().status.*c.hold = false;
         EXPECT_EQ(port.WaitClearToSend(1), 0);

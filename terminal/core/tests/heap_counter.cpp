@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <new>
 
-static std::atomic<long long> LiveHeap{0}, PeakHeap{0};
+static std::atomic<long long> LiveHeap {0}, PeakHeap {0};
 
 long long HeapLiveBytes() { return LiveHeap; }
 long long HeapPeakBytes() { return PeakHeap; }
@@ -34,11 +34,19 @@ void operator delete[](void* p) noexcept { operator delete(p); }
 void operator delete[](void* p, size_t) noexcept { operator delete(p); }
 void* operator new(size_t n, const std::nothrow_t&) noexcept
 {
-    try { return operator new(n); } catch (...) { return nullptr; }
+    try {
+        return operator new(n);
+    } catch (...) {
+        return nullptr;
+    }
 }
 void* operator new[](size_t n, const std::nothrow_t&) noexcept
 {
-    try { return operator new(n); } catch (...) { return nullptr; }
+    try {
+        return operator new(n);
+    } catch (...) {
+        return nullptr;
+    }
 }
 void operator delete(void* p, const std::nothrow_t&) noexcept { operator delete(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { operator delete(p); }

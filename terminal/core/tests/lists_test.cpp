@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "terminal/core/term_lists.h"
 #include "heap_counter.h"
 #include "temp_dir.h"
+#include "terminal/core/term_lists.h"
 
 namespace {
 
@@ -21,8 +21,12 @@ LineList MakeList(std::initializer_list<const char*> lines)
 TEST(TermLists, GetAtPicksLinesSafely)
 {
     LineList list = MakeList({"one\n", "two\n", "three\n"});
-    struct { int32_t n; const char* line; uint32_t cursor; } cases[] = {
-        {-5, "one\n", 1}, {0, "one\n", 1}, {1, "one\n", 1}, {2, "two\n", 2},
+    struct {
+        int32_t n;
+        const char* line;
+        uint32_t cursor;
+    } cases[] = {
+        {-5, "one\n", 1},  {0, "one\n", 1},   {1, "one\n", 1},         {2, "two\n", 2},
         {3, "three\n", 3}, {4, "three\n", 3}, {1000000, "three\n", 3},
     };
     for (const auto& c : cases) {
@@ -87,10 +91,11 @@ TEST(TermLists, LoadFileReadsPiecesAndSkipsComments)
               ";comment\r\n"
               "\r\n"
               "ABC\r\n"
-              " blank first\r\n" +
-              longLine + "\r\n" +
-              std::string(197, 'y') + ";rest\r\n"
-              "last without end\x1a" "after ctrl-z\r\n");
+              " blank first\r\n"
+                  + longLine + "\r\n" + std::string(197, 'y')
+                  + ";rest\r\n"
+                    "last without end\x1a"
+                    "after ctrl-z\r\n");
     LineList list;
     for (int i = 0; i < 5; ++i)
         ListAddText(list, "old");
@@ -101,7 +106,7 @@ TEST(TermLists, LoadFileReadsPiecesAndSkipsComments)
     EXPECT_EQ(list.At(8), std::string(197, 'x'));
     EXPECT_EQ(list.At(9), "xxx\n");
     EXPECT_EQ(list.At(10), std::string(197, 'y'));  // its ";rest" piece is skipped
-    EXPECT_EQ(list.At(11), "last without end");    // no LF; Ctrl+Z ends the data
+    EXPECT_EQ(list.At(11), "last without end");     // no LF; Ctrl+Z ends the data
     EXPECT_EQ(ListLoadFile(list, dir.File("missing.txt").c_str()), 11);
 }
 

@@ -20,7 +20,7 @@ struct RxListCase {
     std::string received;
     std::string appended;  // what F8 adds to the RX file, byte for byte
 };
-class RxListTest : public TermTest, public ::testing::WithParamInterface<RxListCase> {};
+class RxListTest : public TermTest, public ::testing::WithParamInterface<RxListCase> { };
 
 std::string Cells(char from, int n)
 {
@@ -63,18 +63,17 @@ TEST_P(RxListTest, F8AppendsTheReceivedListInTheModesForm)
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, RxListTest,
-    ::testing::Values(
-        // Mode 0: the characters back to back, unchanged, a byte 0 as a blank.
-        RxListCase{"mode0_binary", 0, std::string("a\0b\r\n\x1A", 6), "a b\r\n\x1A"},
-        // Mode 1: twelve cells a line, no line end after the 25th.
-        RxListCase{"mode1_25_cells", 1, Letters('A', 25), Cells('A', 25)},
-        // Mode 3: each line and a line end; the unfinished line stays out.
-        RxListCase{"mode3_lines", 3, "abc\r\nde\nfg", "abc\r\nde\r\n"},
-        // Mode 5 keeps no list: the file stays as it was.
-        RxListCase{"mode5_nothing", 5, "xyz\r\n", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Modes, RxListTest,
+                         ::testing::Values(
+                             // Mode 0: the characters back to back, unchanged, a byte 0 as a blank.
+                             RxListCase {"mode0_binary", 0, std::string("a\0b\r\n\x1A", 6), "a b\r\n\x1A"},
+                             // Mode 1: twelve cells a line, no line end after the 25th.
+                             RxListCase {"mode1_25_cells", 1, Letters('A', 25), Cells('A', 25)},
+                             // Mode 3: each line and a line end; the unfinished line stays out.
+                             RxListCase {"mode3_lines", 3, "abc\r\nde\nfg", "abc\r\nde\r\n"},
+                             // Mode 5 keeps no list: the file stays as it was.
+                             RxListCase {"mode5_nothing", 5, "xyz\r\n", ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TermTest, RemarkAndDateTimeAppendLinesInTheStartDirectory)
 {
@@ -114,8 +113,7 @@ TEST_F(TermTest, RxFileSetKeepsTheNameOnCancelAndOpensInTheEditorWhileOpen)
 {
     std::vector<std::string> asked;
     std::string answer;
-    SetFileDialogHook([&](bool open, const std::string& title, const std::string& initial,
-                          std::string& chosen) {
+    SetFileDialogHook([&](bool open, const std::string& title, const std::string& initial, std::string& chosen) {
         EXPECT_FALSE(open);  // a save-style dialog
         asked.push_back(title + "|" + initial);
         if (answer.empty())
@@ -136,13 +134,13 @@ TEST_F(TermTest, RxFileSetKeepsTheNameOnCancelAndOpensInTheEditorWhileOpen)
     answer = longName;  // more than 255 characters, kept whole
     frame->OnCommand(ID_RXFILE_SET);
     EXPECT_EQ(RX_File, longName);
-    EXPECT_EQ(asked, (std::vector<std::string>{"Set RX-File|RX.TXT", "Set RX-File|RX.TXT"}));
+    EXPECT_EQ(asked, (std::vector<std::string> {"Set RX-File|RX.TXT", "Set RX-File|RX.TXT"}));
     frame->OnCommand(ID_RXFILE_DATETIME);
     EXPECT_TRUE(std::filesystem::exists(longName));
 
     F9();
     Shortcut(Qt::Key_E, Qt::ControlModifier);
-    EXPECT_EQ(edited, std::vector<std::string>{longName});
+    EXPECT_EQ(edited, std::vector<std::string> {longName});
     F9();
     SetFileDialogHook({});
     plat::SetEditorHook({});
@@ -159,8 +157,8 @@ TEST_F(TermTest, CommandsThatChangeFilesOrSettingsAreRefusedWhileOpen)
     F9();
     const QString title = frame->windowTitle();
     bool dialog = false;
-    for (int id : {ID_CHECK_COMPORTS, ID_RXFILE_DELETE, ID_SET_WINDOW_TITLE, ID_RXFILE_REMARK,
-                   ID_RXFILE_DATETIME, ID_RXLIST_TO_RXFILE, ID_RXFILE_SET, ID_COM_SETTINGS}) {
+    for (int id : {ID_CHECK_COMPORTS, ID_RXFILE_DELETE, ID_SET_WINDOW_TITLE, ID_RXFILE_REMARK, ID_RXFILE_DATETIME,
+                   ID_RXLIST_TO_RXFILE, ID_RXFILE_SET, ID_COM_SETTINGS}) {
         boxes.boxes.clear();
         OnNextDialog([&](QDialog* dlg) {
             dialog = true;
@@ -188,14 +186,10 @@ TEST_F(TermTest, LineAndBufferCommandsReachThePortOnlyWhileItIsOpen)
         Qt::KeyboardModifiers mods;
         plat::Escape e;
     } keys[] = {
-        {Qt::Key_F3, Qt::NoModifier, plat::Escape::SetRts},
-        {Qt::Key_F3, Qt::ControlModifier, plat::Escape::ClrRts},
-        {Qt::Key_F4, Qt::NoModifier, plat::Escape::SetDtr},
-        {Qt::Key_F4, Qt::ControlModifier, plat::Escape::ClrDtr},
-        {Qt::Key_F5, Qt::NoModifier, plat::Escape::SetXoff},
-        {Qt::Key_F5, Qt::ControlModifier, plat::Escape::SetXon},
-        {Qt::Key_F6, Qt::NoModifier, plat::Escape::SetBreak},
-        {Qt::Key_F6, Qt::ControlModifier, plat::Escape::ClrBreak},
+        {Qt::Key_F3, Qt::NoModifier, plat::Escape::SetRts},   {Qt::Key_F3, Qt::ControlModifier, plat::Escape::ClrRts},
+        {Qt::Key_F4, Qt::NoModifier, plat::Escape::SetDtr},   {Qt::Key_F4, Qt::ControlModifier, plat::Escape::ClrDtr},
+        {Qt::Key_F5, Qt::NoModifier, plat::Escape::SetXoff},  {Qt::Key_F5, Qt::ControlModifier, plat::Escape::SetXon},
+        {Qt::Key_F6, Qt::NoModifier, plat::Escape::SetBreak}, {Qt::Key_F6, Qt::ControlModifier, plat::Escape::ClrBreak},
     };
     for (const auto& k : keys)
         Shortcut(k.key, k.mods);
@@ -213,8 +207,8 @@ TEST_F(TermTest, LineAndBufferCommandsReachThePortOnlyWhileItIsOpen)
     EXPECT_EQ(lines->escapes, expect);
     frame->OnCommand(ID_CLEAR_RXBUF);
     frame->OnCommand(ID_CLEAR_TXBUF);
-    EXPECT_EQ(lines->purges, (std::vector<unsigned>{plat::PurgeRxAbort, plat::PurgeRxClear,
-                                                     plat::PurgeTxAbort, plat::PurgeTxClear}));
+    EXPECT_EQ(lines->purges,
+              (std::vector<unsigned> {plat::PurgeRxAbort, plat::PurgeRxClear, plat::PurgeTxAbort, plat::PurgeTxClear}));
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
@@ -262,14 +256,8 @@ TEST_F(TermTest, CheckComPortsListsThePorts)
 }
 
 namespace {
-QString ComboText(QDialog* dlg, int id)
-{
-    return dlg->findChild<QComboBox*>(QString::number(id))->currentText();
-}
-QLineEdit* EditOf(QDialog* dlg, int id)
-{
-    return dlg->findChild<QLineEdit*>(QString::number(id));
-}
+QString ComboText(QDialog* dlg, int id) { return dlg->findChild<QComboBox*>(QString::number(id))->currentText(); }
+QLineEdit* EditOf(QDialog* dlg, int id) { return dlg->findChild<QLineEdit*>(QString::number(id)); }
 }  // namespace
 
 TEST_F(TermTest, ComSettingsShowTheDefaultsAndStoreTheCrossedIndices)
@@ -287,13 +275,13 @@ TEST_F(TermTest, ComSettingsShowTheDefaultsAndStoreTheCrossedIndices)
         SaveShot(dlg, "luterm_dialog_com_settings");
         dlg->findChild<QComboBox*>("1127")->setCurrentText("2");     // stop bits
         dlg->findChild<QComboBox*>("1128")->setCurrentText("EVEN");  // parity
-        dlg->findChild<QComboBox*>("1125")->setEditText("12345");   // typed, not an entry
+        dlg->findChild<QComboBox*>("1125")->setEditText("12345");    // typed, not an entry
         dlg->findChild<QRadioButton*>("1090")->setChecked(true);
         EditOf(dlg, 1102)->setText("00050");
         dlg->accept();
     });
     Shortcut(Qt::Key_F2);
-    EXPECT_EQ(shown, (QStringList{"COM 1", "19200", "8", "1", "NO", "NO"}));
+    EXPECT_EQ(shown, (QStringList {"COM 1", "19200", "8", "1", "NO", "NO"}));
     EXPECT_TRUE(continuous);
     EXPECT_EQ(COM_PARI, 2);  // the stop-bits index
     EXPECT_EQ(COM_STOP, 1);  // the parity index
@@ -301,8 +289,7 @@ TEST_F(TermTest, ComSettingsShowTheDefaultsAndStoreTheCrossedIndices)
     EXPECT_EQ(COM_POLL_MODE, 1);
     EXPECT_EQ(COM_POLL_IV, 50);
     Settle(50);
-    EXPECT_STREQ(PortStatusText,
-                 "COM 1: CLOSED [Baud:19200 / Data:8 / Stopb.:2 / Par.:EVEN / Handsh.:NO]");
+    EXPECT_STREQ(PortStatusText, "COM 1: CLOSED [Baud:19200 / Data:8 / Stopb.:2 / Par.:EVEN / Handsh.:NO]");
 }
 
 TEST_F(TermTest, ExtendedValuesHoldAfterCancelAndUnusableOnesFailTheOpen)
@@ -320,18 +307,17 @@ TEST_F(TermTest, ExtendedValuesHoldAfterCancelAndUnusableOnesFailTheOpen)
             EXPECT_EQ(EditOf(ext, 1016)->maxLength(), 2);
             EXPECT_EQ(EditOf(ext, 1006)->maxLength(), 8);
             SaveShot(ext, "luterm_dialog_com_extended");
-            EditOf(ext, 1006)->setText("0");      // an RX queue without room
+            EditOf(ext, 1006)->setText("0");  // an RX queue without room
             EditOf(ext, 1081)->setText("3");
-            EditOf(ext, 1094)->setText("7x");     // letters: the leading digits
-            EditOf(ext, 1095)->setText("");       // empty: 0
+            EditOf(ext, 1094)->setText("7x");  // letters: the leading digits
+            EditOf(ext, 1095)->setText("");    // empty: 0
             ext->accept();
         });
         dlg->findChild<QAbstractButton*>("1001")->click();
         dlg->reject();
     });
     Shortcut(Qt::Key_F2);
-    EXPECT_EQ(shown, (QStringList{"1000", "100", "17", "19", "0", "49", "48", "10", "100", "50",
-                                  "500"}));
+    EXPECT_EQ(shown, (QStringList {"1000", "100", "17", "19", "0", "49", "48", "10", "100", "50", "500"}));
     EXPECT_TRUE(errorsChecked);
     EXPECT_EQ(COM_BAUD, 8);  // the combo choice went with Cancel
     EXPECT_EQ(COM_RX_BUF, 0);
@@ -346,9 +332,19 @@ TEST_F(TermTest, ExtendedValuesHoldAfterCancelAndUnusableOnesFailTheOpen)
         const char* report;
     } bad[] = {
         {"queue", [] {}, "OPEN\nSetupComm"},
-        {"xon_xoff", [] { COM_RX_BUF = 1000; COM_FLOW = 2; COM_XON = COM_XOFF = 19; },
+        {"xon_xoff",
+         [] {
+             COM_RX_BUF = 1000;
+             COM_FLOW = 2;
+             COM_XON = COM_XOFF = 19;
+         },
          "OPEN\nSet new DCB"},
-        {"timeout", [] { COM_FLOW = 3; COM_TO_TX_Con = -1; }, "OPEN\nSetCommTimeouts"},
+        {"timeout",
+         [] {
+             COM_FLOW = 3;
+             COM_TO_TX_Con = -1;
+         },
+         "OPEN\nSetCommTimeouts"},
     };
     for (const auto& b : bad) {
         b.set();

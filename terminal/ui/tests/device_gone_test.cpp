@@ -15,7 +15,7 @@ int ComErrorBoxes(const BoxRecorder& r)
     return n;
 }
 
-class DeviceGoneTest : public TermTest, public ::testing::WithParamInterface<int> {};
+class DeviceGoneTest : public TermTest, public ::testing::WithParamInterface<int> { };
 
 TEST_P(DeviceGoneTest, OneBoxThenClosedAsByF9AndOpensAgain)
 {
@@ -41,8 +41,9 @@ TEST_P(DeviceGoneTest, OneBoxThenClosedAsByF9AndOpensAgain)
     EXPECT_EQ(ComErrorBoxes(boxes), 1);
     EXPECT_TRUE(boxes.Saw("MSR\nGetCommModemStatus"));
     EXPECT_TRUE(boxes.Saw("RXREC-File CLOSED"));
-    EXPECT_EQ(said, std::string(program_invocation_short_name) + ": COM1 (" + slave +
-                        "): Input/output error (the device was unplugged or hung up; the port is closed)\n");
+    EXPECT_EQ(said,
+              std::string(program_invocation_short_name) + ": COM1 (" + slave
+                  + "): Input/output error (the device was unplugged or hung up; the port is closed)\n");
     EXPECT_EQ(ComPort.m_Open, 0);
     EXPECT_FALSE(ComPort.m_hCom);
     EXPECT_EQ(RxRecOpen, 0);

@@ -1,15 +1,15 @@
 // Receiving over the pseudo-terminal: the display modes, line assembly,
 // the over-long line warning, scrolling and the capture file.
-#include <unistd.h>
 #include <QButtonGroup>
 #include <QLineEdit>
+#include <QPainter>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <QPainter>
 #include <QWheelEvent>
 #include <cstdio>
 #include <random>
 #include <thread>
+#include <unistd.h>
 
 #include "term_fixture.h"
 #include "terminal/ui/dialogs.h"
@@ -20,9 +20,9 @@ struct ModeCase {
     const char* name;
     int mode;
     std::string bytes;
-    std::vector<std::string> entries;  // RxList afterwards
-    std::vector<std::string> live;     // texts drawn while receiving
-    std::string pending;               // RxLine afterwards (mode 3)
+    std::vector<std::string> entries;     // RxList afterwards
+    std::vector<std::string> live;        // texts drawn while receiving
+    std::string pending;                  // RxLine afterwards (mode 3)
     std::vector<std::pair<int, int>> at;  // where each live text went: column, row
 };
 void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
@@ -36,27 +36,45 @@ std::vector<std::string> ListOf(const LineList& list)
 }
 
 const ModeCase kModes[] = {
-    {"chars", 0, std::string("A\0\xFF", 3), {"A", " ", "\xFF"}, {"A", " ", "\xFF"}, "",
-     {{0, 0}, {1, 0}, {2, 0}}},
-    {"decimal", 1, std::string("A\0\xFF", 3), {"A(065)", " (000)", "\xFF(255)"},
-     {"A(065)", " (000)", "\xFF(255)"}, "", {{0, 0}, {6, 0}, {12, 0}}},
-    {"hex", 2, std::string("A\n\0", 3), {"A(41)", "\n(0A)", " (00)"}, {"A(41)", "\n(0A)", " (00)"},
-     "", {{0, 0}, {5, 0}, {10, 0}}},
-    {"crlf", 3, "AB\r\nCD\n\nE", {"AB", "CD"}, {"A", "B", "C", "D", "E"}, "E",
+    {"chars", 0, std::string("A\0\xFF", 3), {"A", " ", "\xFF"}, {"A", " ", "\xFF"}, "", {{0, 0}, {1, 0}, {2, 0}}},
+    {"decimal",
+     1,
+     std::string("A\0\xFF", 3),
+     {"A(065)", " (000)", "\xFF(255)"},
+     {"A(065)", " (000)", "\xFF(255)"},
+     "",
+     {{0, 0}, {6, 0}, {12, 0}}},
+    {"hex",
+     2,
+     std::string("A\n\0", 3),
+     {"A(41)", "\n(0A)", " (00)"},
+     {"A(41)", "\n(0A)", " (00)"},
+     "",
+     {{0, 0}, {5, 0}, {10, 0}}},
+    {"crlf",
+     3,
+     "AB\r\nCD\n\nE",
+     {"AB", "CD"},
+     {"A", "B", "C", "D", "E"},
+     "E",
      {{0, 0}, {1, 0}, {0, 1}, {1, 1}, {0, 2}}},
-    {"lfcr_empty", 3, std::string("X\n\rY\r\r\r\0Z", 9), {"X", "Y"}, {"X", "Y", " ", "Z"}, " Z",
+    {"lfcr_empty",
+     3,
+     std::string("X\n\rY\r\r\r\0Z", 9),
+     {"X", "Y"},
+     {"X", "Y", " ", "Z"},
+     " Z",
      {{0, 0}, {0, 1}, {0, 2}, {1, 2}}},
     {"transparent", 4, "abc\r\n", {}, {}, "", {}},
     // A mode beyond 0..5 in LUTERM.INI is not taken: the characters mode.
     {"mode_out_of_range", 6, "ok", {"o", "k"}, {"o", "k"}, "", {{0, 0}, {1, 0}}},
 };
 
-class ReceiveModeTest : public TermTest, public ::testing::WithParamInterface<ModeCase> {};
+class ReceiveModeTest : public TermTest, public ::testing::WithParamInterface<ModeCase> { };
 
 // The receive pane as drawing each glyph of the texts, one at a time, at
 // its column and row would leave it (everything else blank).
-QImage ReferenceImage(const std::vector<std::string>& texts,
-                      const std::vector<std::pair<int, int>>& at)
+QImage ReferenceImage(const std::vector<std::string>& texts, const std::vector<std::pair<int, int>>& at)
 {
     QImage ref(TheRxView->Surface().size(), QImage::Format_RGB32);
     ref.fill(Qt::white);
@@ -87,21 +105,19 @@ struct RxState {
     std::string line;
     bool operator==(const RxState& o) const
     {
-        return pixels == o.pixels && list == o.list && count == o.count && cursorX == o.cursorX &&
-               cursorY == o.cursorY && vPos == o.vPos && vMax == o.vMax && hMax == o.hMax &&
-               line == o.line;
+        return pixels == o.pixels && list == o.list && count == o.count && cursorX == o.cursorX && cursorY == o.cursorY
+            && vPos == o.vPos && vMax == o.vMax && hMax == o.hMax && line == o.line;
     }
 };
 void PrintTo(const RxState& r, std::ostream* os)
 {
-    *os << "count " << r.count << " entries " << r.list.size() << " cursor " << r.cursorX << ","
-        << r.cursorY << " vPos " << r.vPos << " vMax " << r.vMax << " hMax " << r.hMax
-        << " line '" << r.line << "'";
+    *os << "count " << r.count << " entries " << r.list.size() << " cursor " << r.cursorX << "," << r.cursorY
+        << " vPos " << r.vPos << " vMax " << r.vMax << " hMax " << r.hMax << " line '" << r.line << "'";
 }
 RxState TakeRxState()
 {
-    return {TheRxView->Surface().copy(), ListOf(RxList), RxCount, RxCursorX, RxCursorY,
-            TheRxView->m_vPos, TheRxView->m_vMax, TheRxView->m_hMax, RxLine};
+    return {TheRxView->Surface().copy(), ListOf(RxList),    RxCount,           RxCursorX, RxCursorY,
+            TheRxView->m_vPos,           TheRxView->m_vMax, TheRxView->m_hMax, RxLine};
 }
 
 }  // namespace
@@ -217,8 +233,8 @@ TEST_F(TermTest, ScrollingByKeysWheelAndBarsStaysInRange)
     EXPECT_EQ(rx->m_vPos, 5);
     QTest::keyClick(rx, Qt::Key_Up);
     EXPECT_EQ(rx->m_vPos, 4);
-    QWheelEvent down(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, -120), Qt::NoButton,
-                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent down(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                     Qt::NoScrollPhase, false);
     QApplication::sendEvent(rx->viewport(), &down);
     EXPECT_EQ(rx->m_vPos, 5);
     rx->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
@@ -244,7 +260,7 @@ TEST_F(TermTest, ScrollingByKeysWheelAndBarsStaysInRange)
 namespace {
 struct WarningCase {
     const char* name;
-    int choiceId;          // radio button to pick, 0 to keep the preset
+    int choiceId;  // radio button to pick, 0 to keep the preset
     bool ok;
     const char* newLimit;  // typed into the edit (nullptr: keep)
     bool lineKept;
@@ -255,7 +271,7 @@ const WarningCase kWarnings[] = {
     {"insert", 1032, true, nullptr, true, 10},
     {"cancel_keeps_line", 0, false, "55", true, 10},
 };
-class LineWarningTest : public TermTest, public ::testing::WithParamInterface<WarningCase> {};
+class LineWarningTest : public TermTest, public ::testing::WithParamInterface<WarningCase> { };
 }  // namespace
 
 TEST_P(LineWarningTest, OverLongLineAsksAndEndsTheLine)
@@ -297,7 +313,7 @@ TEST_P(LineWarningTest, OverLongLineAsksAndEndsTheLine)
     EXPECT_EQ(RX_MaxStr, c.limitAfter);
     EXPECT_EQ(RxLine, "more");
     if (c.lineKept)
-        EXPECT_EQ(ListOf(RxList), std::vector<std::string>{"0123456789X"});
+        EXPECT_EQ(ListOf(RxList), std::vector<std::string> {"0123456789X"});
     else
         EXPECT_TRUE(RxList.Count() == 0);
 
@@ -370,7 +386,7 @@ TEST_F(TermTest, CaptureFileIsClosedAgainWhenThePortCannotOpen)
 }
 
 namespace {
-class RunDrawingTest : public TermTest, public ::testing::WithParamInterface<int> {};
+class RunDrawingTest : public TermTest, public ::testing::WithParamInterface<int> { };
 
 // Bytes of every kind for the mode, enough for a few pages of the pane.
 std::string PagesOfInput(int mode, int pages)
@@ -430,7 +446,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, RunDrawingTest, ::testing::Values(0, 1, 2, 3),
                          [](const auto& info) { return "mode" + std::to_string(info.param); });
 
 namespace {
-class LargeInputTest : public TermTest, public ::testing::WithParamInterface<int> {};
+class LargeInputTest : public TermTest, public ::testing::WithParamInterface<int> { };
 }  // namespace
 
 // A quarter megabyte of random bytes: the list holds the entries the display
@@ -473,8 +489,7 @@ TEST_P(LargeInputTest, ListHoldsEveryByteAsTheModeSays)
     const bool all = WaitFor([&] { return RxCount == static_cast<int>(in.size()); }, 60000);
     writer.join();
     ASSERT_TRUE(all) << RxCount;
-    EXPECT_TRUE(ListOf(RxList) == expected) << RxList.Count() << " entries, " << expected.size()
-                                             << " expected";
+    EXPECT_TRUE(ListOf(RxList) == expected) << RxList.Count() << " entries, " << expected.size() << " expected";
     EXPECT_EQ(RxLine, line);
     EXPECT_LE(RxCursorY + RxLineHeight, RxClientHeight);
 }
@@ -508,7 +523,7 @@ TEST_F(TermTest, LineWarningAtTheLimitWithBytesBehindIt)
     EXPECT_EQ(waitingAtQuestion, 10);  // "tail\r\nnext" still at the port
     EXPECT_EQ(cursorAtQuestion, 200 * RxCharWidth);
     EXPECT_EQ(drawnAtQuestion, 200u);  // the 200th was drawn before the question
-    EXPECT_EQ(ListOf(RxList), std::vector<std::string>{"tail"});
+    EXPECT_EQ(ListOf(RxList), std::vector<std::string> {"tail"});
     EXPECT_EQ(RxLine, "next");
     ASSERT_GT(trace.size(), 201u);
     EXPECT_EQ(trace[200].x, 0);

@@ -19,8 +19,7 @@ protected:
     void SetUp() override
     {
         TermTest::SetUp();
-        SetFileDialogHook([this](bool, const std::string& title, const std::string&,
-                                 std::string& chosen) {
+        SetFileDialogHook([this](bool, const std::string& title, const std::string&, std::string& chosen) {
             titles.push_back(title);
             chosen = dir.File(answer);
             return true;
@@ -39,9 +38,8 @@ protected:
         dir.Write(answer, text);
         const auto t0 = std::chrono::steady_clock::now();
         Shortcut(Qt::Key_S, Qt::ControlModifier);
-        return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                     std::chrono::steady_clock::now() - t0)
-                                     .count());
+        return static_cast<long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count());
     }
 
     std::string answer = "file.bin";
@@ -78,7 +76,7 @@ struct ScriptCase {
     long minMs;        // the waits the script holds
 };
 
-class ScriptTableTest : public SendTest, public ::testing::WithParamInterface<ScriptCase> {};
+class ScriptTableTest : public SendTest, public ::testing::WithParamInterface<ScriptCase> { };
 
 std::string LongLine()
 {
@@ -102,28 +100,29 @@ TEST_P(ScriptTableTest, FarEndReadsTheScriptsBytes)
     EXPECT_GE(ms, c.minMs);
     EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
     EXPECT_EQ(ScriptList.Count(), 0u);
-    EXPECT_EQ(titles, std::vector<std::string>{"Select a script to transmit"});
+    EXPECT_EQ(titles, std::vector<std::string> {"Select a script to transmit"});
     EXPECT_EQ(TX_SC_File, dir.File("script.txt"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Scripts, ScriptTableTest,
-    ::testing::Values(
-        ScriptCase{"example", "; reset the modem\r\nATZ\r\n<CR>\r\n<WAIT 2000>\r\n<SEND 27>\r\n",
-                   "ATZ\r\x1B", 2000},
-        ScriptCase{"lower_case_cr", "<cr>\r\n", "\r", 0},
-        ScriptCase{"blanks_make_a_comment", "  <CR>\r\nX\r\n", "X", 0},
-        ScriptCase{"send_low_eight_bits", "<SEND 300>\r\n", "\x2C", 0},
-        ScriptCase{"send_without_number", "<SEND>\r\n", std::string(1, '\0'), 0},
-        ScriptCase{"wait_without_number", "<WAIT>\r\nA\r\n", "A", 0},
-        ScriptCase{"cr_wait_send", "<CR><WAIT500><SEND10>\r\n", "\r\n", 500},
-        ScriptCase{"send_before_wait_is_lost", "<SEND 65><WAIT 100>\r\nZ\r\n", "Z", 100},
-        ScriptCase{"wait_before_send", "<wait 100><send 65>\r\n", "A", 100},
-        ScriptCase{"negative_wait_waits_nothing", "<WAIT -5>\r\nN", "N", 0},
-        ScriptCase{"long_line_in_pieces", LongLine() + "\r\n",
-                   std::string(197, 'A') + "CCCCCC", 0},
-        ScriptCase{"ctrl_z_ends_the_file", "AB\r\nC\x1A" "D\r\nE\r\n", "ABC", 0},
-        ScriptCase{"empty_lines_send_nothing", "\r\n\r\nQ\r\n\r\n", "Q", 0}),
+    ::testing::Values(ScriptCase {"example", "; reset the modem\r\nATZ\r\n<CR>\r\n<WAIT 2000>\r\n<SEND 27>\r\n",
+                                  "ATZ\r\x1B", 2000},
+                      ScriptCase {"lower_case_cr", "<cr>\r\n", "\r", 0},
+                      ScriptCase {"blanks_make_a_comment", "  <CR>\r\nX\r\n", "X", 0},
+                      ScriptCase {"send_low_eight_bits", "<SEND 300>\r\n", "\x2C", 0},
+                      ScriptCase {"send_without_number", "<SEND>\r\n", std::string(1, '\0'), 0},
+                      ScriptCase {"wait_without_number", "<WAIT>\r\nA\r\n", "A", 0},
+                      ScriptCase {"cr_wait_send", "<CR><WAIT500><SEND10>\r\n", "\r\n", 500},
+                      ScriptCase {"send_before_wait_is_lost", "<SEND 65><WAIT 100>\r\nZ\r\n", "Z", 100},
+                      ScriptCase {"wait_before_send", "<wait 100><send 65>\r\n", "A", 100},
+                      ScriptCase {"negative_wait_waits_nothing", "<WAIT -5>\r\nN", "N", 0},
+                      ScriptCase {"long_line_in_pieces", LongLine() + "\r\n", std::string(197, 'A') + "CCCCCC", 0},
+                      ScriptCase {"ctrl_z_ends_the_file",
+                                  "AB\r\nC\x1A"
+                                  "D\r\nE\r\n",
+                                  "ABC", 0},
+                      ScriptCase {"empty_lines_send_nothing", "\r\n\r\nQ\r\n\r\n", "Q", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SendTest, ScriptWithoutStepsAndScriptOnAClosedPort)
@@ -182,7 +181,7 @@ struct TransferCase {
     std::string file;
     std::string sent;
 };
-class TransferTableTest : public SendTest, public ::testing::WithParamInterface<TransferCase> {};
+class TransferTableTest : public SendTest, public ::testing::WithParamInterface<TransferCase> { };
 }  // namespace
 
 TEST_P(TransferTableTest, FileGoesOutByteByByteBetweenTheTwoWindows)
@@ -191,26 +190,28 @@ TEST_P(TransferTableTest, FileGoesOutByteByByteBetweenTheTwoWindows)
     Start();
     F9();
     dir.Write(answer, c.file);
-    const std::vector<std::string> windows = WindowsDuring(
-        [&] { frame->OnCommand(c.text ? ID_FILE_TX_TEXT : ID_FILE_TX_BINARY); },
-        [&](CLuMsgWin* w) { SaveShot(w, "luterm_transfer_running"); });
-    EXPECT_EQ(windows, (std::vector<std::string>{kTransferRunning, kTransferReady}));
+    const std::vector<std::string> windows
+        = WindowsDuring([&] { frame->OnCommand(c.text ? ID_FILE_TX_TEXT : ID_FILE_TX_BINARY); },
+                        [&](CLuMsgWin* w) { SaveShot(w, "luterm_transfer_running"); });
+    EXPECT_EQ(windows, (std::vector<std::string> {kTransferRunning, kTransferReady}));
     EXPECT_EQ(pty.Read(c.sent.size() + 1, 300), c.sent);
     EXPECT_EQ(TxCount, static_cast<int>(c.sent.size()));
     EXPECT_EQ(TX_File, dir.File(answer));
-    EXPECT_EQ(titles, std::vector<std::string>{"Select a file to transmit"});
+    EXPECT_EQ(titles, std::vector<std::string> {"Select a file to transmit"});
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Transfers, TransferTableTest,
-    ::testing::Values(TransferCase{"text", true, "A\r\nB", "A\nB"},
-                      TransferCase{"binary", false, "A\r\nB", "A\r\nB"},
-                      TransferCase{"text_ends_at_ctrl_z", true, "A\x1A" "B", "A"},
-                      TransferCase{"binary_keeps_ctrl_z_and_zero",
-                                   false, std::string("A\x1A\0B", 4), std::string("A\x1A\0B", 4)},
-                      TransferCase{"empty", false, "", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Transfers, TransferTableTest,
+                         ::testing::Values(TransferCase {"text", true, "A\r\nB", "A\nB"},
+                                           TransferCase {"binary", false, "A\r\nB", "A\r\nB"},
+                                           TransferCase {"text_ends_at_ctrl_z", true,
+                                                         "A\x1A"
+                                                         "B",
+                                                         "A"},
+                                           TransferCase {"binary_keeps_ctrl_z_and_zero", false,
+                                                         std::string("A\x1A\0B", 4), std::string("A\x1A\0B", 4)},
+                                           TransferCase {"empty", false, "", ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SendTest, RefusedByteEndsTheTransferWithTheErrorWindow)
 {
@@ -233,12 +234,11 @@ TEST_F(SendTest, RefusedByteEndsTheTransferWithTheErrorWindow)
         gone.stop();
     });
     gone.start();
-    const std::vector<std::string> windows =
-        WindowsDuring([&] { frame->OnCommand(ID_FILE_TX_BINARY); });
+    const std::vector<std::string> windows = WindowsDuring([&] { frame->OnCommand(ID_FILE_TX_BINARY); });
     ASSERT_GE(TxCount, 50);
     ASSERT_LT(TxCount, 3000);
     EXPECT_EQ(got, data.substr(0, static_cast<size_t>(TxCount)));
-    EXPECT_EQ(windows, (std::vector<std::string>{kTransferRunning, TransferErrorText(TxCount)}));
+    EXPECT_EQ(windows, (std::vector<std::string> {kTransferRunning, TransferErrorText(TxCount)}));
     EXPECT_TRUE(boxes.Saw("WRITE\nCHAR"));  // the port's own report
 }
 
@@ -251,7 +251,10 @@ TEST_F(SendTest, FileThatCannotBeOpenedIsNamedAndNothingIsSent)
     std::filesystem::create_directory(dir.File(answer));
     frame->OnCommand(ID_FILE_TX_TEXT);
     ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0].text, "Die Datei " + dir.File(answer) + " kann nicht ge\xF6" "ffnet werden.");
+    EXPECT_EQ(boxes.boxes[0].text,
+              "Die Datei " + dir.File(answer)
+                  + " kann nicht ge\xF6"
+                    "ffnet werden.");
     EXPECT_EQ(pty.Read(1, 200), "");
     EXPECT_EQ(TxCount, 0);
 }

@@ -26,7 +26,8 @@ TEST_F(TermTest, StartsWithDefaultsWhenNoSettingsFile)
 TEST_F(TermTest, CommandLineFileIsTheDocumentByItsFileSystemName)
 {
     // The name as the file system holds it (UTF-8 bytes).
-    const std::string name = "Gr\xC3\xBC\xC3\x9F" "e.scr";
+    const std::string name = "Gr\xC3\xBC\xC3\x9F"
+                             "e.scr";
     dir.Write(name, "x\r\n");
     SetCommandLine({name});
     Start();
@@ -43,7 +44,8 @@ TEST_F(TermTest, CommandLineFileIsTheDocumentByItsFileSystemName)
     // A file that is not there ends the start; the message is a text.
     SetCommandLine({"fehlt \xC3\xA4.scr"});
     EXPECT_FALSE(app()->InitInstance());
-    EXPECT_TRUE(boxes.Saw("Die Datei fehlt \xE4.scr kann nicht ge\xF6" "ffnet werden."));
+    EXPECT_TRUE(boxes.Saw("Die Datei fehlt \xE4.scr kann nicht ge\xF6"
+                          "ffnet werden."));
 }
 
 TEST_F(TermTest, MenuHoldsTheCommandsWithTheirKeys)
@@ -63,8 +65,7 @@ TEST_F(TermTest, MenuHoldsTheCommandsWithTheirKeys)
         {ID_XON_SET, "XON: Set\tCTRL+F5", QKeySequence(Qt::CTRL | Qt::Key_F5)},
         {ID_CHECK_COMPORTS, "Check COM-&Ports\tCTRL+F2", QKeySequence(Qt::CTRL | Qt::Key_F2)},
         {ID_SWITCH_VIEW, "Switch &View\tF10", QKeySequence(Qt::Key_F10)},
-        {ID_CLEAR_RX_SCREEN, "&Clear RX-Screen/List\tCTRL+SHIFT+R",
-         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R)},
+        {ID_CLEAR_RX_SCREEN, "&Clear RX-Screen/List\tCTRL+SHIFT+R", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R)},
         {ID_SHOW_ACCELERATORS, "&Show Accelerators\tCTRL+F1", QKeySequence(Qt::CTRL | Qt::Key_F1)},
         {ID_APP_ABOUT, "&About", QKeySequence()},
         {ID_DOT, ".", QKeySequence()},
@@ -78,7 +79,7 @@ TEST_F(TermTest, MenuHoldsTheCommandsWithTheirKeys)
     QStringList tops;
     for (QAction* a : frame->menuBar()->actions())
         tops << a->text();
-    EXPECT_EQ(tops, (QStringList{"&File", "&COM-Port", "&Options", "&Help", "."}));
+    EXPECT_EQ(tops, (QStringList {"&File", "&COM-Port", "&Options", "&Help", "."}));
     int keys = 0;
     for (QAction* a : frame->findChildren<QAction*>())
         keys += a->shortcut().isEmpty() ? 0 : 1;
@@ -102,7 +103,7 @@ TEST_F(TermTest, F9OpensWithTheLineSettingsAndClosesAgain)
     EXPECT_EQ(RxCount, 0);
     EXPECT_EQ(TxCount, 0);
     EXPECT_EQ(frame->Action(ID_COM_OPENCLOSE)->text(), "COM-Port &CLOSE\tF9");
-    termios t{};
+    termios t {};
     ASSERT_EQ(tcgetattr(pty.Master(), &t), 0);
     EXPECT_EQ(cfgetospeed(&t), B9600);
     EXPECT_TRUE(t.c_cflag & CSTOPB);
@@ -112,8 +113,7 @@ TEST_F(TermTest, F9OpensWithTheLineSettingsAndClosesAgain)
     EXPECT_EQ(ComPort.m_Dcb.parity, plat::Parity::Even);
     EXPECT_EQ(ComPort.m_Dcb.stopBits, plat::StopBits::Two);
     Settle(50);
-    EXPECT_STREQ(PortStatusText,
-                 "COM 1: OPEN [Baud:9600 / Data:7 / Stopb.:2 / Par.:EVEN / Handsh.:NO]");
+    EXPECT_STREQ(PortStatusText, "COM 1: OPEN [Baud:9600 / Data:7 / Stopb.:2 / Par.:EVEN / Handsh.:NO]");
 
     // Commands that change settings or screens are refused while open.
     Shortcut(Qt::Key_R, Qt::ControlModifier);
@@ -151,10 +151,9 @@ TEST_F(TermTest, ClosingIsRefusedWhileThePortIsOpenOrATimedMessageShows)
     app()->ExitInstance();
     frame = nullptr;
     const std::string ini = dir.Read("LUTERM.INI");
-    const std::string head = "[WINDOW POSITION]\r\nWIN_X=" + std::to_string(outer.x()) +
-                             "\r\nWIN_Y=" + std::to_string(outer.y()) +
-                             "\r\nWIN_W=" + std::to_string(outer.width()) +
-                             "\r\nWIN_H=" + std::to_string(outer.height()) + "\r\n";
+    const std::string head = "[WINDOW POSITION]\r\nWIN_X=" + std::to_string(outer.x())
+        + "\r\nWIN_Y=" + std::to_string(outer.y()) + "\r\nWIN_W=" + std::to_string(outer.width())
+        + "\r\nWIN_H=" + std::to_string(outer.height()) + "\r\n";
     EXPECT_EQ(ini.rfind(head, 0), 0u) << ini;
 }
 
@@ -257,5 +256,7 @@ TEST_F(TermTest, InputDialogCutsTheStartTextAndCopiesTheResultBounded)
         dlg->accept();
     });
     EXPECT_EQ(InputDialog(frame, "LuTerm", nullptr, nullptr, buf, 99), 1);
-    EXPECT_STREQ(buf, "Gr\xFC\xDF" "e");
+    EXPECT_STREQ(buf,
+                 "Gr\xFC\xDF"
+                 "e");
 }

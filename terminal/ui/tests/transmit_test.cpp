@@ -26,7 +26,7 @@ struct EolCase {
     int eol;
     std::string end;
 };
-class TypedLineTest : public TermTest, public ::testing::WithParamInterface<EolCase> {};
+class TypedLineTest : public TermTest, public ::testing::WithParamInterface<EolCase> { };
 
 }  // namespace
 
@@ -41,7 +41,7 @@ TEST_P(TypedLineTest, EnterSendsTheLineWithTheChosenLineEnd)
     const std::string expect = "AT" + c.end;
     EXPECT_EQ(pty.Read(expect.size()), expect);
     EXPECT_EQ(TxCount, static_cast<int>(expect.size()));
-    EXPECT_EQ(History(), std::vector<std::string>{"AT"});
+    EXPECT_EQ(History(), std::vector<std::string> {"AT"});
     EXPECT_STREQ(InputLine, "");
 
     // The keypad's Enter and a held Enter key send nothing.
@@ -54,8 +54,7 @@ TEST_P(TypedLineTest, EnterSendsTheLineWithTheChosenLineEnd)
 }
 
 INSTANTIATE_TEST_SUITE_P(LineEnds, TypedLineTest,
-                         ::testing::Values(EolCase{0, ""}, EolCase{1, "\r"}, EolCase{2, "\n"},
-                                           EolCase{3, "\r\n"}),
+                         ::testing::Values(EolCase {0, ""}, EolCase {1, "\r"}, EolCase {2, "\n"}, EolCase {3, "\r\n"}),
                          [](const auto& info) { return "eol" + std::to_string(info.param.eol); });
 
 TEST_F(TermTest, LineModeEditingKeepsTheCaretOnTheLine)
@@ -98,7 +97,7 @@ TEST_F(TermTest, KeyModeSendsEveryKeyAndCtrlCSendsEtx)
     QTest::keyClick(TheTxView, Qt::Key_Q);
     EXPECT_EQ(pty.Read(5), std::string("\r\b\t\x03q"));
     EXPECT_EQ(TxCount, 5);
-    EXPECT_EQ(History(), (std::vector<std::string>{"\r", "\b", "\t", "q"}));
+    EXPECT_EQ(History(), (std::vector<std::string> {"\r", "\b", "\t", "q"}));
     EXPECT_STREQ(InputLine, "");
     EXPECT_TRUE(TheTxView->hasFocus());
 
@@ -115,7 +114,7 @@ TEST_F(TermTest, SendingOnAClosedPortSaysComClosed)
     QTest::keyClicks(TheTxView, "X");
     QTest::keyClick(TheTxView, Qt::Key_Return);
     EXPECT_TRUE(boxes.Saw("COM closed"));
-    EXPECT_EQ(History(), std::vector<std::string>{"X"});
+    EXPECT_EQ(History(), std::vector<std::string> {"X"});
     EXPECT_EQ(TxCount, 0);
 
     // ASCII-Character -> TX asks first, then refuses; nothing is sent.
@@ -136,7 +135,7 @@ TEST_F(TermTest, AsciiNumberGoesOutAsOneByte)
 {
     Start();
     F9();
-    for (const auto& [typed, byte] : {std::pair<const char*, char>{"65", 'A'}, {"300", ','}}) {
+    for (const auto& [typed, byte] : {std::pair<const char*, char> {"65", 'A'}, {"300", ','}}) {
         OnNextDialog([&, t = typed](QDialog* dlg) {
             EXPECT_EQ(dlg->windowTitle(), "LuTerm");
             auto* edit = dlg->findChild<QLineEdit*>("1000");
@@ -210,12 +209,10 @@ TEST_F(TermTest, StatusRowShowsThePortState)
     Start();
     Settle(50);
     FormatPortStatus();
-    EXPECT_STREQ(PortStatusText,
-                 "COM 1: CLOSED [Baud:19200 / Data:8 / Stopb.:1 / Par.:NO / Handsh.:NO]");
+    EXPECT_STREQ(PortStatusText, "COM 1: CLOSED [Baud:19200 / Data:8 / Stopb.:1 / Par.:NO / Handsh.:NO]");
     F9();
     Settle(50);
-    EXPECT_STREQ(PortStatusText,
-                 "COM 1: OPEN [Baud:19200 / Data:8 / Stopb.:1 / Par.:NO / Handsh.:NO]");
+    EXPECT_STREQ(PortStatusText, "COM 1: OPEN [Baud:19200 / Data:8 / Stopb.:1 / Par.:NO / Handsh.:NO]");
     // Blue text on the silver status row.
     const QImage& img = TheTxView->Surface();
     int blue = 0;
@@ -229,7 +226,7 @@ TEST_F(TermTest, StatusRowShowsThePortState)
 }
 
 namespace {
-class ModemLineTest : public TermTest, public ::testing::WithParamInterface<int> {};
+class ModemLineTest : public TermTest, public ::testing::WithParamInterface<int> { };
 
 // Red (on) or green (off) pixels in the state cell of line i (RLSD, RING, CTS, DSR).
 int StateInk(int i, bool on)
@@ -277,9 +274,8 @@ TEST_P(ModemLineTest, ModemRowFollowsTheLines)
 }
 
 // A mode other than 0 or 1 (a hand-edited LUTERM.INI) polls as 0 does.
-INSTANTIATE_TEST_SUITE_P(PollModes, ModemLineTest, ::testing::Values(0, 1, 2),
-                         [](const auto& info) {
-                             return info.param == 1   ? std::string("interval")
-                                    : info.param == 0 ? std::string("continuous")
-                                                      : std::string("out_of_range");
-                         });
+INSTANTIATE_TEST_SUITE_P(PollModes, ModemLineTest, ::testing::Values(0, 1, 2), [](const auto& info) {
+    return info.param == 1 ? std::string("interval")
+        : info.param == 0  ? std::string("continuous")
+                           : std::string("out_of_range");
+});

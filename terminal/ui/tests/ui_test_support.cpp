@@ -48,7 +48,7 @@ std::string PtyPair::Read(size_t n, int ms)
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (got.size() < n && std::chrono::steady_clock::now() < end) {
         QCoreApplication::processEvents();
-        pollfd p{m_Master, POLLIN, 0};
+        pollfd p {m_Master, POLLIN, 0};
         if (poll(&p, 1, 10) > 0 && (p.revents & POLLIN)) {
             char buf[4096];
             const ssize_t r = ::read(m_Master, buf, sizeof buf);
@@ -63,7 +63,7 @@ std::string PtyPair::ReadNow()
 {
     std::string got;
     for (;;) {
-        pollfd p{m_Master, POLLIN, 0};
+        pollfd p {m_Master, POLLIN, 0};
         if (m_Master < 0 || poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN))
             return got;
         char buf[4096];
@@ -177,23 +177,38 @@ void OnNextDialog(std::function<void(QDialog*)> fn)
 void SaveShot(QWidget* w, const std::string& name)
 {
     QDir().mkpath(QStringLiteral(LU_TEST_SCREENSHOT_DIR));
-    w->grab().save(QStringLiteral(LU_TEST_SCREENSHOT_DIR "/") + QString::fromStdString(name) +
-                   QStringLiteral(".png"));
+    w->grab().save(QStringLiteral(LU_TEST_SCREENSHOT_DIR "/") + QString::fromStdString(name) + QStringLiteral(".png"));
 }
 
 namespace {
 class FakeDevice : public plat::SerialDevice {
 public:
-    explicit FakeDevice(std::shared_ptr<FakeLines> l) : m_L(std::move(l)) {}
+    explicit FakeDevice(std::shared_ptr<FakeLines> l) : m_L(std::move(l)) { }
     bool open(const std::string&) override { return m_Open = true; }
     bool isOpen() const override { return m_Open; }
-    bool close() override { m_Open = false; return true; }
+    bool close() override
+    {
+        m_Open = false;
+        return true;
+    }
     bool saveState() override { return true; }
     bool restoreState() override { return true; }
-    bool getState(plat::LineSettings& out) override { out = m_S; return true; }
-    bool setState(const plat::LineSettings& s) override { m_S = s; return true; }
+    bool getState(plat::LineSettings& out) override
+    {
+        out = m_S;
+        return true;
+    }
+    bool setState(const plat::LineSettings& s) override
+    {
+        m_S = s;
+        return true;
+    }
     bool setupQueues(uint32_t, uint32_t) override { return true; }
-    bool getTimeouts(plat::Timeouts& out) override { out = {}; return true; }
+    bool getTimeouts(plat::Timeouts& out) override
+    {
+        out = {};
+        return true;
+    }
     bool setTimeouts(const plat::Timeouts&) override { return true; }
     bool purge(unsigned flags) override
     {
