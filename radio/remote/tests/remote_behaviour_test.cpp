@@ -34,6 +34,7 @@
 #include "radio/remote/remote_busy.h"
 #include "radio/remote/remote_dlg.h"
 #include "radio/shell/small_dialogs.h"
+#include "tests/support/modal_answer.h"
 
 namespace {
 
@@ -73,23 +74,6 @@ Bytes SetFreqCmd(uint64_t hz)
     for (uint8_t x : civsim::FreqToBcd(hz, 5))
         b.push_back(x);
     return b;
-}
-
-// Answers the next modal dialog of type T once it is up.
-template <class T> void AnswerModal(std::function<void(T*)> fill, bool ok)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, fill, ok] {
-        auto* dlg = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!dlg)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        fill(dlg);
-        (ok ? dlg->OkButton() : dlg->CancelButton())->click();
-    });
-    timer->start();
 }
 
 // Collects the texts of the timed message windows shown meanwhile.

@@ -40,6 +40,7 @@
 #include "radio/shell/input_dlg.h"
 #include "radio/shell/main_frame.h"
 #include "radio/shell/small_dialogs.h"
+#include "tests/support/modal_answer.h"
 
 namespace {
 
@@ -86,26 +87,6 @@ void SetFreq(FreqHz hz)
 {
     CurFreqHz = hz;
     HzToFreqText(CurFreqText, static_cast<uint64_t>(hz));
-}
-
-// Answers the next modal dialog of type T once it is up.
-template <class T> void AnswerModal(std::function<void(T*)> fill, bool ok = true)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, fill, ok] {
-        auto* dlg = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!dlg)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        fill(dlg);
-        if (ok)
-            dlg->OkButton()->click();
-        else
-            dlg->CancelButton()->click();
-    });
-    timer->start();
 }
 
 void AnswerInput(const char* text, bool ok = true)

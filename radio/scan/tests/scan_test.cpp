@@ -41,6 +41,7 @@
 #include "radio/scan/scan_view.h"
 #include "radio/shell/input_dlg.h"
 #include "radio/shell/main_frame.h"
+#include "tests/support/modal_answer.h"
 
 namespace {
 
@@ -77,25 +78,6 @@ std::vector<std::string> Sent()
 }
 
 using Lines = std::vector<std::string>;
-
-template <class T> void AnswerModal(std::function<void(T*)> fill, bool ok = true)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, fill, ok] {
-        auto* dlg = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!dlg)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        fill(dlg);
-        if (ok)
-            dlg->OkButton()->click();
-        else
-            dlg->CancelButton()->click();
-    });
-    timer->start();
-}
 
 // Runs f every 5 ms (inside the scan's waits) until it returns true.
 void WhileWaiting(std::function<bool()> f)
