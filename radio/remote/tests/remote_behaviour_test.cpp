@@ -34,6 +34,7 @@
 #include "radio/remote/remote_busy.h"
 #include "radio/remote/remote_dlg.h"
 #include "radio/shell/small_dialogs.h"
+#include "tests/support/gui_events.h"
 #include "tests/support/modal_answer.h"
 
 namespace {
@@ -47,14 +48,6 @@ civsim::Bus* g_Bus = nullptr;
 QTemporaryDir* g_Dir = nullptr;
 
 void Pump(int ms) { DelayMs(static_cast<uint32_t>(ms)); }
-
-void FlushDeletes()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
-}
 
 // The command bytes (after FE FE addr E0, without FD) of the frames sent.
 Frames Cmds(uint8_t addr)

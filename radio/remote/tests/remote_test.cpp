@@ -40,6 +40,7 @@
 #include "radio/shell/input_dlg.h"
 #include "radio/shell/main_frame.h"
 #include "radio/shell/small_dialogs.h"
+#include "tests/support/gui_events.h"
 #include "tests/support/modal_answer.h"
 
 namespace {
@@ -93,46 +94,6 @@ void AnswerInput(const char* text, bool ok = true)
 {
     std::string t = text;
     AnswerModal<INPUTDlg>([t](INPUTDlg* d) { d->Edit()->setText(QString::fromLatin1(t.c_str())); }, ok);
-}
-
-void SendMouse(QWidget* w, QEvent::Type type, Qt::MouseButton b, QPoint p)
-{
-    QMouseEvent e(type, QPointF(p), w->mapToGlobal(QPointF(p)), b, type == QEvent::MouseButtonPress ? b : Qt::NoButton,
-                  Qt::NoModifier);
-    QCoreApplication::sendEvent(w, &e);
-}
-
-void Click(QWidget* w, Qt::MouseButton b, QPoint p)
-{
-    SendMouse(w, QEvent::MouseButtonPress, b, p);
-    SendMouse(w, QEvent::MouseButtonRelease, b, p);
-}
-
-void Wheel(QWidget* w, QPoint p, int delta)
-{
-    QWheelEvent e(QPointF(p), w->mapToGlobal(QPointF(p)), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
-                  Qt::NoScrollPhase, false);
-    QCoreApplication::sendEvent(w, &e);
-}
-
-void Key(QWidget* w, int key, bool press = true)
-{
-    QKeyEvent e(press ? QEvent::KeyPress : QEvent::KeyRelease, key, Qt::NoModifier);
-    QCoreApplication::sendEvent(w, &e);
-}
-
-void Shot(QWidget* w, const char* name)
-{
-    QDir().mkpath(QStringLiteral(LU_TEST_SCREENSHOT_DIR));
-    w->grab().save(QStringLiteral(LU_TEST_SCREENSHOT_DIR "/") + QString::fromLatin1(name));
-}
-
-void FlushDeletes()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
 }
 
 class RemoteTest : public ::testing::Test {

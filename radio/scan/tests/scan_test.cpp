@@ -41,6 +41,7 @@
 #include "radio/scan/scan_view.h"
 #include "radio/shell/input_dlg.h"
 #include "radio/shell/main_frame.h"
+#include "tests/support/gui_events.h"
 #include "tests/support/modal_answer.h"
 
 namespace {
@@ -91,39 +92,6 @@ void WhileWaiting(std::function<bool()> f)
         }
     });
     timer->start();
-}
-
-void SendMouse(QWidget* w, QEvent::Type type, Qt::MouseButton b, QPoint p)
-{
-    QMouseEvent e(type, QPointF(p), w->mapToGlobal(QPointF(p)), b, type == QEvent::MouseButtonPress ? b : Qt::NoButton,
-                  Qt::NoModifier);
-    QCoreApplication::sendEvent(w, &e);
-}
-
-void Click(QWidget* w, Qt::MouseButton b, QPoint p)
-{
-    SendMouse(w, QEvent::MouseButtonPress, b, p);
-    SendMouse(w, QEvent::MouseButtonRelease, b, p);
-}
-
-void Key(QWidget* w, int key)
-{
-    QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
-    QCoreApplication::sendEvent(w, &e);
-}
-
-void Shot(QWidget* w, const char* name)
-{
-    QDir().mkpath(QStringLiteral(LU_TEST_SCREENSHOT_DIR));
-    w->grab().save(QStringLiteral(LU_TEST_SCREENSHOT_DIR "/") + QString::fromLatin1(name));
-}
-
-void FlushDeletes()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
 }
 
 void WriteFile(const std::string& path, const std::string& data) { std::ofstream(path, std::ios::binary) << data; }
