@@ -239,7 +239,11 @@ TEST_F(SendTest, RefusedByteEndsTheTransferWithTheErrorWindow)
     ASSERT_LT(TxCount, 3000);
     EXPECT_EQ(got, data.substr(0, static_cast<size_t>(TxCount)));
     EXPECT_EQ(windows, (std::vector<std::string> {kTransferRunning, TransferErrorText(TxCount)}));
-    EXPECT_TRUE(boxes.Saw("WRITE\nCHAR"));  // the port's own report
+    // The port's own report, once: the failing write, or the modem-line
+    // poll that runs inside the delay between two bytes and meets the
+    // hang-up first.
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_TRUE(boxes.Saw("WRITE\nCHAR") || boxes.Saw("MSR\nGetCommModemStatus")) << boxes.boxes[0].text;
 }
 
 TEST_F(SendTest, FileThatCannotBeOpenedIsNamedAndNothingIsSent)
