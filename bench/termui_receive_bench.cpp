@@ -3,8 +3,10 @@
 // processor seconds per MiB, the longest time the UI thread did not get to
 // its events during the burst, peak memory), the processor time at a paced
 // 11.5 kB/s (115200 baud), and with the port open on a quiet line in both
-// poll modes. Each case runs in a child process of its own so that its peak
-// memory is its own. Prints figures; never fails on time.
+// poll modes (for these two the UI thread's and the whole process's: all
+// threads but the bench's own writer). Each case runs in a child process of
+// its own so that its peak memory is its own. Prints figures; never fails on
+// time.
 #include <QDir>
 #include <QEventLoop>
 #include <QTimer>
@@ -15,6 +17,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <pthread.h>
 #include <random>
 #include <string>
 #include <sys/resource.h>
@@ -42,11 +45,22 @@ double ThreadCpu()
     return t.tv_sec + t.tv_nsec / 1e9;
 }
 
+// All threads of the process (Qt's raster engine fills and copies large
+// areas on a thread pool of its own).
 double ProcessCpu()
 {
-    rusage u {};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
+    timespec t {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+double ThreadCpuOf(std::thread& thread)
+{
+    clockid_t id {};
+    timespec t {};
+    if (pthread_getcpuclockid(thread.native_handle(), &id) != 0 || clock_gettime(id, &t) != 0)
+        return 0;
+    return t.tv_sec + t.tv_nsec / 1e9;
 }
 
 struct Setup {
@@ -180,6 +194,7 @@ int RunPaced(CLuTermApp& app, int mode)
     std::atomic<bool> stop {false};
     std::atomic<size_t> sent {0};
     const double cpu0 = ThreadCpu();
+    const double proc0 = ProcessCpu();
     const auto t0 = std::chrono::steady_clock::now();
     std::thread writer([&] {
         size_t done = 0;
@@ -197,13 +212,16 @@ int RunPaced(CLuTermApp& app, int mode)
     QEventLoop loop;
     QTimer::singleShot(5000, &loop, &QEventLoop::quit);
     loop.exec();
-    stop = true;
-    writer.join();
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const double cpu = ThreadCpu() - cpu0;
+    // Every thread but the writer, which stands for the far end of the line.
+    const double proc = ProcessCpu() - proc0 - ThreadCpuOf(writer);
+    stop = true;
+    writer.join();
     std::printf("paced 11.5 kB/s, mode %d, %-6s: %zu bytes sent, %d shown in %.1f s, UI thread CPU "
-                "%.3f s = %.2f%% of a core (goal < 1%%)\n",
-                mode, mode != 2 ? "text" : "random", sent.load(), RxCount, wall, cpu, 100 * cpu / wall);
+                "%.3f s = %.2f%% of a core (goal < 1%%), whole process %.3f s = %.2f%%\n",
+                mode, mode != 2 ? "text" : "random", sent.load(), RxCount, wall, cpu, 100 * cpu / wall, proc,
+                100 * proc / wall);
     return Finish(app, s);
 }
 
@@ -216,7 +234,8 @@ int RunQuiet(CLuTermApp& app, int pollMode)
     const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
     while (std::chrono::steady_clock::now() < settle)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    const double cpu0 = ProcessCpu();
+    const double cpu0 = ThreadCpu();
+    const double proc0 = ProcessCpu();
     const auto t0 = std::chrono::steady_clock::now();
     // The frame refuses to close while the port is open, so the
     // application's quit would be refused too: a local loop measures.
@@ -224,12 +243,14 @@ int RunQuiet(CLuTermApp& app, int pollMode)
     QTimer::singleShot(5000, &loop, &QEventLoop::quit);
     loop.exec();
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    const double cpu = ProcessCpu() - cpu0;
+    const double cpu = ThreadCpu() - cpu0;
+    const double proc = ProcessCpu() - proc0;
     rusage u {};
     getrusage(RUSAGE_SELF, &u);
-    std::printf("quiet line, %s poll mode: CPU %.3f s in %.1f s = %.2f%% of a core (goal < 3%%), "
-                "peak RSS %ld kB (the program without received data)\n",
-                pollMode ? "interval (10 ms)" : "continuous", cpu, wall, 100 * cpu / wall, u.ru_maxrss);
+    std::printf("quiet line, %s poll mode: in %.1f s UI thread CPU %.3f s = %.2f%% of a core, whole process "
+                "%.3f s = %.2f%% (goal < 3%%), peak RSS %ld kB (the program without received data)\n",
+                pollMode ? "interval (10 ms)" : "continuous", wall, cpu, 100 * cpu / wall, proc, 100 * proc / wall,
+                u.ru_maxrss);
     return Finish(app, s);
 }
 
