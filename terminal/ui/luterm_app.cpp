@@ -19,7 +19,9 @@
 #include "tx_view.h"
 
 namespace {
-constexpr int kLinePollMs = 10;      // modem lines and queue, between input notifications
+// Modem lines and queue between input notifications, and input that
+// trickles in (a real line), once a frame of the screen: 20 ms.
+constexpr int kLinePollMs = 20;
 constexpr int kTrickleBytes = 1024;  // a pass smaller than this waits for the line timer
 constexpr int kRecentFiles = 4;
 

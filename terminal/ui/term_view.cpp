@@ -2,19 +2,95 @@
 
 #include <QPaintEvent>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "term_ui.h"
+
+namespace {
+
+// A scroll bar that is painted again only when what it shows changed. A
+// view that scrolls sets a new range and value several times in one pass,
+// and at its end the slider stays where it was: the bar looks at itself once
+// the pass is over and is painted only if its slider or ends changed.
+class TermScrollBar : public QScrollBar {
+public:
+    explicit TermScrollBar(Qt::Orientation o) : QScrollBar(o) { }
+
+protected:
+    void sliderChange(SliderChange change) override
+    {
+        if (change == SliderOrientationChange) {
+            QScrollBar::sliderChange(change);
+            return;
+        }
+        if (m_checkPending)
+            return;
+        m_checkPending = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_checkPending = false;
+                if (!m_shown || !(*m_shown == CurrentLook()))
+                    update();
+            },
+            Qt::QueuedConnection);
+    }
+    void paintEvent(QPaintEvent* e) override
+    {
+        m_shown = CurrentLook();
+        QScrollBar::paintEvent(e);
+    }
+
+private:
+    // What the style draws from the range and value: the slider's place and
+    // whether the value stands at either end.
+    struct Look {
+        QRect slider;
+        bool atMin, atMax;
+        QStyle::State state;
+        bool operator==(const Look& o) const
+        {
+            return slider == o.slider && atMin == o.atMin && atMax == o.atMax && state == o.state;
+        }
+    };
+    Look CurrentLook() const
+    {
+        QStyleOptionSlider opt;
+        initStyleOption(&opt);
+        opt.subControls = QStyle::SC_All;
+        return {style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, this),
+                value() == minimum(), value() == maximum(), opt.state};
+    }
+    std::optional<Look> m_shown;  // as last painted
+    bool m_checkPending = false;
+};
+
+}  // namespace
 
 CTermView::CTermView(QWidget* parent) : QAbstractScrollArea(parent)
 {
     setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBar(new TermScrollBar(Qt::Horizontal));
+    setVerticalScrollBar(new TermScrollBar(Qt::Vertical));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setAutoFillBackground(false);
+    // A bar whose range or value changed is painted alone: it fills its own
+    // background (the window colour that lies under it), so the frame and
+    // the splitter beneath it are not painted with it; and as both bars are
+    // always shown, a new range does not lay the area out again (which
+    // restacks both bars and repaints them whole).
+    for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()}) {
+        bar->setAutoFillBackground(true);
+        if (metaObject()->indexOfSlot("_q_showOrHideScrollBars()") >= 0)
+            disconnect(bar, SIGNAL(rangeChanged(int, int)), this, SLOT(_q_showOrHideScrollBars()));
+    }
     connect(horizontalScrollBar(), &QAbstractSlider::actionTriggered, this,
             [this](int action) { OnBarAction(false, action); });
     connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
@@ -59,8 +135,8 @@ void CTermView::UpdateWindow() { viewport()->repaint(); }
 
 void CTermView::EnsureSurface()
 {
-    if (m_dc)
-        return;  // never reallocate under an open painter
+    if (m_dcDepth > 0)
+        return;  // never reallocate under an open ClientDC
     const QSize size = viewport()->size().expandedTo(QSize(1, 1));
     if (m_surface.size() != size) {
         m_surface = QImage(size, QImage::Format_RGB32);
@@ -72,32 +148,35 @@ void CTermView::EnsureSurface()
 CTermView::ClientDC::ClientDC(CTermView* view, bool tracked) : m_view(view), m_tracked(tracked)
 {
     m_view->EnsureSurface();
-    if (m_view->m_dc) {
+    m_outer = m_view->m_dcDepth++ == 0;
+}
+
+QPainter& CTermView::ClientDC::Painter()
+{
+    if (!m_p) {
+        if (!m_view->m_dc)
+            m_view->m_dc = new QPainter(&m_view->m_surface);
         m_p = m_view->m_dc;
         m_p->save();
-        m_owned = false;
-    } else {
-        m_p = new QPainter(&m_view->m_surface);
-        m_view->m_dc = m_p;
-        m_owned = true;
     }
+    return *m_p;
 }
 
 CTermView::ClientDC::~ClientDC()
 {
-    if (m_owned) {
-        m_p->end();
-        delete m_p;
-        m_view->m_dc = nullptr;
-    } else {
+    if (m_p)
         m_p->restore();
+    if (--m_view->m_dcDepth == 0 && m_view->m_dc) {
+        m_view->m_dc->end();
+        delete m_view->m_dc;
+        m_view->m_dc = nullptr;
     }
     if (!m_tracked) {
         m_view->viewport()->update();
     } else if (!m_view->m_painted.isEmpty()) {
         m_view->viewport()->update(m_view->m_painted);
     }
-    if (m_owned)
+    if (m_outer)
         m_view->m_painted = QRect();
 }
 

@@ -42,7 +42,10 @@ public:
     void UpdateWindow();
 
     // Painter on the client area outside of OnDraw (a nested one reuses the
-    // painter already open).
+    // painter already open). The painter is opened when first used, so a
+    // scope that only copies pixels (SurfaceBits, BlitOpaque, a scroll)
+    // costs no painter; it is closed when the outermost scope ends. While
+    // any scope is open the client area's picture keeps its size.
     class ClientDC {
     public:
         // tracked: only the parts reported with Painted() are shown when it
@@ -52,13 +55,14 @@ public:
         ~ClientDC();
         ClientDC(const ClientDC&) = delete;
         ClientDC& operator=(const ClientDC&) = delete;
-        QPainter& operator*() { return *m_p; }
-        QPainter* operator->() { return m_p; }
+        QPainter& operator*() { return Painter(); }
+        QPainter* operator->() { return &Painter(); }
 
     private:
+        QPainter& Painter();
         CTermView* m_view;
-        QPainter* m_p;
-        bool m_owned;
+        QPainter* m_p = nullptr;  // the view's painter, once this scope used it (its state saved)
+        bool m_outer;             // the outermost scope of the view
         bool m_tracked;
     };
     // A part of the client area drawn through a tracked ClientDC.
@@ -98,5 +102,6 @@ private:
     QImage m_surface;
     QRect m_painted;
     bool m_dirty = true;
-    QPainter* m_dc = nullptr;
+    QPainter* m_dc = nullptr;  // open on m_surface while a ClientDC scope uses it
+    int m_dcDepth = 0;         // ClientDC scopes open
 };

@@ -1,8 +1,10 @@
 #include "tx_view.h"
 
 #include <QApplication>
+#include <QGlyphRun>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QRawFont>
 #include <QScrollBar>
 #include <QTimer>
 #include <QTimerEvent>
@@ -39,7 +41,75 @@ void TextAt(QPainter& p, int x, int y, const QString& text)
 }
 }  // namespace
 
-CTxView::CTxView(QWidget* parent) : CTermView(parent)
+// The glyphs of the printable ASCII characters, looked up once per font. A
+// fixed-pitch font without kerning places every character at the advance of
+// its own glyph, so a text laid out from these draws the pixels drawText
+// draws, without shaping the text anew each time it changes.
+class CTxView::GlyphText {
+public:
+    // Draws text with its top left at x, y; false (nothing drawn) for a
+    // character the font has no glyph of, or one outside printable ASCII.
+    bool Draw(QPainter& p, const QFont& font, int x, int y, std::string_view text)
+    {
+        if (!m_ready || font != m_font)
+            Load(font);
+        m_indexes.resize(static_cast<qsizetype>(text.size()));
+        m_positions.resize(static_cast<qsizetype>(text.size()));
+        qreal at = 0;
+        for (size_t i = 0; i < text.size(); ++i) {
+            const unsigned c = static_cast<uint8_t>(text[i]);
+            if (c < kFirst || c > kLast || m_glyph[c - kFirst] == 0)
+                return false;
+            m_indexes[static_cast<qsizetype>(i)] = m_glyph[c - kFirst];
+            m_positions[static_cast<qsizetype>(i)] = QPointF(at, 0);
+            at += m_advance[c - kFirst];
+        }
+        if (text.empty())
+            return true;
+        QGlyphRun run;
+        run.setRawFont(m_raw);
+        run.setGlyphIndexes(m_indexes);
+        run.setPositions(m_positions);
+        p.drawGlyphRun(QPointF(x, y + m_ascent), run);
+        return true;
+    }
+
+private:
+    static constexpr unsigned kFirst = 32, kLast = 126;
+
+    void Load(const QFont& font)
+    {
+        m_font = font;
+        m_ready = true;
+        m_ascent = QFontMetrics(font).ascent();
+        m_raw = QRawFont::fromFont(font);
+        std::fill(std::begin(m_glyph), std::end(m_glyph), 0u);
+        if (!m_raw.isValid())
+            return;
+        QString all;
+        for (unsigned c = kFirst; c <= kLast; ++c)
+            all.append(QChar(static_cast<char16_t>(c)));
+        const QList<quint32> glyphs = m_raw.glyphIndexesForString(all);
+        if (glyphs.size() != all.size())
+            return;
+        const QList<QPointF> advances = m_raw.advancesForGlyphIndexes(glyphs);
+        for (qsizetype i = 0; i < glyphs.size() && i < advances.size(); ++i) {
+            m_glyph[i] = glyphs[i];
+            m_advance[i] = advances[i].x();
+        }
+    }
+
+    bool m_ready = false;
+    QFont m_font;
+    QRawFont m_raw;
+    int m_ascent = 0;
+    quint32 m_glyph[kLast - kFirst + 1] = {};
+    qreal m_advance[kLast - kFirst + 1] = {};
+    QList<quint32> m_indexes;
+    QList<QPointF> m_positions;
+};
+
+CTxView::CTxView(QWidget* parent) : CTermView(parent), m_counterGlyphs(std::make_unique<GlyphText>())
 {
     TheTxView = this;
     TxFont = MakeTermFont(12);
@@ -107,6 +177,7 @@ void CTxView::OnDraw(QPainter& p)
     SetupMetrics();
     DrawStatusLine();
     DrawModemLine();
+    m_countersShown.reset();  // the area was erased
     DrawCounters();
     m_rcClient = QRect(0, 0, ClientWidth(), ClientHeight());
 
@@ -178,20 +249,28 @@ void CTxView::DrawModemLine()
     }
 }
 
+// The counters after every receive pass and every byte sent: drawn only when
+// their text or place changed since they were last drawn.
 void CTxView::DrawCounters()
 {
-    ClientDC dc(this, true);
     const QRect area(m_countersX, TxStatusRowHeight, std::max(0, ClientWidth() - m_countersX),
                      m_modemRowBottom - TxStatusRowHeight);
+    char text[64] = "";
+    if (RxCount != 0 || TxCount != 0)
+        std::snprintf(text, sizeof text, "RX: %d TX: %d", RxCount, TxCount);
+    if (m_countersShown && m_countersShown->area == area && m_countersShown->text == text)
+        return;
+    m_countersShown = CountersShown {area, text};
+    ClientDC dc(this, true);
     dc->fillRect(area, StatusBrush);
     Painted(area);
-    if (RxCount != 0 || TxCount != 0) {
-        char text[64];
-        std::snprintf(text, sizeof text, "RX: %d TX: %d", RxCount, TxCount);
-        dc->setFont(TxStatusFont);
+    if (text[0] != '\0') {
         dc->setPen(Qt::black);
         dc->setBackgroundMode(Qt::TransparentMode);
-        TextAt(*dc, m_countersX + 1, TxStatusRowHeight, QString::fromLatin1(text));
+        if (!m_counterGlyphs->Draw(*dc, TxStatusFont, m_countersX + 1, TxStatusRowHeight, text)) {
+            dc->setFont(TxStatusFont);
+            TextAt(*dc, m_countersX + 1, TxStatusRowHeight, QString::fromLatin1(text));
+        }
     }
 }
 

@@ -5,6 +5,9 @@
 
 #include <QRect>
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
 
 #include "term_view.h"
 
@@ -77,6 +80,14 @@ private:
     void ShowCaret();
     void FileToTx(bool text);
 
+    class GlyphText;
+    std::unique_ptr<GlyphText> m_counterGlyphs;
+    // What the counter area shows; none after the view was erased.
+    struct CountersShown {
+        QRect area;
+        std::string text;
+    };
+    std::optional<CountersShown> m_countersShown;
     bool m_caretCreated = false;
     bool m_caretOn = false;
     int m_blinkTimer = 0;
