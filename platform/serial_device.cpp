@@ -324,38 +324,17 @@ public:
 
     bool clearError(uint32_t& errors, QueueStatus* status) override
     {
-        errors = 0;
-        if (fd_ < 0)
+        if (!lineErrors(errors))
             return false;
-        if (haveCounts_) {
-            serial_icounter_struct now {};
-            if (ioctl(fd_, TIOCGICOUNT, &now) == 0) {
-                if (now.frame != counts_.frame)
-                    errors |= ErrFrame;
-                if (now.overrun != counts_.overrun)
-                    errors |= ErrOverrun;
-                if (now.parity != counts_.parity)
-                    errors |= ErrRxParity;
-                if (now.brk != counts_.brk)
-                    errors |= ErrBreak;
-                if (now.buf_overrun != counts_.buf_overrun)
-                    errors |= ErrRxOver;
-                counts_ = now;
-            }
-        }
         if (status) {
-            int in = 0, out = 0;
-            // A failed count with input held: the held bytes are read
-            // first, the failure shows once they are gone.
-            if (ioctl(fd_, FIONREAD, &in) != 0) {
-                if (held() == 0)
-                    return failedWith(errno);
-                in = 0;
-            }
+            uint32_t in = 0;
+            if (!inputCount(in))
+                return false;
+            int out = 0;
             if (ioctl(fd_, TIOCOUTQ, &out) != 0)
                 out = 0;
             QueueStatus q;
-            q.inQueue = uint32_t(in < 0 ? 0 : in) + uint32_t(held());
+            q.inQueue = in;
             q.outQueue = uint32_t(out < 0 ? 0 : out);
             // Polled once or twice for every byte received: the flow
             // settings are known from setState, the lines are read only
@@ -367,6 +346,14 @@ public:
             *status = q;
         }
         return true;
+    }
+
+    // One system call less than clearError on every pseudo-terminal, two
+    // with a hardware handshake: no output count, no modem lines.
+    bool clearInputError(uint32_t& errors, uint32_t& inQueue) override
+    {
+        inQueue = 0;
+        return lineErrors(errors) && inputCount(inQueue);
     }
 
     bool escape(Escape e) override
@@ -618,6 +605,47 @@ public:
     int pollFd() const override { return fd_; }
 
 private:
+    // The line errors counted since the last call (a UART's counters; none
+    // on a device without them). False on a closed device.
+    bool lineErrors(uint32_t& errors)
+    {
+        errors = 0;
+        if (fd_ < 0)
+            return false;
+        if (haveCounts_) {
+            serial_icounter_struct now {};
+            if (ioctl(fd_, TIOCGICOUNT, &now) == 0) {
+                if (now.frame != counts_.frame)
+                    errors |= ErrFrame;
+                if (now.overrun != counts_.overrun)
+                    errors |= ErrOverrun;
+                if (now.parity != counts_.parity)
+                    errors |= ErrRxParity;
+                if (now.brk != counts_.brk)
+                    errors |= ErrBreak;
+                if (now.buf_overrun != counts_.buf_overrun)
+                    errors |= ErrRxOver;
+                counts_ = now;
+            }
+        }
+        return true;
+    }
+
+    // Bytes waiting: the driver's and those held. A failed count with input
+    // held: the held bytes are read first, the failure shows once they are
+    // gone.
+    bool inputCount(uint32_t& count)
+    {
+        int in = 0;
+        if (ioctl(fd_, FIONREAD, &in) != 0) {
+            if (held() == 0)
+                return failedWith(errno);
+            in = 0;
+        }
+        count = uint32_t(in < 0 ? 0 : in) + uint32_t(held());
+        return true;
+    }
+
     // Input held by the device: rxBuf_[rxHead_, rxTail_).
     size_t held() const { return rxTail_ - rxHead_; }
     void dropHeld() { rxHead_ = rxTail_ = 0; }

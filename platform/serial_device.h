@@ -114,6 +114,16 @@ public:
     virtual bool purge(unsigned flags) = 0;  // PurgeFlag bits
     // Line errors since the last call (cleared by the call) and queue state.
     virtual bool clearError(uint32_t& errors, QueueStatus* status) = 0;
+    // clearError for a reader: the same errors, failure and input count
+    // (QueueStatus::inQueue), without the output queue and hold state, which
+    // a device may spare itself asking for.
+    virtual bool clearInputError(uint32_t& errors, uint32_t& inQueue)
+    {
+        QueueStatus status;
+        const bool ok = clearError(errors, &status);
+        inQueue = ok ? status.inQueue : 0;
+        return ok;
+    }
     virtual bool escape(Escape e) = 0;
     virtual bool modemStatus(uint32_t& bits) = 0;  // ModemBit bits
     // Sends one byte ahead of anything queued.

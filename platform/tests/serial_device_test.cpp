@@ -523,6 +523,48 @@ TEST_F(SerialPty, HeldDeviceIsNotAvailable)
     EXPECT_TRUE(dev_->open(slave_));
 }
 
+// The reader's query (no output count, no lines) answers as the full one
+// does: the same input count with bytes held or not, and on a far end that
+// went away the held bytes first, then the failure that marks it gone.
+TEST_F(SerialPty, ReaderQueryAgreesWithTheFullQuery)
+{
+    Immediate();
+    ASSERT_TRUE(dev_->setState(Make(9600, 8, Parity::None, StopBits::One)));
+    uint32_t errors = 1, in = 1;
+    QueueStatus q;
+    const auto same = [&](uint32_t want) {
+        ASSERT_TRUE(dev_->clearInputError(errors, in));
+        EXPECT_EQ(errors, 0u);
+        EXPECT_EQ(in, want);
+        ASSERT_TRUE(dev_->clearError(errors, &q));
+        EXPECT_EQ(q.inQueue, want);
+    };
+    same(0);
+    MasterWrite(std::vector<uint8_t>(300, 'x'));
+    EXPECT_EQ(WaitInQueue(300), 300u);
+    same(300);
+    uint8_t b = 0;
+    ASSERT_EQ(dev_->read(&b, 1), 1);  // the rest is held
+    same(299);
+    MasterWrite({1, 2});
+    EXPECT_EQ(WaitInQueue(301), 301u);
+    same(301);
+
+    ::close(master_);
+    master_ = -1;
+    ASSERT_TRUE(dev_->clearInputError(errors, in));
+    EXPECT_EQ(in, 299u);  // held bytes only: the driver's went with the far end
+    EXPECT_FALSE(dev_->gone());
+    const uint8_t* data = nullptr;
+    ASSERT_EQ(dev_->peekInput(&data), 299);
+    dev_->consumeInput(299);
+    EXPECT_FALSE(dev_->clearInputError(errors, in));
+    EXPECT_EQ(in, 0u);
+    EXPECT_TRUE(dev_->gone());
+    dev_->close();
+    EXPECT_FALSE(dev_->clearInputError(errors, in));
+}
+
 TEST_F(SerialPty, FarEndClosedMarksTheDeviceGone)
 {
     Immediate();

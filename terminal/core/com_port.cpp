@@ -120,6 +120,18 @@ bool CComPort::ClearErrors(plat::QueueStatus& status)
     return true;
 }
 
+uint32_t CComPort::ClearInputErrors()
+{
+    uint32_t errors = 0, inQueue = 0;
+    if (!m_hCom || !m_hCom->clearInputError(errors, inQueue)) {
+        CheckGone();
+        return 0;
+    }
+    if (errors)
+        ReportLineErrors(errors);
+    return inQueue;
+}
+
 int CComPort::Open(int32_t port, int32_t baud, int32_t data, int32_t stop, int32_t parity, int32_t handshake,
                    int32_t rxQueue, int32_t txQueue, int32_t xon, int32_t xoff)
 {
@@ -296,18 +308,11 @@ int CComPort::ReadModemStatus()
     return 1;
 }
 
-int CComPort::BytesWaiting()
-{
-    plat::QueueStatus status;
-    ClearErrors(status);
-    return static_cast<int>(status.inQueue);
-}
+int CComPort::BytesWaiting() { return static_cast<int>(ClearInputErrors()); }
 
 int CComPort::ReadByte()
 {
-    plat::QueueStatus status;
-    ClearErrors(status);
-    if (status.inQueue == 0)
+    if (ClearInputErrors() == 0)
         return -1;  // never read an empty queue: the caller polls
     uint8_t b = 0;
     if (m_hCom->read(&b, 1) != 1) {
@@ -321,9 +326,7 @@ int CComPort::PeekInput(const uint8_t** data)
 {
     *data = nullptr;
     m_PeekTaken = false;
-    plat::QueueStatus status;
-    ClearErrors(status);
-    if (status.inQueue == 0)
+    if (ClearInputErrors() == 0)
         return -1;
     const int n = m_hCom->peekInput(data);
     if (n > 0)

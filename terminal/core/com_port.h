@@ -96,6 +96,7 @@ public:
 
 private:
     bool ClearErrors(plat::QueueStatus& status);  // clearError, flags reported
+    uint32_t ClearInputErrors();                  // clearInputError, flags reported: the input count (0 on failure)
     void CheckGone();                             // notes a device that went away, with a line on stderr
     bool MayReport();                             // false for the boxes after the first one of a gone device
     // A device that holds no input of its own gives PeekInput one byte
