@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <cstdio>
@@ -443,6 +444,66 @@ TEST_P(RunDrawingTest, BurstMatchesByteByByteReception)
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, RunDrawingTest, ::testing::Values(0, 1, 2, 3),
+                         [](const auto& info) { return "mode" + std::to_string(info.param); });
+
+namespace {
+class ScreenTest : public TermTest, public ::testing::WithParamInterface<int> { };
+
+// What the window shows of w (its backing store), and w painted afresh.
+QImage OnScreen(QWidget* w)
+{
+    QWidget* top = w->window();
+    const QPoint at = w->mapTo(top, QPoint(0, 0));
+    return top->screen()
+        ->grabWindow(top->winId(), at.x(), at.y(), w->width(), w->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+QImage PaintedAfresh(QWidget* w) { return w->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+}  // namespace
+
+// A burst that scrolls page after page (the bars' ranges and values set
+// anew every time), then single bytes trickling in: the window shows
+// exactly what painting the panes afresh shows (no bar, row or counter left
+// stale), and the counters read the bytes received as drawText draws them.
+TEST_P(ScreenTest, ShowsWhatAFreshPaintShows)
+{
+    const int mode = GetParam();
+    Start("RX_DispMode=" + std::to_string(mode) + "\r\nWIN_W=330\r\nWIN_H=320\r\nWIN_SPLITY=120\r\n");
+    F9();
+    ASSERT_EQ(ComOpened, 1);
+    std::string in = PagesOfInput(mode, 4);
+    pty.Write(in);
+    ASSERT_TRUE(WaitFor([&] { return RxCount == static_cast<int>(in.size()); }));
+    for (int i = 0; i < 12; ++i) {
+        pty.Write("x");
+        in += 'x';
+        ASSERT_TRUE(WaitFor([&] { return RxCount == static_cast<int>(in.size()); }));
+        Settle(5);
+    }
+    Settle(100);
+    ASSERT_GT(TheRxView->m_vPos, 0);  // it scrolled
+
+    EXPECT_TRUE(OnScreen(TheRxView) == PaintedAfresh(TheRxView));
+    const QRect statusRows(0, 0, TheTxView->width(), 2 * TxStatusRowHeight);
+    EXPECT_TRUE(OnScreen(TheTxView).copy(statusRows) == PaintedAfresh(TheTxView).copy(statusRows));
+
+    const QRect counters(TheTxView->m_countersX, TxStatusRowHeight, TheTxView->ClientWidth() - TheTxView->m_countersX,
+                         TxStatusRowHeight);
+    QImage ref(TheTxView->Surface().size(), QImage::Format_RGB32);
+    {
+        QPainter p(&ref);
+        p.fillRect(counters, StatusBrush);
+        p.setFont(TxStatusFont);
+        p.setPen(Qt::black);
+        const std::string text = "RX: " + std::to_string(in.size()) + " TX: 0";
+        p.drawText(QPoint(counters.x() + 1, counters.y() + p.fontMetrics().ascent()), QString::fromStdString(text));
+    }
+    EXPECT_TRUE(TheTxView->Surface().copy(counters) == ref.copy(counters));
+    SaveShot(frame, "luterm_screen_mode" + std::to_string(mode));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ScreenTest, ::testing::Values(0, 2, 3),
                          [](const auto& info) { return "mode" + std::to_string(info.param); });
 
 namespace {
