@@ -48,9 +48,12 @@ void TextAt(QPainter& p, int x, int y, const QString& text)
 class CTxView::GlyphText {
 public:
     // Draws text with its top left at x, y; false (nothing drawn) for a
-    // character the font has no glyph of, or one outside printable ASCII.
+    // character the font has no glyph of, one outside printable ASCII, or a
+    // font that is kerned or not of fixed pitch.
     bool Draw(QPainter& p, const QFont& font, int x, int y, std::string_view text)
     {
+        if (font.kerning() || !font.fixedPitch())
+            return false;
         if (!m_ready || font != m_font)
             Load(font);
         m_indexes.resize(static_cast<qsizetype>(text.size()));
