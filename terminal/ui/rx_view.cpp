@@ -456,8 +456,7 @@ void CRxView::ScrollIfFull()
 void CRxView::PaintUncovered(int dy, const ListPaint& lp)
 {
     const QRect all(QPoint(0, 0), Surface().size());
-    const QRect area
-        = dy > 0 ? QRect(0, std::max(0, all.height() - dy), all.width(), std::min(dy, all.height())) : all;
+    const QRect area = dy > 0 ? QRect(0, std::max(0, all.height() - dy), all.width(), std::min(dy, all.height())) : all;
     ClientDC dc(this);
     dc->save();
     dc->setClipRect(area);
@@ -471,6 +470,22 @@ void CRxView::OnDraw(QPainter& p)
 {
     const ListPaint lp = LayoutList();
     PaintList(p, lp);
+}
+
+// The place of the entry after the one at x, y: the next row for a line,
+// else the next cell, wrapping before one that would not fit.
+void CRxView::NextPlace(const ListPaint& lp, int& x, int& y)
+{
+    if (lp.lines) {
+        x = 0;
+        y += RxLineHeight;
+        return;
+    }
+    x += lp.step;
+    if (x + lp.step > RxClientWidth) {
+        x = 0;
+        y += RxLineHeight;
+    }
 }
 
 CRxView::ListPaint CRxView::LayoutList()
@@ -527,21 +542,10 @@ CRxView::ListPaint CRxView::LayoutList()
     int x = 0, y = 0;
     if (lp.step > 0 || lp.lines) {
         lp.first = static_cast<long long>(m_vPos) * m_cellsPerRow + 1;
-        const long long last
-            = std::min<long long>(lp.first + static_cast<long long>(m_rowsPerPage) * m_cellsPerRow, n);
+        const long long last = std::min<long long>(lp.first + static_cast<long long>(m_rowsPerPage) * m_cellsPerRow, n);
         long long i = lp.first;
-        for (; i <= last && y + RxLineHeight <= RxClientHeight; ++i) {
-            if (lp.lines) {
-                x = 0;
-                y += RxLineHeight;
-            } else {
-                x += lp.step;
-                if (x + lp.step > RxClientWidth) {
-                    x = 0;
-                    y += RxLineHeight;
-                }
-            }
-        }
+        for (; i <= last && y + RxLineHeight <= RxClientHeight; ++i)
+            NextPlace(lp, x, y);
         lp.last = i - 1;
         if (lp.last >= lp.first)
             ListCursor = static_cast<uint32_t>(lp.last);  // as reading them one by one leaves it
@@ -557,16 +561,7 @@ void CRxView::PaintList(QPainter& p, const ListPaint& lp)
     int x = 0, y = 0;
     for (long long i = lp.first; i <= lp.last; ++i) {
         DrawBytes(p, x - lp.shift, y, RxList.At(static_cast<uint32_t>(i)));
-        if (lp.lines) {
-            x = 0;
-            y += RxLineHeight;
-        } else {
-            x += lp.step;
-            if (x + lp.step > RxClientWidth) {
-                x = 0;
-                y += RxLineHeight;
-            }
-        }
+        NextPlace(lp, x, y);
     }
 }
 

@@ -77,6 +77,7 @@ private:
     };
     ListPaint LayoutList();  // scroll ranges, cursor and the part of the list shown
     void PaintList(QPainter& p, const ListPaint& lp);
+    static void NextPlace(const ListPaint& lp, int& x, int& y);
     void PaintUncovered(int dy, const ListPaint& lp);
     void CommitPass();
 
@@ -86,9 +87,9 @@ private:
     // everything at once.
     struct PassStep {
         bool scroll;
-        int x, y;            // a row of glyphs: its place
-        size_t at, len;      // and its text in m_passText
-        int dy;              // a scroll: by how much
+        int x, y;             // a row of glyphs: its place
+        size_t at, len;       // and its text in m_passText
+        int dy;               // a scroll: by how much
         ListPaint uncovered;  // and what it lays out in the part uncovered
     };
     bool m_deferring = false;
