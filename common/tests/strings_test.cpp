@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 
 #include <QString>
@@ -352,4 +353,33 @@ TEST(LineList, AppendAtClear)
     list.Append("new");
     EXPECT_EQ(list.Count(), 1u);
     EXPECT_EQ(list.At(1), "new");
+}
+
+// Pieces and single lines of any length, mixed: every line reads back as
+// appended, across runs of one length and lines of their own.
+TEST(LineList, MixedPiecesAndLinesReadBackInOrder)
+{
+    LineList list;
+    std::vector<std::string> model;
+    std::mt19937 rng(5);
+    for (int step = 0; step < 2000; ++step) {
+        std::string text(rng() % 40, '\0');
+        for (char& c : text)
+            c = static_cast<char>('a' + rng() % 26);
+        if (rng() % 3 == 0) {
+            list.Append(text);
+            model.push_back(text);
+        } else {
+            const size_t piece = 1 + rng() % 6;
+            list.AppendPieces(text, piece);
+            for (size_t at = 0; at < text.size(); at += piece)
+                model.push_back(text.substr(at, piece));
+        }
+    }
+    ASSERT_EQ(list.Count(), model.size());
+    for (uint32_t pos = 1; pos <= list.Count(); ++pos)
+        ASSERT_EQ(list.At(pos), model[pos - 1]) << pos;
+    EXPECT_EQ(list.At(list.Count() + 1), "");
+    list.AppendPieces("", 5);  // nothing
+    EXPECT_EQ(list.Count(), model.size());
 }

@@ -175,18 +175,30 @@ void CRxView::QueueText(int x, int y, const char* text, int len, int entryLen)
     m_run.append(text, static_cast<size_t>(len));
 }
 
-// The queued glyphs, copied row by row into the client area: the pixels of
-// drawing each glyph image at its place.
+// The queued glyphs go to the pass, or straight into the client area.
 void CRxView::FlushRun()
 {
     if (m_run.empty())
         return;
+    if (m_deferring) {
+        m_pass.push_back({false, m_runX, m_runY, m_passText.size(), m_run.size(), 0, {}});
+        m_passText += m_run;
+    } else {
+        DrawRun(m_runX, m_runY, m_run);
+    }
+    m_run.clear();
+}
+
+// Glyphs copied row by row into the client area: the pixels of drawing each
+// glyph image at its place.
+void CRxView::DrawRun(int x0, int y, std::string_view text)
+{
     const int right = Surface().width();
     const int gw = m_glyphW;
     m_runGlyphs.clear();
-    int x = m_runX;
+    int x = x0;
     int firstX = 0;
-    for (char c : m_run) {
+    for (char c : text) {
         if (x >= right)
             break;
         if (x + gw > 0) {
@@ -196,19 +208,49 @@ void CRxView::FlushRun()
         }
         x += gw;
     }
-    m_run.clear();
     if (m_runGlyphs.empty())
         return;
-    Painted(QRect(firstX, m_runY, static_cast<int>(m_runGlyphs.size()) * gw, m_glyphH));
+    Painted(QRect(firstX, y, static_cast<int>(m_runGlyphs.size()) * gw, m_glyphH));
     // Glyphs cut by the left or right edge go through the general copy.
     size_t from = 0, to = m_runGlyphs.size();
     if (firstX < 0)
-        BlitOpaque(*m_runGlyphs[from++], firstX, m_runY);
+        BlitOpaque(*m_runGlyphs[from++], firstX, y);
     const int lastX = firstX + static_cast<int>(to - 1) * gw;
     if (to > from && lastX + gw > right)
-        BlitOpaque(*m_runGlyphs[--to], lastX, m_runY);
+        BlitOpaque(*m_runGlyphs[--to], lastX, y);
     if (from < to)
-        BlitRow(m_runGlyphs.data() + from, to - from, firstX + static_cast<int>(from) * gw, m_runY);
+        BlitRow(m_runGlyphs.data() + from, to - from, firstX + static_cast<int>(from) * gw, y);
+}
+
+// The steps of the pass, in order. A scroll by dy throws away the rows above
+// dy, so a step whose rows all end above the sum of the scrolls after it
+// leaves no pixel behind and is skipped.
+void CRxView::CommitPass()
+{
+    FlushRun();
+    if (m_pass.empty())
+        return;
+    const int h = Surface().height();
+    std::vector<int> later(m_pass.size());
+    int shift = 0;
+    for (size_t i = m_pass.size(); i-- > 0;) {
+        later[i] = shift;
+        if (m_pass[i].scroll)
+            shift = static_cast<int>(std::min<long long>(static_cast<long long>(shift) + m_pass[i].dy, 1 << 30));
+    }
+    for (size_t i = 0; i < m_pass.size(); ++i) {
+        const PassStep& s = m_pass[i];
+        if (!s.scroll) {
+            if (s.y + m_glyphH > later[i])
+                DrawRun(s.x, s.y, std::string_view(m_passText).substr(s.at, s.len));
+            continue;
+        }
+        ScrollClientUp(s.dy);
+        if (h > later[i])
+            PaintUncovered(s.dy, s.uncovered);
+    }
+    m_pass.clear();
+    m_passText.clear();
 }
 
 // Whole glyphs of one row, side by side from x (all inside the width).
@@ -320,7 +362,7 @@ int CRxView::HandleBlock(const uint8_t* data, int n)
             if (len > RX_MaxStr) {
                 // The question comes with this byte drawn and taken, the
                 // bytes behind it still waiting at the port.
-                FlushRun();
+                CommitPass();
                 ComPort.TakeInput(i);
                 OnLineTooLong();
                 if (len > m_hMax) {
@@ -362,6 +404,7 @@ void CRxView::OnRxData()
             SetupMetrics();
         const auto start = std::chrono::steady_clock::now();
         int handled = 0;
+        m_deferring = true;
         for (;;) {
             const uint8_t* data = nullptr;
             const int n = ComPort.PeekInput(&data);
@@ -373,6 +416,8 @@ void CRxView::OnRxData()
                 break;
             }
         }
+        CommitPass();
+        m_deferring = false;
         // What the counter shows is in the capture file, whatever happens
         // to the program next.
         if (RX_DispMode == 5 && RxRecOpen)
@@ -394,21 +439,58 @@ void CRxView::ScrollIfFull()
     m_vMax += m_rowsPerPage;
     vbar->setRange(0, m_vMax);
     const int dy = (m_rowsPerPage - 1) * RxLineHeight;
+    if (m_deferring) {
+        vbar->setValue(m_vPos);
+        // The uncovered part is laid out at once (the cursor ends behind
+        // the last entry laid out) and drawn with the pass.
+        m_pass.push_back({true, 0, 0, 0, 0, dy, LayoutList()});
+        return;
+    }
     ScrollClientUp(dy);
     vbar->setValue(m_vPos);
-    // The uncovered part is laid out at once; the cursor ends behind the
-    // last entry drawn.
-    const QRect uncovered(0, std::max(0, Surface().height() - dy), Surface().width(), std::min(dy, Surface().height()));
-    if (dy > 0)
-        DrawClient(&uncovered);
-    else
-        DrawClient(nullptr);
+    PaintUncovered(dy, LayoutList());
+}
+
+// The part a scroll by dy uncovered (all of the pane for none), cleared and
+// drawn as OnDraw draws it.
+void CRxView::PaintUncovered(int dy, const ListPaint& lp)
+{
+    const QRect all(QPoint(0, 0), Surface().size());
+    const QRect area = dy > 0 ? QRect(0, std::max(0, all.height() - dy), all.width(), std::min(dy, all.height())) : all;
+    ClientDC dc(this);
+    dc->save();
+    dc->setClipRect(area);
+    dc->fillRect(area, Qt::white);
+    SetupMetrics();
+    PaintList(*dc, lp);
+    dc->restore();
 }
 
 void CRxView::OnDraw(QPainter& p)
 {
+    const ListPaint lp = LayoutList();
+    PaintList(p, lp);
+}
+
+// The place of the entry after the one at x, y: the next row for a line,
+// else the next cell, wrapping before one that would not fit.
+void CRxView::NextPlace(const ListPaint& lp, int& x, int& y)
+{
+    if (lp.lines) {
+        x = 0;
+        y += RxLineHeight;
+        return;
+    }
+    x += lp.step;
+    if (x + lp.step > RxClientWidth) {
+        x = 0;
+        y += RxLineHeight;
+    }
+}
+
+CRxView::ListPaint CRxView::LayoutList()
+{
     SetupMetrics();
-    p.setFont(RxFont);
     m_hexCellWidth = 5 * RxCharWidth;
     m_decCellWidth = 6 * RxCharWidth;
     m_rcClient = QRect(0, 0, ClientWidth(), ClientHeight());
@@ -418,36 +500,34 @@ void CRxView::OnDraw(QPainter& p)
     WIN_SPLITY = RxClientHeight + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
 
     const int n = static_cast<int>(RxList.Count());
-    int x = 0, y = 0;
-    const int shift = m_hPos * RxCharWidth;
+    ListPaint lp;
+    lp.shift = m_hPos * RxCharWidth;
     const int w = RxClientWidth;
-    int step = 0;
-    bool lines = false;
     switch (RX_DispMode) {
     case 0:
     case 4:
         m_cellsPerRow = std::max(1, w / RxCharWidth);
         m_hMax = m_cellsPerRow;
         m_vMax = n / m_cellsPerRow;
-        step = RxCharWidth;
+        lp.step = RxCharWidth;
         break;
     case 1:
         m_cellsPerRow = std::max(1, w / m_decCellWidth);
         m_hMax = 6 * m_cellsPerRow;
         m_vMax = n / m_cellsPerRow;
-        step = m_decCellWidth;
+        lp.step = m_decCellWidth;
         break;
     case 2:
         m_cellsPerRow = std::max(1, w / m_hexCellWidth);
         m_hMax = 6 * m_cellsPerRow;
         m_vMax = n / m_cellsPerRow;
-        step = m_hexCellWidth;
+        lp.step = m_hexCellWidth;
         break;
     case 3:
         m_cellsPerRow = 1;
         m_hMax = 100;
         m_vMax = n;
-        lines = true;
+        lp.lines = true;
         break;
     default: break;
     }
@@ -457,26 +537,32 @@ void CRxView::OnDraw(QPainter& p)
     verticalScrollBar()->setRange(0, m_vMax);
     horizontalScrollBar()->setRange(0, m_hMax);
 
-    if (step > 0 || lines) {
-        const long long first = static_cast<long long>(m_vPos) * m_cellsPerRow + 1;
-        const long long last = std::min<long long>(first + static_cast<long long>(m_rowsPerPage) * m_cellsPerRow, n);
-        for (long long i = first; i <= last && y + RxLineHeight <= RxClientHeight; ++i) {
-            const std::string text = i == first ? ListGetAt(RxList, static_cast<int32_t>(i)) : ListGetNext(RxList);
-            DrawBytes(p, x - shift, y, text);
-            if (lines) {
-                x = 0;
-                y += RxLineHeight;
-            } else {
-                x += step;
-                if (x + step > RxClientWidth) {
-                    x = 0;
-                    y += RxLineHeight;
-                }
-            }
-        }
+    // The entries that fit from the top, one after the other; the cursor
+    // ends behind the last.
+    int x = 0, y = 0;
+    if (lp.step > 0 || lp.lines) {
+        lp.first = static_cast<long long>(m_vPos) * m_cellsPerRow + 1;
+        const long long last = std::min<long long>(lp.first + static_cast<long long>(m_rowsPerPage) * m_cellsPerRow, n);
+        long long i = lp.first;
+        for (; i <= last && y + RxLineHeight <= RxClientHeight; ++i)
+            NextPlace(lp, x, y);
+        lp.last = i - 1;
+        if (lp.last >= lp.first)
+            ListCursor = static_cast<uint32_t>(lp.last);  // as reading them one by one leaves it
     }
     RxCursorX = x;
     RxCursorY = y;
+    return lp;
+}
+
+void CRxView::PaintList(QPainter& p, const ListPaint& lp)
+{
+    p.setFont(RxFont);
+    int x = 0, y = 0;
+    for (long long i = lp.first; i <= lp.last; ++i) {
+        DrawBytes(p, x - lp.shift, y, RxList.At(static_cast<uint32_t>(i)));
+        NextPlace(lp, x, y);
+    }
 }
 
 void CRxView::OnLineTooLong()

@@ -66,7 +66,35 @@ private:
     int HandleBlock(const uint8_t* data, int n);
     void QueueText(int x, int y, const char* text, int len, int entryLen);
     void FlushRun();
+    void DrawRun(int x, int y, std::string_view text);
     void BlitRow(const QImage* const* glyphs, size_t count, int x, int y);
+
+    // What OnDraw lays out: the entries from first to last, and where.
+    struct ListPaint {
+        long long first = 0, last = -1;
+        int shift = 0, step = 0;
+        bool lines = false;
+    };
+    ListPaint LayoutList();  // scroll ranges, cursor and the part of the list shown
+    void PaintList(QPainter& p, const ListPaint& lp);
+    static void NextPlace(const ListPaint& lp, int& x, int& y);
+    void PaintUncovered(int dy, const ListPaint& lp);
+    void CommitPass();
+
+    // During a pass the rows drawn and the scrolls are kept in order and
+    // carried out at its end, leaving out the drawing that a later scroll of
+    // the same pass moves out of the pane: the pixels are those of drawing
+    // everything at once.
+    struct PassStep {
+        bool scroll;
+        int x, y;             // a row of glyphs: its place
+        size_t at, len;       // and its text in m_passText
+        int dy;               // a scroll: by how much
+        ListPaint uncovered;  // and what it lays out in the part uncovered
+    };
+    bool m_deferring = false;
+    std::vector<PassStep> m_pass;
+    std::string m_passText;
 
     int m_qtTimer = 0;  // Qt's id of the running poll timer
     QFont m_glyphFont;  // the font the glyph images were made with

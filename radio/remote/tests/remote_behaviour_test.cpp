@@ -34,40 +34,15 @@
 #include "radio/remote/remote_busy.h"
 #include "radio/remote/remote_dlg.h"
 #include "radio/shell/small_dialogs.h"
+#include "remote_bus.h"
 #include "tests/support/gui_events.h"
 #include "tests/support/modal_answer.h"
 
+using namespace remotebus;
+
 namespace {
 
-using Bytes = std::vector<uint8_t>;
 using Frames = std::vector<Bytes>;
-constexpr uint8_t kHw = 0x58;   // record 2: hardware filter codes, USB on the bus
-constexpr uint8_t kDsp = 0x70;  // record 0: DSP filters, FM on the bus
-
-civsim::Bus* g_Bus = nullptr;
-QTemporaryDir* g_Dir = nullptr;
-
-void Pump(int ms) { DelayMs(static_cast<uint32_t>(ms)); }
-
-// The command bytes (after FE FE addr E0, without FD) of the frames sent.
-Frames Cmds(uint8_t addr)
-{
-    Frames out;
-    for (const Bytes& f : g_Bus->Frames()) {
-        EXPECT_GE(f.size(), 6u);
-        EXPECT_EQ(f[2], addr);
-        out.emplace_back(f.begin() + 4, f.end() - 1);
-    }
-    return out;
-}
-
-Bytes SetFreqCmd(uint64_t hz)
-{
-    Bytes b {0x05};
-    for (uint8_t x : civsim::FreqToBcd(hz, 5))
-        b.push_back(x);
-    return b;
-}
 
 // Collects the texts of the timed message windows shown meanwhile.
 class PopupWatch {
@@ -423,32 +398,3 @@ TEST_F(RemoteBehaviour, TimedPopupLeavesTheKeyboardWithTheExtendedDialog)
 }
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    QTemporaryDir dir;
-    g_Dir = &dir;
-    civsim::Bus bus(19200);
-    civsim::Radio hw;
-    hw.address = kHw;
-    hw.dsp = false;
-    bus.AddRadio(hw);
-    civsim::Radio dsp;
-    dsp.address = kDsp;
-    dsp.dsp = true;
-    bus.AddRadio(dsp);
-    if (!bus.Start()) {
-        std::fprintf(stderr, "no pseudo-terminal for the simulated bus\n");
-        return 1;
-    }
-    g_Bus = &bus;
-    plat::SetSettingsDir(dir.path().toStdString());
-    civsim::WriteComPortsIni(dir.path().toStdString(), 2, bus.DevicePath());  // COM2, the default port
-    if (chdir(dir.path().toLocal8Bit().constData()) != 0)
-        return 1;
-    int rc = RUN_ALL_TESTS();
-    bus.Stop();
-    return rc;
-}

@@ -40,19 +40,13 @@
 #include "radio/shell/input_dlg.h"
 #include "radio/shell/main_frame.h"
 #include "radio/shell/small_dialogs.h"
+#include "remote_bus.h"
 #include "tests/support/gui_events.h"
 #include "tests/support/modal_answer.h"
 
+using namespace remotebus;
+
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-constexpr uint8_t kHw = 0x58;   // record 2: hardware filter codes, 0.03..470 MHz
-constexpr uint8_t kDsp = 0x70;  // record 0: DSP filters, 0.03..440 MHz
-
-civsim::Bus* g_Bus = nullptr;
-QTemporaryDir* g_Dir = nullptr;
-
-void Pump(int ms) { DelayMs(static_cast<uint32_t>(ms)); }
 
 bool WaitUntil(const std::function<bool()>& done, int ms = 3000)
 {
@@ -62,26 +56,6 @@ bool WaitUntil(const std::function<bool()>& done, int ms = 3000)
         Pump(5);
     }
     return done();
-}
-
-// The command bytes (after FE FE addr E0, without FD) of the frames sent.
-std::vector<Bytes> Cmds(uint8_t addr = kHw)
-{
-    std::vector<Bytes> out;
-    for (const Bytes& f : g_Bus->Frames()) {
-        EXPECT_GE(f.size(), 6u);
-        EXPECT_EQ(f[2], addr);
-        out.emplace_back(f.begin() + 4, f.end() - 1);
-    }
-    return out;
-}
-
-Bytes SetFreqCmd(uint64_t hz)
-{
-    Bytes b {0x05};
-    for (uint8_t x : civsim::FreqToBcd(hz, 5))
-        b.push_back(x);
-    return b;
 }
 
 void SetFreq(FreqHz hz)
@@ -752,32 +726,3 @@ TEST_F(RemoteTest, RadioSwitchedOffWhileOpen)
 }
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    QTemporaryDir dir;
-    g_Dir = &dir;
-    civsim::Bus bus(19200);
-    civsim::Radio hw;
-    hw.address = kHw;
-    hw.dsp = false;
-    bus.AddRadio(hw);
-    civsim::Radio dsp;
-    dsp.address = kDsp;
-    dsp.dsp = true;
-    bus.AddRadio(dsp);
-    if (!bus.Start()) {
-        std::fprintf(stderr, "no pseudo-terminal for the simulated bus\n");
-        return 1;
-    }
-    g_Bus = &bus;
-    plat::SetSettingsDir(dir.path().toStdString());
-    civsim::WriteComPortsIni(dir.path().toStdString(), 2, bus.DevicePath());  // COM2, the default port
-    if (chdir(dir.path().toLocal8Bit().constData()) != 0)
-        return 1;
-    int rc = RUN_ALL_TESTS();
-    bus.Stop();
-    return rc;
-}

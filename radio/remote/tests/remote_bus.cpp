@@ -1,0 +1,68 @@
+#include "remote_bus.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <cstdio>
+#include <unistd.h>
+
+#include "common/msg.h"
+#include "platform/port_map.h"
+
+namespace remotebus {
+
+civsim::Bus* g_Bus = nullptr;
+QTemporaryDir* g_Dir = nullptr;
+
+void Pump(int ms) { DelayMs(static_cast<uint32_t>(ms)); }
+
+std::vector<Bytes> Cmds(uint8_t addr)
+{
+    std::vector<Bytes> out;
+    for (const Bytes& f : g_Bus->Frames()) {
+        EXPECT_GE(f.size(), 6u);
+        EXPECT_EQ(f[2], addr);
+        out.emplace_back(f.begin() + 4, f.end() - 1);
+    }
+    return out;
+}
+
+Bytes SetFreqCmd(uint64_t hz)
+{
+    Bytes b {0x05};
+    for (uint8_t x : civsim::FreqToBcd(hz, 5))
+        b.push_back(x);
+    return b;
+}
+
+}  // namespace remotebus
+
+int main(int argc, char** argv)
+{
+    using namespace remotebus;
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    QTemporaryDir dir;
+    g_Dir = &dir;
+    civsim::Bus bus(19200);
+    civsim::Radio hw;
+    hw.address = kHw;
+    hw.dsp = false;
+    bus.AddRadio(hw);
+    civsim::Radio dsp;
+    dsp.address = kDsp;
+    dsp.dsp = true;
+    bus.AddRadio(dsp);
+    if (!bus.Start()) {
+        std::fprintf(stderr, "no pseudo-terminal for the simulated bus\n");
+        return 1;
+    }
+    g_Bus = &bus;
+    plat::SetSettingsDir(dir.path().toStdString());
+    civsim::WriteComPortsIni(dir.path().toStdString(), 2, bus.DevicePath());  // COM2, the default port
+    if (chdir(dir.path().toLocal8Bit().constData()) != 0)
+        return 1;
+    int rc = RUN_ALL_TESTS();
+    bus.Stop();
+    return rc;
+}
