@@ -86,20 +86,6 @@ void WaitPlaced(QWidget* w)
     }
 }
 
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteBytes(const std::string& path, const std::string& data)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << data;
-}
-
 CaseDir::CaseDir()
 {
     char buf[4096];

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/file_bytes.h"
+
 // Rectangles in test messages as x,y wxh.
 inline void PrintTo(const QRect& r, std::ostream* os)
 {
@@ -31,9 +33,6 @@ bool OnX();
 // Waits until the window is on screen and, under a window manager, framed
 // and settled.
 void WaitPlaced(QWidget* w);
-
-std::string ReadBytes(const std::string& path);
-void WriteBytes(const std::string& path, const std::string& data);
 
 // One program as the placement check starts and closes it.
 struct Program {

@@ -47,12 +47,12 @@ TEST(CwAlsa, ParisRunReachesTheDeviceAsOneStreamOfTonesAndPauses)
         }
         CloseWaveOut();
 
-        const std::string raw = ReadAll(g_Raw);
+        const std::string raw = ReadBytes(g_Raw);
         const std::vector<uint8_t> got(raw.begin(), raw.end());
         EXPECT_EQ(StreamMismatch(got, StreamFor(ParisCodes, speed, 700), 11025 * 100 / 1000), "") << speed;
     }
     EXPECT_TRUE(boxes.empty());
-    EXPECT_EQ(ReadAll(work.file("CW_CTRL.txt")), "PARISPARISPARIS");
+    EXPECT_EQ(ReadBytes(work.file("CW_CTRL.txt")), "PARISPARISPARIS");
     SetMsgBoxHook({});
 }
 
@@ -63,7 +63,7 @@ int main(int argc, char** argv)
     char tmpl[] = "/tmp/lucw_alsa_XXXXXX";
     g_Home = mkdtemp(tmpl);
     g_Raw = g_Home + "/out.raw";
-    WriteAll(g_Home + "/.asoundrc",
+    WriteBytes(g_Home + "/.asoundrc",
              "pcm.!default {\n"
              "  type file\n"
              "  slave.pcm \"null\"\n"

@@ -54,7 +54,7 @@ protected:
         SetMsgBoxHook({});
         ResetCwSettings();
     }
-    std::string Log() { return ReadAll(dir.file("CW_CTRL.txt")); }
+    std::string Log() { return ReadBytes(dir.file("CW_CTRL.txt")); }
 
     TempDir dir;
     std::vector<Tone> tones;
@@ -420,7 +420,7 @@ TEST_F(CwCore, SettingsFileRoundTripDefaultsAndBadValues)
     EXPECT_EQ(LoadCwSettings(), 0);  // no CW.INI: defaults stay
     EXPECT_EQ(CW_Speed, 50);
     SaveCwSettings();
-    EXPECT_EQ(ReadAll(dir.file("CW.INI")),
+    EXPECT_EQ(ReadBytes(dir.file("CW.INI")),
               "[WINDOW POSITION]\r\nWIN_X=0\r\nWIN_Y=0\r\nWIN_W=600\r\nWIN_H=450\r\n[DIV]\r\n"
               "CW_Mode=0\r\nCW_MoCo=1\r\nCW_Audio=0\r\nCW_Speed=50\r\nCW_Pitch=700\r\n"
               "CW_TX_File=CW_TX.txt\r\nCW_CTRL_File=CW_CTRL.txt\r\n");
@@ -458,7 +458,7 @@ TEST_F(CwCore, SettingsFileRoundTripDefaultsAndBadValues)
         {"CW_Speed=-40", 30}, {"CW_Speed=99999999", 200}, {"CW_Speed=0", 30}, {"CW_Speed=", 50}, {"CW_Speed=abc", 30}};
     for (const Case& c : speeds) {
         ResetCwSettings();
-        WriteAll(dir.file("CW.INI"), std::string("[DIV]\r\n") + c.line + "\r\nCW_TX_File=\r\nCW_Pitch=900\r\n");
+        WriteBytes(dir.file("CW.INI"), std::string("[DIV]\r\n") + c.line + "\r\nCW_TX_File=\r\nCW_Pitch=900\r\n");
         EXPECT_EQ(LoadCwSettings(), 1);
         EXPECT_EQ(CW_Speed, c.speed) << c.line;
         EXPECT_EQ(DashMs, 3 * c.speed) << c.line;
@@ -467,7 +467,7 @@ TEST_F(CwCore, SettingsFileRoundTripDefaultsAndBadValues)
     }
     // A path longer than the setting holds is cut, never overflows.
     ResetCwSettings();
-    WriteAll(dir.file("CW.INI"), "CW_CTRL_File=" + std::string(300, 'x') + "\r\n");
+    WriteBytes(dir.file("CW.INI"), "CW_CTRL_File=" + std::string(300, 'x') + "\r\n");
     LoadCwSettings();
     EXPECT_EQ(strlen(CW_CTRL_File), 249u);
 }

@@ -145,7 +145,7 @@ protected:
         PumpMessages();  // the first posted key starts the loop
         return WaitFor([] { return SendBusy == 0 && KeyBuffer[0] == 0 && SendLoopDepth == 0; });
     }
-    std::string Log() { return ReadAll(dir.file("CW_CTRL.txt")); }
+    std::string Log() { return ReadBytes(dir.file("CW_CTRL.txt")); }
     bool Enabled(const char* action) { return frame->Action(action)->isEnabled(); }
 
     TempDir dir;
@@ -360,7 +360,7 @@ TEST_F(CwGui, FileModeKeysCrLfAndLfFilesWhole)
     for (const Case& c : cases) {
         tones.clear();
         std::remove(dir.file("CW_CTRL.txt").c_str());
-        WriteAll(dir.file(c.name), c.content);
+        WriteBytes(dir.file(c.name), c.content);
         answer = dir.file(c.name);
         if (std::string(c.name) == "crlf.txt")
             onTone = [&](size_t n) {
@@ -627,7 +627,7 @@ TEST_F(CwGui, FrameCommandsAndSettingsAtClose)
     delete frame;
     frame = nullptr;
     EXPECT_EQ(std::filesystem::current_path(), dir.path());
-    EXPECT_EQ(ReadAll(dir.file("CW.INI")),
+    EXPECT_EQ(ReadBytes(dir.file("CW.INI")),
               "[WINDOW POSITION]\r\nWIN_X=30\r\nWIN_Y=40\r\nWIN_W=" + std::to_string(outer.width())
                   + "\r\nWIN_H=" + std::to_string(outer.height())
                   + "\r\n[DIV]\r\n"
@@ -638,7 +638,7 @@ TEST_F(CwGui, FrameCommandsAndSettingsAtClose)
 
 TEST_F(CwGui, StartsWithStoredPlacementAndModeFromSettings)
 {
-    WriteAll(dir.file("CW.INI"),
+    WriteBytes(dir.file("CW.INI"),
              "[WINDOW POSITION]\r\nWIN_X=20\r\nWIN_Y=10\r\nWIN_W=500\r\nWIN_H=400\r\n[DIV]\r\nCW_Mode=2\r\n"
              "CW_Speed=250\r\nCW_Pitch=900\r\n");
     Open();

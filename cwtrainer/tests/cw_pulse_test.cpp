@@ -140,7 +140,7 @@ template <class Body> std::vector<uint8_t> Record(Body body)
     body();
     DelayMs(400);
     Stop(rec);
-    const std::string raw = ReadAll(file);
+    const std::string raw = ReadBytes(file);
     return std::vector<uint8_t>(raw.begin(), raw.end());
 }
 
@@ -300,7 +300,7 @@ int main(int argc, char** argv)
     setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
     setenv("PULSE_SERVER", ("unix:" + g_Socket).c_str(), 1);
     unsetenv("ALSA_CONFIG_PATH");
-    WriteAll(home + "/.asoundrc",
+    WriteBytes(home + "/.asoundrc",
              "pcm.!default {\n"
              "  type pulse\n"
              "  server \"unix:"

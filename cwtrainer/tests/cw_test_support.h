@@ -16,20 +16,9 @@
 #include <vector>
 
 #include "platform/wave_out.h"
+#include "tests/support/file_bytes.h"
 
 namespace cwtest {
-
-inline std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteAll(const std::string& path, const std::string& data)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << data;
-}
 
 // A fresh directory that becomes the current one; the old one comes back.
 class TempDir {

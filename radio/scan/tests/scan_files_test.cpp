@@ -13,22 +13,13 @@
 #include "radio/core/radio_records.h"
 #include "radio/core/radio_state.h"
 #include "radio/scan/scan_data.h"
+#include "tests/support/file_bytes.h"
 
 namespace {
 
 std::string g_Dir;
 
 std::string PathOf(const char* name) { return g_Dir + "/" + name; }
-
-void WriteFile(const std::string& path, const std::string& data) { std::ofstream(path, std::ios::binary) << data; }
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class ScanFilesTest : public ::testing::Test {
 protected:
@@ -101,7 +92,7 @@ TEST_F(ScanFilesTest, FrequencyFileLinesAreTakenSkippedOrDropped)
         + "\r\n"
           " 145.700,000 rtty\n";
     const std::string path = PathOf("lines.fre");
-    WriteFile(path, text);
+    WriteBytes(path, text);
     EXPECT_EQ(BuildScanSteps(1, path), -2);
     struct Want {
         const char* freq;
@@ -122,7 +113,7 @@ TEST_F(ScanFilesTest, FrequencyFileLinesAreTakenSkippedOrDropped)
     // The same lines without the bad one are all taken.
     std::string good = text;
     good.erase(good.find("   0.010,000"), std::strlen("   0.010,000 USB\r\n"));
-    WriteFile(path, good);
+    WriteBytes(path, good);
     EXPECT_EQ(BuildScanSteps(1, path), 1);
     EXPECT_EQ(StepCount, 7);
 
@@ -132,12 +123,12 @@ TEST_F(ScanFilesTest, FrequencyFileLinesAreTakenSkippedOrDropped)
         HzToFreqText(freq, 144000000u + 5000u * static_cast<unsigned>(i));
         many += std::string(freq) + " FM\r\n";
     }
-    WriteFile(path, many);
+    WriteBytes(path, many);
     EXPECT_EQ(BuildScanSteps(1, path), -2);
     EXPECT_EQ(StepCount, 300);
     EXPECT_STREQ(StepFreq[299], " 145.495,000");
 
-    WriteFile(path, "; only\r\n; comments\r\n");
+    WriteBytes(path, "; only\r\n; comments\r\n");
     EXPECT_EQ(BuildScanSteps(1, path), -2);
     EXPECT_EQ(StepCount, 0);
     EXPECT_EQ(BuildScanSteps(1, PathOf("missing.fre")), -2);
@@ -165,7 +156,7 @@ const char kLibrary[] = "OpMode=2\r\n"
 TEST_F(ScanFilesTest, LibraryReadsAndWritesTheSameBytes)
 {
     const std::string in = PathOf("in.lib");
-    WriteFile(in, kLibrary);
+    WriteBytes(in, kLibrary);
     ScanKind = 3;
     ASSERT_EQ(LoadScanLibrary(in), 1);
     EXPECT_EQ(OpMode, 2);
@@ -186,7 +177,7 @@ TEST_F(ScanFilesTest, LibraryReadsAndWritesTheSameBytes)
     LoF[0] = HiF[0] = StepText[0] = '\0';
     const std::string out = PathOf("out.lib");
     ASSERT_EQ(SaveScanLibrary(out), 1);
-    EXPECT_EQ(ReadFile(out), kLibrary);
+    EXPECT_EQ(ReadBytes(out), kLibrary);
 }
 
 TEST_F(ScanFilesTest, LibraryStepsEndAtTheEndLineGapOrStepCount)
@@ -200,29 +191,29 @@ TEST_F(ScanFilesTest, LibraryStepsEndAtTheEndLineGapOrStepCount)
     ASSERT_EQ(BuildScanSteps(0, ""), 1);
     ASSERT_EQ(StepCount, 12);
     ASSERT_EQ(SaveScanLibrary(path), 1);
-    std::string text = ReadFile(path);
+    std::string text = ReadBytes(path);
     EXPECT_NE(text.find("\r\n011= 144.675,000;4;0;\r\n012=;\r\n"), std::string::npos);
     EXPECT_EQ(text.substr(0, 10), "OpMode=1\r\n");
     ASSERT_EQ(LoadScanLibrary(path), 1);
     EXPECT_EQ(StepCount, 12);
 
-    WriteFile(path,
-              "OpMode=1\r\n000= 145.000,000;2;0;\r\n001= 145.025,000;2;0;\r\n002= 145.050,000;2;0;\r\n"
-              "003=;\r\n");
+    WriteBytes(path,
+               "OpMode=1\r\n000= 145.000,000;2;0;\r\n001= 145.025,000;2;0;\r\n002= 145.050,000;2;0;\r\n"
+               "003=;\r\n");
     ASSERT_EQ(LoadScanLibrary(path), 1);
     EXPECT_EQ(StepCount, 3);
     EXPECT_STREQ(StepFreq[5], " 144.525,000");  // left over behind StepCount
     ASSERT_EQ(SaveScanLibrary(path), 1);
-    text = ReadFile(path);
+    text = ReadBytes(path);
     EXPECT_NE(text.find("002= 145.050,000;2;0;\r\n003=;\r\n"), std::string::npos);
     EXPECT_EQ(text.find("004="), std::string::npos);
 
     // A gap ends the steps; a file without steps sets only what it holds.
-    WriteFile(path, "000= 145.000,000;2;0;\r\n002= 145.050,000;2;0;\r\n");
+    WriteBytes(path, "000= 145.000,000;2;0;\r\n002= 145.050,000;2;0;\r\n");
     ASSERT_EQ(LoadScanLibrary(path), 1);
     EXPECT_EQ(StepCount, 1);
     M3Lev = 77;
-    WriteFile(path, "StopMode=2\r\n");
+    WriteBytes(path, "StopMode=2\r\n");
     ASSERT_EQ(LoadScanLibrary(path), 1);
     EXPECT_EQ(StepCount, 0);
     EXPECT_EQ(StopMode, 2);
@@ -234,7 +225,7 @@ TEST_F(ScanFilesTest, LibraryStepsEndAtTheEndLineGapOrStepCount)
         HzToFreqText(StepFreq[i], 144000000u + 1000u * static_cast<unsigned>(i));
     StepCount = kScanSteps;
     ASSERT_EQ(SaveScanLibrary(path), 1);
-    text = ReadFile(path);
+    text = ReadBytes(path);
     EXPECT_NE(text.find("\r\n298= 144.298,000;"), std::string::npos);
     EXPECT_NE(text.find("\r\n299=;\r\n"), std::string::npos);
     EXPECT_EQ(text.find("300="), std::string::npos);
@@ -245,11 +236,11 @@ TEST_F(ScanFilesTest, LibraryStepsEndAtTheEndLineGapOrStepCount)
 TEST_F(ScanFilesTest, HandEditedLibraryValuesStayInTheirFields)
 {
     const std::string path = PathOf("edited.lib");
-    WriteFile(path,
-              "OpMode=7\r\nLoF=12345678901234567890\r\nM=42\r\nFI=WIDE-AND-MORE\r\nM2Del=-5\r\n"
-              "000=1234567890123456789;55;999;\r\n"
-              "001= 145.000,000\r\n"
-              "002= 145.025,000;3;-20;\r\n");
+    WriteBytes(path,
+               "OpMode=7\r\nLoF=12345678901234567890\r\nM=42\r\nFI=WIDE-AND-MORE\r\nM2Del=-5\r\n"
+               "000=1234567890123456789;55;999;\r\n"
+               "001= 145.000,000\r\n"
+               "002= 145.025,000;3;-20;\r\n");
     ASSERT_EQ(LoadScanLibrary(path), 1);
     EXPECT_EQ(OpMode, 7);
     EXPECT_STREQ(LoF, "123456789012");
@@ -267,7 +258,7 @@ TEST_F(ScanFilesTest, HandEditedLibraryValuesStayInTheirFields)
     // No scan prepared, or a library of another kind: the writer says range.
     ScanKind = 0;
     ASSERT_EQ(SaveScanLibrary(path), 1);
-    EXPECT_EQ(ReadFile(path).substr(0, 10), "OpMode=1\r\n");
+    EXPECT_EQ(ReadBytes(path).substr(0, 10), "OpMode=1\r\n");
 }
 
 }  // namespace

@@ -41,6 +41,7 @@
 #include "radio/scan/scan_view.h"
 #include "radio/shell/input_dlg.h"
 #include "radio/shell/main_frame.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/gui_events.h"
 #include "tests/support/modal_answer.h"
 
@@ -92,16 +93,6 @@ void WhileWaiting(std::function<bool()> f)
         }
     });
     timer->start();
-}
-
-void WriteFile(const std::string& path, const std::string& data) { std::ofstream(path, std::ios::binary) << data; }
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 class ScanTest : public ::testing::Test {
@@ -469,7 +460,7 @@ TEST_F(ScanTest, NothingToScanSendsNothingAndTheStepCommandsWait)
 TEST_F(ScanTest, MScanTunesEachStepsModeAndPassesSkippedSteps)
 {
     const std::string path = g_Dir + "/band.fre";
-    WriteFile(path, " 145.500,000 FM\r\n 145.600,000 CW-R\r\n 145.700,000 USB\r\n");
+    WriteBytes(path, " 145.500,000 FM\r\n 145.600,000 CW-R\r\n 145.700,000 USB\r\n");
     SCAN_Dlg* dlg = Open();
     SetScanFileDialogHook([](int, const std::string&) { return std::string(); });
     dlg->OnMScan();
@@ -508,7 +499,7 @@ TEST_F(ScanTest, LibraryInMScanModeLoadsAndStoresTheSameFile)
                        "002=  14.230,000;7;255;\r\n003=;\r\n";
     const std::string in = g_Dir + "/in.lib";
     const std::string out = g_Dir + "/out.lib";
-    WriteFile(in, lib);
+    WriteBytes(in, lib);
     SCAN_Dlg* dlg = Open();
     g_Bus->ClearFrames();
     dlg->OnStoreLib();  // nothing prepared: no file dialog
@@ -529,7 +520,7 @@ TEST_F(ScanTest, LibraryInMScanModeLoadsAndStoresTheSameFile)
     EXPECT_TRUE(dlg->findChild<QLineEdit*>(QStringLiteral("ctl1210"))->text().isEmpty());
     EXPECT_EQ(Sent(), (Lines {"05 145500000", "06 05 01"}));
     dlg->OnStoreLib();
-    EXPECT_EQ(ReadFile(out), lib);
+    EXPECT_EQ(ReadBytes(out), lib);
 
     // In m-scan mode each step's mode goes to the radio where it changes.
     SetOpenAt({145525000});
@@ -709,10 +700,10 @@ TEST_F(ScanTest, LogAppendsOnlyToAnExistingLogbook)
     answer();
     dlg->OnLog();
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("LuICOM.LOG")));
-    WriteFile("LuICOM.LOG", "old\r\n");
+    WriteBytes("LuICOM.LOG", "old\r\n");
     answer();
     dlg->OnLog();
-    const std::string log = ReadFile("LuICOM.LOG");
+    const std::string log = ReadBytes("LuICOM.LOG");
     EXPECT_EQ(log.substr(0, 5), "old\r\n");
     EXPECT_NE(log.find("strong signal"), std::string::npos);
     EXPECT_EQ(log.substr(log.size() - 2), "\r\n");

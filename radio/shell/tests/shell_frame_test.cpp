@@ -34,6 +34,7 @@
 #include "radio/remote/remote_dlg.h"
 #include "radio/shell/main_frame.h"
 #include "radio/shell/tests/test_support.h"
+#include "tests/support/file_bytes.h"
 
 namespace {
 
@@ -62,14 +63,6 @@ bool RunLoopUntil(const std::function<bool()>& pred, int ms)
     check.start();
     loop.exec();
     return pred();
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 class FrameTest : public ::testing::Test {
@@ -125,7 +118,7 @@ protected:
         return lines;
     }
     QString Pane() const { return m_Frame->m_StatusBar->PaneString(); }
-    std::string IniText() const { return ReadFile(m_Path + "/LuICOM.INI"); }
+    std::string IniText() const { return ReadBytes(m_Path + "/LuICOM.INI"); }
 
     QTemporaryDir m_Dir;
     std::string m_Path;
