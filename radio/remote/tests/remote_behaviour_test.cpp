@@ -73,39 +73,11 @@ class RemoteBehaviour : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetRadioState();
-        ResetIcomSettings();
-        ResetRadioTable();
-        ResetSMeterTable();
-        PadNameTables();
-        ExchangeBusy.ResetForTests();
+        StartTest();
         SetMsgBoxHook([](const std::string&, const std::string&, int) { return static_cast<int>(IDOK); });
-        g_Bus->Update(kHw, [](civsim::Radio& r) {
-            r.on = true;
-            r.freqHz = 14350000;
-            r.modeByte = 0x01;
-            r.filterByte = 0x02;
-        });
-        g_Bus->Update(kDsp, [](civsim::Radio& r) {
-            r.on = true;
-            r.freqHz = 145350000;
-            r.modeByte = 0x05;
-            r.filterByte = 0x01;
-        });
-        g_Bus->ClearFrames();
     }
 
-    void TearDown() override
-    {
-        if (TheRemoteDlg)
-            TheRemoteDlg->OnOK();
-        FlushDeletes();
-        SetRemoteFileDialogHook({});
-        SetMsgBoxHook({});
-        SetMainWindow(nullptr);
-        EXPECT_EQ(RemoteHandlerDepth, 0);
-        EXPECT_FALSE(IcomPort.IsOpen());
-    }
+    void TearDown() override { EndTest(); }
 
     REMOTE_Dlg* Open(int radio, QWidget* parent = nullptr)
     {

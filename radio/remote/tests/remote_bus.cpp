@@ -8,6 +8,16 @@
 
 #include "common/msg.h"
 #include "platform/port_map.h"
+#include "radio/core/civ_receiver.h"
+#include "radio/core/freq_text.h"
+#include "radio/core/icom_port.h"
+#include "radio/core/icom_settings.h"
+#include "radio/core/radio_records.h"
+#include "radio/core/radio_state.h"
+#include "radio/core/smeter_table.h"
+#include "radio/remote/remote_busy.h"
+#include "radio/remote/remote_dlg.h"
+#include "tests/support/gui_events.h"
 
 namespace remotebus {
 
@@ -33,6 +43,41 @@ Bytes SetFreqCmd(uint64_t hz)
     for (uint8_t x : civsim::FreqToBcd(hz, 5))
         b.push_back(x);
     return b;
+}
+
+void StartTest()
+{
+    ResetRadioState();
+    ResetIcomSettings();
+    ResetRadioTable();
+    ResetSMeterTable();
+    PadNameTables();
+    ExchangeBusy.ResetForTests();
+    g_Bus->Update(kHw, [](civsim::Radio& r) {
+        r.on = true;
+        r.freqHz = 14350000;
+        r.modeByte = 0x01;
+        r.filterByte = 0x02;
+    });
+    g_Bus->Update(kDsp, [](civsim::Radio& r) {
+        r.on = true;
+        r.freqHz = 145350000;
+        r.modeByte = 0x05;
+        r.filterByte = 0x01;
+    });
+    g_Bus->ClearFrames();
+}
+
+void EndTest()
+{
+    if (TheRemoteDlg)
+        TheRemoteDlg->OnOK();
+    FlushDeletes();
+    SetRemoteFileDialogHook({});
+    SetMsgBoxHook({});
+    SetMainWindow(nullptr);
+    EXPECT_EQ(RemoteHandlerDepth, 0);
+    EXPECT_FALSE(IcomPort.IsOpen());
 }
 
 }  // namespace remotebus

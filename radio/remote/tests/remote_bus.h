@@ -24,4 +24,12 @@ void Pump(int ms);  // waits, handling events
 std::vector<Bytes> Cmds(uint8_t addr = kHw);
 Bytes SetFreqCmd(uint64_t hz);  // 05 and the frequency in five BCD bytes
 
+// A test's start: settings, radio table, S-meter table and radio state as at
+// start, both radios on (kHw at 14.350 MHz USB, kDsp at 145.350 MHz FM), no
+// frames recorded. The message-box hook is the test's own.
+void StartTest();
+// A test's end: the remote dialog closed, the hooks and main window gone;
+// checks that no remote handler still waits and that the port is closed.
+void EndTest();
+
 }  // namespace remotebus

@@ -74,44 +74,19 @@ class RemoteTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetRadioState();
-        ResetIcomSettings();
-        ResetRadioTable();
-        ResetSMeterTable();
-        PadNameTables();
-        ExchangeBusy.ResetForTests();
+        StartTest();
         m_Boxes.clear();
         SetMsgBoxHook([this](const std::string& caption, const std::string& text, int kind) {
             m_Boxes.push_back(text);
             return static_cast<int>(IDOK);
         });
         g_Bus->Update(kHw, [](civsim::Radio& r) {
-            r.on = true;
-            r.freqHz = 14350000;
-            r.modeByte = 0x01;
-            r.filterByte = 0x02;
             r.levels[0x0A] = 100;
             r.smeter = 55;
         });
-        g_Bus->Update(kDsp, [](civsim::Radio& r) {
-            r.on = true;
-            r.freqHz = 145350000;
-            r.modeByte = 0x05;
-            r.filterByte = 0x01;
-        });
-        g_Bus->ClearFrames();
     }
 
-    void TearDown() override
-    {
-        if (TheRemoteDlg)
-            TheRemoteDlg->OnOK();
-        FlushDeletes();
-        SetRemoteFileDialogHook({});
-        SetMsgBoxHook({});
-        EXPECT_EQ(RemoteHandlerDepth, 0);
-        EXPECT_FALSE(IcomPort.IsOpen());
-    }
+    void TearDown() override { EndTest(); }
 
     // Opens the dialog as the main frame does and waits for its start-up.
     REMOTE_Dlg* Open(int radio)
