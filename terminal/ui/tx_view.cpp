@@ -1,10 +1,8 @@
 #include "tx_view.h"
 
 #include <QApplication>
-#include <QGlyphRun>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QRawFont>
 #include <QScrollBar>
 #include <QTimer>
 #include <QTimerEvent>
@@ -17,6 +15,7 @@
 #include "common/msg.h"
 #include "common/strings.h"
 #include "dialogs.h"
+#include "glyph_text.h"
 #include "script_transfer.h"
 #include "term_ui.h"
 #include "terminal/core/com_port.h"
@@ -40,77 +39,6 @@ void TextAt(QPainter& p, int x, int y, const QString& text)
     p.drawText(QPoint(x, y + p.fontMetrics().ascent()), text);
 }
 }  // namespace
-
-// The glyphs of the printable ASCII characters, looked up once per font. A
-// fixed-pitch font without kerning places every character at the advance of
-// its own glyph, so a text laid out from these draws the pixels drawText
-// draws, without shaping the text anew each time it changes.
-class CTxView::GlyphText {
-public:
-    // Draws text with its top left at x, y; false (nothing drawn) for a
-    // character the font has no glyph of, one outside printable ASCII, or a
-    // font that is kerned or not of fixed pitch.
-    bool Draw(QPainter& p, const QFont& font, int x, int y, std::string_view text)
-    {
-        if (font.kerning() || !font.fixedPitch())
-            return false;
-        if (!m_ready || font != m_font)
-            Load(font);
-        m_indexes.resize(static_cast<qsizetype>(text.size()));
-        m_positions.resize(static_cast<qsizetype>(text.size()));
-        qreal at = 0;
-        for (size_t i = 0; i < text.size(); ++i) {
-            const unsigned c = static_cast<uint8_t>(text[i]);
-            if (c < kFirst || c > kLast || m_glyph[c - kFirst] == 0)
-                return false;
-            m_indexes[static_cast<qsizetype>(i)] = m_glyph[c - kFirst];
-            m_positions[static_cast<qsizetype>(i)] = QPointF(at, 0);
-            at += m_advance[c - kFirst];
-        }
-        if (text.empty())
-            return true;
-        QGlyphRun run;
-        run.setRawFont(m_raw);
-        run.setGlyphIndexes(m_indexes);
-        run.setPositions(m_positions);
-        p.drawGlyphRun(QPointF(x, y + m_ascent), run);
-        return true;
-    }
-
-private:
-    static constexpr unsigned kFirst = 32, kLast = 126;
-
-    void Load(const QFont& font)
-    {
-        m_font = font;
-        m_ready = true;
-        m_ascent = QFontMetrics(font).ascent();
-        m_raw = QRawFont::fromFont(font);
-        std::fill(std::begin(m_glyph), std::end(m_glyph), 0u);
-        if (!m_raw.isValid())
-            return;
-        QString all;
-        for (unsigned c = kFirst; c <= kLast; ++c)
-            all.append(QChar(static_cast<char16_t>(c)));
-        const QList<quint32> glyphs = m_raw.glyphIndexesForString(all);
-        if (glyphs.size() != all.size())
-            return;
-        const QList<QPointF> advances = m_raw.advancesForGlyphIndexes(glyphs);
-        for (qsizetype i = 0; i < glyphs.size() && i < advances.size(); ++i) {
-            m_glyph[i] = glyphs[i];
-            m_advance[i] = advances[i].x();
-        }
-    }
-
-    bool m_ready = false;
-    QFont m_font;
-    QRawFont m_raw;
-    int m_ascent = 0;
-    quint32 m_glyph[kLast - kFirst + 1] = {};
-    qreal m_advance[kLast - kFirst + 1] = {};
-    QList<quint32> m_indexes;
-    QList<QPointF> m_positions;
-};
 
 CTxView::CTxView(QWidget* parent) : CTermView(parent), m_counterGlyphs(std::make_unique<GlyphText>())
 {

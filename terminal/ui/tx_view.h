@@ -11,6 +11,8 @@
 
 #include "term_view.h"
 
+class GlyphText;
+
 class QKeyEvent;
 
 class CTxView : public CTermView {
@@ -80,8 +82,7 @@ private:
     void ShowCaret();
     void FileToTx(bool text);
 
-    class GlyphText;
-    std::unique_ptr<GlyphText> m_counterGlyphs;
+    std::unique_ptr<GlyphText> m_counterGlyphs;  // draws the counters
     // What the counter area shows; none after the view was erased.
     struct CountersShown {
         QRect area;
