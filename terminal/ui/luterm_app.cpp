@@ -20,8 +20,9 @@
 
 namespace {
 // Modem lines and queue between input notifications, and input that
-// trickles in (a real line), once a frame of the screen: 20 ms.
-constexpr int kLinePollMs = 20;
+// trickles in (a real line), 25 times a second: the first bytes after a
+// quiet spell show at once, a steady stream in frames of 40 ms.
+constexpr int kLinePollMs = 40;
 constexpr int kTrickleBytes = 1024;  // a pass smaller than this waits for the line timer
 constexpr int kRecentFiles = 4;
 

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "common/msg.h"
 #include "dialogs.h"
@@ -84,6 +85,11 @@ void CRxView::OnUserMessage(int msg)
 // Font metrics of RxFont; the glyph images follow the font.
 void CRxView::SetupMetrics()
 {
+    if (m_glyphW > 0 && RxFont == m_glyphFont) {
+        RxLineHeight = m_glyphH;
+        RxCharWidth = m_glyphW;
+        return;
+    }
     const QFontMetrics fm(RxFont);
     RxLineHeight = std::max(1, fm.height() + std::max(0, fm.leading()));
     RxCharWidth = std::max(1, fm.horizontalAdvance(QLatin1Char('M')));
@@ -94,6 +100,8 @@ void CRxView::SetupMetrics()
         m_glyphAscent = fm.ascent();
         for (QImage& g : m_glyphs)
             g = QImage();
+        m_glyphBits.clear();
+        m_glyphBitsReady.reset();
     }
 }
 
@@ -109,6 +117,24 @@ const QImage& CRxView::Glyph(uint8_t byte)
         p.drawText(0, m_glyphAscent, QString(Cp437Glyph(byte)));
     }
     return g;
+}
+
+// The pixels of the glyph image of byte, row after row; the glyphs share one
+// block, so that drawing a run reads neighbouring memory.
+const uint32_t* CRxView::GlyphBits(uint8_t byte)
+{
+    const size_t size = static_cast<size_t>(m_glyphW) * static_cast<size_t>(m_glyphH);
+    if (m_glyphBits.empty())
+        m_glyphBits.resize(256 * size);
+    uint32_t* bits = m_glyphBits.data() + byte * size;
+    if (!m_glyphBitsReady[byte]) {
+        const QImage& g = Glyph(byte);
+        for (int row = 0; row < m_glyphH; ++row)
+            std::memcpy(bits + static_cast<size_t>(row) * m_glyphW, g.constScanLine(row),
+                        static_cast<size_t>(m_glyphW) * 4);
+        m_glyphBitsReady[byte] = true;
+    }
+    return bits;
 }
 
 void CRxView::DrawBytes(QPainter& p, int x, int y, std::string_view bytes)
@@ -195,31 +221,38 @@ void CRxView::DrawRun(int x0, int y, std::string_view text)
 {
     const int right = Surface().width();
     const int gw = m_glyphW;
-    m_runGlyphs.clear();
-    int x = x0;
-    int firstX = 0;
-    for (char c : text) {
+    // The glyphs that show: from the first that reaches into the area to the
+    // last that starts inside it.
+    size_t first = 0, count = 0;
+    int firstX = x0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const int x = x0 + static_cast<int>(i) * gw;
         if (x >= right)
             break;
-        if (x + gw > 0) {
-            if (m_runGlyphs.empty())
-                firstX = x;
-            m_runGlyphs.push_back(&Glyph(static_cast<uint8_t>(c)));
+        if (x + gw <= 0) {
+            first = i + 1;
+            firstX = x + gw;
+            continue;
         }
-        x += gw;
+        ++count;
     }
-    if (m_runGlyphs.empty())
+    if (count == 0)
         return;
-    Painted(QRect(firstX, y, static_cast<int>(m_runGlyphs.size()) * gw, m_glyphH));
+    Painted(QRect(firstX, y, static_cast<int>(count) * gw, m_glyphH));
     // Glyphs cut by the left or right edge go through the general copy.
-    size_t from = 0, to = m_runGlyphs.size();
+    auto byteAt = [&](size_t k) { return static_cast<uint8_t>(text[first + k]); };
+    size_t from = 0, to = count;
     if (firstX < 0)
-        BlitOpaque(*m_runGlyphs[from++], firstX, y);
+        BlitOpaque(Glyph(byteAt(from++)), firstX, y);
     const int lastX = firstX + static_cast<int>(to - 1) * gw;
     if (to > from && lastX + gw > right)
-        BlitOpaque(*m_runGlyphs[--to], lastX, y);
-    if (from < to)
-        BlitRow(m_runGlyphs.data() + from, to - from, firstX + static_cast<int>(from) * gw, y);
+        BlitOpaque(Glyph(byteAt(--to)), lastX, y);
+    if (from >= to)
+        return;
+    m_runBits.resize(to - from);
+    for (size_t k = from; k < to; ++k)
+        m_runBits[k - from] = GlyphBits(byteAt(k));
+    BlitRow(m_runBits.data(), to - from, firstX + static_cast<int>(from) * gw, y);
 }
 
 // The steps of the pass, in order. A scroll by dy throws away the rows above
@@ -247,37 +280,52 @@ void CRxView::CommitPass()
         }
         ScrollClientUp(s.dy);
         if (h > later[i])
-            PaintUncovered(s.dy, s.uncovered);
+            PaintUncovered(s.dy, s.uncovered, later[i]);
     }
     m_pass.clear();
     m_passText.clear();
 }
 
-// Whole glyphs of one row, side by side from x (all inside the width).
-void CRxView::BlitRow(const QImage* const* glyphs, size_t count, int x, int y)
+namespace {
+
+// One row of pixels of count glyphs of W pixels each, side by side; a width
+// known at compile time lets each copy be a few moves.
+template <int W>
+void CopyGlyphRow(uint32_t* d, const uint32_t* const* glyphs, size_t count, size_t offset)
+{
+    for (size_t k = 0; k < count; ++k, d += W)
+        std::memcpy(d, glyphs[k] + offset, W * 4);
+}
+
+void CopyGlyphRow(uint32_t* d, const uint32_t* const* glyphs, size_t count, size_t offset, int w)
+{
+    switch (w) {
+    case 6: CopyGlyphRow<6>(d, glyphs, count, offset); return;
+    case 7: CopyGlyphRow<7>(d, glyphs, count, offset); return;
+    case 8: CopyGlyphRow<8>(d, glyphs, count, offset); return;
+    case 9: CopyGlyphRow<9>(d, glyphs, count, offset); return;
+    case 10: CopyGlyphRow<10>(d, glyphs, count, offset); return;
+    case 11: CopyGlyphRow<11>(d, glyphs, count, offset); return;
+    case 12: CopyGlyphRow<12>(d, glyphs, count, offset); return;
+    default:
+        for (size_t k = 0; k < count; ++k, d += w)
+            std::memcpy(d, glyphs[k] + offset, static_cast<size_t>(w) * 4);
+    }
+}
+
+}  // namespace
+
+// Whole glyphs of one row (GlyphBits), side by side from x (all inside the width).
+void CRxView::BlitRow(const uint32_t* const* glyphs, size_t count, int x, int y)
 {
     QImage& surface = SurfaceBits();
     const int gw = m_glyphW;
     const int y0 = std::max(0, y), y1 = std::min(surface.height(), y + m_glyphH);
     if (y0 >= y1 || surface.format() != QImage::Format_RGB32)
         return;
-    const qsizetype dstBpl = surface.bytesPerLine();
-    uchar* rowBase = surface.bits() + y0 * dstBpl + x * 4;
-    m_runBits.resize(count);
-    qsizetype srcBpl = 0;
-    for (size_t k = 0; k < count; ++k) {
-        m_runBits[k] = glyphs[k]->constBits() + (y0 - y) * glyphs[k]->bytesPerLine();
-        srcBpl = glyphs[k]->bytesPerLine();
-    }
-    const size_t bytes = static_cast<size_t>(gw) * 4;
     for (int row = y0; row < y1; ++row) {
-        uchar* d = rowBase;
-        for (size_t k = 0; k < count; ++k) {
-            std::memcpy(d, m_runBits[k], bytes);
-            m_runBits[k] += srcBpl;
-            d += bytes;
-        }
-        rowBase += dstBpl;
+        auto* d = reinterpret_cast<uint32_t*>(surface.scanLine(row)) + x;
+        CopyGlyphRow(d, glyphs, count, static_cast<size_t>(row - y) * gw, gw);
     }
 }
 
@@ -452,11 +500,15 @@ void CRxView::ScrollIfFull()
 }
 
 // The part a scroll by dy uncovered (all of the pane for none), cleared and
-// drawn as OnDraw draws it.
-void CRxView::PaintUncovered(int dy, const ListPaint& lp)
+// drawn as OnDraw draws it; only from row top down where the rows above it
+// are moved out of the pane before they could show.
+void CRxView::PaintUncovered(int dy, const ListPaint& lp, int top)
 {
     const QRect all(QPoint(0, 0), Surface().size());
-    const QRect area = dy > 0 ? QRect(0, std::max(0, all.height() - dy), all.width(), std::min(dy, all.height())) : all;
+    QRect area = dy > 0 ? QRect(0, std::max(0, all.height() - dy), all.width(), std::min(dy, all.height())) : all;
+    area &= QRect(0, top, all.width(), all.height());
+    if (area.isEmpty())
+        return;
     ClientDC dc(this);
     dc->save();
     dc->setClipRect(area);
@@ -558,9 +610,12 @@ CRxView::ListPaint CRxView::LayoutList()
 void CRxView::PaintList(QPainter& p, const ListPaint& lp)
 {
     p.setFont(RxFont);
+    // Rows the clip leaves out are passed over, not drawn.
+    const QRect clip = p.hasClipping() ? p.clipBoundingRect().toAlignedRect() : QRect();
     int x = 0, y = 0;
     for (long long i = lp.first; i <= lp.last; ++i) {
-        DrawBytes(p, x - lp.shift, y, RxList.At(static_cast<uint32_t>(i)));
+        if (clip.isNull() || (y + RxLineHeight > clip.top() && y <= clip.bottom()))
+            DrawBytes(p, x - lp.shift, y, RxList.At(static_cast<uint32_t>(i)));
         NextPlace(lp, x, y);
     }
 }

@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QRect>
 #include <QTimer>
+#include <bitset>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -67,7 +69,8 @@ private:
     void QueueText(int x, int y, const char* text, int len, int entryLen);
     void FlushRun();
     void DrawRun(int x, int y, std::string_view text);
-    void BlitRow(const QImage* const* glyphs, size_t count, int x, int y);
+    const uint32_t* GlyphBits(uint8_t byte);
+    void BlitRow(const uint32_t* const* glyphs, size_t count, int x, int y);
 
     // What OnDraw lays out: the entries from first to last, and where.
     struct ListPaint {
@@ -78,7 +81,7 @@ private:
     ListPaint LayoutList();  // scroll ranges, cursor and the part of the list shown
     void PaintList(QPainter& p, const ListPaint& lp);
     static void NextPlace(const ListPaint& lp, int& x, int& y);
-    void PaintUncovered(int dy, const ListPaint& lp);
+    void PaintUncovered(int dy, const ListPaint& lp, int top = 0);
     void CommitPass();
 
     // During a pass the rows drawn and the scrolls are kept in order and
@@ -100,11 +103,12 @@ private:
     QFont m_glyphFont;  // the font the glyph images were made with
     int m_glyphW = 0, m_glyphH = 0, m_glyphAscent = 0;
     QImage m_glyphs[256];
+    std::vector<uint32_t> m_glyphBits;  // GlyphBits: every glyph's pixels, 256 of them
+    std::bitset<256> m_glyphBitsReady;
     // Glyphs queued along one row, drawn together by FlushRun.
     std::string m_run;
     int m_runX = 0, m_runY = 0;
-    std::vector<const QImage*> m_runGlyphs;
-    std::vector<const uchar*> m_runBits;
+    std::vector<const uint32_t*> m_runBits;
     std::string m_entries;  // characters or cells of the bytes being handled
     bool m_inputLeft = false;
     int m_passBytes = 0;
