@@ -26,7 +26,7 @@ std::string Cells(char from, int n)
 {
     std::string s;
     for (int i = 0; i < n; ++i) {
-        char cell[8];
+        char cell[16];
         std::snprintf(cell, sizeof cell, "%c(%03d)", from + i, from + i);
         s += cell;
         if ((i + 1) % 12 == 0)
