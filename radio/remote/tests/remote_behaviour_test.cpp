@@ -324,7 +324,7 @@ TEST_F(RemoteBehaviour, DisplayAndListWindowsAreOwnedByTheMainWindow)
     // WM_TRANSIENT_FOR only for dialog-type windows).
     EXPECT_EQ(TheRemDisp->windowType(), Qt::Dialog);
 
-    const std::string fre = g_Dir->filePath("OWN.FRE").toStdString();
+    const std::string fre = g_Dir + "/OWN.FRE";
     std::ofstream(fre, std::ios::binary) << " 145.500,000 FM\r\n";
     SetRemoteFileDialogHook([fre] { return fre; });
     TheRemoteDlg->OnSwMemory();

@@ -2,10 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <cstdio>
-#include <unistd.h>
-
 #include "common/msg.h"
 #include "platform/port_map.h"
 #include "radio/core/civ_receiver.h"
@@ -17,12 +13,13 @@
 #include "radio/core/smeter_table.h"
 #include "radio/remote/remote_busy.h"
 #include "radio/remote/remote_dlg.h"
+#include "tests/support/civ_bus_main.h"
 #include "tests/support/gui_events.h"
 
 namespace remotebus {
 
 civsim::Bus* g_Bus = nullptr;
-QTemporaryDir* g_Dir = nullptr;
+std::string g_Dir;
 
 void Pump(int ms) { DelayMs(static_cast<uint32_t>(ms)); }
 
@@ -85,29 +82,5 @@ void EndTest()
 int main(int argc, char** argv)
 {
     using namespace remotebus;
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    QTemporaryDir dir;
-    g_Dir = &dir;
-    civsim::Bus bus(19200);
-    civsim::Radio hw;
-    hw.address = kHw;
-    hw.dsp = false;
-    bus.AddRadio(hw);
-    civsim::Radio dsp;
-    dsp.address = kDsp;
-    dsp.dsp = true;
-    bus.AddRadio(dsp);
-    if (!bus.Start()) {
-        std::fprintf(stderr, "no pseudo-terminal for the simulated bus\n");
-        return 1;
-    }
-    g_Bus = &bus;
-    plat::SetSettingsDir(dir.path().toStdString());
-    civsim::WriteComPortsIni(dir.path().toStdString(), 2, bus.DevicePath());  // COM2, the default port
-    if (chdir(dir.path().toLocal8Bit().constData()) != 0)
-        return 1;
-    int rc = RUN_ALL_TESTS();
-    bus.Stop();
-    return rc;
+    return RunTestsOnSimulatedBus(argc, argv, {{kHw, false}, {kDsp, true}}, g_Bus, g_Dir);
 }

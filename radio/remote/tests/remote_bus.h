@@ -4,8 +4,8 @@
 // tests.
 #pragma once
 
-#include <QTemporaryDir>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "civsim.h"
@@ -17,7 +17,7 @@ constexpr uint8_t kHw = 0x58;   // record 2: hardware filter codes, 0.03..470 MH
 constexpr uint8_t kDsp = 0x70;  // record 0: DSP filters, 0.03..440 MHz, FM on the bus
 
 extern civsim::Bus* g_Bus;
-extern QTemporaryDir* g_Dir;
+extern std::string g_Dir;  // the temporary settings and working directory
 
 void Pump(int ms);  // waits, handling events
 // The command bytes (after FE FE addr E0, without FD) of the frames sent.

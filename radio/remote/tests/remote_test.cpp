@@ -477,7 +477,7 @@ TEST_F(RemoteTest, LogCreatesThenAppendsTheLogbook)
 TEST_F(RemoteTest, PickedListLineSendsItsFramesInOrder)
 {
     Open(2);
-    std::string path = g_Dir->filePath(QStringLiteral("PICK.FRE")).toStdString();
+    std::string path = g_Dir + "/PICK.FRE";
     std::ofstream(path, std::ios::binary) << "; repeaters\r\n 145.500,000 FM     >DUP=-;>SF=.012,5;\r\n";
     SetRemoteFileDialogHook([path] { return path; });
     TheRemoteDlg->Button(1134)->click();
@@ -633,7 +633,7 @@ TEST_F(RemoteTest, AttCycleOfTheRadioAtSeventy)
 TEST_F(RemoteTest, ExitWhileAHandlerWaitsClosesAfterIt)
 {
     Open(2);
-    std::string path = g_Dir->filePath(QStringLiteral("X.FRE")).toStdString();
+    std::string path = g_Dir + "/X.FRE";
     std::ofstream(path, std::ios::binary) << " 145.500,000 FM\r\n";
     SetRemoteFileDialogHook([path] { return path; });
     TheRemoteDlg->OnSwMemory();

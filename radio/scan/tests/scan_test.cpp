@@ -14,7 +14,6 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
@@ -23,7 +22,6 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
-#include <unistd.h>
 
 #include "civsim.h"
 #include "common/msg.h"
@@ -41,6 +39,7 @@
 #include "radio/scan/scan_view.h"
 #include "radio/shell/input_dlg.h"
 #include "radio/shell/main_frame.h"
+#include "tests/support/civ_bus_main.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/gui_events.h"
 #include "tests/support/modal_answer.h"
@@ -770,27 +769,4 @@ TEST_F(ScanTest, MainFrameOpensTheScanOnlyWithARadioAndStaysWhileItIsOpen)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    QTemporaryDir dir;
-    g_Dir = dir.path().toStdString();
-    civsim::Bus bus(19200);
-    civsim::Radio hw;
-    hw.address = kHw;
-    hw.dsp = false;
-    bus.AddRadio(hw);
-    if (!bus.Start()) {
-        std::fprintf(stderr, "no pseudo-terminal for the simulated bus\n");
-        return 1;
-    }
-    g_Bus = &bus;
-    plat::SetSettingsDir(g_Dir);
-    civsim::WriteComPortsIni(g_Dir, 2, bus.DevicePath());  // COM2, the default port
-    if (chdir(g_Dir.c_str()) != 0)
-        return 1;
-    int rc = RUN_ALL_TESTS();
-    bus.Stop();
-    return rc;
-}
+int main(int argc, char** argv) { return RunTestsOnSimulatedBus(argc, argv, {{kHw, false}}, g_Bus, g_Dir); }
