@@ -99,42 +99,37 @@ void CRxView::SetupMetrics()
         m_glyphH = RxLineHeight;
         m_glyphAscent = fm.ascent();
         for (QImage& g : m_glyphs)
-            g = QImage();
+            g = QImage();  // before the pixels they show go
         m_glyphBits.clear();
-        m_glyphBitsReady.reset();
     }
 }
 
-const QImage& CRxView::Glyph(uint8_t byte)
-{
-    QImage& g = m_glyphs[byte];
-    if (g.isNull()) {
-        g = QImage(m_glyphW, m_glyphH, QImage::Format_RGB32);
-        g.fill(Qt::white);
-        QPainter p(&g);
-        p.setFont(m_glyphFont);
-        p.setPen(Qt::black);
-        p.drawText(0, m_glyphAscent, QString(Cp437Glyph(byte)));
-    }
-    return g;
-}
-
-// The pixels of the glyph image of byte, row after row; the glyphs share one
-// block, so that drawing a run reads neighbouring memory.
+// The glyph of byte drawn in its cell, black on white: pixels row after
+// row, in one block shared by all 256 glyphs so that drawing a run reads
+// neighbouring memory.
 const uint32_t* CRxView::GlyphBits(uint8_t byte)
 {
     const size_t size = static_cast<size_t>(m_glyphW) * static_cast<size_t>(m_glyphH);
     if (m_glyphBits.empty())
         m_glyphBits.resize(256 * size);
     uint32_t* bits = m_glyphBits.data() + byte * size;
-    if (!m_glyphBitsReady[byte]) {
-        const QImage& g = Glyph(byte);
-        for (int row = 0; row < m_glyphH; ++row)
-            std::memcpy(bits + static_cast<size_t>(row) * m_glyphW, g.constScanLine(row),
-                        static_cast<size_t>(m_glyphW) * 4);
-        m_glyphBitsReady[byte] = true;
+    QImage& g = m_glyphs[byte];
+    if (g.isNull()) {
+        g = QImage(reinterpret_cast<uchar*>(bits), m_glyphW, m_glyphH, m_glyphW * 4, QImage::Format_RGB32);
+        g.fill(Qt::white);
+        QPainter p(&g);
+        p.setFont(m_glyphFont);
+        p.setPen(Qt::black);
+        p.drawText(0, m_glyphAscent, QString(Cp437Glyph(byte)));
     }
     return bits;
+}
+
+// The same glyph as an image on those pixels.
+const QImage& CRxView::Glyph(uint8_t byte)
+{
+    GlyphBits(byte);
+    return m_glyphs[byte];
 }
 
 void CRxView::DrawBytes(QPainter& p, int x, int y, std::string_view bytes)
@@ -286,35 +281,6 @@ void CRxView::CommitPass()
     m_passText.clear();
 }
 
-namespace {
-
-// One row of pixels of count glyphs of W pixels each, side by side; a width
-// known at compile time lets each copy be a few moves.
-template <int W>
-void CopyGlyphRow(uint32_t* d, const uint32_t* const* glyphs, size_t count, size_t offset)
-{
-    for (size_t k = 0; k < count; ++k, d += W)
-        std::memcpy(d, glyphs[k] + offset, W * 4);
-}
-
-void CopyGlyphRow(uint32_t* d, const uint32_t* const* glyphs, size_t count, size_t offset, int w)
-{
-    switch (w) {
-    case 6: CopyGlyphRow<6>(d, glyphs, count, offset); return;
-    case 7: CopyGlyphRow<7>(d, glyphs, count, offset); return;
-    case 8: CopyGlyphRow<8>(d, glyphs, count, offset); return;
-    case 9: CopyGlyphRow<9>(d, glyphs, count, offset); return;
-    case 10: CopyGlyphRow<10>(d, glyphs, count, offset); return;
-    case 11: CopyGlyphRow<11>(d, glyphs, count, offset); return;
-    case 12: CopyGlyphRow<12>(d, glyphs, count, offset); return;
-    default:
-        for (size_t k = 0; k < count; ++k, d += w)
-            std::memcpy(d, glyphs[k] + offset, static_cast<size_t>(w) * 4);
-    }
-}
-
-}  // namespace
-
 // Whole glyphs of one row (GlyphBits), side by side from x (all inside the width).
 void CRxView::BlitRow(const uint32_t* const* glyphs, size_t count, int x, int y)
 {
@@ -325,7 +291,9 @@ void CRxView::BlitRow(const uint32_t* const* glyphs, size_t count, int x, int y)
         return;
     for (int row = y0; row < y1; ++row) {
         auto* d = reinterpret_cast<uint32_t*>(surface.scanLine(row)) + x;
-        CopyGlyphRow(d, glyphs, count, static_cast<size_t>(row - y) * gw, gw);
+        const size_t offset = static_cast<size_t>(row - y) * gw;
+        for (size_t k = 0; k < count; ++k, d += gw)
+            std::memcpy(d, glyphs[k] + offset, static_cast<size_t>(gw) * 4);
     }
 }
 

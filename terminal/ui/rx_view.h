@@ -6,7 +6,6 @@
 #include <QImage>
 #include <QRect>
 #include <QTimer>
-#include <bitset>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -102,9 +101,8 @@ private:
     int m_qtTimer = 0;  // Qt's id of the running poll timer
     QFont m_glyphFont;  // the font the glyph images were made with
     int m_glyphW = 0, m_glyphH = 0, m_glyphAscent = 0;
-    QImage m_glyphs[256];
     std::vector<uint32_t> m_glyphBits;  // GlyphBits: every glyph's pixels, 256 of them
-    std::bitset<256> m_glyphBitsReady;
+    QImage m_glyphs[256];               // images on those pixels, once drawn
     // Glyphs queued along one row, drawn together by FlushRun.
     std::string m_run;
     int m_runX = 0, m_runY = 0;

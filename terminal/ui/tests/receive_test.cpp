@@ -387,7 +387,17 @@ TEST_F(TermTest, CaptureFileIsClosedAgainWhenThePortCannotOpen)
 }
 
 namespace {
-class RunDrawingTest : public TermTest, public ::testing::WithParamInterface<int> { };
+// LuTerm in the display mode of the parameter, with a pane of a few rows,
+// the port open.
+class SmallPaneTest : public TermTest, public ::testing::WithParamInterface<int> {
+protected:
+    void StartSmallPane(int mode)
+    {
+        Start("RX_DispMode=" + std::to_string(mode) + "\r\nWIN_W=330\r\nWIN_H=320\r\nWIN_SPLITY=120\r\n");
+        F9();
+    }
+};
+class RunDrawingTest : public SmallPaneTest { };
 
 // Bytes of every kind for the mode, enough for a few pages of the pane.
 std::string PagesOfInput(int mode, int pages)
@@ -419,8 +429,7 @@ std::string PagesOfInput(int mode, int pages)
 TEST_P(RunDrawingTest, BurstMatchesByteByByteReception)
 {
     const int mode = GetParam();
-    Start("RX_DispMode=" + std::to_string(mode) + "\r\nWIN_W=330\r\nWIN_H=320\r\nWIN_SPLITY=120\r\n");
-    F9();
+    StartSmallPane(mode);
     ASSERT_EQ(ComOpened, 1);
     ASSERT_GE(RxClientHeight / RxLineHeight, 3);
     const std::string in = PagesOfInput(mode, 3);
@@ -447,7 +456,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, RunDrawingTest, ::testing::Values(0, 1, 2, 3),
                          [](const auto& info) { return "mode" + std::to_string(info.param); });
 
 namespace {
-class ScreenTest : public TermTest, public ::testing::WithParamInterface<int> { };
+class ScreenTest : public SmallPaneTest { };
 
 // What the window shows of w (its backing store), and w painted afresh.
 QImage OnScreen(QWidget* w)
@@ -469,8 +478,7 @@ QImage PaintedAfresh(QWidget* w) { return w->grab().toImage().convertToFormat(QI
 TEST_P(ScreenTest, ShowsWhatAFreshPaintShows)
 {
     const int mode = GetParam();
-    Start("RX_DispMode=" + std::to_string(mode) + "\r\nWIN_W=330\r\nWIN_H=320\r\nWIN_SPLITY=120\r\n");
-    F9();
+    StartSmallPane(mode);
     ASSERT_EQ(ComOpened, 1);
     std::string in = PagesOfInput(mode, 4);
     pty.Write(in);
