@@ -100,6 +100,7 @@ void CRxView::SetupMetrics()
         m_glyphAscent = fm.ascent();
         for (QImage& g : m_glyphs)
             g = QImage();  // before the pixels they show go
+        std::fill(std::begin(m_glyphDrawn), std::end(m_glyphDrawn), nullptr);
         m_glyphBits.clear();
     }
 }
@@ -109,6 +110,8 @@ void CRxView::SetupMetrics()
 // neighbouring memory.
 const uint32_t* CRxView::GlyphBits(uint8_t byte)
 {
+    if (const uint32_t* drawn = m_glyphDrawn[byte])
+        return drawn;
     const size_t size = static_cast<size_t>(m_glyphW) * static_cast<size_t>(m_glyphH);
     if (m_glyphBits.empty())
         m_glyphBits.resize(256 * size);
@@ -122,6 +125,7 @@ const uint32_t* CRxView::GlyphBits(uint8_t byte)
         p.setPen(Qt::black);
         p.drawText(0, m_glyphAscent, QString(Cp437Glyph(byte)));
     }
+    m_glyphDrawn[byte] = bits;
     return bits;
 }
 
@@ -281,6 +285,27 @@ void CRxView::CommitPass()
     m_passText.clear();
 }
 
+namespace {
+
+// Rows y0..y1 of glyphs side by side; Width, when not 0, is the glyph width
+// known when compiled, so that a glyph row is a few moves instead of a call.
+template <int Width>
+void CopyGlyphRows(uchar* bits, qsizetype bpl, const uint32_t* const* glyphs, size_t count, int x, int y, int y0,
+                   int y1, int gw)
+{
+    if constexpr (Width != 0)
+        gw = Width;
+    const size_t rowBytes = static_cast<size_t>(gw) * 4;
+    for (int row = y0; row < y1; ++row) {
+        auto* d = reinterpret_cast<uint32_t*>(bits + row * bpl) + x;
+        const size_t offset = static_cast<size_t>(row - y) * static_cast<size_t>(gw);
+        for (size_t k = 0; k < count; ++k, d += gw)
+            std::memcpy(d, glyphs[k] + offset, rowBytes);
+    }
+}
+
+}  // namespace
+
 // Whole glyphs of one row (GlyphBits), side by side from x (all inside the width).
 void CRxView::BlitRow(const uint32_t* const* glyphs, size_t count, int x, int y)
 {
@@ -289,11 +314,14 @@ void CRxView::BlitRow(const uint32_t* const* glyphs, size_t count, int x, int y)
     const int y0 = std::max(0, y), y1 = std::min(surface.height(), y + m_glyphH);
     if (y0 >= y1 || surface.format() != QImage::Format_RGB32)
         return;
-    for (int row = y0; row < y1; ++row) {
-        auto* d = reinterpret_cast<uint32_t*>(surface.scanLine(row)) + x;
-        const size_t offset = static_cast<size_t>(row - y) * gw;
-        for (size_t k = 0; k < count; ++k, d += gw)
-            std::memcpy(d, glyphs[k] + offset, static_cast<size_t>(gw) * 4);
+    uchar* bits = surface.bits();
+    const qsizetype bpl = surface.bytesPerLine();
+    switch (gw) {
+    case 7: CopyGlyphRows<7>(bits, bpl, glyphs, count, x, y, y0, y1, gw); break;
+    case 8: CopyGlyphRows<8>(bits, bpl, glyphs, count, x, y, y0, y1, gw); break;
+    case 9: CopyGlyphRows<9>(bits, bpl, glyphs, count, x, y, y0, y1, gw); break;
+    case 10: CopyGlyphRows<10>(bits, bpl, glyphs, count, x, y, y0, y1, gw); break;
+    default: CopyGlyphRows<0>(bits, bpl, glyphs, count, x, y, y0, y1, gw); break;
     }
 }
 
@@ -478,6 +506,13 @@ void CRxView::PaintUncovered(int dy, const ListPaint& lp, int top)
     if (area.isEmpty())
         return;
     ClientDC dc(this);
+    if (lp.bottom <= area.top()) {
+        // No entry reaches into it: white pixels are all it gets.
+        QImage& surface = SurfaceBits();
+        for (int row = area.top(); row <= area.bottom(); ++row)
+            std::memset(surface.scanLine(row) + area.left() * 4, 0xFF, static_cast<size_t>(area.width()) * 4);
+        return;
+    }
     dc->save();
     dc->setClipRect(area);
     dc->fillRect(area, Qt::white);
@@ -564,8 +599,10 @@ CRxView::ListPaint CRxView::LayoutList()
         lp.first = static_cast<long long>(m_vPos) * m_cellsPerRow + 1;
         const long long last = std::min<long long>(lp.first + static_cast<long long>(m_rowsPerPage) * m_cellsPerRow, n);
         long long i = lp.first;
-        for (; i <= last && y + RxLineHeight <= RxClientHeight; ++i)
+        for (; i <= last && y + RxLineHeight <= RxClientHeight; ++i) {
+            lp.bottom = y + RxLineHeight;
             NextPlace(lp, x, y);
+        }
         lp.last = i - 1;
         if (lp.last >= lp.first)
             ListCursor = static_cast<uint32_t>(lp.last);  // as reading them one by one leaves it

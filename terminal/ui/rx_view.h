@@ -76,6 +76,7 @@ private:
         long long first = 0, last = -1;
         int shift = 0, step = 0;
         bool lines = false;
+        int bottom = 0;  // below the row of the last entry (0: none)
     };
     ListPaint LayoutList();  // scroll ranges, cursor and the part of the list shown
     void PaintList(QPainter& p, const ListPaint& lp);
@@ -103,6 +104,7 @@ private:
     int m_glyphW = 0, m_glyphH = 0, m_glyphAscent = 0;
     std::vector<uint32_t> m_glyphBits;  // GlyphBits: every glyph's pixels, 256 of them
     QImage m_glyphs[256];               // images on those pixels, once drawn
+    const uint32_t* m_glyphDrawn[256] = {};  // a drawn glyph's pixels, else null
     // Glyphs queued along one row, drawn together by FlushRun.
     std::string m_run;
     int m_runX = 0, m_runY = 0;
