@@ -117,9 +117,9 @@ const uint32_t* CRxView::GlyphBits(uint8_t byte)
         m_glyphBits.resize(256 * size);
     uint32_t* bits = m_glyphBits.data() + byte * size;
     QImage& g = m_glyphs[byte];
-    if (g.isNull()) {
-        g = QImage(reinterpret_cast<uchar*>(bits), m_glyphW, m_glyphH, m_glyphW * 4, QImage::Format_RGB32);
-        g.fill(Qt::white);
+    g = QImage(reinterpret_cast<uchar*>(bits), m_glyphW, m_glyphH, m_glyphW * 4, QImage::Format_RGB32);
+    g.fill(Qt::white);
+    {
         QPainter p(&g);
         p.setFont(m_glyphFont);
         p.setPen(Qt::black);
