@@ -484,8 +484,10 @@ struct Bus::Impl {
                 ch = FromBcd(p[0]);
             if (n == 2 && !GetLevel(p, ch))
                 ch = -1;
-            if (!ChannelOk(r, ch))
+            if (!ChannelOk(r, ch) || r.refusedChannels.count(ch))
                 return ng();
+            if (r.silentChannels.count(ch))
+                return std::vector<uint8_t> {};
             r.channel = ch;
             LoadWorking(r);
             return ok();

@@ -58,6 +58,8 @@ struct Radio {
     int replyDelayMs = 2;           // time from the end of a frame to the start of the answer
     std::set<int> unknownCommands;  // command bytes answered with FA (in addition to unknown ones)
     int jamReplies = 0;             // the next n answers are replaced by one FC byte (collision)
+    std::set<int> refusedChannels;  // channel selects (08 c, 08 hh ll) answered with FA
+    std::set<int> silentChannels;   // channel selects not answered at all
 
     // State.
     uint64_t freqHz = 14350000;

@@ -7,6 +7,7 @@
 //   late ADDR MS          answer MS milliseconds after a frame
 //   jam ADDR              the next answer becomes a collision (FC)
 //   smeter ADDR N | sql ADDR 0|1
+//   channels ADDR N       memory channels 1..N (a select beyond is refused)
 //   raw HH HH ...         any bytes on the bus
 //   echo on|off
 //   quit                  end; so do SIGINT and SIGTERM (the end of input
@@ -210,6 +211,8 @@ int main(int argc, char** argv)
             bus.Update(addr, [v1](civsim::Radio& r) { r.smeter = static_cast<int>(v1); });
         else if (cmd == "sql" && v1 >= 0)
             bus.Update(addr, [v1](civsim::Radio& r) { r.sqlOpen = v1 != 0; });
+        else if (cmd == "channels" && v1 >= 0)
+            bus.Update(addr, [v1](civsim::Radio& r) { r.maxChannel = static_cast<int>(v1); });
         else
             std::fprintf(stderr, "civsim: unknown command: %s\n", line.c_str());
     }

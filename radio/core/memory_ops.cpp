@@ -5,6 +5,7 @@
 
 #include "common/msg.h"
 #include "freq_text.h"
+#include "icom_port.h"
 #include "icom_settings.h"
 
 namespace MemoryOps {
@@ -98,32 +99,64 @@ bool SelectMemoryBank(int bank)
     return memMode && selected;
 }
 
-bool ClearOneChannel(int channel)
+ChannelResult ClearOneChannel(int channel)
 {
-    const bool selected = RadioOps::SelectChannel(channel) == OpResult::Ok;
-    DelayMs(static_cast<uint32_t>(CmdDel));
-    const bool cleared = RadioOps::ClearMemory() == OpResult::Ok;
-    DelayMs(static_cast<uint32_t>(CmdDel));
-    return selected && cleared;
+    const bool cleared = RadioOps::ClearChannel(channel) == OpResult::Ok;
+    if (!IcomPort.IsOpen())
+        return ChannelResult::PortLost;
+    return cleared ? ChannelResult::Done : ChannelResult::NotConfirmed;
 }
 
-bool ProgramChannel(int bank, RadioOps::StoreCommand command, ChannelData& d)
+namespace {
+
+// The frames of one channel in turn, each after the one before has had its
+// reply (or its time-out).
+class ChannelSteps {
+public:
+    // One exchange, unless the channel has been given up. A selection that
+    // is not confirmed gives the channel up.
+    template <typename Op> void Step(Op op, bool selection = false)
+    {
+        if (m_GivenUp)
+            return;
+        const bool ok = op() == OpResult::Ok;
+        m_All = m_All && ok;
+        if (!IcomPort.IsOpen())
+            m_Lost = m_GivenUp = true;
+        else if (selection && !ok)
+            m_GivenUp = true;
+    }
+    ChannelResult Result() const
+    {
+        return m_Lost ? ChannelResult::PortLost : m_All ? ChannelResult::Done : ChannelResult::NotConfirmed;
+    }
+
+private:
+    bool m_All = true;
+    bool m_GivenUp = false;
+    bool m_Lost = false;
+};
+
+}  // namespace
+
+ChannelResult ProgramChannel(int bank, RadioOps::StoreCommand command, ChannelData& d)
 {
-    bool all = true;
-    auto take = [&all](OpResult r) { all = all && r == OpResult::Ok; };
-    take(RadioOps::SelectChannel(d.channel));
-    take(RadioOps::SendSwitch(Switch::MemMode, 0, Pace::NoDelay));
-    take(RadioOps::SendSwitch(Switch::Vfo, 0, Pace::NoDelay));
-    take(RadioOps::SendFrequency(d.freqText, Pace::NoDelay));
-    take(RadioOps::SendModeFilter(d.mode, d.filter, Pace::NoDelay));
-    take(RadioOps::SetStep(d.stepCode, Pace::NoDelay));
-    take(RadioOps::SendSwitch(Switch::Dup, d.dup, Pace::NoDelay));
-    take(RadioOps::SendSwitch(Switch::Att, d.att, Pace::NoDelay));
-    take(RadioOps::SendSwitch(Switch::Preamp, d.preamp, Pace::NoDelay));
-    take(RadioOps::VfoEqual(Pace::NoDelay));
-    take(RadioOps::SelectChannel(d.channel));
-    take(RadioOps::StoreChannel(command, bank, d.channel, d.freqText, d.mode, d.filter, d.dup, d.name));
-    return all;
+    ChannelSteps s;
+    constexpr bool kSelection = true;
+    s.Step([&] { return RadioOps::SelectChannel(d.channel); }, kSelection);
+    s.Step([] { return RadioOps::SendSwitch(Switch::MemMode, 0, Pace::NoDelay); });
+    s.Step([] { return RadioOps::SendSwitch(Switch::Vfo, 0, Pace::NoDelay); });
+    s.Step([&] { return RadioOps::SendFrequency(d.freqText, Pace::NoDelay); });
+    s.Step([&] { return RadioOps::SendModeFilter(d.mode, d.filter, Pace::NoDelay); });
+    s.Step([&] { return RadioOps::SetStep(d.stepCode, Pace::NoDelay); });
+    s.Step([&] { return RadioOps::SendSwitch(Switch::Dup, d.dup, Pace::NoDelay); });
+    s.Step([&] { return RadioOps::SendSwitch(Switch::Att, d.att, Pace::NoDelay); });
+    s.Step([&] { return RadioOps::SendSwitch(Switch::Preamp, d.preamp, Pace::NoDelay); });
+    s.Step([] { return RadioOps::VfoEqual(Pace::NoDelay); });
+    s.Step([&] { return RadioOps::SelectChannel(d.channel); }, kSelection);
+    s.Step(
+        [&] { return RadioOps::StoreChannel(command, bank, d.channel, d.freqText, d.mode, d.filter, d.dup, d.name); });
+    return s.Result();
 }
 
 }  // namespace MemoryOps

@@ -45,17 +45,27 @@ LineKind ReadMemoryLine(const char* line, ChannelData& out);
 // True when both were confirmed.
 bool SelectMemoryBank(int bank);
 
-// 08 + channel, FB without delay, DelayMs(CmdDel), 0B, FB without delay,
-// DelayMs(CmdDel). True when the radio confirmed both (a refused selection
-// would let the clear hit the channel selected before).
-bool ClearOneChannel(int channel);
+// What became of one channel.
+enum class ChannelResult {
+    Done,          // every frame confirmed
+    NotConfirmed,  // a frame refused or unanswered
+    PortLost,      // the port went away meanwhile (IcomPort no longer holds it)
+};
+
+// RadioOps::ClearChannel: 08 + channel, FB without delay, DelayMs(CmdDel),
+// 0B, FB without delay, DelayMs(CmdDel). A selection the radio did not
+// confirm sends no 0B: the clear would hit the channel selected before.
+ChannelResult ClearOneChannel(int channel);
 
 // The twelve frames of one channel: 08 channel, 07, 07 00, 05 frequency,
 // 06 mode [filter], 10 step, 0F duplex, 11 attenuator, 16 02 preamplifier,
 // 07 A0, 08 channel, then 09 (command VfoToMemory) or 1A 00 with bank,
 // channel, frequency, mode, filter, duplex and name (WriteMemory); FB
-// without delay after each, and the run goes on after a missing one. True
-// when every frame was confirmed.
-bool ProgramChannel(int bank, RadioOps::StoreCommand command, ChannelData& data);
+// without delay after each. A frame of the VFO's settings that is not
+// confirmed does not stop the channel, but neither 08 does: after a
+// selection the radio did not confirm nothing more is sent for the channel
+// (the store would overwrite the channel selected before). Once the port
+// has gone nothing more is sent either.
+ChannelResult ProgramChannel(int bank, RadioOps::StoreCommand command, ChannelData& data);
 
 }  // namespace MemoryOps

@@ -281,7 +281,11 @@ OpResult StoreChannel(StoreCommand command, int bank, int channel, const char* f
 
 OpResult ClearChannel(int channel)
 {
-    SelectChannel(channel, Pace::NoDelay);
+    // A selection the radio did not take would let the 0B clear whichever
+    // channel it has selected.
+    const OpResult selected = SelectChannel(channel, Pace::NoDelay);
+    if (selected != OpResult::Ok)
+        return selected;
     CmdDelay();
     OpResult r = ClearMemory(Pace::NoDelay);
     CmdDelay();

@@ -236,9 +236,10 @@ OpResult StoreChannel(StoreCommand command, int bank, int channel, const char* f
     return StoreChannel(command, bank, channel, freqText, mode, filter, dup, name, N);
 }
 // Clearing one channel: SelectChannel(channel), FB without delay,
-// DelayMs(CmdDel), ClearMemory, FB without delay, DelayMs(CmdDel). Goes on
-// after a missing reply; the result is the clear's (NotSent when no radio
-// is selected).
+// DelayMs(CmdDel), ClearMemory, FB without delay, DelayMs(CmdDel). When the
+// selection is not confirmed (FA, no reply, or NotSent when no radio is
+// selected) nothing more is sent and its result is returned; else the
+// clear's result.
 OpResult ClearChannel(int channel);
 
 }  // namespace RadioOps

@@ -372,7 +372,7 @@ void CMainFrame::closeEvent(QCloseEvent* e)
 
 void CMainFrame::OnSelectRadio(int n)
 {
-    if (Fenced())
+    if (Fenced() || MemoryRunBusy)
         return;
     RadioSelection = n - 1;
     Invalidate();
@@ -382,7 +382,7 @@ void CMainFrame::OnSelectRadio(int n)
 
 void CMainFrame::OnConfigureRadio(int n)
 {
-    if (Fenced())
+    if (Fenced() || MemoryRunBusy)
         return;
     RadioSelection = n - 1;
     BuildStatusText(2);
@@ -477,7 +477,7 @@ void CMainFrame::OnComSettings()
 
 void CMainFrame::OnCheckPorts()
 {
-    if (Fenced())
+    if (Fenced() || MemoryRunBusy)
         return;
     CheckComPorts(1);
 }

@@ -1,13 +1,22 @@
 #include "radio/shell/radio_memories.h"
 
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "common/com_ports.h"
 #include "common/file_dialog.h"
 #include "common/msg.h"
+#include "platform/clock.h"
+#include "radio/core/icom_port.h"
 #include "radio/core/icom_settings.h"
 #include "radio/core/line_store.h"
 #include "radio/core/memory_ops.h"
@@ -17,6 +26,7 @@
 #include "radio/shell/small_dialogs.h"
 
 int MemoryRunBusy = 0;
+QPointer<MemoryRunWin> TheMemoryRunWin;
 
 namespace {
 
@@ -31,25 +41,63 @@ struct MemoryRunScope {
 // What became of a run, for its closing box.
 struct RunTally {
     bool bankConfirmed = true;
-    int channels = 0;  // channels the run worked on
-    int failed = 0;    // of them, channels with a frame unanswered or refused
-    int skipped = 0;   // file lines not of the layout
+    int channels = 0;               // channels the run worked on
+    std::vector<int> notConfirmed;  // of them, those with a frame unanswered or refused, in run order
+    int skipped = 0;                // file lines not of the layout
     bool noLines = false;
+    bool stopped = false;   // the user's Stop
+    bool portLost = false;  // the port went away: the run ended there
+    std::string reached;    // where a stopped or cut run ended ("3 of 10 Channels done")
+
+    int Done() const { return channels - static_cast<int>(notConfirmed.size()); }
+    // One channel's result; false when the run cannot go on.
+    bool Take(int channel, MemoryOps::ChannelResult r)
+    {
+        ++channels;
+        if (r != MemoryOps::ChannelResult::Done)
+            notConfirmed.push_back(channel);
+        if (r == MemoryOps::ChannelResult::PortLost)
+            portLost = true;
+        return !portLost;
+    }
 };
+
+// "Channels NOT confirmed: 5, 150": the first ten, then "...".
+std::string NotConfirmedList(const std::vector<int>& channels)
+{
+    std::string text = "\nChannels NOT confirmed: ";
+    for (size_t i = 0; i < channels.size(); ++i) {
+        if (i == 10) {
+            text += ", ...";
+            break;
+        }
+        if (i > 0)
+            text += ", ";
+        text += std::to_string(channels[i]);
+    }
+    return text;
+}
 
 void ShowClosingBox(const RunTally& t)
 {
-    if (t.bankConfirmed && t.failed == 0 && t.skipped == 0 && !t.noLines) {
+    const bool faults = !t.bankConfirmed || !t.notConfirmed.empty() || t.skipped > 0 || t.noLines || t.portLost;
+    if (!faults && !t.stopped) {
         MsgBox(kCaption, "Memory operations done", 2);
+        return;
+    }
+    if (!faults) {
+        MsgBox(kCaption, ("Memory operations stopped\n\n" + t.reached).c_str(), 2);
         return;
     }
     std::string text = "ERROR\n\nMemory operations NOT done completely:";
     char line[128];
     if (!t.bankConfirmed)
         text += "\nMemory-Mode/Bank NOT confirmed by the Radio";
-    if (t.failed > 0) {
-        std::snprintf(line, sizeof line, "\n%d of %d Channels NOT confirmed by the Radio", t.failed, t.channels);
+    if (!t.notConfirmed.empty()) {
+        std::snprintf(line, sizeof line, "\n%d of %d Channels NOT confirmed by the Radio",
+                      static_cast<int>(t.notConfirmed.size()), t.channels);
         text += line;
+        text += NotConfirmedList(t.notConfirmed);
     }
     if (t.skipped > 0) {
         std::snprintf(line, sizeof line, "\n%d Lines of the Memory-File skipped (wrong format)", t.skipped);
@@ -57,8 +105,59 @@ void ShowClosingBox(const RunTally& t)
     }
     if (t.noLines)
         text += "\nNo Memory-Lines (M_xxxx=...) in the File";
+    if (t.portLost)
+        text += "\nCOM-Port lost: " + t.reached;
+    else if (t.stopped)
+        text += "\nStopped: " + t.reached;
     MsgBox(kCaption, text.c_str(), 3);
 }
+
+// The run's window and its pace: before each line or channel the window
+// shows where the run is and events are let in (at least every 50 ms, so
+// the windows repaint and Stop is seen even while lines are only read).
+class RunProgress {
+public:
+    explicit RunProgress(QWidget* owner)
+    {
+        m_Win = new MemoryRunWin(owner);
+        TheMemoryRunWin = m_Win;
+        m_Win->show();
+        PumpMessages();
+        m_LastPump = plat::TickCount();
+    }
+    ~RunProgress()
+    {
+        // The run's handler is the one on the stack, not the window's.
+        if (m_Win) {
+            m_Win->hide();
+            m_Win->deleteLater();
+        }
+        TheMemoryRunWin = nullptr;
+    }
+    RunProgress(const RunProgress&) = delete;
+    RunProgress& operator=(const RunProgress&) = delete;
+
+    // Shows text; true while the run may go on (no Stop, the port held).
+    // channelNext: frames follow, so events are let in now.
+    bool GoOn(const char* text, bool channelNext, RunTally& t)
+    {
+        if (channelNext || plat::TickCount() - m_LastPump >= 50) {
+            if (m_Win)
+                m_Win->SetProgress(QString::fromLatin1(text));
+            PumpMessages();
+            m_LastPump = plat::TickCount();
+        }
+        if (!IcomPort.IsOpen())
+            t.portLost = true;
+        else if (!m_Win || m_Win->StopAsked())
+            t.stopped = true;
+        return !t.portLost && !t.stopped;
+    }
+
+private:
+    QPointer<MemoryRunWin> m_Win;
+    uint32_t m_LastPump = 0;
+};
 
 // The guards every run starts with; false when the run ends here.
 bool RadioAndPortReady(QWidget* parent, bool needFiveBytes)
@@ -141,11 +240,21 @@ void ClearRadioMemories(QWidget* parent)
     if (!OpenPortForRun())
         return;
     RunTally tally;
-    tally.bankConfirmed = MemoryOps::SelectMemoryBank(bank);
-    for (int channel = first; channel <= last; ++channel) {
-        ++tally.channels;
-        if (!MemoryOps::ClearOneChannel(channel))
-            ++tally.failed;
+    {
+        RunProgress progress(parent);
+        tally.bankConfirmed = MemoryOps::SelectMemoryBank(bank);
+        const int count = last >= first ? last - first + 1 : 0;
+        char text[96];
+        for (int channel = first; channel <= last; ++channel) {
+            std::snprintf(text, sizeof text, "Clearing Channel %d of Bank %d\n%d of %d Channels", channel, bank,
+                          channel - first + 1, count);
+            if (!progress.GoOn(text, true, tally) || !tally.Take(channel, MemoryOps::ClearOneChannel(channel)))
+                break;
+        }
+        if (!IcomPort.IsOpen())
+            tally.portLost = true;
+        std::snprintf(text, sizeof text, "%d of %d Channels done", tally.Done(), count);
+        tally.reached = text;
     }
     RadioOps::CloseRadioPort();
     ShowClosingBox(tally);
@@ -177,23 +286,75 @@ void SetMemoriesFromFile(QWidget* parent)
     ListLineCount = static_cast<int32_t>(LineStore.Count());
     RunTally tally;
     tally.noLines = ListLineCount == 0;
-    // Only the bank: the channel's own frames switch between memory and VFO.
-    tally.bankConfirmed = RadioOps::SelectBank(bank) == RadioOps::OpResult::Ok;
-    for (int i = 1; i <= ListLineCount; ++i) {
-        char line[500] = "";
-        ListCopyAt(LineStore, line, i);
-        MemoryOps::ChannelData data;
-        switch (MemoryOps::ReadMemoryLine(line, data)) {
-        case MemoryOps::LineKind::Untouched: break;
-        case MemoryOps::LineKind::Malformed: ++tally.skipped; break;
-        case MemoryOps::LineKind::Program:
-            ++tally.channels;
-            if (!MemoryOps::ProgramChannel(bank, command, data))
-                ++tally.failed;
-            break;
+    {
+        RunProgress progress(parent);
+        // Only the bank: the channel's own frames switch between memory and VFO.
+        tally.bankConfirmed = RadioOps::SelectBank(bank) == RadioOps::OpResult::Ok;
+        char text[128];
+        int read = 0;  // lines taken in hand
+        for (int i = 1; i <= ListLineCount; ++i) {
+            char line[500] = "";
+            ListCopyAt(LineStore, line, i);
+            MemoryOps::ChannelData data;
+            const MemoryOps::LineKind kind = MemoryOps::ReadMemoryLine(line, data);
+            const bool program = kind == MemoryOps::LineKind::Program;
+            if (program)
+                std::snprintf(text, sizeof text, "Writing Channel %d of Bank %d\nLine %d of %d of the Memory-File",
+                              data.channel, bank, i, ListLineCount);
+            else
+                std::snprintf(text, sizeof text, "Reading the Memory-File\nLine %d of %d", i, ListLineCount);
+            if (!progress.GoOn(text, program, tally))
+                break;
+            ++read;
+            if (kind == MemoryOps::LineKind::Malformed)
+                ++tally.skipped;
+            if (program && !tally.Take(data.channel, MemoryOps::ProgramChannel(bank, command, data)))
+                break;
         }
+        if (!IcomPort.IsOpen())
+            tally.portLost = true;
+        std::snprintf(text, sizeof text, "%d Channels done (Line %d of %d of the Memory-File)", tally.Done(), read,
+                      ListLineCount);
+        tally.reached = text;
     }
     ListClear(LineStore);
     RadioOps::CloseRadioPort();
     ShowClosingBox(tally);
+}
+
+// ---------------------------------------------------------------------------
+
+MemoryRunWin::MemoryRunWin(QWidget* owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("memoryRun"));
+    setWindowTitle(QString::fromLatin1(kCaption));
+    setModal(false);
+    m_Text = new QLabel(this);
+    m_Text->setObjectName(QStringLiteral("progress"));
+    m_StopButton = new QPushButton(QStringLiteral("&Stop"), this);
+    m_StopButton->setObjectName(QStringLiteral("stop"));
+    m_StopButton->setDefault(true);
+    connect(m_StopButton, &QPushButton::clicked, this, [this] { m_StopAsked = true; });
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(m_StopButton);
+    auto* box = new QVBoxLayout(this);
+    box->addWidget(m_Text);
+    box->addLayout(row);
+    // Room for the longest text, so the window keeps its size while it runs.
+    const QFontMetrics fm(font());
+    m_Text->setMinimumSize(fm.horizontalAdvance(QStringLiteral("Line 9999999 of 9999999 of the Memory-File")),
+                           2 * fm.lineSpacing());
+}
+
+void MemoryRunWin::SetProgress(const QString& text) { m_Text->setText(text); }
+
+QString MemoryRunWin::Progress() const { return m_Text->text(); }
+
+void MemoryRunWin::reject() { m_StopAsked = true; }
+
+void MemoryRunWin::closeEvent(QCloseEvent* e)
+{
+    m_StopAsked = true;
+    e->ignore();
 }

@@ -13,7 +13,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -333,6 +336,7 @@ protected:
         m_Frame->Action(40031)->trigger();
     }
     std::string LastBox() const { return m_Boxes.empty() ? "" : m_Boxes.back(); }
+    void RunThirty(bool write, size_t frames, const std::function<void()>& act);
 
     // A message already up keeps the reply time-outs short (no 1000 ms notice).
     struct QuietMessages {
@@ -502,37 +506,131 @@ TEST_F(MemoryRunTest, LinesOfAnotherLayoutAreSkippedAndCountedFromALongPath)
               "No Memory-Lines (M_xxxx=...) in the File|3");
 }
 
-TEST_F(MemoryRunTest, ARadioThatIsSilentOrRefusesIsReported)
+// The select frame of a channel (08 hh ll).
+Bytes Select(int ch)
+{
+    return {0x08, static_cast<uint8_t>(ch / 100), static_cast<uint8_t>((ch % 100 / 10) << 4 | ch % 10)};
+}
+
+// A radio that refuses (FA) or does not answer the selection of a channel
+// gets nothing more for that channel: the clear or store would act on the
+// channel selected before. The box names those channels.
+TEST_F(MemoryRunTest, AChannelWhoseSelectionIsNotConfirmedGetsNothingMore)
 {
     QuietMessages quiet;
+    const std::string kHead = "LuICOM by Brenk|ERROR\n\nMemory operations NOT done completely:\n";
     struct Case {
         const char* name;
-        bool on;
-        const char* from;
-        const char* to;
+        std::function<void(civsim::Radio&)> radio;
+        int from, to;
+        std::vector<int> cleared;
+        std::vector<int> unconfirmed;  // channels of the range whose selection goes unanswered: no 0B
         const char* box;
     } cases[] = {
-        {"silent", false, "1", "2",
-         "ERROR\n\nMemory operations NOT done completely:\nMemory-Mode/Bank NOT confirmed by the Radio\n"
-         "2 of 2 Channels NOT confirmed by the Radio"},
-        {"channels 51 and 52 refused", true, "48", "52",
-         "ERROR\n\nMemory operations NOT done completely:\n2 of 5 Channels NOT confirmed by the Radio"},
+        {"silent radio",
+         [](civsim::Radio& r) { r.on = false; },
+         1,
+         2,
+         {},
+         {1, 2},
+         "Memory-Mode/Bank NOT confirmed by the Radio\n2 of 2 Channels NOT confirmed by the Radio\n"
+         "Channels NOT confirmed: 1, 2"},
+        {"channels 51 and 52 beyond the radio's",
+         [](civsim::Radio& r) { r.maxChannel = 50; },
+         48,
+         52,
+         {48, 49, 50},
+         {51, 52},
+         "2 of 5 Channels NOT confirmed by the Radio\nChannels NOT confirmed: 51, 52"},
+        // Channel 50 is the one selected before the run, outside the range.
+        {"channel 1 refused, channel 2 unanswered",
+         [](civsim::Radio& r) {
+             r.channel = 50;
+             r.refusedChannels = {1};
+             r.silentChannels = {2};
+         },
+         1,
+         3,
+         {3},
+         {1, 2},
+         "2 of 3 Channels NOT confirmed by the Radio\nChannels NOT confirmed: 1, 2"},
+        {"twelve refused: ten named",
+         [](civsim::Radio& r) { r.maxChannel = 39; },
+         38,
+         51,
+         {38, 39},
+         {40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51},
+         "12 of 14 Channels NOT confirmed by the Radio\n"
+         "Channels NOT confirmed: 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, ..."},
     };
-    m_Bus.Update(kRadio, [](civsim::Radio& r) { r.maxChannel = 50; });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        m_Bus.SetPower(kRadio, c.on);
+        m_Bus.Update(kRadio, [&](civsim::Radio& r) {
+            r = civsim::Radio {};
+            r.address = kRadio;
+            r.dsp = true;
+            for (int ch = 1; ch <= 99; ++ch)
+                r.memories[1000 + ch].data.assign(43, 0);
+            c.radio(r);
+        });
+        m_Bus.ClearFrames();
         m_Boxes.clear();
-        Clear(0, c.from, c.to);
-        EXPECT_EQ(m_Boxes, std::vector<std::string> {std::string("LuICOM by Brenk|") + c.box + "|3"});
+        Clear(0, std::to_string(c.from).c_str(), std::to_string(c.to).c_str());
+        std::vector<Bytes> want {{0x08}, {0x08, 0xA0, 0x01}};
+        for (int ch = c.from; ch <= c.to; ++ch) {
+            want.push_back(Select(ch));
+            if (std::find(c.unconfirmed.begin(), c.unconfirmed.end(), ch) == c.unconfirmed.end())
+                want.push_back({0x0B});
+        }
+        EXPECT_EQ(Cmds(), want);
+        std::vector<int> cleared;
+        const civsim::Radio r = m_Bus.Get(kRadio);
+        for (int ch = 1; ch <= 99; ++ch)
+            if (r.Channel(1, ch) == nullptr)
+                cleared.push_back(ch);
+        EXPECT_EQ(cleared, c.cleared);
+        EXPECT_EQ(m_Boxes, std::vector<std::string> {kHead + c.box + "|3"});
     }
-    // Writing to the silent radio.
-    m_Bus.SetPower(kRadio, false);
+
+    // Writing: channel 5 refused, 150 beyond the radio's 99, 7 unanswered.
+    // Only channel 1 is stored, with its own frequency; nothing else holds
+    // 446 MHz or 145.5 MHz.
+    m_Bus.Update(kRadio, [](civsim::Radio& r) {
+        r = civsim::Radio {};
+        r.address = kRadio;
+        r.dsp = true;
+        r.maxChannel = 99;
+        r.refusedChannels = {5};
+        r.silentChannels = {7};
+    });
+    m_Bus.ClearFrames();
     m_Boxes.clear();
-    Write(WriteMemFile("one.mem", "M_0001= 145.000,000 FM\r\n"), 0, 0);
+    Write(WriteMemFile("club.mem",
+                       "M_0001= 145.500,000 FM\r\n"
+                       "M_0005= 446.000,000 FM\r\n"
+                       "M_0150= 446.000,000 FM\r\n"
+                       "M_0007= 145.500,000 FM\r\n"),
+          0, 0);
+    std::vector<Bytes> cmds = Cmds();
+    ASSERT_EQ(cmds.size(), 1u + 12u + 3u);
+    EXPECT_EQ(cmds[12], (Bytes {0x09}));
+    EXPECT_EQ(std::vector<Bytes>(cmds.begin() + 13, cmds.end()),
+              (std::vector<Bytes> {Select(5), Select(150), Select(7)}));
+    const civsim::Radio r = m_Bus.Get(kRadio);
+    ASSERT_EQ(r.memories.size(), 1u);
+    ASSERT_NE(r.Channel(1, 1), nullptr);
+    EXPECT_EQ(r.Channel(1, 1)->freqHz, 145500000u);
+    EXPECT_EQ(LastBox(), kHead + "3 of 4 Channels NOT confirmed by the Radio\nChannels NOT confirmed: 5, 150, 7|3");
+
+    // The silent radio: the selection of the one channel and nothing more.
+    m_Bus.SetPower(kRadio, false);
+    m_Bus.ClearFrames();
+    Write(WriteMemFile("one.mem", "M_0001= 145.000,000 FM\r\n"), 0, 1);
+    EXPECT_EQ(Cmds(), (std::vector<Bytes> {{0x08, 0xA0, 0x01}, Select(1)}));
     EXPECT_EQ(LastBox(),
-              "LuICOM by Brenk|ERROR\n\nMemory operations NOT done completely:\nMemory-Mode/Bank NOT confirmed by the "
-              "Radio\n1 of 1 Channels NOT confirmed by the Radio|3");
+              kHead
+                  + "Memory-Mode/Bank NOT confirmed by the Radio\n1 of 1 Channels NOT confirmed by the Radio\n"
+                    "Channels NOT confirmed: 1|3");
 }
 
 TEST_F(MemoryRunTest, GuardsEndTheRunBeforeThePortIsOpened)
@@ -608,7 +706,10 @@ TEST_F(MemoryRunTest, TheRunOwnsThePortUntilItEnds)
         // Inside the run's command delays: every port command is refused.
         EXPECT_EQ(MemoryRunBusy, 1);
         guard.start();
-        for (int id : {40006, 40054, 40038, 40031, 40030})
+        // Remote, scan, COM settings, the two runs, the radio selection
+        // (CTRL+1..4) and configuration (ALT+1..4), COM: Check Ports (F8).
+        for (int id :
+             {40006, 40054, 40038, 40031, 40030, 40009, 40010, 40011, 40012, 40013, 40014, 40015, 40016, 40032})
             m_Frame->Action(id)->trigger();
         QTest::qWait(30);
         guard.stop();
@@ -623,11 +724,177 @@ TEST_F(MemoryRunTest, TheRunOwnsThePortUntilItEnds)
     EXPECT_GT(framesDuring, 2u);
     EXPECT_FALSE(dialogSeen);
     EXPECT_EQ(Cmds().size(), 2u + 16u);  // no frame but the run's
-    EXPECT_EQ(LastBox(), "LuICOM by Brenk|Memory operations done|2");
+    EXPECT_EQ(RadioSelection, 0);
+    EXPECT_EQ(m_Boxes, std::vector<std::string> {"LuICOM by Brenk|Memory operations done|2"});
     // The close asked for during the run happens now.
     QTest::qWait(50);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(m_Frame);
+}
+
+// Thirty lines of channels 1..30.
+std::string ThirtyChannels()
+{
+    std::string text;
+    for (int ch = 1; ch <= 30; ++ch) {
+        char line[64];
+        std::snprintf(line, sizeof line, "M_%04d= 145.%03d,000 FM\r\n", ch, 200 + ch);
+        text += line;
+    }
+    return text;
+}
+
+// Starts a run of channels 1..30 (clearing, or writing with 09) and calls
+// act once the bus has seen `frames` command frames (checked from a timer,
+// so only while the run lets events in).
+void MemoryRunTest::RunThirty(bool write, size_t frames, const std::function<void()>& act)
+{
+    QTimer watch;
+    watch.setInterval(1);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (Cmds().size() >= frames && TheMemoryRunWin) {
+            watch.stop();
+            act();
+        }
+    });
+    watch.start();
+    if (write)
+        Write(WriteMemFile("thirty.mem", ThirtyChannels()), 0, 0);
+    else
+        Clear(0, "1", "30");
+}
+
+// Stop in the run's window (the button, Esc, the close box) ends the run
+// after the channel in progress; the box counts what was done.
+TEST_F(MemoryRunTest, StopEndsTheRunAfterTheChannelInProgress)
+{
+    struct Case {
+        const char* name;
+        bool write;
+        std::function<void(MemoryRunWin*)> stop;
+    } cases[] = {
+        {"clear, Stop", false, [](MemoryRunWin* w) { w->StopButton()->click(); }},
+        {"clear, close box", false, [](MemoryRunWin* w) { w->close(); }},
+        {"write, Esc", true, [](MemoryRunWin* w) { QTest::keyClick(w, Qt::Key_Escape); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_Bus.ClearFrames();
+        m_Boxes.clear();
+        QPointer<MemoryRunWin> win;
+        QString shown;
+        bool visible = false;
+        const size_t perChannel = c.write ? 12 : 2;
+        RunThirty(c.write, 2 + 2 * perChannel, [&] {
+            win = TheMemoryRunWin;
+            visible = win->isVisible();
+            shown = win->Progress();
+            if (c.write)
+                SaveScreenshot(win, "memory_run_window");
+            c.stop(win);
+        });
+        const std::vector<Bytes> cmds = Cmds();
+        const size_t head = c.write ? 1 : 2;  // the bank (and memory mode)
+        ASSERT_GT(cmds.size(), head);
+        // Whole channels only, the last one finished with its store or clear.
+        const size_t done = (cmds.size() - head) / perChannel;
+        EXPECT_EQ((cmds.size() - head) % perChannel, 0u);
+        EXPECT_GE(done, 2u);
+        EXPECT_LT(done, 30u);
+        EXPECT_EQ(cmds.back(), (Bytes {static_cast<uint8_t>(c.write ? 0x09 : 0x0B)}));
+        EXPECT_TRUE(visible);
+        char progress[96], box[160];
+        if (c.write) {
+            EXPECT_TRUE(shown.startsWith("Writing Channel ")) << shown.toStdString();
+            EXPECT_TRUE(shown.endsWith(" of 30 of the Memory-File")) << shown.toStdString();
+            std::snprintf(box, sizeof box, "%zu Channels done (Line %zu of 30 of the Memory-File)", done, done);
+        } else {
+            // Inside the command delays of the channel in progress.
+            std::snprintf(progress, sizeof progress, "Clearing Channel %zu of Bank 1\n%zu of 30 Channels", done, done);
+            EXPECT_EQ(shown.toStdString(), progress);
+            std::snprintf(box, sizeof box, "%zu of 30 Channels done", done);
+        }
+        EXPECT_EQ(m_Boxes,
+                  std::vector<std::string> {std::string("LuICOM by Brenk|Memory operations stopped\n\n") + box + "|2"});
+        EXPECT_EQ(TheMemoryRunWin, nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(win.isNull());
+        EXPECT_FALSE(IcomPort.IsOpen());
+        EXPECT_EQ(MemoryRunBusy, 0);
+    }
+}
+
+// The port goes away during a run (the adapter unplugged): the run ends at
+// once, and its box says so and how far it came.
+TEST_F(MemoryRunTest, ARunWhosePortGoesAwayEndsAtOnce)
+{
+    QuietMessages quiet;
+    for (bool write : {false, true}) {
+        SCOPED_TRACE(write ? "write" : "clear");
+        auto bus = std::make_unique<civsim::Bus>(19200);
+        civsim::Radio radio;
+        radio.address = kRadio;
+        radio.dsp = true;
+        bus->AddRadio(radio);
+        ASSERT_TRUE(bus->Start());
+        ASSERT_TRUE(civsim::WriteComPortsIni(m_Path, 2, bus->DevicePath()));
+        m_Boxes.clear();
+        size_t seen = 0;
+        testing::internal::CaptureStderr();  // the port's note of its going
+        QTimer watch;
+        watch.setInterval(1);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            const size_t n = bus->Frames().size();
+            if (n >= (write ? 1 + 3 * 12 : 2 + 3 * 2)) {
+                watch.stop();
+                seen = n;
+                bus->Stop();
+            }
+        });
+        watch.start();
+        if (write)
+            Write(WriteMemFile("thirty.mem", ThirtyChannels()), 0, 0);
+        else
+            Clear(0, "1", "30");
+        testing::internal::GetCapturedStderr();
+        ASSERT_GT(seen, 0u);
+        EXPECT_FALSE(IcomPort.IsOpen());
+        EXPECT_EQ(TheMemoryRunWin, nullptr);
+        ASSERT_FALSE(m_Boxes.empty());
+        // The port's own box (or two: the write, then the read that finds
+        // it gone), then the run's, not one box per channel.
+        EXPECT_LE(m_Boxes.size(), 3u);
+        EXPECT_EQ(m_Boxes.front().rfind("COM-ERROR|", 0), 0u) << m_Boxes.front();
+        const std::string box = LastBox();
+        const std::string head = "LuICOM by Brenk|ERROR\n\nMemory operations NOT done completely:\n";
+        ASSERT_EQ(box.rfind(head, 0), 0u) << box;
+        const size_t lost = box.find("COM-Port lost: ");
+        ASSERT_NE(lost, std::string::npos) << box;
+        int done = -1, line = -1;
+        if (write) {
+            ASSERT_EQ(
+                std::sscanf(box.c_str() + lost, "COM-Port lost: %d Channels done (Line %d of 30 of", &done, &line), 2)
+                << box;
+        } else {
+            ASSERT_EQ(std::sscanf(box.c_str() + lost, "COM-Port lost: %d of 30 Channels done", &done), 1) << box;
+        }
+        EXPECT_GE(done, 3);
+        EXPECT_LT(done, 30);
+        // Nothing went on after the loss: at most the channel in progress
+        // is left unconfirmed.
+        if (box.find("Channels NOT confirmed by the Radio") != std::string::npos) {
+            char worked[160];
+            std::snprintf(worked, sizeof worked,
+                          "1 of %d Channels NOT confirmed by the Radio\nChannels NOT confirmed: %d\n", done + 1,
+                          done + 1);
+            EXPECT_EQ(box.substr(head.size(), lost - head.size()), worked);
+            EXPECT_EQ(line, write ? done + 1 : -1);
+        } else {
+            EXPECT_EQ(lost, head.size()) << box;
+            EXPECT_EQ(line, write ? done : -1);
+        }
+        EXPECT_EQ(MemoryRunBusy, 0);
+    }
 }
 
 TEST_F(MemoryRunTest, DialogsOfTheRuns)
