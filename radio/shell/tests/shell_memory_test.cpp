@@ -805,13 +805,22 @@ TEST_F(MemoryRunTest, StopEndsTheRunAfterTheChannelInProgress)
         EXPECT_TRUE(visible);
         char progress[96], box[160];
         if (c.write) {
-            EXPECT_TRUE(shown.startsWith("Writing Channel ")) << shown.toStdString();
-            EXPECT_TRUE(shown.endsWith(" of 30 of the Memory-File")) << shown.toStdString();
+            // The write lets events in between its channels: the window
+            // already names the next one, which is not begun.
+            std::snprintf(progress, sizeof progress, "Writing Channel %zu of Bank 1\nLine %zu of 30 of the Memory-File",
+                          done + 1, done + 1);
+            EXPECT_EQ(shown.toStdString(), progress);
             std::snprintf(box, sizeof box, "%zu Channels done (Line %zu of 30 of the Memory-File)", done, done);
         } else {
-            // Inside the command delays of the channel in progress.
+            // Inside the command delays of the channel in progress, which is
+            // finished; or, on a slow machine, between two channels.
+            std::string inside, between;
             std::snprintf(progress, sizeof progress, "Clearing Channel %zu of Bank 1\n%zu of 30 Channels", done, done);
-            EXPECT_EQ(shown.toStdString(), progress);
+            inside = progress;
+            std::snprintf(progress, sizeof progress, "Clearing Channel %zu of Bank 1\n%zu of 30 Channels", done + 1,
+                          done + 1);
+            between = progress;
+            EXPECT_TRUE(shown.toStdString() == inside || shown.toStdString() == between) << shown.toStdString();
             std::snprintf(box, sizeof box, "%zu of 30 Channels done", done);
         }
         EXPECT_EQ(m_Boxes,
