@@ -115,7 +115,7 @@ TEST_F(PtyPortTest, OpenAppliesTheLineSettings)
         int baud, data, stop, parity, handshake;
         speed_t speed;
         tcflag_t oddParity, stopBit;
-        bool crtscts, ixon;
+        bool crtscts, xonXoff;
     } cases[] = {
         {8, 4, 0, 4, 3, B19200, 0, 0, false, false},
         {11, 3, 2, 1, 0, B115200, 0, CSTOPB, true, false},
@@ -132,7 +132,10 @@ TEST_F(PtyPortTest, OpenAppliesTheLineSettings)
         EXPECT_EQ(t.c_cflag & PARODD, c.oddParity);
         EXPECT_EQ(t.c_cflag & CSTOPB, c.stopBit);
         EXPECT_EQ((t.c_cflag & CRTSCTS) != 0, c.crtscts);
-        EXPECT_EQ((t.c_iflag & IXON) != 0, c.ixon);
+        // Xon/Xoff: the terminal's own input is held by the kernel (IXOFF);
+        // its output obeys the far end in the device.
+        EXPECT_EQ((t.c_iflag & IXOFF) != 0, c.xonXoff);
+        EXPECT_EQ(t.c_iflag & IXON, 0u);
         EXPECT_EQ(port.Close(), 1);
         EXPECT_EQ(port.m_Open, 0);
         EXPECT_FALSE(port.m_hCom);
