@@ -430,7 +430,9 @@ public:
                 return false;
             QueueStatus q;
             q.inQueue = in;
-            q.outQueue = uint32_t(out);
+            // The bytes within the FIFO are the line's (as a UART's own
+            // FIFO is): what waits beyond it is the output queue.
+            q.outQueue = uint32_t(std::max(0, out - fifo_));
             // Polled once or twice for every byte received: the flow
             // settings are known from setState, the lines are read only
             // when a hold depends on them.

@@ -63,7 +63,7 @@ enum LineError : uint32_t {
 
 struct QueueStatus {
     uint32_t inQueue = 0;   // bytes waiting to be read (the driver's and those the device holds)
-    uint32_t outQueue = 0;  // bytes written but not yet sent
+    uint32_t outQueue = 0;  // bytes written but not yet taken by the line (its FIFO counts as the line)
     bool ctsHold = false;   // output held for CTS
     bool dsrHold = false;   // output held for DSR
     bool xoffHold = false;  // output held by a received (or set) Xoff

@@ -636,7 +636,7 @@ TEST_F(SimLine, WritesReturnOnceTheBytesAreOnTheLine)
     const struct {
         uint32_t baud;
         int bytes;
-        uint32_t fifo;  // the most the driver may hold after a write
+        uint32_t fifo;  // the most the driver may hold after a write (a FIFO's worth)
     } cases[] = {{9600, 200, 16}, {115200, 2000, 57}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.baud);
@@ -659,7 +659,7 @@ TEST_F(SimLine, WritesReturnOnceTheBytesAreOnTheLine)
         const long ms = ElapsedMs(start);
         far.join();
         EXPECT_EQ(got, sent);
-        EXPECT_LE(mostQueued, c.fifo);
+        EXPECT_EQ(mostQueued, 0u);  // what the FIFO holds is the line's
         EXPECT_LE(sim_->TakePeak(), c.fifo + 1);
         // Every byte but the FIFO's last ones has left on the line.
         const long lineMs = long((c.bytes - long(c.fifo)) * 10 * 1000L / long(c.baud));
@@ -829,13 +829,13 @@ TEST_F(SimLine, ModemLinesAndHangUp)
     s.ctsOutFlow = s.rtsHandshake = true;
     sim_->SetLines(true, true);
     Set(s, 100);
-    const std::string burst(40, 'p');
+    const std::string burst(100, 'p');
     sim_->SetLines(false, true);  // the line stops with bytes in the driver
-    ASSERT_EQ(sim_->write(dev_->pollFd(), reinterpret_cast<const uint8_t*>(burst.data()), burst.size()), 40);
+    ASSERT_EQ(sim_->write(dev_->pollFd(), reinterpret_cast<const uint8_t*>(burst.data()), burst.size()), 100);
     uint32_t errors = 0;
     QueueStatus q;
     ASSERT_TRUE(dev_->clearError(errors, &q));
-    EXPECT_GE(q.outQueue, 40u);
+    EXPECT_EQ(q.outQueue, 100u - 16u);  // beyond the FIFO
     EXPECT_TRUE(q.ctsHold);
     ASSERT_TRUE(dev_->purge(PurgeTxAbort | PurgeTxClear));
     ASSERT_TRUE(dev_->clearError(errors, &q));
