@@ -77,8 +77,9 @@ int SerialLine::drain(int fd) { return tcdrain(fd) == 0 ? 0 : errno; }
 namespace {
 
 constexpr uint32_t kMaxDword = 0xFFFFFFFFu;
-// The bound of a write whose time-outs are both 0 (no time-out at all would
-// let a held line stop the program for good).
+// The bound of a write whose time-outs are both 0, beyond the line's own
+// time for the bytes (no time-out at all would let a held line stop the
+// program for good).
 constexpr int64_t kWriteBoundMs = 2000;
 // What the driver may still hold when a write returns: a 16550's FIFO, or
 // the line's next 5 ms where that is more (so the line never runs dry
@@ -632,7 +633,7 @@ public:
         const Timeouts& to = timeouts_;
         int64_t limit = int64_t(to.writeTotalMultiplier) * n + to.writeTotalConstant;
         if (limit <= 0)
-            limit = kWriteBoundMs;
+            limit = kWriteBoundMs + drainUs(n) / 1000;  // a slow line still gets its time
         const int64_t deadline = NowMs() + limit;
 
         int done = 0;

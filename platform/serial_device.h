@@ -150,7 +150,7 @@ public:
     // line: what the driver still holds is down to a UART's FIFO (a few
     // milliseconds of the line), so the output count stays small and the
     // next byte follows at the line rate. Bounded by the write time-outs, or
-    // by 2 s where both are 0. Output held by the handshake (CTS or DSR off
+    // by 2 s (beyond the line's time for the bytes) where both are 0. Output held by the handshake (CTS or DSR off
     // with that flow control, an Xoff received or set) is waited for within
     // the same bound; a write that ends early for it returns what went and
     // outputHeldBy() names the line. Returns the count written or -1 on
