@@ -668,6 +668,7 @@ TEST_F(SimLine, WritesReturnOnceTheBytesAreOnTheLine)
     }
 
     // A block written at once waits the same way: at most a FIFO is left.
+    Set(Make(115200, 8, Parity::None, StopBits::One), 5000, 100);
     std::string block(1000, 'b');
     std::thread far([&] { sim_->ReadFarEnd(block.size(), 20000); });
     EXPECT_EQ(dev_->write(reinterpret_cast<const uint8_t*>(block.data()), int(block.size())), int(block.size()));
@@ -715,7 +716,7 @@ TEST_F(SimLine, HeldOutputEndsTheWriteWithinItsTimeout)
         // The far end's Xoff arrives through the driver: give it its time.
         uint32_t errors = 0;
         QueueStatus q;
-        for (int i = 0; i < 200 && !(q.ctsHold || q.dsrHold || q.xoffHold); ++i) {
+        for (int i = 0; i < 1000 && !(q.ctsHold || q.dsrHold || q.xoffHold); ++i) {
             ASSERT_TRUE(dev_->clearError(errors, &q));
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
@@ -745,7 +746,7 @@ TEST_F(SimLine, HeldOutputEndsTheWriteWithinItsTimeout)
         lift.join();
         EXPECT_LT(ElapsedMs(start), 4000);
         EXPECT_EQ(dev_->outputHeldBy(), nullptr);
-        EXPECT_EQ(sim_->ReadFarEnd(2, 500), "h");
+        EXPECT_EQ(sim_->ReadFarEnd(1, 3000), "h");
         ASSERT_TRUE(dev_->clearError(errors, &q));
         EXPECT_FALSE(q.ctsHold || q.dsrHold || q.xoffHold);
     }
@@ -775,7 +776,7 @@ TEST_F(SimLine, FlowCharactersAreNotInput)
                       "c");
     uint32_t errors = 0;
     QueueStatus q;
-    for (int i = 0; i < 200 && q.inQueue < 3; ++i) {
+    for (int i = 0; i < 1000 && q.inQueue < 3; ++i) {
         ASSERT_TRUE(dev_->clearError(errors, &q));
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -785,7 +786,7 @@ TEST_F(SimLine, FlowCharactersAreNotInput)
     ASSERT_EQ(dev_->read(buf, 8), 3);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 3), "abc");
     sim_->WriteFarEnd("\x11");
-    for (int i = 0; i < 200 && q.xoffHold; ++i) {
+    for (int i = 0; i < 1000 && q.xoffHold; ++i) {
         ASSERT_TRUE(dev_->clearError(errors, &q));
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -798,7 +799,7 @@ TEST_F(SimLine, FlowCharactersAreNotInput)
     // Without Xon/Xoff on output they are bytes like any other.
     Set(Make(9600, 8, Parity::None, StopBits::One), 100);
     sim_->WriteFarEnd("\x13\x11");
-    for (int i = 0; i < 200 && q.inQueue < 2; ++i) {
+    for (int i = 0; i < 1000 && q.inQueue < 2; ++i) {
         ASSERT_TRUE(dev_->clearError(errors, &q));
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

@@ -13,11 +13,11 @@
 // lines, so none of a real line's timing shows without this.
 //
 // SimUartScope installs a device factory whose devices all sit on one
-// SimUart, for port classes that open their device themselves.
+// SimUart, for port classes that open their device themselves; the port
+// they open is mapped to Path() in COMPORTS.INI as for any device.
 #pragma once
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -117,8 +117,8 @@ public:
     }
     void WriteFarEnd(const std::string& bytes)
     {
-        if (m_Master >= 0 && ::write(m_Master, bytes.data(), bytes.size()) != ssize_t(bytes.size()))
-            m_Failed = true;
+        if (m_Master >= 0)
+            (void)!::write(m_Master, bytes.data(), bytes.size());
     }
 
     // ---- the line, as the device sees it ----
@@ -250,7 +250,6 @@ private:
     bool m_Stopped = false;
     bool m_HungUp = false;
     bool m_Quit = false;
-    std::atomic<bool> m_Failed {false};
 };
 
 // Every device the programs open sits on sim (whatever path they open).

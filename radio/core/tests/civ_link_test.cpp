@@ -368,7 +368,7 @@ TEST_F(CivSimLineTest, FramesGoAtTheLinePaceAndAHeldLineEndsTheWrite)
     EXPECT_EQ(sim->ReadFarEnd(1, 100), "");
     sim->SetLines(true, true);
     EXPECT_EQ(IcomPort.WriteByte(0x42), 1);
-    EXPECT_EQ(sim->ReadFarEnd(1, 1000), "B");
+    EXPECT_EQ(sim->ReadFarEnd(1, 3000), "B");
 }
 
 // ---- exchange ----

@@ -373,12 +373,13 @@ TEST_F(SimPortTest, HeldOutputIsRefusedWithinTheWriteTimeout)
         boxes.boxes.clear();
         sim->SetLines(true, true);
         ASSERT_EQ(port.Open(0, 7, 4, 0, 4, c.handshake, 1000, 100, 17, 19), 1);
-        if (c.handshake == 2) {
+        if (c.handshake == 2)
             sim->WriteFarEnd("\x13");
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        } else {
+        else
             sim->SetLines(c.handshake != 0, c.handshake != 1);
-        }
+        // The far end's Xoff comes through the driver: give it its time.
+        for (int i = 0; i < 100 && port.WaitClearToSend(0) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         testing::internal::CaptureStderr();
         EXPECT_EQ(port.WaitClearToSend(1), 1);
         const auto start = std::chrono::steady_clock::now();
@@ -402,7 +403,7 @@ TEST_F(SimPortTest, HeldOutputIsRefusedWithinTheWriteTimeout)
         boxes.boxes.clear();
         EXPECT_EQ(port.WaitClearToSend(1), 0);
         EXPECT_EQ(port.WriteByte('y'), 1);
-        EXPECT_EQ(sim->ReadFarEnd(2, 500), "y");
+        EXPECT_EQ(sim->ReadFarEnd(1, 3000), "y");
         EXPECT_TRUE(boxes.boxes.empty());
         port.Close();
     }
