@@ -159,6 +159,7 @@ int CComPort::Open(int32_t port, int32_t baud, int32_t data, int32_t stop, int32
     std::snprintf(m_DevName, sizeof m_DevName, "%s", devName.c_str());
     m_hCom.reset();
     m_Gone = m_GoneReported = false;
+    m_PeekTaken = false;  // nothing of an earlier device is left to take
 
     const char* step = nullptr;
     bool saved = false;  // the device's own configuration is kept: put it back if the open fails
