@@ -1,8 +1,13 @@
-// LuTerm sending a file: File -> TX Binary of one megabyte over a
-// pseudo-terminal pair with no character delay, the far end reading as fast
-// as it can. Prints the bytes per second, the processor time of the UI
-// thread and the longest gap between two processed window events (a 2 ms
-// timer) while the bytes go out. Never fails on time.
+// LuTerm sending a file: File -> TX Binary with no character delay, the far
+// end reading as fast as it can.
+// - One megabyte over a bare pseudo-terminal pair (no line rate at all).
+// - 20 kB through the simulated UART (tests/support/sim_uart.h) at 9600 and
+//   115200 baud, as over a real line: the time against the line's floor
+//   (bytes x 10 / baud; goal at most 1.05 x).
+// Each prints the processor time of the UI thread (goal below 5 % of a core
+// while paced at 115200) and the longest gap between two processed window
+// events, a 2 ms timer (goal below 50 ms), while the bytes go out. Never
+// fails on time.
 #include <QDir>
 #include <QTimer>
 #include <algorithm>
@@ -21,6 +26,7 @@
 #include "common/file_dialog.h"
 #include "common/msg.h"
 #include "platform/port_map.h"
+#include "sim_uart.h"  // tests/support
 #include "terminal/core/com_port.h"
 #include "terminal/core/term_settings.h"
 #include "terminal/ui/luterm_app.h"
@@ -29,14 +35,106 @@
 
 namespace {
 
-constexpr int kBytes = 1 << 20;
+constexpr int kPtyBytes = 1 << 20;
+constexpr int kLineBytes = 20 * 1024;
 constexpr double kGapGoalMs = 50;
+constexpr double kFloorGoal = 1.05;
+constexpr double kCpuGoal = 5;
 
 double ThreadCpu()
 {
     timespec t {};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+struct Figures {
+    bool finished = false;
+    int sent = 0;
+    long read = 0;
+    double wall = 0, cpu = 0, maxGap = 0;
+    long ticks = 0, over20 = 0;
+};
+
+// One File -> TX Binary of `bytes` with the far end on `master`.
+Figures Transfer(CLuTermApp& app, int master, int bytes)
+{
+    Figures f;
+    app.MainFrame()->OnComOpenClose();
+    if (!ComPort.m_Open) {
+        std::printf("port did not open\n");
+        return f;
+    }
+    std::atomic<long> got {0};
+    std::atomic<bool> stop {false};
+    std::thread reader([&] {
+        char buf[65536];
+        while (!stop) {
+            pollfd p {master, POLLIN, 0};
+            if (poll(&p, 1, 20) > 0 && (p.revents & POLLIN)) {
+                const ssize_t r = ::read(master, buf, sizeof buf);
+                if (r > 0)
+                    got += r;
+            }
+        }
+    });
+
+    // Events processed during the transfer: a 2 ms timer notes its gaps
+    // while the bytes go out (between the RUNNING and the READY window).
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point last {}, first {}, done {};
+    double cpuFirst = 0, cpuDone = 0;
+    auto noteGap = [&](Clock::time_point now) {
+        const double gap = std::chrono::duration<double, std::milli>(now - last).count();
+        f.maxGap = std::max(f.maxGap, gap);
+        f.over20 += gap > 20 ? 1 : 0;
+    };
+    QTimer tick;
+    tick.setInterval(2);
+    tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const auto now = Clock::now();
+        if (TxCount > 0 && first == Clock::time_point {}) {
+            first = now;
+            cpuFirst = ThreadCpu();
+        } else if (TxCount > 0 && TxCount < bytes) {
+            noteGap(now);
+            ++f.ticks;
+        } else if (TxCount >= bytes && done == Clock::time_point {}) {
+            noteGap(now);
+            done = now;
+            cpuDone = ThreadCpu();
+        }
+        last = now;
+    });
+    tick.start();
+    app.MainFrame()->OnCommand(ID_FILE_TX_BINARY);
+    tick.stop();
+    const auto wait = Clock::now() + std::chrono::seconds(5);
+    while (got < bytes && Clock::now() < wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    stop = true;
+    reader.join();
+    app.MainFrame()->OnComOpenClose();
+
+    f.sent = TxCount;
+    f.read = got.load();
+    f.finished = done != Clock::time_point {} && first != Clock::time_point {};
+    if (f.finished) {
+        f.wall = std::chrono::duration<double>(done - first).count();
+        f.cpu = cpuDone - cpuFirst;
+    } else {
+        std::printf("transfer did not finish: %d of %d bytes sent, %ld read\n", TxCount, bytes, f.read);
+    }
+    return f;
+}
+
+void PrintEvents(const Figures& f)
+{
+    std::printf("  UI thread CPU during the transfer: %.3f s (%.1f%% of a core)\n", f.cpu, 100 * f.cpu / f.wall);
+    std::printf("  longest gap between processed events: %.1f ms over %ld timer events, "
+                "%ld gaps above 20 ms (goal < %.0f ms)\n",
+                f.maxGap, f.ticks, f.over20, kGapGoalMs);
 }
 
 }  // namespace
@@ -59,97 +157,62 @@ int main(int argc, char** argv)
     plat::SetSettingsDir(dir);
     std::ofstream(dir + "/COMPORTS.INI") << "COM1=" << ptsname(master) << "\r\n";
     std::ofstream(dir + "/LUTERM.INI") << "COM_MSG=0\r\n";
-    std::string data(kBytes, '\0');
+    std::string data(kPtyBytes, '\0');
     std::mt19937 rng(7);
     for (char& c : data)
         c = static_cast<char>(rng());
     std::ofstream(dir + "/file.bin", std::ios::binary) << data;
+    std::ofstream(dir + "/line.bin", std::ios::binary) << data.substr(0, kLineBytes);
+    std::string chosenFile = dir + "/file.bin";
     SetMsgBoxHook([](const std::string&, const std::string& text, int) {
         std::fprintf(stderr, "box: %s\n", text.c_str());
         return 1;
     });
     SetFileDialogHook([&](bool, const std::string&, const std::string&, std::string& chosen) {
-        chosen = dir + "/file.bin";
+        chosen = chosenFile;
         return true;
     });
 
     if (!app.InitInstance())
         return 1;
-    app.MainFrame()->OnComOpenClose();
-    if (!ComPort.m_Open) {
-        std::printf("port did not open\n");
-        return 1;
+
+    int failed = 0;
+    {
+        const Figures f = Transfer(app, master, kPtyBytes);
+        if (!f.finished)
+            return 1;
+        std::printf("File -> TX Binary, 1 MB over a pseudo-terminal at CharDelay 0: %d bytes sent, "
+                    "%ld read at the far end, %.2f s = %.0f bytes/s\n",
+                    f.sent, f.read, f.wall, kPtyBytes / f.wall);
+        PrintEvents(f);
     }
-
-    // The far end.
-    std::atomic<long> got {0};
-    std::atomic<bool> stop {false};
-    std::thread reader([&] {
-        char buf[65536];
-        while (!stop) {
-            pollfd p {master, POLLIN, 0};
-            if (poll(&p, 1, 20) > 0 && (p.revents & POLLIN)) {
-                const ssize_t r = ::read(master, buf, sizeof buf);
-                if (r > 0)
-                    got += r;
-            }
-        }
-    });
-
-    // Events processed during the transfer: a 2 ms timer notes its gaps
-    // while the bytes go out (between the RUNNING and the READY window).
-    using Clock = std::chrono::steady_clock;
-    Clock::time_point last {}, first {}, done {};
-    double cpuFirst = 0, cpuDone = 0, maxGap = 0;
-    long ticks = 0, over20 = 0;
-    auto noteGap = [&](Clock::time_point now) {
-        const double gap = std::chrono::duration<double, std::milli>(now - last).count();
-        maxGap = std::max(maxGap, gap);
-        over20 += gap > 20 ? 1 : 0;
-    };
-    QTimer tick;
-    tick.setInterval(2);
-    tick.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const auto now = Clock::now();
-        if (TxCount > 0 && first == Clock::time_point {}) {
-            first = now;
-            cpuFirst = ThreadCpu();
-        } else if (TxCount > 0 && TxCount < kBytes) {
-            noteGap(now);
-            ++ticks;
-        } else if (TxCount >= kBytes && done == Clock::time_point {}) {
-            noteGap(now);
-            done = now;
-            cpuDone = ThreadCpu();
-        }
-        last = now;
-    });
-    tick.start();
-    app.MainFrame()->OnCommand(ID_FILE_TX_BINARY);
-    tick.stop();
-    const auto wait = Clock::now() + std::chrono::seconds(5);
-    while (got < kBytes && Clock::now() < wait)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    stop = true;
-    reader.join();
-
-    if (done == Clock::time_point {} || first == Clock::time_point {}) {
-        std::printf("transfer did not finish: %d of %d bytes sent, %ld read\n", TxCount, kBytes, got.load());
-        return 1;
-    }
-    const double wall = std::chrono::duration<double>(done - first).count();
-    const double cpu = cpuDone - cpuFirst;
-    std::printf("File -> TX Binary, 1 MB over a pseudo-terminal at CharDelay 0: %d bytes sent, "
-                "%ld read at the far end, %.2f s = %.0f bytes/s\n",
-                TxCount, got.load(), wall, kBytes / wall);
-    std::printf("UI thread CPU during the transfer: %.2f s (%.0f%% of its time)\n", cpu, 100 * cpu / wall);
-    std::printf("longest gap between processed events: %.1f ms over %ld timer events, "
-                "%ld gaps above 20 ms (goal < %.0f ms)\n",
-                maxGap, ticks, over20, kGapGoalMs);
-
-    app.MainFrame()->OnComOpenClose();
-    app.ExitInstance();
     close(master);
-    return 0;
+
+    // Through the simulated UART: the line's own pace.
+    auto sim = std::make_shared<SimUart>();
+    SimUartScope scope(sim);
+    std::ofstream(dir + "/COMPORTS.INI") << "COM1=" << sim->Path() << "\r\n";
+    chosenFile = dir + "/line.bin";
+    const struct {
+        int baudIndex;
+        double baud;
+    } lines[] = {{7, 9600}, {11, 115200}};
+    for (const auto& l : lines) {
+        COM_BAUD = l.baudIndex;
+        const Figures f = Transfer(app, sim->Master(), kLineBytes);
+        if (!f.finished) {
+            ++failed;
+            continue;
+        }
+        const double floor = kLineBytes * 10 / l.baud;
+        std::printf("File -> TX Binary, 20 kB through a simulated UART at %.0f baud: %d bytes sent, %ld read, "
+                    "%.3f s against the line's %.3f s = %.3f x (goal <= %.2f x)\n",
+                    l.baud, f.sent, f.read, f.wall, floor, f.wall / floor, kFloorGoal);
+        PrintEvents(f);
+        if (l.baud == 115200)
+            std::printf("  (goal for the UI thread while paced at 115200: < %.0f%% of a core)\n", kCpuGoal);
+    }
+
+    app.ExitInstance();
+    return failed ? 1 : 0;
 }

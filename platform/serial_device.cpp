@@ -14,29 +14,78 @@
 // and handed out from there: a reader of single bytes costs no system call
 // per byte. The queue count includes the held bytes, a purge of the input
 // drops them.
+//
+// Output: a write returns once its bytes are on the line (the driver holds
+// no more than a UART's FIFO), so the output count means what it says and a
+// byte-by-byte sender goes at the line rate. Xon/Xoff on output is done
+// here, not by the kernel: the flow characters are taken out of the input
+// and stop or restart the driver's sending, so the hold is known (the
+// kernel keeps no readable "stopped" state). Every wait for a held line
+// ends within the write time-outs, or 2 s where they are 0.
+//
+// What lies beyond the driver (its output count, the modem lines, its
+// sending) is asked through a SerialLine, so a test can put a simulated
+// UART there.
 #include "platform/serial_device.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <vector>
+
+#include <errno.h>
 
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "platform/serial_lock.h"
 
 namespace plat {
+
+long SerialLine::write(int fd, const uint8_t* buf, size_t n) { return long(::write(fd, buf, n)); }
+
+int SerialLine::outQueue(int fd, int& count)
+{
+    count = 0;
+    if (ioctl(fd, TIOCOUTQ, &count) != 0)
+        return errno;
+    if (count < 0)
+        count = 0;
+    return 0;
+}
+
+int SerialLine::modemLines(int fd, int& lines)
+{
+    lines = 0;
+    return ioctl(fd, TIOCMGET, &lines) == 0 ? 0 : errno;
+}
+
+int SerialLine::flushOutput(int fd) { return tcflush(fd, TCOFLUSH) == 0 ? 0 : errno; }
+int SerialLine::flow(int fd, bool on) { return tcflow(fd, on ? TCOON : TCOOFF) == 0 ? 0 : errno; }
+int SerialLine::drain(int fd) { return tcdrain(fd) == 0 ? 0 : errno; }
+
 namespace {
 
 constexpr uint32_t kMaxDword = 0xFFFFFFFFu;
+// The bound of a write whose time-outs are both 0, beyond the line's own
+// time for the bytes (no time-out at all would let a held line stop the
+// program for good).
+constexpr int64_t kWriteBoundMs = 2000;
+// What the driver may still hold when a write returns: a 16550's FIFO, or
+// the line's next 5 ms where that is more (so the line never runs dry
+// between two writes).
+constexpr int kFifoBytes = 16;
+constexpr int kFifoMs = 5;
 
 int64_t NowMs()
 {
@@ -87,8 +136,40 @@ uint32_t BaudValue(speed_t code)
 // The device has no such line or function (a pseudo-terminal).
 bool NotSupported(int err) { return err == ENOTTY || err == EINVAL || err == ENOSYS || err == EOPNOTSUPP; }
 
+bool IsPseudoTerminal(int fd)
+{
+    struct stat st { };
+    return fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && major(st.st_rdev) >= 136 && major(st.st_rdev) <= 143;
+}
+
+// "9600 baud, 7 data bits, even parity, 2 stop bits, RTS/CTS" of a line.
+std::string LineText(const termios& t, bool withFrame)
+{
+    std::string text = std::to_string(BaudValue(cfgetospeed(&t))) + " baud";
+    if (withFrame) {
+        const tcflag_t size = t.c_cflag & CSIZE;
+        text += size == CS5 ? ", 5" : size == CS6 ? ", 6" : size == CS7 ? ", 7" : ", 8";
+        text += " data bits, ";
+        if (!(t.c_cflag & PARENB))
+            text += "no parity";
+        else if (t.c_cflag & CMSPAR)
+            text += (t.c_cflag & PARODD) ? "mark parity" : "space parity";
+        else
+            text += (t.c_cflag & PARODD) ? "odd parity" : "even parity";
+    }
+    text += (t.c_cflag & CSTOPB) ? ", 2 stop bits" : ", 1 stop bit";
+    if (t.c_cflag & CRTSCTS)
+        text += ", RTS/CTS";
+    if (t.c_iflag & IXOFF)
+        text += ", sends Xon/Xoff";
+    return text;
+}
+
 class PosixSerialDevice final : public SerialDevice {
 public:
+    explicit PosixSerialDevice(std::shared_ptr<SerialLine> line)
+        : line_(line ? std::move(line) : std::make_shared<SerialLine>())
+    { }
     ~PosixSerialDevice() override { close(); }
 
     bool open(const std::string& path) override
@@ -121,16 +202,22 @@ public:
             return refuse(fd, OpenFailureText(errno, path));
         }
         fd_ = fd;
+        path_ = path;
         rxSize_ = txSize_ = 0;
         timeouts_ = Timeouts {};
         dsrOutFlow_ = dtrHandshake_ = false;
-        xoffSet_ = false;
+        xoffSet_ = xoffReceived_ = xonXoffOut_ = false;
+        heldBy_ = nullptr;
+        linesNoted_ = keptNoted_ = false;
+        pty_ = IsPseudoTerminal(fd_);
         haveSaved_ = false;
         haveCounts_ = ioctl(fd_, TIOCGICOUNT, &counts_) == 0;
         {
             termios now {};
             rtsCts_ = tcgetattr(fd_, &now) == 0 && (now.c_cflag & CRTSCTS);
+            noteLine(now);
         }
+        line_->attach(fd_);
         return true;
     }
 
@@ -143,6 +230,7 @@ public:
         // A pseudo-terminal keeps its state for the next opener: an Xoff
         // set by hand must not outlive the device.
         resumeOutput();
+        line_->attach(-1);
         ioctl(fd_, TIOCNXCL);
         flock(fd_, LOCK_UN);
         int rc = ::close(fd_);
@@ -170,7 +258,9 @@ public:
         if (tcsetattr(fd_, TCSANOW, &saved_) != 0)
             return false;
         rtsCts_ = (saved_.c_cflag & CRTSCTS) != 0;
+        dsrOutFlow_ = xonXoffOut_ = false;
         resumeOutput();
+        noteLine(saved_);
         return true;
     }
 
@@ -198,7 +288,7 @@ public:
         else
             s.stopBits = StopBits::One;
         s.ctsOutFlow = s.rtsHandshake = (t.c_cflag & CRTSCTS) != 0;
-        s.xonXoffOut = (t.c_iflag & IXON) != 0;
+        s.xonXoffOut = xonXoffOut_ || (t.c_iflag & IXON) != 0;
         s.xonXoffIn = (t.c_iflag & IXOFF) != 0;
         s.xonChar = t.c_cc[VSTART];
         s.xoffChar = t.c_cc[VSTOP];
@@ -260,8 +350,7 @@ public:
             t.c_cflag |= CSTOPB;
         if (s.ctsOutFlow || s.rtsHandshake)
             t.c_cflag |= CRTSCTS;
-        if (s.xonXoffOut)
-            t.c_iflag |= IXON;
+        // Xon/Xoff on output is ours (see the top of the file).
         if (s.xonXoffIn)
             t.c_iflag |= IXOFF;
         t.c_cc[VSTART] = s.xonChar;
@@ -272,10 +361,15 @@ public:
         cfsetospeed(&t, speed);
         if (tcsetattr(fd_, TCSANOW, &t) != 0)
             return false;
+        noteKeptSettings(t);
 
         rtsCts_ = (t.c_cflag & CRTSCTS) != 0;
         dsrOutFlow_ = s.dsrOutFlow;
         dtrHandshake_ = s.dtrHandshake;
+        xonXoffOut_ = s.xonXoffOut;
+        xonChar_ = s.xonChar;
+        xoffChar_ = s.xoffChar;
+        noteLine(t);
         resumeOutput();
         setLine(TIOCM_DTR, s.dtrHandshake || s.dtrOn);
         // With CRTSCTS the driver moves RTS itself; it starts raised.
@@ -313,8 +407,10 @@ public:
         if (fd_ < 0)
             return false;
         bool ok = true;
-        if (flags & (PurgeTxAbort | PurgeTxClear))
-            ok = (tcflush(fd_, TCOFLUSH) == 0 || failedWith(errno)) && ok;
+        if (flags & (PurgeTxAbort | PurgeTxClear)) {
+            const int err = line_->flushOutput(fd_);
+            ok = (err == 0 || failedWith(err)) && ok;
+        }
         if (flags & (PurgeRxAbort | PurgeRxClear)) {
             dropHeld();
             ok = (tcflush(fd_, TCIFLUSH) == 0 || failedWith(errno)) && ok;
@@ -331,18 +427,22 @@ public:
             if (!inputCount(in))
                 return false;
             int out = 0;
-            if (ioctl(fd_, TIOCOUTQ, &out) != 0)
-                out = 0;
+            if (!pendingOut(out))
+                return false;
             QueueStatus q;
             q.inQueue = in;
-            q.outQueue = uint32_t(out < 0 ? 0 : out);
+            // The bytes within the FIFO are the line's (as a UART's own
+            // FIFO is): what waits beyond it is the output queue.
+            q.outQueue = uint32_t(std::max(0, out - fifo_));
             // Polled once or twice for every byte received: the flow
             // settings are known from setState, the lines are read only
             // when a hold depends on them.
             const int lines = (rtsCts_ || dsrOutFlow_) ? readLines() : 0;
+            if (gone_)
+                return false;
             q.ctsHold = rtsCts_ && !(lines & TIOCM_CTS);
             q.dsrHold = dsrOutFlow_ && !(lines & TIOCM_DSR);
-            q.xoffHold = xoffSet_;
+            q.xoffHold = xoffSet_ || xoffReceived_;
             *status = q;
         }
         return true;
@@ -368,12 +468,13 @@ public:
         case Escape::SetBreak: return quietIoctl(TIOCSBRK);
         case Escape::ClrBreak: return quietIoctl(TIOCCBRK);
         case Escape::SetXon:
-            if (tcflow(fd_, TCOON) != 0)
+            // As if an Xon had been received: whatever stopped the output.
+            if (line_->flow(fd_, true) != 0)
                 return false;
-            xoffSet_ = false;
+            xoffSet_ = xoffReceived_ = false;
             return true;
         case Escape::SetXoff:
-            if (tcflow(fd_, TCOOFF) != 0)
+            if (line_->flow(fd_, false) != 0)
                 return false;
             xoffSet_ = true;
             return true;
@@ -387,8 +488,13 @@ public:
         if (fd_ < 0)
             return false;
         int lines = 0;
-        if (ioctl(fd_, TIOCMGET, &lines) != 0)
-            return NotSupported(errno) || failedWith(errno);
+        const int err = line_->modemLines(fd_, lines);
+        if (err != 0) {
+            if (!NotSupported(err))
+                return failedWith(err);
+            noteNoLines();
+            lines = 0;
+        }
         if (lines & TIOCM_CTS)
             bits |= MsCtsOn;
         if (lines & TIOCM_DSR)
@@ -407,7 +513,7 @@ public:
         // Straight to the driver, past the queue-room rule of write().
         const int64_t deadline = NowMs() + 100;
         for (;;) {
-            ssize_t r = ::write(fd_, &c, 1);
+            const long r = line_->write(fd_, &c, 1);
             if (r == 1)
                 return true;
             if (r < 0 && errno == EINTR)
@@ -521,46 +627,56 @@ public:
     {
         if (fd_ < 0 || n < 0 || (n > 0 && !buf))
             return -1;
+        heldBy_ = nullptr;
         if (n == 0)
             return 0;
         const Timeouts& to = timeouts_;
-        int64_t deadline = -1;  // no time-out when both are 0
-        if (to.writeTotalMultiplier || to.writeTotalConstant)
-            deadline = NowMs() + int64_t(to.writeTotalMultiplier) * n + to.writeTotalConstant;
-        auto timeLeft = [&]() -> int64_t { return deadline < 0 ? 1000000 : deadline - NowMs(); };
+        int64_t limit = int64_t(to.writeTotalMultiplier) * n + to.writeTotalConstant;
+        if (limit <= 0)
+            limit = kWriteBoundMs + drainUs(n) / 1000;  // a slow line still gets its time
+        const int64_t deadline = NowMs() + limit;
 
         int done = 0;
         while (done < n) {
-            // Output held while DSR is off (DTR/DSR flow, which Linux lacks).
-            if (dsrOutFlow_ && !(readLines() & TIOCM_DSR)) {
-                int64_t left = timeLeft();
-                if (left <= 0)
+            // Held output (the handshake says no) is not handed to the
+            // driver: a byte the caller is told failed must not go later.
+            if (const char* hold = heldNow()) {
+                const int64_t left = deadline - NowMs();
+                if (left <= 0) {
+                    heldBy_ = hold;
                     break;
-                sleepMs(int(left < 10 ? left : 10));
+                }
+                sleepMs(int(left < 5 ? left : 5));
                 continue;
             }
+            if (gone_)
+                return done > 0 ? done : -1;
+            int pending = 0;
+            if (!pendingOut(pending))
+                return done > 0 ? done : -1;
             size_t chunk = size_t(n - done);
             if (txSize_ > 0) {
-                int pending = 0;
-                if (ioctl(fd_, TIOCOUTQ, &pending) != 0)
-                    pending = 0;
-                if (pending < 0)
-                    pending = 0;
                 if (uint32_t(pending) >= txSize_) {
-                    int64_t left = timeLeft();
-                    if (left <= 0)
+                    if (!waitOnLine(deadline, int(txSize_) - 1))
                         break;
-                    int64_t step = drainMs(uint32_t(pending) - txSize_ + 1);
-                    sleepMs(int(step < left ? step : left));
                     continue;
                 }
-                size_t room = txSize_ - uint32_t(pending);
+                const size_t room = txSize_ - uint32_t(pending);
                 if (chunk > room)
                     chunk = room;
             }
-            ssize_t r = ::write(fd_, buf + done, chunk);
+            const long r = line_->write(fd_, buf + done, chunk);
             if (r > 0) {
                 done += int(r);
+                // On the line before the call returns (or the next chunk
+                // goes to the driver).
+                int left = 0;
+                if (!waitOnLine(deadline, fifo_, &left)) {
+                    // Not taken by the line in time: what still waits beyond
+                    // the FIFO does not count as written.
+                    done = std::max(0, done - std::max(0, left - fifo_));
+                    break;
+                }
                 continue;
             }
             if (r < 0 && errno == EINTR)
@@ -569,13 +685,15 @@ public:
                 failedWith(errno);
                 return done > 0 ? done : -1;
             }
-            int64_t left = timeLeft();
+            const int64_t left = deadline - NowMs();
             if (left <= 0)
                 break;
             waitForRoom(left);
         }
         return done;
     }
+
+    const char* outputHeldBy() const override { return heldBy_; }
 
     bool flush() override
     {
@@ -584,14 +702,14 @@ public:
         // tcdrain() can wait for ever on a held line: wait while the pending
         // output keeps going down, give up after a second without progress.
         int pending = 0;
-        if (ioctl(fd_, TIOCOUTQ, &pending) != 0 || pending <= 0)
-            return tcdrain(fd_) == 0;
+        if (!pendingOut(pending) || pending <= 0)
+            return line_->drain(fd_) == 0;
         int last = pending;
         int64_t lastProgress = NowMs();
         for (;;) {
-            sleepMs(int(drainMs(uint32_t(pending))));
-            if (ioctl(fd_, TIOCOUTQ, &pending) != 0 || pending <= 0)
-                return tcdrain(fd_) == 0;
+            sleepUs(std::min<int64_t>(drainUs(pending), 50000));
+            if (!pendingOut(pending) || pending <= 0)
+                return line_->drain(fd_) == 0;
             int64_t now = NowMs();
             if (pending < last) {
                 last = pending;
@@ -636,6 +754,15 @@ private:
     // gone.
     bool inputCount(uint32_t& count)
     {
+        if (xonXoffOut_) {
+            // Flow characters are not input: only what has been looked at
+            // counts, the rest follows on the next call.
+            takeFlowInput();
+            if (gone_ && held() == 0)
+                return false;
+            count = uint32_t(held());
+            return true;
+        }
         int in = 0;
         if (ioctl(fd_, FIONREAD, &in) != 0) {
             if (held() == 0)
@@ -673,19 +800,177 @@ private:
             rxTail_ -= rxHead_;
             rxHead_ = 0;
         }
-        const ssize_t r = ::read(fd_, rxBuf_.data() + rxTail_, rxBuf_.size() - rxTail_);
+        if (rxTail_ == rxBuf_.size()) {
+            errno = EAGAIN;  // full: the rest waits in the driver
+            return -1;
+        }
+        ssize_t r = ::read(fd_, rxBuf_.data() + rxTail_, rxBuf_.size() - rxTail_);
+        if (r > 0 && xonXoffOut_) {
+            r = ssize_t(dropFlowChars(rxTail_, size_t(r)));
+            if (r == 0) {
+                errno = EAGAIN;  // only flow characters: no data yet
+                return -1;
+            }
+        }
         if (r > 0)
             rxTail_ += size_t(r);
         return r;
     }
 
-    // Modem lines, all off where the device has none.
-    int readLines() const
+    // Modem lines, all off where the device has none (said once).
+    int readLines()
     {
         int lines = 0;
-        if (ioctl(fd_, TIOCMGET, &lines) != 0)
-            return 0;
-        return lines;
+        const int err = line_->modemLines(fd_, lines);
+        if (err == 0)
+            return lines;
+        if (NotSupported(err))
+            noteNoLines();
+        else
+            failedWith(err);
+        return 0;
+    }
+
+    // Bytes the driver still holds for the line; false (device gone) when
+    // it cannot say.
+    bool pendingOut(int& count)
+    {
+        count = 0;
+        const int err = line_->outQueue(fd_, count);
+        if (err == 0)
+            return true;
+        if (IsGoneError(err))
+            return failedWith(err);
+        count = 0;  // a device without an output count holds nothing
+        return true;
+    }
+
+    // The handshake line that holds the output now, or null.
+    const char* heldNow()
+    {
+        if (xonXoffOut_)
+            takeFlowInput();
+        if (xoffSet_ || xoffReceived_)
+            return "XOFF";
+        if (rtsCts_ || dsrOutFlow_) {
+            const int lines = readLines();
+            if (gone_)
+                return nullptr;
+            if (rtsCts_ && !(lines & TIOCM_CTS))
+                return "CTS";
+            if (dsrOutFlow_ && !(lines & TIOCM_DSR))
+                return "DSR";
+        }
+        return nullptr;
+    }
+
+    // Waits until the driver holds at most `most` bytes. False at the
+    // deadline (the line is held or stuck: heldBy_ says which, if known) or
+    // when the device went away; *left is what it still held.
+    bool waitOnLine(int64_t deadline, int most, int* left = nullptr)
+    {
+        for (;;) {
+            int pending = 0;
+            if (!pendingOut(pending))
+                return false;
+            if (left)
+                *left = pending;
+            if (pending <= most)
+                return true;
+            const int64_t ms = deadline - NowMs();
+            if (ms <= 0) {
+                heldBy_ = heldNow();
+                return false;
+            }
+            // Sleep until it is half way down the FIFO: the next bytes are
+            // handed over while the line still has some to send.
+            const int64_t us = drainUs(pending - most / 2);
+            sleepUs(std::min<int64_t>({us, ms * 1000, 50000}));
+        }
+    }
+
+    // The line's timing, for the waits (taken when the line is set).
+    void noteLine(const termios& t)
+    {
+        uint32_t baud = BaudValue(cfgetospeed(&t));
+        if (baud == 0)
+            baud = 9600;
+        const tcflag_t size = t.c_cflag & CSIZE;
+        const int data = size == CS5 ? 5 : size == CS6 ? 6 : size == CS7 ? 7 : 8;
+        bitsPerChar_ = 1 + data + ((t.c_cflag & PARENB) ? 1 : 0) + ((t.c_cflag & CSTOPB) ? 2 : 1);
+        baud_ = baud;
+        fifo_ = std::max<int>(kFifoBytes, int(int64_t(baud_) * kFifoMs / 1000 / bitsPerChar_));
+    }
+
+    // Microseconds the line needs to send `bytes` characters (at least 100).
+    int64_t drainUs(int bytes) const
+    {
+        const int64_t us = int64_t(std::max(bytes, 1)) * bitsPerChar_ * 1000000 / baud_;
+        return us < 100 ? 100 : us;
+    }
+
+    void noteNoLines()
+    {
+        if (linesNoted_)
+            return;
+        linesNoted_ = true;
+        std::fprintf(stderr, "%s: %s: the device has no modem lines; CTS, DSR, RING and RLSD count as off\n",
+                     program_invocation_short_name, path_.c_str());
+    }
+
+    // A device may take a configuration and keep another (a driver that
+    // cannot do a rate or a frame): compared in what it can hold (a
+    // pseudo-terminal has no wire and keeps 8 data bits without parity bit
+    // whatever it is told), said once per open.
+    void noteKeptSettings(const termios& asked)
+    {
+        termios kept {};
+        if (keptNoted_ || tcgetattr(fd_, &kept) != 0)
+            return;
+        tcflag_t mask = CSTOPB | CRTSCTS;
+        if (!pty_)
+            mask |= CSIZE | PARENB | PARODD | CMSPAR;
+        if (cfgetospeed(&kept) == cfgetospeed(&asked) && (kept.c_cflag & mask) == (asked.c_cflag & mask)
+            && (kept.c_iflag & IXOFF) == (asked.c_iflag & IXOFF))
+            return;
+        keptNoted_ = true;
+        std::fprintf(stderr, "%s: %s: the device keeps %s (asked for %s)\n", program_invocation_short_name,
+                     path_.c_str(), LineText(kept, !pty_).c_str(), LineText(asked, !pty_).c_str());
+    }
+
+    // Takes what the driver has into the held input (with Xon/Xoff on
+    // output that is where the flow characters are found).
+    void takeFlowInput()
+    {
+        ssize_t r;
+        do
+            r = fillHeld();
+        while (r > 0 || (r < 0 && errno == EINTR));
+        if (r < 0 && errno != EAGAIN)
+            failedWith(errno);
+    }
+
+    // Takes the Xon and Xoff characters out of the k bytes just read at
+    // rxBuf_[from]; the last one decides. The count kept.
+    size_t dropFlowChars(size_t from, size_t k)
+    {
+        uint8_t* p = rxBuf_.data() + from;
+        size_t kept = 0;
+        for (size_t i = 0; i < k; ++i) {
+            const uint8_t c = p[i];
+            if (c == xoffChar_) {
+                if (!xoffReceived_ && !xoffSet_)
+                    line_->flow(fd_, false);
+                xoffReceived_ = true;
+            } else if (c == xonChar_) {
+                if (xoffReceived_ && !xoffSet_)
+                    line_->flow(fd_, true);
+                xoffReceived_ = false;
+            } else {
+                p[kept++] = c;
+            }
+        }
+        return kept;
     }
 
     bool setLine(int line, bool on)
@@ -698,9 +983,9 @@ private:
     // Ends an Xoff set by hand (the flag and the line stay in step).
     void resumeOutput()
     {
-        if (xoffSet_)
-            tcflow(fd_, TCOON);
-        xoffSet_ = false;
+        if (xoffSet_ || xoffReceived_)
+            line_->flow(fd_, true);
+        xoffSet_ = xoffReceived_ = false;
     }
 
     bool quietIoctl(unsigned long request)
@@ -754,25 +1039,18 @@ private:
         ::poll(nullptr, 0, ms);
     }
 
-    // Time the line needs to send `bytes` characters (at least 1 ms, at
-    // most 50 ms per step so a freed queue is noticed soon).
-    int64_t drainMs(uint32_t bytes) const
+    static void sleepUs(int64_t us)
     {
-        termios t {};
-        uint32_t baud = 0;
-        if (tcgetattr(fd_, &t) == 0)
-            baud = BaudValue(cfgetospeed(&t));
-        if (baud == 0)
-            baud = 9600;
-        int64_t ms = int64_t(bytes) * 11 * 1000 / baud;  // start, 8 data, parity, stop
-        if (ms < 1)
-            ms = 1;
-        if (ms > 50)
-            ms = 50;
-        return ms;
+        if (us <= 0)
+            return;
+        timespec ts {time_t(us / 1000000), long(us % 1000000) * 1000};
+        while (nanosleep(&ts, &ts) != 0 && errno == EINTR) { }
     }
 
+    std::shared_ptr<SerialLine> line_;
     int fd_ = -1;
+    std::string path_;
+    bool pty_ = false;
     termios saved_ {};
     bool haveSaved_ = false;
     uint32_t rxSize_ = 0;
@@ -781,7 +1059,16 @@ private:
     bool dsrOutFlow_ = false;
     bool rtsCts_ = false;  // CRTSCTS as last applied
     bool dtrHandshake_ = false;
-    bool xoffSet_ = false;
+    bool xoffSet_ = false;       // output stopped by hand (SetXoff)
+    bool xoffReceived_ = false;  // output stopped by a received Xoff
+    bool xonXoffOut_ = false;    // output obeys received Xon/Xoff
+    uint8_t xonChar_ = 0x11, xoffChar_ = 0x13;
+    const char* heldBy_ = nullptr;  // the hold that ended the last write
+    bool linesNoted_ = false;       // "no modem lines" said for this open
+    bool keptNoted_ = false;        // "keeps other settings" said for this open
+    uint32_t baud_ = 9600;
+    int bitsPerChar_ = 10;
+    int fifo_ = kFifoBytes;
     serial_icounter_struct counts_ {};
     bool haveCounts_ = false;
     UucpLock lock_;
@@ -806,7 +1093,12 @@ std::unique_ptr<SerialDevice> CreateSerialDevice()
 {
     if (Factory())
         return Factory()();
-    return std::make_unique<PosixSerialDevice>();
+    return std::make_unique<PosixSerialDevice>(nullptr);
+}
+
+std::unique_ptr<SerialDevice> CreateTermiosDevice(std::shared_ptr<SerialLine> line)
+{
+    return std::make_unique<PosixSerialDevice>(std::move(line));
 }
 
 void SetSerialDeviceFactory(SerialDeviceFactory factory) { Factory() = std::move(factory); }

@@ -2,6 +2,7 @@
 // method per system call they need, each returning true on success.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -62,7 +63,7 @@ enum LineError : uint32_t {
 
 struct QueueStatus {
     uint32_t inQueue = 0;   // bytes waiting to be read (the driver's and those the device holds)
-    uint32_t outQueue = 0;  // bytes written but not yet sent
+    uint32_t outQueue = 0;  // bytes written but not yet taken by the line (its FIFO counts as the line)
     bool ctsHold = false;   // output held for CTS
     bool dsrHold = false;   // output held for DSR
     bool xoffHold = false;  // output held by a received (or set) Xoff
@@ -145,9 +146,19 @@ public:
     }
     // Takes the first n bytes that peekInput showed, as a read of them would.
     virtual void consumeInput(int n) { }
-    // Writes n bytes within the write time-outs; returns the count written
-    // or -1 on failure.
+    // Writes n bytes and returns once the device has taken them onto the
+    // line: what the driver still holds is down to a UART's FIFO (a few
+    // milliseconds of the line), so the output count stays small and the
+    // next byte follows at the line rate. Bounded by the write time-outs, or
+    // by 2 s (beyond the line's time for the bytes) where both are 0. Output held by the handshake (CTS or DSR off
+    // with that flow control, an Xoff received or set) is waited for within
+    // the same bound; a write that ends early for it returns what went and
+    // outputHeldBy() names the line. Returns the count written or -1 on
+    // failure.
     virtual int write(const uint8_t* buf, int n) = 0;
+    // The line that held the output when the last write ended early:
+    // "CTS", "DSR" or "XOFF"; null when the last write was not held.
+    virtual const char* outputHeldBy() const { return nullptr; }
     // Waits until everything written has left the device.
     virtual bool flush() = 0;
 
@@ -165,6 +176,34 @@ public:
     // any more; it stays open until close() releases it.
     virtual bool gone() const { return false; }
 };
+
+// The calls a termios device makes on the far side of its driver: the
+// output the driver holds, the modem lines, and the driver's sending. The
+// real one asks the kernel; a test puts a simulated UART in its place on a
+// pseudo-terminal (which itself always reports an empty output queue and no
+// modem lines). Each call returns 0 or an errno value.
+class SerialLine {
+public:
+    virtual ~SerialLine() = default;
+    // The device opened fd (or let it go: -1).
+    virtual void attach(int fd) { }
+    // Hands bytes to the driver: the count taken, or -1 with errno set.
+    virtual long write(int fd, const uint8_t* buf, size_t n);
+    // Bytes the driver holds that have not yet left on the line.
+    virtual int outQueue(int fd, int& count);
+    // TIOCM_* bits of the modem lines.
+    virtual int modemLines(int fd, int& lines);
+    // Drops what the driver holds for sending.
+    virtual int flushOutput(int fd);
+    // Stops (false) or restarts (true) the driver's sending, as a received
+    // Xoff or Xon does.
+    virtual int flow(int fd, bool on);
+    // Waits until the driver holds nothing more to send.
+    virtual int drain(int fd);
+};
+
+// A termios device whose far side is line (the kernel's when null).
+std::unique_ptr<SerialDevice> CreateTermiosDevice(std::shared_ptr<SerialLine> line);
 
 // A new, closed device. Tests may install a factory that returns a fake.
 std::unique_ptr<SerialDevice> CreateSerialDevice();

@@ -6,6 +6,7 @@
 // "parity on" cannot be read back here; it has no modem lines and no break.
 #include "fake_serial.h"  // tests/support
 #include "platform/serial_device.h"
+#include "sim_uart.h"  // tests/support
 
 #include <gtest/gtest.h>
 
@@ -170,7 +171,8 @@ TEST_F(SerialPty, SettingsReachTheLine)
         EXPECT_EQ((t.c_cflag & CMSPAR) != 0, stick);
         EXPECT_EQ((t.c_cflag & CSTOPB) != 0, c.s.stopBits != StopBits::One);
         EXPECT_EQ((t.c_cflag & CRTSCTS) != 0, c.s.ctsOutFlow);
-        EXPECT_EQ((t.c_iflag & IXON) != 0, c.s.xonXoffOut);
+        // Xon/Xoff on output is the device's own: the kernel's is off.
+        EXPECT_EQ(t.c_iflag & IXON, 0u);
         EXPECT_EQ((t.c_iflag & IXOFF) != 0, c.s.xonXoffIn);
         EXPECT_EQ(t.c_cc[VSTART], c.s.xonChar);
         EXPECT_EQ(t.c_cc[VSTOP], c.s.xoffChar);
@@ -593,6 +595,281 @@ TEST_F(SerialPty, FarEndClosedMarksTheDeviceGone)
     EXPECT_FALSE(dev_->open(slave_));
     EXPECT_FALSE(dev_->gone());
     EXPECT_EQ(dev_->failureText().rfind("No such file or directory (", 0), 0u) << dev_->failureText();
+}
+
+// ---------------------------------------------------------------------------
+// Through a simulated UART: the driver's output drains at the line rate, and
+// the modem lines are the test's.
+
+class SimLine : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sim_ = std::make_shared<SimUart>();
+        ASSERT_FALSE(sim_->Path().empty());
+        dev_ = CreateTermiosDevice(sim_);
+        ASSERT_TRUE(dev_->open(sim_->Path()));
+    }
+    void TearDown() override
+    {
+        dev_->close();
+        dev_.reset();
+    }
+    void Set(LineSettings s, uint32_t writeConstant, uint32_t txQueue = 0)
+    {
+        ASSERT_TRUE(dev_->setState(s));
+        Timeouts t;
+        t.readInterval = 0xFFFFFFFF;
+        t.writeTotalConstant = writeConstant;
+        ASSERT_TRUE(dev_->setTimeouts(t));
+        ASSERT_TRUE(dev_->setupQueues(1000, txQueue));
+    }
+    std::shared_ptr<SimUart> sim_;
+    std::unique_ptr<SerialDevice> dev_;
+};
+
+// A byte-by-byte sender: each write returns once its byte is on the line,
+// so the output count stays at a FIFO's worth, nothing is refused and the
+// bytes go no faster than the line.
+TEST_F(SimLine, WritesReturnOnceTheBytesAreOnTheLine)
+{
+    const struct {
+        uint32_t baud;
+        int bytes;
+        uint32_t fifo;  // the most the driver may hold after a write (a FIFO's worth)
+    } cases[] = {{9600, 200, 16}, {115200, 2000, 57}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.baud);
+        Set(Make(c.baud, 8, Parity::None, StopBits::One), 500, 100);
+        std::string sent;
+        for (int i = 0; i < c.bytes; ++i)
+            sent += char('0' + i % 64);
+        std::string got;
+        std::thread far([&] { got = sim_->ReadFarEnd(sent.size(), 20000); });
+        sim_->TakePeak();
+        uint32_t mostQueued = 0, errors = 0;
+        const auto start = Clock::now();
+        for (char ch : sent) {
+            const uint8_t b = uint8_t(ch);
+            ASSERT_EQ(dev_->write(&b, 1), 1);
+            QueueStatus q;
+            ASSERT_TRUE(dev_->clearError(errors, &q));
+            mostQueued = std::max(mostQueued, q.outQueue);
+        }
+        const long ms = ElapsedMs(start);
+        far.join();
+        EXPECT_EQ(got, sent);
+        EXPECT_EQ(mostQueued, 0u);  // what the FIFO holds is the line's
+        EXPECT_LE(sim_->TakePeak(), c.fifo + 1);
+        // Every byte but the FIFO's last ones has left on the line.
+        const long lineMs = long((c.bytes - long(c.fifo)) * 10 * 1000L / long(c.baud));
+        EXPECT_GE(ms, lineMs * 9 / 10);
+        EXPECT_EQ(dev_->outputHeldBy(), nullptr);
+    }
+
+    // A block written at once waits the same way: at most a FIFO is left.
+    Set(Make(115200, 8, Parity::None, StopBits::One), 5000, 100);
+    std::string block(1000, 'b');
+    std::thread far([&] { sim_->ReadFarEnd(block.size(), 20000); });
+    EXPECT_EQ(dev_->write(reinterpret_cast<const uint8_t*>(block.data()), int(block.size())), int(block.size()));
+    EXPECT_LE(sim_->Pending(), 57u);
+    far.join();
+}
+
+// Every hold ends the write within its time-out, without the byte, naming
+// the line; the byte goes once the line is free, and a hold that lifts in
+// time lets it go at once.
+TEST_F(SimLine, HeldOutputEndsTheWriteWithinItsTimeout)
+{
+    enum Hold { Cts, Dsr, XoffFarEnd, XoffByHand };
+    const struct {
+        const char* name;
+        Hold hold;
+        const char* line;
+    } cases[] = {
+        {"CTS off with RTS/CTS", Cts, "CTS"},
+        {"DSR off with DTR/DSR", Dsr, "DSR"},
+        {"Xoff from the far end", XoffFarEnd, "XOFF"},
+        {"Xoff set by hand", XoffByHand, "XOFF"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LineSettings s = Make(9600, 8, Parity::None, StopBits::One);
+        s.ctsOutFlow = s.rtsHandshake = c.hold == Cts;
+        s.dsrOutFlow = s.dtrHandshake = c.hold == Dsr;
+        s.xonXoffOut = s.xonXoffIn = c.hold == XoffFarEnd;
+        Set(s, 200);
+        sim_->SetLines(c.hold != Cts, c.hold != Dsr);
+        if (c.hold == XoffFarEnd)
+            sim_->WriteFarEnd("\x13");
+        if (c.hold == XoffByHand) {
+            ASSERT_TRUE(dev_->escape(Escape::SetXoff));
+        }
+        const auto release = [&] {
+            if (c.hold == XoffFarEnd)
+                sim_->WriteFarEnd("\x11");
+            else if (c.hold == XoffByHand)
+                dev_->escape(Escape::SetXon);
+            else
+                sim_->SetLines(true, true);
+        };
+        // The far end's Xoff arrives through the driver: give it its time.
+        uint32_t errors = 0;
+        QueueStatus q;
+        for (int i = 0; i < 1000 && !(q.ctsHold || q.dsrHold || q.xoffHold); ++i) {
+            ASSERT_TRUE(dev_->clearError(errors, &q));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_EQ(q.ctsHold, c.hold == Cts);
+        EXPECT_EQ(q.dsrHold, c.hold == Dsr);
+        EXPECT_EQ(q.xoffHold, c.hold == XoffFarEnd || c.hold == XoffByHand);
+
+        const uint8_t b = 'h';
+        auto start = Clock::now();
+        EXPECT_EQ(dev_->write(&b, 1), 0);
+        const long ms = ElapsedMs(start);
+        EXPECT_GE(ms, 190);
+        EXPECT_LT(ms, 1500);
+        ASSERT_NE(dev_->outputHeldBy(), nullptr);
+        EXPECT_STREQ(dev_->outputHeldBy(), c.line);
+        EXPECT_EQ(sim_->Pending(), 0u);  // the byte refused was not handed on
+        EXPECT_EQ(sim_->ReadFarEnd(1, 100), "");
+
+        // Lifted while the next write waits: it goes, and only it.
+        std::thread lift([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            release();
+        });
+        Set(s, 5000);
+        start = Clock::now();
+        EXPECT_EQ(dev_->write(&b, 1), 1);
+        lift.join();
+        EXPECT_LT(ElapsedMs(start), 4000);
+        EXPECT_EQ(dev_->outputHeldBy(), nullptr);
+        EXPECT_EQ(sim_->ReadFarEnd(1, 3000), "h");
+        ASSERT_TRUE(dev_->clearError(errors, &q));
+        EXPECT_FALSE(q.ctsHold || q.dsrHold || q.xoffHold);
+    }
+
+    // Without write time-outs the wait is still bounded (2 s).
+    LineSettings s = Make(9600, 8, Parity::None, StopBits::One);
+    s.dsrOutFlow = s.dtrHandshake = true;
+    Set(s, 0);
+    sim_->SetLines(true, false);
+    const uint8_t b = 'z';
+    const auto start = Clock::now();
+    EXPECT_EQ(dev_->write(&b, 1), 0);
+    EXPECT_GE(ElapsedMs(start), 1900);
+    EXPECT_LT(ElapsedMs(start), 6000);
+    EXPECT_STREQ(dev_->outputHeldBy(), "DSR");
+}
+
+// With Xon/Xoff on output the flow characters are the line's, not input:
+// the reader never sees them, the last one received decides.
+TEST_F(SimLine, FlowCharactersAreNotInput)
+{
+    LineSettings s = Make(9600, 8, Parity::None, StopBits::One);
+    s.xonXoffOut = s.xonXoffIn = true;
+    Set(s, 100);
+    sim_->WriteFarEnd("a\x13"
+                      "b\x11\x13"
+                      "c");
+    uint32_t errors = 0;
+    QueueStatus q;
+    for (int i = 0; i < 1000 && q.inQueue < 3; ++i) {
+        ASSERT_TRUE(dev_->clearError(errors, &q));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(q.inQueue, 3u);
+    EXPECT_TRUE(q.xoffHold);
+    uint8_t buf[8] = {};
+    ASSERT_EQ(dev_->read(buf, 8), 3);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 3), "abc");
+    sim_->WriteFarEnd("\x11");
+    for (int i = 0; i < 1000 && q.xoffHold; ++i) {
+        ASSERT_TRUE(dev_->clearError(errors, &q));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_FALSE(q.xoffHold);
+    EXPECT_EQ(q.inQueue, 0u);  // an Xon alone is no input
+    LineSettings back;
+    ASSERT_TRUE(dev_->getState(back));
+    EXPECT_TRUE(back.xonXoffOut);
+
+    // Without Xon/Xoff on output they are bytes like any other.
+    Set(Make(9600, 8, Parity::None, StopBits::One), 100);
+    sim_->WriteFarEnd("\x13\x11");
+    for (int i = 0; i < 1000 && q.inQueue < 2; ++i) {
+        ASSERT_TRUE(dev_->clearError(errors, &q));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(q.inQueue, 2u);
+    EXPECT_FALSE(q.xoffHold);
+}
+
+TEST_F(SimLine, ModemLinesAndHangUp)
+{
+    Set(Make(9600, 8, Parity::None, StopBits::One), 100);
+    const struct {
+        bool cts, dsr, ri, dcd;
+        uint32_t bits;
+    } cases[] = {
+        {false, false, false, false, 0},
+        {true, false, false, false, MsCtsOn},
+        {false, true, true, false, MsDsrOn | MsRingOn},
+        {true, true, true, true, MsCtsOn | MsDsrOn | MsRingOn | MsRlsdOn},
+    };
+    for (const auto& c : cases) {
+        sim_->SetLines(c.cts, c.dsr, c.ri, c.dcd);
+        uint32_t bits = 0;
+        ASSERT_TRUE(dev_->modemStatus(bits));
+        EXPECT_EQ(bits, c.bits);
+    }
+    // Output still waiting in the driver is dropped by a purge.
+    LineSettings s = Make(9600, 8, Parity::None, StopBits::One);
+    s.ctsOutFlow = s.rtsHandshake = true;
+    sim_->SetLines(true, true);
+    Set(s, 100);
+    const std::string burst(100, 'p');
+    sim_->SetLines(false, true);  // the line stops with bytes in the driver
+    ASSERT_EQ(sim_->write(dev_->pollFd(), reinterpret_cast<const uint8_t*>(burst.data()), burst.size()), 100);
+    uint32_t errors = 0;
+    QueueStatus q;
+    ASSERT_TRUE(dev_->clearError(errors, &q));
+    EXPECT_EQ(q.outQueue, 100u - 16u);  // beyond the FIFO
+    EXPECT_TRUE(q.ctsHold);
+    ASSERT_TRUE(dev_->purge(PurgeTxAbort | PurgeTxClear));
+    ASSERT_TRUE(dev_->clearError(errors, &q));
+    EXPECT_EQ(q.outQueue, 0u);
+
+    // Unplugged: every call fails and the device is gone.
+    sim_->HangUp();
+    uint8_t b = 1;
+    uint32_t bits = 0;
+    EXPECT_EQ(dev_->write(&b, 1), -1);
+    EXPECT_TRUE(dev_->gone());
+    EXPECT_FALSE(dev_->clearError(errors, &q));
+    EXPECT_FALSE(dev_->modemStatus(bits));
+}
+
+// A pseudo-terminal has no modem lines and no wire: the lines read off and
+// say so once, and its frame (always 8 data bits, no parity bit) is not
+// taken for a setting it silently kept.
+TEST_F(SerialPty, WhatAPseudoTerminalCannotHoldIsSaidOnce)
+{
+    testing::internal::CaptureStderr();
+    uint32_t bits = 1;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(dev_->modemStatus(bits));
+        EXPECT_EQ(bits, 0u);
+    }
+    ASSERT_TRUE(dev_->setState(Make(9600, 7, Parity::Even, StopBits::Two)));
+    ASSERT_TRUE(dev_->setState(Make(2400, 5, Parity::Odd, StopBits::OneHalf)));
+    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string note = slave_ + ": the device has no modem lines; CTS, DSR, RING and RLSD count as off\n";
+    EXPECT_NE(said.find(note), std::string::npos) << said;
+    EXPECT_EQ(said.find(note), said.rfind(note)) << said;
+    EXPECT_EQ(said.find("keeps"), std::string::npos) << said;
 }
 
 // Another program on the machine: a child process that holds the device

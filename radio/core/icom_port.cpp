@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <poll.h>
+#include <string>
 #include <unistd.h>
 
 #include "common/com_ports.h"
@@ -85,6 +86,10 @@ int CIcomComPort::Open(int port, int baud, int data, int stop, int parity, int h
         ComError(text);
         if (m_hCom) {
             NotifyRelease();
+            // Past the save the device is left as it was found, so every
+            // later open starts from the same configuration.
+            if (n >= 3)
+                m_hCom->restoreState();
             m_hCom->close();
             m_hCom.reset();
         }
@@ -235,14 +240,27 @@ int CIcomComPort::WriteByte(int byte)
         return -1;
     }
     uint8_t b = static_cast<uint8_t>(byte & 0xFF);
-    if (m_hCom->write(&b, 1) != 1) {
-        LetGoIfGone(m_hCom, m_DevName, m_Port);
-        char text[16];
-        std::snprintf(text, sizeof text, "%s(2)", m_OpNames[2]);
-        ComError(text);
-        return -2;
-    }
+    if (m_hCom->write(&b, 1) != 1)
+        return WriteFailed();
     return 1;
+}
+
+int CIcomComPort::WriteFailed()
+{
+    // Output held by the handshake beyond the write's bound: no room for
+    // the byte ("WRITE(1)"), with the line that held it on stderr.
+    const char* held = m_hCom ? m_hCom->outputHeldBy() : nullptr;
+    if (held) {
+        const std::string why
+            = std::string(held) == "XOFF" ? "an Xoff was received, and no Xon since" : std::string(held) + " is off";
+        plat::PrintPortNote(m_DevName, plat::ComDevicePath(m_Port + 1), "output held: " + why);
+    } else {
+        LetGoIfGone(m_hCom, m_DevName, m_Port);
+    }
+    char text[16];
+    std::snprintf(text, sizeof text, "%s(%d)", m_OpNames[2], held ? 1 : 2);
+    ComError(text);
+    return held ? -1 : -2;
 }
 
 int CIcomComPort::WriteFrame(const uint8_t* bytes, int n)
@@ -261,12 +279,8 @@ int CIcomComPort::WriteFrame(const uint8_t* bytes, int n)
         ComError(text);
         return -1;
     }
-    if (m_hCom->write(bytes, n) != n) {
-        char text[16];
-        std::snprintf(text, sizeof text, "%s(2)", m_OpNames[2]);
-        ComError(text);
-        return -2;
-    }
+    if (m_hCom->write(bytes, n) != n)
+        return WriteFailed();
     return 1;
 }
 

@@ -29,12 +29,15 @@ public:
     // through plat::ComDevicePath. A port still held is closed first.
     // 1 opened, 0 failed (after its box).
     int Open(int port, int baud, int data, int stop, int parity, int handshake, int inQueue, int outQueue);
-    int Close();              // 1 closed, 0 not open or failed
-    int ClrRXBuf();           // 1, or 0 after the box
-    int ClrTXBuf();           // 1, or 0 after the box
-    int ReadMSR();            // 1 a line changed since the last reported change, else 0
-    int ReadByte();           // 0..255, -1 queue empty, -2 read failed
-    int WriteByte(int byte);  // 1 written, -1 no room, -2 write failed
+    int Close();     // 1 closed, 0 not open or failed
+    int ClrRXBuf();  // 1, or 0 after the box
+    int ClrTXBuf();  // 1, or 0 after the box
+    int ReadMSR();   // 1 a line changed since the last reported change, else 0
+    int ReadByte();  // 0..255, -1 queue empty, -2 read failed
+    // Returns once the byte is on the line (the device paces it, within 2 s).
+    // 1 written, -1 no room (also: output held by the handshake, the line
+    // named on stderr), -2 write failed.
+    int WriteByte(int byte);
     // The n bytes in one write: 1 written, -1 no room for all of them,
     // -2 write failed (each after its "COM-ERROR" box, as WriteByte).
     int WriteFrame(const uint8_t* bytes, int n);
@@ -142,6 +145,7 @@ public:
 
 private:
     void ComError(const char* text);
+    int WriteFailed();           // the box and result of a write that did not go
     bool RadioSelected() const;  // RadioSelection 0..3
     // Writes f when built (keeping a copy in m_TxFrame); returns built.
     bool SendFrame(const CivFrame& f, bool built);

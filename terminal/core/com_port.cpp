@@ -159,8 +159,10 @@ int CComPort::Open(int32_t port, int32_t baud, int32_t data, int32_t stop, int32
     std::snprintf(m_DevName, sizeof m_DevName, "%s", devName.c_str());
     m_hCom.reset();
     m_Gone = m_GoneReported = false;
+    m_PeekTaken = false;  // nothing of an earlier device is left to take
 
     const char* step = nullptr;
+    bool saved = false;  // the device's own configuration is kept: put it back if the open fails
     std::unique_ptr<plat::SerialDevice> dev = plat::CreateSerialDevice();
     const std::string path = port >= 0 && port < 20 ? plat::ComDevicePath(port + 1) : std::string();
     m_DevPath = path;
@@ -169,6 +171,7 @@ int CComPort::Open(int32_t port, int32_t baud, int32_t data, int32_t stop, int32
     } else if (!dev->saveState() || !dev->getState(m_SavedDcb)) {
         step = "Store old DCB";
     } else {
+        saved = true;
         plat::LineSettings dcb;
         ComLineSettings(dcb, baud, data, stop, parity, handshake);
         // Baud and data bits come from the tables; an index outside them
@@ -212,8 +215,13 @@ int CComPort::Open(int32_t port, int32_t baud, int32_t data, int32_t stop, int32
         plat::PrintPortNote(m_DevName, path.empty() ? "no device" : path,
                             std::string(step) == "CreateFile" || !why.empty() ? why : std::string(step) + " failed");
         ReportError(0, step);
-        if (dev && dev->isOpen())
+        // A failed open leaves the device as it found it, so the next open
+        // (and what it keeps as the old configuration) starts from the same.
+        if (dev && dev->isOpen()) {
+            if (saved)
+                dev->restoreState();
             dev->close();
+        }
         m_Open = 0;
         return 0;
     }
@@ -391,6 +399,7 @@ int CComPort::WaitClearToSend(int32_t show)
         // spinning a core while the line is held.
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    NoteHeld(hold == &plat::QueueStatus::ctsHold ? "CTS" : hold == &plat::QueueStatus::dsrHold ? "DSR" : "XOFF");
     if (show && !ExitQuiet && MayReport())
         MsgBox(ErrorCaption, text, 3);
     return 1;
@@ -418,10 +427,25 @@ int CComPort::WriteByte(int32_t c)
     }
     const uint8_t b = static_cast<uint8_t>(c & 0xFF);
     if (!m_hCom || m_hCom->write(&b, 1) != 1) {
+        // Output held beyond the write time-out: the byte found no room.
+        if (m_hCom && NoteHeld(m_hCom->outputHeldBy())) {
+            ReportError(8, "NO space (CHAR) in TX-Buffer");
+            return -2;
+        }
         ReportError(8, "CHAR");
         return -3;
     }
     return 1;
+}
+
+bool CComPort::NoteHeld(const char* line)
+{
+    if (!line)
+        return false;
+    const std::string why
+        = std::string(line) == "XOFF" ? "an Xoff was received or set, and no Xon since" : std::string(line) + " is off";
+    plat::PrintPortNote(m_DevName, m_DevPath, "output held: " + why);
+    return true;
 }
 
 int CComPort::WriteString(char* text, size_t bufSize, int32_t eol)
@@ -447,6 +471,10 @@ int CComPort::WriteString(char* text, size_t bufSize, int32_t eol)
     for (size_t i = 0; i < n; ++i) {
         const uint8_t b = static_cast<uint8_t>(text[i]);
         if (!m_hCom || m_hCom->write(&b, 1) != 1) {
+            if (m_hCom && NoteHeld(m_hCom->outputHeldBy())) {
+                ReportError(8, "NO space (STRING) in TX-Buffer");
+                return -2;
+            }
             ReportError(8, "STRING");
             return -3;
         }

@@ -49,11 +49,14 @@ public:
     int PeekInput(const uint8_t** data);
     // Takes the first n bytes PeekInput showed, as n ReadByte calls would.
     void TakeInput(int n);
-    // 0 the byte may be sent (also when no port is held), 1 do not send.
+    // 0 the byte may be sent (also when no port is held), 1 do not send
+    // (the line that holds the output is named on stderr).
     int WaitClearToSend(int32_t show);
     // Sends the byte ahead of the output queue. 1, or -3.
     int TransmitChar(int32_t c);
-    // 1 written, -2 no room in the output queue, -3 write failed.
+    // Returns once the byte is on the line (the device paces it). 1 written,
+    // -2 no room in the output queue, or output held by the handshake beyond
+    // the write time-out (the line named on stderr), -3 write failed.
     int WriteByte(int32_t c);
     // Appends the end of line to text in place (eol 1 CR, 2 LF, 3 CR LF, else
     // nothing) and writes it byte by byte. bufSize is the size of the
@@ -99,6 +102,7 @@ private:
     uint32_t ClearInputErrors();                  // clearInputError, flags reported: the input count (0 on failure)
     void CheckGone();                             // notes a device that went away, with a line on stderr
     bool MayReport();                             // false for the boxes after the first one of a gone device
+    bool NoteHeld(const char* line);              // the line that held the output on stderr; false for none
     // A device that holds no input of its own gives PeekInput one byte
     // through read(), taken at once.
     uint8_t m_TakenByte = 0;

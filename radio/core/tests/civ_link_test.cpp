@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <chrono>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,8 +20,10 @@
 #include "fake_serial.h"  // tests/support
 #include "freq_text.h"
 #include "icom_settings.h"
+#include "platform/port_map.h"
 #include "radio_records.h"
 #include "radio_state.h"
+#include "sim_uart.h"  // tests/support
 
 namespace {
 
@@ -288,6 +292,83 @@ TEST_F(CivLinkTest, WriteRefusedWhenQueueFullAndModemLines)
     EXPECT_EQ(SqlOpen, 1);
     EXPECT_EQ(IcomPort.m_RING, 1);
     EXPECT_TRUE(Fake().written.size() == 1);  // no frame
+}
+
+// ---- on a simulated UART: the line's own pace and its handshake ----
+
+class CivSimLineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetRadioState();
+        ResetRadioTable();
+        ResetIcomSettings();
+        char tmpl[] = "/tmp/luicom-line-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        FILE* f = std::fopen((dir + "/COMPORTS.INI").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fprintf(f, "COM1=%s\r\n", sim->Path().c_str());
+        std::fclose(f);
+        plat::SetSettingsDir(dir);
+        SetMsgBoxHook([this](const std::string& caption, const std::string& text, int kind) {
+            boxes.push_back(caption + ":" + text + ":" + std::to_string(kind));
+            return IDOK;
+        });
+    }
+    void TearDown() override
+    {
+        IcomPort.Close();
+        SetMsgBoxHook({});
+        plat::SetSettingsDir("");
+        std::remove((dir + "/COMPORTS.INI").c_str());
+        ::rmdir(dir.c_str());
+    }
+    std::shared_ptr<SimUart> sim = std::make_shared<SimUart>();
+    SimUartScope scope {sim};
+    std::string dir;
+    std::vector<std::string> boxes;
+};
+
+TEST_F(CivSimLineTest, FramesGoAtTheLinePaceAndAHeldLineEndsTheWrite)
+{
+    // 9600 baud: frames and single bytes are never refused, however fast
+    // they follow each other.
+    ASSERT_EQ(IcomPort.Open(0, 7, 4, 0, 4, 3, 1000, 1000), 1);
+    const Bytes frame = {0xFE, 0xFE, 0x58, 0xE0, 0x05, 0x00, 0x50, 0x35, 0x45, 0x01, 0xFD};
+    std::string sent;
+    for (int i = 0; i < 30; ++i)
+        sent.append(frame.begin(), frame.end());
+    for (int i = 0; i < 100; ++i)
+        sent += static_cast<char>(i);
+    std::string got;
+    std::thread far([&] { got = sim->ReadFarEnd(sent.size(), 20000); });
+    for (int i = 0; i < 30; ++i)
+        ASSERT_EQ(IcomPort.WriteFrame(frame.data(), static_cast<int>(frame.size())), 1) << i;
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(IcomPort.WriteByte(i), 1) << i;
+    far.join();
+    EXPECT_EQ(got, sent);
+    EXPECT_TRUE(boxes.empty());
+    IcomPort.Close();
+
+    // DTR/DSR with DSR off: the port sets no write time-outs, yet the write
+    // ends (within 2 s) with the box for want of room and the line named.
+    ASSERT_EQ(IcomPort.Open(0, 7, 4, 0, 4, 1, 1000, 1000), 1);
+    sim->SetLines(true, false);
+    testing::internal::CaptureStderr();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(IcomPort.WriteByte(0x41), -1);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_GE(ms.count(), 1900);
+    EXPECT_LT(ms.count(), 6000);
+    EXPECT_EQ(boxes, (std::vector<std::string> {"COM-ERROR:WRITE(1):3"}));
+    EXPECT_NE(said.find("COM1 (" + sim->Path() + "): output held: DSR is off"), std::string::npos) << said;
+    EXPECT_EQ(sim->ReadFarEnd(1, 100), "");
+    sim->SetLines(true, true);
+    EXPECT_EQ(IcomPort.WriteByte(0x42), 1);
+    EXPECT_EQ(sim->ReadFarEnd(1, 3000), "B");
 }
 
 // ---- exchange ----

@@ -6,15 +6,18 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/msg.h"
 #include "fake_serial.h"  // tests/support
 #include "platform/port_map.h"
+#include "sim_uart.h"  // tests/support
 #include "temp_dir.h"
 #include "terminal/core/com_port.h"
 #include "terminal/core/term_settings.h"
@@ -115,7 +118,7 @@ TEST_F(PtyPortTest, OpenAppliesTheLineSettings)
         int baud, data, stop, parity, handshake;
         speed_t speed;
         tcflag_t oddParity, stopBit;
-        bool crtscts, ixon;
+        bool crtscts, xonXoff;
     } cases[] = {
         {8, 4, 0, 4, 3, B19200, 0, 0, false, false},
         {11, 3, 2, 1, 0, B115200, 0, CSTOPB, true, false},
@@ -132,7 +135,10 @@ TEST_F(PtyPortTest, OpenAppliesTheLineSettings)
         EXPECT_EQ(t.c_cflag & PARODD, c.oddParity);
         EXPECT_EQ(t.c_cflag & CSTOPB, c.stopBit);
         EXPECT_EQ((t.c_cflag & CRTSCTS) != 0, c.crtscts);
-        EXPECT_EQ((t.c_iflag & IXON) != 0, c.ixon);
+        // Xon/Xoff: the terminal's own input is held by the kernel (IXOFF);
+        // its output obeys the far end in the device.
+        EXPECT_EQ((t.c_iflag & IXOFF) != 0, c.xonXoff);
+        EXPECT_EQ(t.c_iflag & IXON, 0u);
         EXPECT_EQ(port.Close(), 1);
         EXPECT_EQ(port.m_Open, 0);
         EXPECT_FALSE(port.m_hCom);
@@ -278,6 +284,155 @@ TEST_F(PtyPortTest, CloseOfAPortNeverOpenedShowsNothing)
     EXPECT_EQ(port.Close(), 0);
     EXPECT_EQ(port.WaitClearToSend(1), 0);
     EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// ---------------------------------------------------------------------------
+// Through a simulated UART: the output drains at the line rate and the
+// handshake lines are the test's.
+
+class SimPortTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetTermSettings();
+        dir.Write("COMPORTS.INI", "COM1=" + sim->Path() + "\r\n");
+    }
+    void TearDown() override
+    {
+        port.Close();
+        ResetTermSettings();
+    }
+    // The line as the kernel holds it while the port is closed.
+    termios LineAttr() const
+    {
+        termios t {};
+        const int fd = ::open(sim->Path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        EXPECT_GE(fd, 0);
+        tcgetattr(fd, &t);
+        ::close(fd);
+        return t;
+    }
+    static long MsSince(std::chrono::steady_clock::time_point t)
+    {
+        return long(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t).count());
+    }
+
+    std::shared_ptr<SimUart> sim = std::make_shared<SimUart>();
+    SimUartScope scope {sim};
+    TempSettingsDir dir;
+    BoxRecorder boxes;
+    CComPort port;
+};
+
+// A file sent byte after byte and lines of 99 characters at 9600 baud with
+// the queue of 100: each write waits for the line, so none is refused.
+TEST_F(SimPortTest, WritesAtTheLineRateAreNeverRefused)
+{
+    ASSERT_EQ(port.Open(0, 7, 4, 0, 4, 3, 1000, 100, 17, 19), 1);
+    std::string sent;
+    for (int i = 0; i < 300; ++i)
+        sent += static_cast<char>('a' + i % 26);
+    for (char c : {'X', 'Y', 'Z'})
+        sent += std::string(99, c);
+    std::string got;
+    std::thread far([&] { got = sim->ReadFarEnd(sent.size(), 20000); });
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 300; ++i)
+        ASSERT_EQ(port.WriteByte(sent[static_cast<size_t>(i)]), 1) << i;
+    for (int k = 0; k < 3; ++k) {
+        char line[104] = {};
+        std::memcpy(line, sent.data() + 300 + 99 * k, 99);
+        ASSERT_EQ(port.WriteString(line, 0), 1) << k;
+    }
+    const long ms = MsSince(start);
+    far.join();
+    EXPECT_EQ(got, sent);
+    EXPECT_GE(ms, (597 - 16) * 10 * 1000 / 9600 * 9 / 10);  // no faster than the line
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// Output held by the handshake longer than the write time-out: the byte is
+// refused for want of room, within the time-out, and stderr names the line;
+// once the line is free the next byte goes.
+TEST_F(SimPortTest, HeldOutputIsRefusedWithinTheWriteTimeout)
+{
+    const struct {
+        int handshake;
+        const char* wait;
+        const char* note;
+    } cases[] = {
+        {0, "TX waiting for CTS", "output held: CTS is off"},
+        {1, "TX waiting for DSR", "output held: DSR is off"},
+        {2, "TX waiting for XON", "output held: an Xoff was received or set, and no Xon since"},
+    };
+    COM_TO_TX_Con = 200;
+    COM_TO_TX_Mul = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wait);
+        boxes.boxes.clear();
+        sim->SetLines(true, true);
+        ASSERT_EQ(port.Open(0, 7, 4, 0, 4, c.handshake, 1000, 100, 17, 19), 1);
+        if (c.handshake == 2)
+            sim->WriteFarEnd("\x13");
+        else
+            sim->SetLines(c.handshake != 0, c.handshake != 1);
+        // The far end's Xoff comes through the driver: give it its time.
+        for (int i = 0; i < 100 && port.WaitClearToSend(0) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(port.WaitClearToSend(1), 1);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(port.WriteByte('x'), -2);
+        const long ms = MsSince(start);
+        char text[8] = "ab";
+        EXPECT_EQ(port.WriteString(text, 0), -2);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_GE(ms, 190);
+        EXPECT_LT(ms, 1500);
+        EXPECT_EQ(boxes.Texts(),
+                  (std::vector<std::string> {c.wait, "WRITE\nNO space (CHAR) in TX-Buffer",
+                                             "WRITE\nNO space (STRING) in TX-Buffer"}));
+        EXPECT_NE(said.find("COM1 (" + sim->Path() + "): " + c.note), std::string::npos) << said;
+        EXPECT_EQ(sim->ReadFarEnd(1, 100), "");
+
+        if (c.handshake == 2)
+            sim->WriteFarEnd("\x11");
+        else
+            sim->SetLines(true, true);
+        boxes.boxes.clear();
+        EXPECT_EQ(port.WaitClearToSend(1), 0);
+        EXPECT_EQ(port.WriteByte('y'), 1);
+        EXPECT_EQ(sim->ReadFarEnd(1, 3000), "y");
+        EXPECT_TRUE(boxes.boxes.empty());
+        port.Close();
+    }
+}
+
+// An open that fails after the line was set leaves the line as it found it,
+// so every later open with the same settings keeps (and puts back) the same
+// old configuration.
+TEST_F(SimPortTest, AFailedOpenLeavesTheLineAsItWas)
+{
+    const termios before = LineAttr();
+    // 115200, two stop bits, even parity, RTS/CTS; a transmit queue of 0 fails
+    // at SetupComm, after the new configuration was applied.
+    ASSERT_EQ(port.Open(0, 11, 4, 2, 1, 0, 1000, 0, 17, 19), 0);
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string> {"OPEN\nSetupComm"}));
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const termios t = LineAttr();
+        EXPECT_EQ(cfgetospeed(&t), cfgetospeed(&before));
+        EXPECT_EQ(t.c_cflag, before.c_cflag);
+        EXPECT_EQ(t.c_iflag, before.c_iflag);
+        EXPECT_EQ(t.c_lflag, before.c_lflag);
+        ASSERT_EQ(port.Open(0, 11, 4, 2, 1, 0, 1000, 100, 17, 19), 1);
+        // The old configuration kept is the line's own, not the failed open's.
+        EXPECT_NE(port.m_SavedDcb.baud, 115200u);
+        EXPECT_FALSE(port.m_SavedDcb.ctsOutFlow);
+        EXPECT_EQ(port.Close(), 1);
+    }
+    EXPECT_EQ(boxes.boxes.size(), 1u);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,0 +1,124 @@
+// File -> TX through a simulated UART, as over a real line: the bytes go at
+// the line rate, and a handshake that holds the output for less than the
+// write time-out costs the transfer nothing.
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "common/ansi.h"
+#include "common/file_dialog.h"
+#include "common/msg_win.h"
+#include "sim_uart.h"  // tests/support
+#include "term_fixture.h"
+#include "terminal/ui/script_transfer.h"
+
+namespace {
+
+class LineRateTest : public TermTest {
+protected:
+    void SetUp() override
+    {
+        TermTest::SetUp();
+        dir.Write("COMPORTS.INI", "COM1=" + sim->Path() + "\r\n");
+        SetFileDialogHook([this](bool, const std::string&, const std::string&, std::string& chosen) {
+            chosen = dir.File("file.bin");
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        SetFileDialogHook({});
+        TermTest::TearDown();
+    }
+    // Sends data as File -> TX Binary; the far end reads it on its own
+    // thread, and onRead sees each count it has read so far.
+    std::vector<std::string> Send(const std::string& data, std::string& got,
+                                  const std::function<void(size_t)>& onRead = {})
+    {
+        dir.Write("file.bin", data);
+        std::atomic<bool> stop {false};
+        std::atomic<size_t> read {0};
+        std::thread far([&] {
+            while (!stop && got.size() < data.size()) {
+                got += sim->ReadFarEnd(data.size() - got.size(), 20);
+                read = got.size();
+                if (onRead)
+                    onRead(got.size());
+            }
+        });
+        std::vector<std::string> windows;
+        QTimer watch;
+        watch.setInterval(20);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (ActiveMsgWin && (windows.empty() || windows.back() != QStringToAnsi(ActiveMsgWin->Text())))
+                windows.push_back(QStringToAnsi(ActiveMsgWin->Text()));
+        });
+        watch.start();
+        frame->OnCommand(ID_FILE_TX_BINARY);
+        watch.stop();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (read < data.size() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        stop = true;
+        far.join();
+        return windows;
+    }
+
+    std::shared_ptr<SimUart> sim = std::make_shared<SimUart>();
+    SimUartScope scope {sim};
+};
+
+std::string Pattern(size_t n)
+{
+    std::string data;
+    for (size_t i = 0; i < n; ++i)
+        data += static_cast<char>(i * 7 % 251);
+    return data;
+}
+
+// 9600 baud and the port's queue of 100: byte after byte, never refused.
+TEST_F(LineRateTest, FileGoesAtTheLineRateWithoutARefusal)
+{
+    Start("COM_BAUD=7\r\n");
+    F9();
+    ASSERT_TRUE(ComPort.m_Open);
+    const std::string data = Pattern(1500);
+    std::string got;
+    const auto t0 = std::chrono::steady_clock::now();
+    const std::vector<std::string> windows = Send(data, got);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
+    EXPECT_EQ(windows, (std::vector<std::string> {kTransferRunning, kTransferReady}));
+    EXPECT_EQ(got, data);
+    EXPECT_EQ(TxCount, 1500);
+    EXPECT_GE(ms.count(), 1000 + (1500 - 16) * 10 * 1000 / 9600 * 9 / 10);  // the RUNNING window, then the line
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// RTS/CTS: the far end drops CTS for 150 ms in the middle (less than the
+// write time-out of 550 ms); the transfer waits and goes on.
+TEST_F(LineRateTest, AShortHoldDoesNotEndTheTransfer)
+{
+    Start("COM_BAUD=8\r\nCOM_FLOW=0\r\n");
+    F9();
+    ASSERT_TRUE(ComPort.m_Open);
+    const std::string data = Pattern(2000);
+    std::string got;
+    bool held = false;
+    const std::vector<std::string> windows = Send(data, got, [&](size_t n) {
+        if (held || n < 500)
+            return;
+        held = true;
+        sim->SetLines(false, true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        sim->SetLines(true, true);
+    });
+    EXPECT_TRUE(held);
+    EXPECT_EQ(windows, (std::vector<std::string> {kTransferRunning, kTransferReady}));
+    EXPECT_EQ(got, data);
+    EXPECT_EQ(TxCount, 2000);
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+}  // namespace
