@@ -400,8 +400,15 @@ int CComPort::WaitClearToSend(int32_t show)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     NoteHeld(hold == &plat::QueueStatus::ctsHold ? "CTS" : hold == &plat::QueueStatus::dsrHold ? "DSR" : "XOFF");
-    if (show && !ExitQuiet && MayReport())
+    if (show && !ExitQuiet && MayReport()) {
         MsgBox(ErrorCaption, text, 3);
+        // The far end may have freed the line while the box was up (an Xon
+        // received, CTS or DSR back): then the byte goes after all.
+        uint32_t errors = 0;
+        plat::QueueStatus status;
+        if (m_hCom && m_hCom->clearError(errors, &status) && !(status.*hold))
+            return 0;
+    }
     return 1;
 }
 

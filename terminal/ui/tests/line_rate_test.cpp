@@ -1,6 +1,7 @@
 // File -> TX through a simulated UART, as over a real line: the bytes go at
 // the line rate, and a handshake that holds the output for less than the
 // write time-out costs the transfer nothing.
+#include <QTest>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
@@ -9,6 +10,7 @@
 
 #include "common/ansi.h"
 #include "common/file_dialog.h"
+#include "common/msg.h"
 #include "common/msg_win.h"
 #include "sim_uart.h"  // tests/support
 #include "term_fixture.h"
@@ -119,6 +121,79 @@ TEST_F(LineRateTest, AShortHoldDoesNotEndTheTransfer)
     EXPECT_EQ(got, data);
     EXPECT_EQ(TxCount, 2000);
     EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// Files of the sizes a user sends, at the slow and the fast standard rate:
+// each arrives whole with the port's default queue of 100.
+TEST_F(LineRateTest, FilesArriveWholeAtSlowAndFastRates)
+{
+    const struct {
+        int baudIndex;  // 7 = 9600, 11 = 115200
+        size_t size;
+    } cases[] = {{7, 256}, {11, 256}, {11, 20480}};
+    Start();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size) + " bytes, baud index " + std::to_string(c.baudIndex));
+        TxCount = 0;
+        COM_BAUD = c.baudIndex;
+        F9();
+        ASSERT_TRUE(ComPort.m_Open);
+        const std::string data = Pattern(c.size);
+        std::string got;
+        const std::vector<std::string> windows = Send(data, got);
+        EXPECT_EQ(windows, (std::vector<std::string> {kTransferRunning, kTransferReady}));
+        EXPECT_EQ(got, data);
+        EXPECT_EQ(TxCount, static_cast<int>(c.size));
+        EXPECT_TRUE(boxes.boxes.empty());
+        F9();
+        ASSERT_FALSE(ComPort.m_Open);
+    }
+}
+
+// A typed line longer than the port's queue goes out whole at 9600.
+TEST_F(LineRateTest, ALongTypedLineArrivesWhole)
+{
+    Start("COM_BAUD=7\r\n");
+    F9();
+    ASSERT_TRUE(ComPort.m_Open);
+    std::string line;
+    for (int i = 0; i < 150; ++i)
+        line += static_cast<char>('a' + i % 26);
+    QTest::keyClicks(TheTxView, QString::fromLatin1(line.c_str()));
+    QTest::keyClick(TheTxView, Qt::Key_Return);
+    const std::string expect = line + "\r";
+    EXPECT_EQ(sim->ReadFarEnd(expect.size(), 5000), expect);
+    EXPECT_EQ(TxCount, static_cast<int>(expect.size()));
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// Xon/Xoff: an Xoff from the far end holds a typed line; the user is told
+// "TX waiting for XON", and the Xon that comes while the box is up lets the
+// line go whole.
+TEST_F(LineRateTest, AnXoffHoldsTheLineUntilTheXon)
+{
+    Start("COM_BAUD=8\r\nCOM_FLOW=2\r\nCOM_MSG=1\r\n");
+    F9();
+    ASSERT_TRUE(ComPort.m_Open);
+    sim->WriteFarEnd("\x13");
+    Settle(200);  // the poller takes the Xoff from the input
+    std::vector<std::string> texts;
+    SetMsgBoxHook([&](const std::string&, const std::string& text, int) {
+        texts.push_back(text);
+        if (text == "TX waiting for XON") {
+            EXPECT_EQ(sim->ReadFarEnd(1, 100), "");  // nothing went while held
+            sim->WriteFarEnd("\x11");
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return 1;
+    });
+    QTest::keyClicks(TheTxView, "r");
+    QTest::keyClick(TheTxView, Qt::Key_Return);
+    EXPECT_EQ(texts, (std::vector<std::string> {"TX waiting for XON"}));
+    EXPECT_EQ(sim->ReadFarEnd(2, 3000), "r\r");
+    EXPECT_EQ(TxCount, 2);
+    EXPECT_EQ(RxCount, 0);  // the flow characters are no received data
+    SetMsgBoxHook({});
 }
 
 }  // namespace
