@@ -25,11 +25,9 @@ int32_t SendRunning = 0;
 int32_t CloseAfterSend = 0;
 
 namespace {
+
 int32_t SendStopAsked = 0;   // the run is to end: the user closed the port or the window
 int32_t KeyNoticeShown = 0;  // the box about held keys has been shown in this run
-}  // namespace
-
-namespace {
 
 constexpr const char* kTextFilter = "Text Files (*.txt) |*.txt|All Files  (*.*)   |*.*||";
 constexpr const char* kBinaryFilter = "All Files  (*.*)   |*.*||";
