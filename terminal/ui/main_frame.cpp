@@ -239,6 +239,8 @@ void CMainFrame::OnComOpenClose()
             item->setText(QStringLiteral("COM-Port &CLOSE\tF9"));
         PostUserMessage(TheTxView, UM_STATUS_REDRAW);
     } else {
+        // A script or file transfer that sends sends nothing more.
+        StopSendRun();
         ComOpened = 0;
         if (COM_POLL_MODE == 1)
             SendUserMessage(TheRxView, UM_POLL_TIMER_STOP);
@@ -351,9 +353,10 @@ bool CMainFrame::OnClose()
 void CMainFrame::closeEvent(QCloseEvent* e)
 {
     // A script or file transfer reads the views and lists of this frame:
-    // the close follows when it has ended.
+    // it ends, and the close follows once its handler has returned.
     if (SendRunning) {
         CloseAfterSend = 1;
+        StopSendRun();
         e->ignore();
         return;
     }

@@ -26,20 +26,32 @@ int32_t CloseAfterSend = 0;
 
 namespace {
 
+int32_t SendStopAsked = 0;   // the run is to end: the user closed the port or the window
+int32_t KeyNoticeShown = 0;  // the box about held keys has been shown in this run
+
 constexpr const char* kTextFilter = "Text Files (*.txt) |*.txt|All Files  (*.*)   |*.*||";
 constexpr const char* kBinaryFilter = "All Files  (*.*)   |*.*||";
 // Without a character delay the window's events are still processed this
 // often between the bytes sent, so the window keeps answering.
 constexpr auto kPumpEvery = std::chrono::milliseconds(5);
+// A wait of a run is kept in slices of this many ms, so that the run ends
+// within its wait once it is to end.
+constexpr uint32_t kWaitSliceMs = 20;
 
 // Marks a run for its whole length; a close asked for meanwhile follows
 // once the run has ended and its handler has returned.
 class SendRun {
 public:
-    SendRun() { SendRunning = 1; }
+    SendRun()
+    {
+        SendRunning = 1;
+        SendStopAsked = 0;
+        KeyNoticeShown = 0;
+    }
     ~SendRun()
     {
         SendRunning = 0;
+        SendStopAsked = 0;
         if (!CloseAfterSend)
             return;
         CloseAfterSend = 0;
@@ -50,13 +62,45 @@ public:
     SendRun& operator=(const SendRun&) = delete;
 };
 
+// True once a run must send nothing more: the user closed the port or the
+// window, or the device went away.
+bool RunEnded() { return SendStopAsked || !ComPort.m_Open || ComPort.DeviceGone(); }
+
+// The modem lines, read inside a run's wait as the idle loop reads them
+// between events (which it does not do inside a wait; the poll timer of the
+// interval mode does): the row stays current, and a device that went away
+// is found there.
+void PollLinesInWait()
+{
+    if (COM_POLL_MODE == 1 || PollBusy || !ComPort.m_Open || ComPort.DeviceGone())
+        return;
+    if (ComPort.ReadModemStatus() == 1)
+        SendUserMessage(TheTxView, UM_MSR_CHANGED);
+}
+
+// Waits ms milliseconds while events are processed; false when the run
+// ended before the time was up.
+bool RunWait(uint32_t ms)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(ms);
+    while (!RunEnded()) {
+        const long long left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
+        if (left <= 0)
+            return true;
+        DelayMs(static_cast<uint32_t>(std::min<long long>(left, kWaitSliceMs)));
+        PollLinesInWait();
+    }
+    return false;
+}
+
 // The wait after every byte or step sent.
 class SendPacer {
 public:
     void AfterSend()
     {
         if (CharDelay > 0) {
-            DelayMs(static_cast<uint32_t>(CharDelay));
+            RunWait(static_cast<uint32_t>(CharDelay));
             return;
         }
         const auto now = std::chrono::steady_clock::now();
@@ -90,8 +134,14 @@ std::string After(const std::string& line, char c)
     return at == std::string::npos ? std::string() : line.substr(at + 1);
 }
 
+enum class StepEnd {
+    Done,
+    Cut,      // the run ended within the step: the rest of it is undone
+    Refused,  // the port refused a write of it (and has said why)
+};
+
 // One step of a script: a command line or a text line.
-void RunStep(std::string line, SendPacer& pacer)
+StepEnd RunStep(std::string line, SendPacer& pacer)
 {
     line.erase(std::remove_if(line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; }), line.end());
     if (!line.empty() && line[0] == '<') {
@@ -100,30 +150,37 @@ void RunStep(std::string line, SendPacer& pacer)
             if (c != ' ' && c != '>')
                 cmd += ToUpperChar(c);
         if (cmd.find("<CR") != std::string::npos) {
-            if (ComPort.WriteByte(13) == 1)
-                TxCount += 1;
+            if (ComPort.WriteByte(13) != 1)
+                return StepEnd::Refused;
+            TxCount += 1;
             pacer.AfterSend();
         }
         if (cmd.find("<WAIT") != std::string::npos) {
             cmd = After(cmd, 'T');
             // A negative number waits nothing (not some 49 days).
             const int ms = CStringToInt(cmd.c_str());
-            DelayMs(ms > 0 ? static_cast<uint32_t>(ms) : 0u);
+            if (!RunWait(ms > 0 ? static_cast<uint32_t>(ms) : 0u))
+                return StepEnd::Cut;
         }
         if (cmd.find("<SEND") != std::string::npos) {
+            if (RunEnded())
+                return StepEnd::Cut;
             cmd = After(cmd, 'D');
-            if (ComPort.WriteByte(CStringToInt(cmd.c_str()) & 0xFF) == 1)
-                TxCount += 1;
+            if (ComPort.WriteByte(CStringToInt(cmd.c_str()) & 0xFF) != 1)
+                return StepEnd::Refused;
+            TxCount += 1;
             pacer.AfterSend();
         }
-        return;
+        return StepEnd::Done;
     }
     // The port appends the end of line in place: room for it and the terminator.
     std::vector<char> text(line.begin(), line.end());
     text.resize(line.size() + 3, '\0');
-    if (ComPort.WriteString(text.data(), text.size(), 0) == 1)
-        TxCount += static_cast<int32_t>(line.size());
+    if (ComPort.WriteString(text.data(), text.size(), 0) != 1)
+        return StepEnd::Refused;
+    TxCount += static_cast<int32_t>(line.size());
     pacer.AfterSend();
+    return StepEnd::Done;
 }
 
 }  // namespace
@@ -136,7 +193,26 @@ bool RefuseWhileSending()
     return true;
 }
 
+void StopSendRun()
+{
+    if (SendRunning)
+        SendStopAsked = 1;
+}
+
+bool KeyboardHeldBySend()
+{
+    if (!SendRunning)
+        return false;
+    if (!KeyNoticeShown) {
+        KeyNoticeShown = 1;  // keys struck while the box is up say nothing more
+        MsgBox("LuTerm", kKeyboardWaits, 2);
+    }
+    return true;
+}
+
 std::string TransferErrorText(int32_t sent) { return "File-Transfer ERROR (" + std::to_string(sent) + " sent)"; }
+
+std::string ScriptErrorText(int32_t steps) { return "Script ERROR (" + std::to_string(steps) + " lines sent)"; }
 
 std::string ScriptPathOfCommandLine(const std::string& commandLine)
 {
@@ -165,10 +241,25 @@ void RunScript(const std::string& path)
     TxCount = 0;
     SendUserMessage(TheTxView, UM_COUNTERS_REDRAW);
     SendPacer pacer;
-    for (int32_t i = 1; i <= n; ++i)
-        RunStep(ListGetAt(ScriptList, i), pacer);
+    // A refused step ends the run after the port's one report, as a
+    // refused byte ends a file transfer.
+    int32_t done = 0;
+    bool refused = false;
+    for (int32_t i = 1; i <= n && !RunEnded(); ++i) {
+        const StepEnd end = RunStep(ListGetAt(ScriptList, i), pacer);
+        if (end == StepEnd::Refused)
+            refused = true;
+        if (end != StepEnd::Done)
+            break;
+        ++done;
+    }
     PostUserMessage(TheTxView, UM_COUNTERS_REDRAW);
     ListClear(ScriptList);
+    // A run the user ended (the port or the window closed) ends without a word.
+    if ((refused || ComPort.DeviceGone()) && !CloseAfterSend && TheTxView) {
+        TheTxView->PlaceMsgRect();
+        TheTxView->ShowRunMessage(ScriptErrorText(done));
+    }
 }
 
 void CTxView::OnScriptToTx()
@@ -202,14 +293,8 @@ void CTxView::FileToTx(bool text)
     TX_File = chosen;
     SendRun run;
 
-    const QPoint origin = mapToGlobal(QPoint(0, 0));
-    m_msgRect.left = origin.x();
-    m_msgRect.top = origin.y();
-    m_msgRect.right = m_msgRect.left + 200;
-    m_msgRect.bottom = m_msgRect.top + 80;
-    if (!ActiveMsgWin)
-        ShowMsgWin(nullptr, "LuTerm", kTransferRunning, 1000, m_msgRect.left, m_msgRect.top, m_msgRect.right,
-                   m_msgRect.bottom);
+    PlaceMsgRect();
+    ShowRunMessage(kTransferRunning);
 
     RxCount = 0;
     TxCount = 0;
@@ -228,7 +313,8 @@ void CTxView::FileToTx(bool text)
     bool refused = false;
     SendPacer pacer;
     unsigned char chunk[4096];
-    while (left > 0 && !refused) {
+    bool ended = RunEnded();  // also during the RUNNING window
+    while (left > 0 && !refused && !ended) {
         const size_t got = file.ReadBytes(chunk, static_cast<size_t>(std::min<long long>(left, sizeof chunk)));
         if (got == 0)
             break;  // text mode: CR LF pairs read as one byte, or a Ctrl+Z
@@ -240,22 +326,38 @@ void CTxView::FileToTx(bool text)
             }
             TxCount += 1;
             pacer.AfterSend();
+            if ((ended = RunEnded()))
+                break;
         }
     }
     PostUserMessage(TheTxView, UM_COUNTERS_REDRAW);
 
-    if (!ActiveMsgWin) {
-        if (!refused) {
-            ShowMsgWin(nullptr, "LuTerm", kTransferReady, 1000, m_msgRect.left, m_msgRect.top, m_msgRect.right,
-                       m_msgRect.bottom);
-        } else {
-            // The window is widened where the longer text needs it.
-            const std::string msg = TransferErrorText(TxCount);
-            const int need
-                = QFontMetrics(QApplication::font()).horizontalAdvance(QString::fromLatin1(msg.c_str())) + 24;
-            ShowMsgWin(nullptr, "LuTerm", msg.c_str(), 1000, m_msgRect.left, m_msgRect.top,
-                       m_msgRect.left + std::max(200, need), m_msgRect.bottom);
-        }
+    // A transfer the user ended (the port or the window closed) ends
+    // without a window.
+    if (refused || ComPort.DeviceGone()) {
+        if (!CloseAfterSend)
+            ShowRunMessage(TransferErrorText(TxCount));
+    } else if (!ended) {
+        ShowRunMessage(kTransferReady);
     }
     file.Close();
+}
+
+void CTxView::PlaceMsgRect()
+{
+    const QPoint origin = mapToGlobal(QPoint(0, 0));
+    m_msgRect.left = origin.x();
+    m_msgRect.top = origin.y();
+    m_msgRect.right = m_msgRect.left + 200;
+    m_msgRect.bottom = m_msgRect.top + 80;
+}
+
+void CTxView::ShowRunMessage(const std::string& text)
+{
+    if (ActiveMsgWin)
+        return;
+    // The window is widened where a longer text needs it.
+    const int need = QFontMetrics(QApplication::font()).horizontalAdvance(QString::fromLatin1(text.c_str())) + 24;
+    ShowMsgWin(nullptr, "LuTerm", text.c_str(), 1000, m_msgRect.left, m_msgRect.top,
+               std::max(m_msgRect.right, m_msgRect.left + need), m_msgRect.bottom);
 }

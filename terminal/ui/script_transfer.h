@@ -8,14 +8,25 @@
 
 // 1 while a script or a file transfer sends. Its waits process events, so
 // commands run in between: a second run and the COM settings are refused
-// then, and a close of the main window waits until the run has ended.
+// then, and a close of the main window ends the run first.
 extern int32_t SendRunning;
 // Set by the main frame when it was asked to close during a run; the end of
-// the run closes it then.
+// the run closes it then, once the run's handler has returned.
 extern int32_t CloseAfterSend;
 
 // The refusal while a run is on: a box, and true.
 bool RefuseWhileSending();
+
+// Ends the run that sends, if one does: it sends nothing more and returns
+// from its next step, byte or wait. For the port closed by the user and the
+// window asked to close.
+void StopSendRun();
+
+// What the user types while a run sends (a line, a key, an ASCII number)
+// stays off the port: true then. The first such key of a run says so in a
+// box; a line being edited stays in the input line.
+bool KeyboardHeldBySend();
+inline constexpr const char* kKeyboardWaits = "Keyboard waits until Script/File-Transfer has ended";
 
 // Runs the script file at path: text lines, "<CR", "<WAIT n", "<SEND n"
 // steps, the character delay after every write. ScriptList holds the script
@@ -31,3 +42,6 @@ inline constexpr const char* kTransferRunning = "File-Transfer RUNNING";
 inline constexpr const char* kTransferReady = "File-Transfer READY";
 // "File-Transfer ERROR (n sent)" after a byte the port refused.
 std::string TransferErrorText(int32_t sent);
+// "Script ERROR (n lines sent)" after a step the port refused, n the steps
+// carried out before it.
+std::string ScriptErrorText(int32_t steps);

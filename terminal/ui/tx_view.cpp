@@ -415,14 +415,17 @@ void CTxView::OnKeyDown(QKeyEvent* e)
 
 bool CTxView::OnChar(int ch, bool mainEnter, bool plainBackspace, bool plainCtrlC)
 {
+    // While a script or file transfer sends, what would go out stays back;
+    // a line being edited stays in the input line.
     if (ch == 3 && plainCtrlC) {
-        SendChar(3);
+        if (!KeyboardHeldBySend())
+            SendChar(3);
         return false;
     }
     if (TxKeyMode == 0) {
         const int len = static_cast<int>(std::strlen(InputLine));
         if (ch == 13) {
-            if (!mainEnter)
+            if (!mainEnter || KeyboardHeldBySend())
                 return false;
             ListAddText(TxHistory, InputLine);
             SendLine(InputLine);
@@ -465,6 +468,8 @@ bool CTxView::OnChar(int ch, bool mainEnter, bool plainBackspace, bool plainCtrl
         }
         return false;
     }
+    if (KeyboardHeldBySend())
+        return false;
     InputLine[0] = static_cast<char>(ch);
     InputLine[1] = '\0';
     ListAddText(TxHistory, InputLine);
@@ -571,6 +576,8 @@ void CTxView::SendLine(const char* text)
 
 void CTxView::OnAsciiToTx()
 {
+    if (KeyboardHeldBySend())
+        return;
     char buffer[8] = "";
     if (InputDialog(this, "LuTerm", "Transmit characters as ASCII-Numbers", "(e.g. enter 65 for A)", buffer, 3) != 1
         || buffer[0] == '\0')

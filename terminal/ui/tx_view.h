@@ -38,6 +38,11 @@ public:
     void OnFileToTxBinary();
     // The script named on the command line, run once after the first paint.
     void RunStartupScript();
+    // The timed window of a run: m_msgRect placed at the view's top left,
+    // then a text shown there (widened where the text needs it; nothing
+    // while another such window is up).
+    void PlaceMsgRect();
+    void ShowRunMessage(const std::string& text);
 
     // Where the caret is drawn (an empty rectangle while the view has no focus).
     QRect CaretRect() const;

@@ -1,8 +1,11 @@
 // Scripts and file transfers over the pseudo-terminal: the bytes the far
 // end reads, the counters, the transfer's windows and the runs' fences.
+#include <QLineEdit>
 #include <QTimer>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <random>
 
 #include "common/ansi.h"
 #include "common/file_dialog.h"
@@ -10,6 +13,7 @@
 #include "common/msg_win.h"
 #include "term_fixture.h"
 #include "terminal/ui/script_transfer.h"
+#include "tests/support/fake_serial.h"
 
 namespace {
 
@@ -286,10 +290,321 @@ TEST_F(SendTest, RunFencesSecondRunsSettingsAndTheCloseUntilItEnds)
     for (const Box& b : boxes.boxes)
         refused += b.text == "Function NOT possible while Script/File-Transfer is running";
     EXPECT_EQ(refused, 3);
-    // The step after the close meets the closed port: the port's report.
-    EXPECT_TRUE(boxes.Saw("WRITE\nSTRING"));
+    // The closed port ended the run in its wait: no step after it meets the
+    // closed port.
+    EXPECT_EQ(boxes.boxes.size(), 3u);
     EXPECT_EQ(titles.size(), 1u);  // no second dialog
     EXPECT_EQ(pty.Read(1, 100), "");
     // The close follows the end of the run.
     EXPECT_TRUE(WaitFor([&] { return !frame->isVisible(); }, 2000));
 }
+
+namespace {
+
+// Ends a run that is still on after ms: a test whose run would not end by
+// itself fails instead of waiting for it.
+class RunRescue {
+public:
+    explicit RunRescue(int ms)
+    {
+        m_Timer.setSingleShot(true);
+        QObject::connect(&m_Timer, &QTimer::timeout, [this] {
+            m_Fired = SendRunning != 0;
+            StopSendRun();
+        });
+        m_Timer.start(ms);
+    }
+    bool Fired() const { return m_Fired; }
+
+private:
+    QTimer m_Timer;
+    bool m_Fired = false;
+};
+
+// Runs fn once, from inside a run, as soon as when() holds while it sends.
+class DuringRun {
+public:
+    DuringRun(std::function<bool()> when, std::function<void()> fn)
+    {
+        m_Timer.setInterval(1);
+        QObject::connect(&m_Timer, &QTimer::timeout, [this, when, fn] {
+            if (!SendRunning || !when())
+                return;
+            m_Timer.stop();
+            fn();
+            m_StillRunning = SendRunning != 0;
+        });
+        m_Timer.start();
+    }
+    // fn ran, and the run was still on when it had returned.
+    bool RanInside() const { return m_StillRunning; }
+
+private:
+    QTimer m_Timer;
+    bool m_StillRunning = false;
+};
+
+int BoxesSaying(const BoxRecorder& r, const std::string& text)
+{
+    int n = 0;
+    for (const Box& b : r.boxes)
+        n += b.text == text ? 1 : 0;
+    return n;
+}
+
+// The far end is the fake device: what it was written is what arrives.
+class FakeSendTest : public SendTest {
+protected:
+    std::string Written() const { return std::string(Fake().written.begin(), Fake().written.end()); }
+    FakeSerialScope fake;
+};
+
+struct HeldKeysCase {
+    const char* name;
+    int keyMode;
+    bool script;            // a script with a wait, else a binary file transfer
+    std::string inputLeft;  // the input line after the run
+    std::string afterRun;   // what the keys of the same kind send once the run is over
+    friend void PrintTo(const HeldKeysCase& c, std::ostream* os) { *os << c.name; }
+};
+class HeldKeysTest : public FakeSendTest, public ::testing::WithParamInterface<HeldKeysCase> { };
+
+}  // namespace
+
+TEST_P(HeldKeysTest, KeysTypedDuringARunStayOffThePortAndTheUserIsToldOncePerRun)
+{
+    const HeldKeysCase& c = GetParam();
+    Start("COM_TX_EOL=1\r\n");
+    TxKeyMode = c.keyMode;
+    F9();
+    ASSERT_EQ(ComOpened, 1);
+    std::string data;
+    std::mt19937 rng(7);
+    for (int i = 0; i < 300000; ++i)
+        data += static_cast<char>(rng());
+    const std::string script = "AB\r\n<WAIT 400>\r\nCD\r\n";
+    const std::string sent = c.script ? "ABCD" : data;
+    answer = c.script ? "script.txt" : "file.bin";
+    dir.Write(answer, c.script ? script : data);
+    // An answer for ASCII -> TX, should it ask for a number.
+    OnNextDialog([](QDialog* d) {
+        if (auto* edit = d->findChild<QLineEdit*>())
+            edit->setText("65");
+        d->accept();
+    });
+
+    const auto typeAll = [] {
+        QTest::keyClicks(TheTxView, "XYZ");
+        QTest::keyClick(TheTxView, Qt::Key_Return);
+        QTest::keyClick(TheTxView, Qt::Key_C, Qt::ControlModifier);
+        TheTxView->OnAsciiToTx();
+    };
+    for (int run = 1; run <= 2; ++run) {
+        InputLine[0] = '\0';
+        TheTxView->m_caretCol = 0;
+        TxCount = 0;
+        RunRescue rescue(20000);
+        // Twice in one run: a single box. The first keys come while bytes go out.
+        DuringRun first([&] { return TxCount >= 2 && TxCount < static_cast<int>(sent.size()); }, typeAll);
+        DuringRun second([] { return TxCount >= 2; }, [&] { QTest::keyClicks(TheTxView, "W"); });
+        frame->OnCommand(c.script ? ID_SCRIPT_TX : ID_FILE_TX_BINARY);
+        ASSERT_FALSE(rescue.Fired());
+        ASSERT_TRUE(first.RanInside()) << "the run ended before the keys";
+        EXPECT_TRUE(second.RanInside());
+        EXPECT_EQ(Written(), sent) << "run " << run;
+        EXPECT_TRUE(Fake().transmitted.empty());
+        EXPECT_EQ(BoxesSaying(boxes, kKeyboardWaits), run);
+        ASSERT_EQ(boxes.boxes.size(), static_cast<size_t>(run));
+        EXPECT_EQ(boxes.boxes.back().caption, "LuTerm");
+        EXPECT_EQ(InputLine, c.inputLeft + (c.keyMode == 0 ? "W" : ""));
+        EXPECT_EQ(TxHistory.Count(), 0u);
+        Fake().written.clear();
+    }
+
+    // Once the run is over the keyboard sends again: the line kept in line
+    // mode, the next key in key mode.
+    InputLine[std::strlen(InputLine) - (c.keyMode == 0 ? 1 : 0)] = '\0';  // the W
+    TheTxView->m_caretCol = static_cast<int>(std::strlen(InputLine));
+    if (c.keyMode == 0)
+        QTest::keyClick(TheTxView, Qt::Key_Return);
+    else
+        QTest::keyClicks(TheTxView, "Q");
+    EXPECT_EQ(Written(), c.afterRun);
+    EXPECT_EQ(BoxesSaying(boxes, kKeyboardWaits), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, HeldKeysTest,
+                         ::testing::Values(HeldKeysCase {"line_mode_transfer", 0, false, "XYZ", "XYZ\r"},
+                                           HeldKeysCase {"key_mode_transfer", 1, false, "", "Q"},
+                                           HeldKeysCase {"line_mode_script_wait", 0, true, "XYZ", "XYZ\r"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+struct LongWaitCase {
+    const char* name;
+    bool closePort;    // F9 during the wait
+    bool closeWindow;  // the window asked to close during the wait
+    bool windowGoes;   // the program ends
+    friend void PrintTo(const LongWaitCase& c, std::ostream* os) { *os << c.name; }
+};
+class LongWaitTest : public SendTest, public ::testing::WithParamInterface<LongWaitCase> { };
+
+}  // namespace
+
+TEST_P(LongWaitTest, ClosingThePortOrTheWindowEndsTheRunInItsWait)
+{
+    const LongWaitCase& c = GetParam();
+    Start();
+    F9();
+    ASSERT_EQ(ComOpened, 1);
+    long ms = 0;
+    const std::vector<std::string> windows = WindowsDuring([&] {
+        QTimer::singleShot(200, [&] {
+            if (c.closePort)
+                F9();
+            if (c.closeWindow)
+                frame->close();
+        });
+        ms = RunScriptText("A\r\n<WAIT 60000>\r\nB\r\n<SEND 67>\r\n");
+    });
+    EXPECT_LT(ms, 30000) << "the wait did not end";
+    EXPECT_EQ(SendRunning, 0);
+    EXPECT_EQ(ScriptList.Count(), 0u);
+    EXPECT_EQ(pty.Read(2, 300), "A");  // nothing after the wait
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+    EXPECT_TRUE(windows.empty());
+    EXPECT_EQ(ComOpened, c.closePort ? 0 : 1);
+    EXPECT_EQ(ComPort.m_Open, c.closePort ? 0 : 1);
+    if (c.windowGoes) {
+        ASSERT_TRUE(WaitFor([&] { return !frame->isVisible(); }, 3000));
+        app()->ExitInstance();  // as the program's end: the settings are saved
+        const std::string ini = dir.Read("LUTERM.INI");
+        EXPECT_NE(ini.find("TX_SC-File=" + dir.File("script.txt")), std::string::npos) << ini;
+    } else {
+        Settle(200);
+        EXPECT_TRUE(frame->isVisible());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, LongWaitTest,
+                         ::testing::Values(LongWaitCase {"port_closed", true, false, false},
+                                           LongWaitCase {"port_then_window_closed", true, true, true},
+                                           // The window stays while the port is open, as always.
+                                           LongWaitCase {"window_closed_port_open", false, true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FakeSendTest, PortClosedDuringATransferEndsItWithoutAWindow)
+{
+    Start();
+    F9();
+    CharDelay = 20;
+    dir.Write(answer, std::string(1000, 'x'));
+    RunRescue rescue(20000);
+    DuringRun stop([] { return TxCount >= 5; }, [&] { F9(); });
+    const std::vector<std::string> windows = WindowsDuring([&] { frame->OnCommand(ID_FILE_TX_BINARY); });
+    ASSERT_FALSE(rescue.Fired());
+    EXPECT_EQ(windows, std::vector<std::string> {kTransferRunning});
+    EXPECT_EQ(Written(), std::string(static_cast<size_t>(TxCount), 'x'));
+    EXPECT_LT(TxCount, 100);
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+    EXPECT_EQ(ComOpened, 0);
+}
+
+namespace {
+
+struct RefusedStepCase {
+    const char* name;
+    std::string script;
+    uint32_t outQueue;   // bytes the device reports as waiting to go out
+    int failWriteAfter;  // writes that succeed before one fails
+    std::string sent;
+    std::string box;     // the port's one report
+    std::string window;  // the timed window at the end
+    friend void PrintTo(const RefusedStepCase& c, std::ostream* os) { *os << c.name; }
+};
+class RefusedStepTest : public FakeSendTest, public ::testing::WithParamInterface<RefusedStepCase> { };
+
+// 1 MB of bytes without a Ctrl+Z (which would end the script), its first
+// line longer than the queue.
+std::string BinaryScript()
+{
+    std::string data(1 << 20, 'x');
+    std::mt19937 rng(3);
+    for (size_t i = 150; i < data.size(); ++i) {
+        data[i] = static_cast<char>(rng());
+        if (data[i] == '\x1A')
+            data[i] = '\x1B';
+    }
+    return data;
+}
+
+}  // namespace
+
+TEST_P(RefusedStepTest, RefusedStepShowsOneBoxAndEndsTheScript)
+{
+    const RefusedStepCase& c = GetParam();
+    Start("COM_MSG=1\r\n");
+    F9();
+    ASSERT_EQ(ComOpened, 1);
+    Fake().status.outQueue = c.outQueue;
+    Fake().failWriteAfter = c.failWriteAfter;
+    RunRescue rescue(20000);
+    const std::vector<std::string> windows = WindowsDuring([&] { RunScriptText(c.script); });
+    ASSERT_FALSE(rescue.Fired());
+    EXPECT_EQ(Written(), c.sent);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].caption, "COM-ERROR");
+    EXPECT_EQ(boxes.boxes[0].text, c.box);
+    EXPECT_EQ(windows, std::vector<std::string> {c.window});
+    EXPECT_EQ(SendRunning, 0);
+    EXPECT_EQ(ScriptList.Count(), 0u);
+    EXPECT_EQ(ComOpened, 1);  // the port stays open
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, RefusedStepTest,
+    ::testing::Values(RefusedStepCase {"no_room_for_a_text_line",
+                                       "AB\r\n" + std::string(60, 'X') + "\r\nCD\r\n<CR>\r\n", 50, -1, "AB",
+                                       "WRITE\nNO space (STRING) in TX-Buffer", "Script ERROR (1 lines sent)"},
+                      RefusedStepCase {"no_room_for_a_byte", "<SEND 65>\r\nAB\r\n", 99, -1, "",
+                                       "WRITE\nNO space (CHAR) in TX-Buffer", "Script ERROR (0 lines sent)"},
+                      RefusedStepCase {"write_fails_in_a_line", "ABC\r\nDEF\r\n<CR>\r\n", 0, 4, "ABCD", "WRITE\nSTRING",
+                                       "Script ERROR (1 lines sent)"},
+                      RefusedStepCase {"write_fails_at_cr", "AB\r\n<CR><WAIT 50000>\r\nZ\r\n", 0, 2, "AB",
+                                       "WRITE\nCHAR", "Script ERROR (1 lines sent)"},
+                      // Thousands of pieces longer than the queue: the first ends it.
+                      RefusedStepCase {"binary_file", BinaryScript(), 0, -1, "",
+                                       "WRITE\nNO space (STRING) in TX-Buffer", "Script ERROR (0 lines sent)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+class GoneInWaitTest : public SendTest, public ::testing::WithParamInterface<int> { };
+}  // namespace
+
+TEST_P(GoneInWaitTest, DeviceGoneDuringAWaitEndsTheScriptAndThePortCloses)
+{
+    Start("COM_MSG=1\r\nCOM_POLL_MODE=" + std::to_string(GetParam()) + "\r\n");
+    F9();
+    ASSERT_EQ(ComOpened, 1);
+    RunRescue rescue(10000);
+    testing::internal::CaptureStderr();  // the port's note on the device
+    const std::vector<std::string> windows = WindowsDuring([&] {
+        DuringRun gone([] { return TxCount >= 1; }, [&] { pty.Hangup(); });
+        RunScriptText("A\r\n<WAIT 2147483647>\r\nB\r\n");
+    });
+    testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(rescue.Fired()) << "the wait did not end";
+    EXPECT_EQ(windows, std::vector<std::string> {ScriptErrorText(1)});
+    int comErrors = 0;
+    for (const Box& b : boxes.boxes)
+        comErrors += b.caption == "COM-ERROR" ? 1 : 0;
+    EXPECT_EQ(comErrors, 1);
+    // With the run's handler done, the port is closed as F9 closes it.
+    EXPECT_TRUE(WaitFor([] { return ComOpened == 0; }, 3000));
+    EXPECT_EQ(ComPort.m_Open, 0);
+    EXPECT_EQ(frame->Action(ID_COM_OPENCLOSE)->text(), "COM-Port &OPEN\tF9");
+}
+
+INSTANTIATE_TEST_SUITE_P(PollModes, GoneInWaitTest, ::testing::Values(0, 1),
+                         [](const auto& info) { return info.param ? "Interval" : "Continuous"; });
