@@ -73,7 +73,8 @@ void CComPort::ReportError(int op, const char* step)
     std::string text = (op >= 0 && op < 9) ? ComOpNames[op] : "";
     text += '\n';
     text += step ? step : "";
-    ShowComError(text);
+    // An open that failed and a device that went away say why below.
+    ShowComError(op == 0 || m_Gone ? PortBoxText(text.c_str()) : text);
 }
 
 void CComPort::ReportLineErrors(uint32_t flags)
@@ -159,6 +160,7 @@ int CComPort::Open(int32_t port, int32_t baud, int32_t data, int32_t stop, int32
     std::snprintf(m_DevName, sizeof m_DevName, "%s", devName.c_str());
     m_hCom.reset();
     m_Gone = m_GoneReported = false;
+    DropPortNote();
 
     const char* step = nullptr;
     std::unique_ptr<plat::SerialDevice> dev = plat::CreateSerialDevice();

@@ -243,7 +243,8 @@ TEST_F(SendTest, RefusedByteEndsTheTransferWithTheErrorWindow)
     // poll that runs inside the delay between two bytes and meets the
     // hang-up first.
     ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_TRUE(boxes.Saw("WRITE\nCHAR") || boxes.Saw("MSR\nGetCommModemStatus")) << boxes.boxes[0].text;
+    const std::string head = boxes.boxes[0].text.substr(0, boxes.boxes[0].text.find("\n\n"));
+    EXPECT_TRUE(head == "WRITE\nCHAR" || head == "MSR\nGetCommModemStatus") << boxes.boxes[0].text;
 }
 
 TEST_F(SendTest, FileThatCannotBeOpenedIsNamedAndNothingIsSent)
