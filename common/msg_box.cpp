@@ -1,10 +1,19 @@
-// The user-interface side of the message routines: the real message box and
-// the timed message window as the sink of timed notices. Both are installed
+// The user-interface side of the message routines: the real message box, the
+// timed message window as the sink of timed notices and the window that
+// shows a text file where no text editor can be started. They are installed
 // when the program starts; every program linked with lucommon carries this
 // file (the library's link options keep it in).
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QKeySequence>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QScreen>
+#include <QShortcut>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <cstdio>
@@ -70,6 +79,55 @@ int ShowMsgBox(const std::string& cap, const std::string& msg, int kind)
     }
 }
 
+// A text file in a plain read-only window owned by the main window, for a
+// machine without a text editor. The same file shown again brings its window
+// up with the text read anew.
+bool ShowTextFile(const std::string& path)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return false;
+    QFile file(QFile::decodeName(QByteArray::fromStdString(path)));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray bytes = file.readAll();
+    bytes.replace("\r\n", "\n");
+    while (bytes.endsWith('\x1a'))  // an old editor's end-of-file mark
+        bytes.chop(1);
+    const QString text = AnsiToQString(std::string_view(bytes.constData(), size_t(bytes.size())));
+    const QString id = QStringLiteral("TextFile:") + QFileInfo(file).absoluteFilePath();
+
+    QWidget* owner = BoxOwner();
+    QWidget* window = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == id)
+            window = w;
+    QPlainTextEdit* view = window ? window->findChild<QPlainTextEdit*>() : nullptr;
+    if (!view) {
+        window = new QWidget(owner, Qt::Window);
+        window->setObjectName(id);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        view = new QPlainTextEdit(window);
+        view->setReadOnly(true);
+        view->setLineWrapMode(QPlainTextEdit::NoWrap);
+        view->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        auto* layout = new QVBoxLayout(window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(view);
+        new QShortcut(QKeySequence(Qt::Key_Escape), window, window, &QWidget::close);
+        const QFontMetrics fm(view->font());
+        QSize size(fm.horizontalAdvance(QLatin1Char('M')) * 84, fm.lineSpacing() * 40);
+        if (const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen())
+            size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+        window->resize(size);
+    }
+    window->setWindowTitle(QFileInfo(file).fileName());
+    view->setPlainText(text);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return true;
+}
+
 void ShowNotice(const char* caption, const char* text, int ms, const NoticeRect& r)
 {
     ShowMsgWin(nullptr, caption, text, ms, r.left, r.top, r.right, r.bottom);
@@ -79,6 +137,7 @@ struct InstallUi {
     InstallUi()
     {
         SetMsgBoxImpl(ShowMsgBox);
+        SetTextViewerImpl(ShowTextFile);
         SetNoticeSink(ShowNotice);
     }
 };
