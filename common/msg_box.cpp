@@ -7,12 +7,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QKeySequence>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScreen>
 #include <QShortcut>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -37,6 +40,16 @@ QWidget* BoxOwner()
     if (active && !qobject_cast<CLuMsgWin*>(active))
         return active;
     return nullptr;
+}
+
+// The width a window manager needs to show the whole caption of a box: the
+// title in a bold face (as most frames draw it) and room for the frame's
+// icon and buttons.
+int CaptionWidth(const QString& caption)
+{
+    QFont font = QApplication::font();
+    font.setBold(true);
+    return QFontMetrics(font).horizontalAdvance(caption) * 5 / 4 + 160;
 }
 
 int ShowMsgBox(const std::string& cap, const std::string& msg, int kind)
@@ -66,6 +79,12 @@ int ShowMsgBox(const std::string& cap, const std::string& msg, int kind)
     // own loop): the box is then gone with it and the answer is the fallback.
     QPointer<QMessageBox> box = new QMessageBox(icon, AnsiToQString(cap), AnsiToQString(msg), buttons, BoxOwner());
     box->setTextFormat(Qt::PlainText);
+    // A box with a short text would be narrower than its caption, and the
+    // frame would cut the caption ("L... m"): the layout gets a strut as wide
+    // as the caption needs.
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
+        grid->addItem(new QSpacerItem(CaptionWidth(box->windowTitle()), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     box->setWindowModality(Qt::ApplicationModal);
     const int pressed = box->exec();
     delete box.data();

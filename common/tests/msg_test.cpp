@@ -226,6 +226,33 @@ TEST(MsgBoxTest, KindsGiveIconsAndButtons)
     SetMainWindow(nullptr);
 }
 
+// Short texts under longer captions: the box is wide enough for the whole
+// caption (bold, as frames draw it) and the frame's buttons.
+TEST(MsgBoxTest, BoxIsWideEnoughForItsCaption)
+{
+    const struct {
+        const char* caption;
+        const char* text;
+    } cases[] = {
+        {"LuTerm", "COM closed"}, {"COM-ERROR", "WRITE\nCHAR"}, {"COM-ERROR", "OPEN\nSet new DCB"},
+        {"COM-ERROR", "Read"},    {"LuICOM by Brenk", "."},
+    };
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    for (const auto& c : cases) {
+        int width = 0, captionWidth = 0;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            width = box->width();
+            captionWidth = QFontMetrics(bold).horizontalAdvance(box->windowTitle());
+            box->button(QMessageBox::Ok)->click();
+        });
+        MsgBox(c.caption, c.text, 3);
+        EXPECT_GE(width, captionWidth + 150) << c.caption << " / " << c.text;
+    }
+}
+
 TEST(Utilities, FileCanOpenAndRunNotepad)
 {
     EXPECT_EQ(FileCanOpen(LU_SOURCE_DIR "/common/msg.h"), 1);
