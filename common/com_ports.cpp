@@ -1,6 +1,8 @@
 // COM settings tables and the COM-port probe.
 #include "common/com_ports.h"
 
+#include <set>
+
 #include "common/msg.h"
 #include "common/strings.h"
 #include "platform/port_map.h"
@@ -72,11 +74,19 @@ void BuildComPortsText(char* buf, unsigned size)
 void CheckComPorts(int show)
 {
     std::string reasons;
+    std::set<std::string> hints;
     for (int i = 0; i < 20; ++i) {
         TestComPort(i);
-        const std::string note = plat::TakePortNote();
-        if (ComPortAvailable[i] == 0 && !note.empty())
-            reasons += (reasons.empty() ? "" : "\n") + note;
+        std::string note = plat::TakePortNote();
+        if (ComPortAvailable[i] != 0 || note.empty())
+            continue;
+        // A closing hint in parentheses that an earlier line gave already
+        // is left out, so that the list stays short.
+        const size_t hint = note.rfind(" (");
+        if (note.back() == ')' && hint != std::string::npos && hint > note.find("): ")
+            && !hints.insert(note.substr(hint)).second)
+            note.erase(hint);
+        reasons += (reasons.empty() ? "" : "\n") + note;
     }
     if (show == 0)
         return;

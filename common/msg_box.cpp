@@ -134,7 +134,7 @@ bool ShowTextFile(const std::string& path)
         layout->addWidget(view);
         new QShortcut(QKeySequence(Qt::Key_Escape), window, window, &QWidget::close);
         const QFontMetrics fm(view->font());
-        QSize size(fm.horizontalAdvance(QLatin1Char('M')) * 84, fm.lineSpacing() * 40);
+        QSize size(fm.horizontalAdvance(QLatin1Char('M')) * 90, fm.lineSpacing() * 40);
         if (const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen())
             size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
         window->resize(size);

@@ -97,7 +97,7 @@ TEST_F(ComProbe, CheckComPortsListsEveryPort)
     });
     CheckComPorts(1);
     // The probe's list, then one box with the reason for each port not
-    // available, as standard error has it.
+    // available, as standard error has it; a hint is given once.
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_EQ(captions, (std::vector<std::string> {"COM-Ports", "COM-Ports"}));
     EXPECT_EQ(kinds, (std::vector<int> {2, 2}));
@@ -106,11 +106,15 @@ TEST_F(ComProbe, CheckComPortsListsEveryPort)
     std::string reasons = "Ports NOT available:\n";
     for (int n = 2; n <= 20; ++n) {
         reasons += "\nCOM" + std::to_string(n) + " (";
-        reasons += n == 3 ? held3.slave + "): held by process " + std::to_string(::getpid()) + " (lock file "
-                + plat::SerialLockDir() + "/LCK.." + plat::LockDeviceName(held3.slave) + ")"
-                          : missing
-                + "): No such file or directory (nothing plugged in there? COMPORTS.INI maps the "
-                  "port to another device)";
+        if (n == 3)
+            reasons += held3.slave + "): held by process " + std::to_string(::getpid()) + " (lock file "
+                + plat::SerialLockDir() + "/LCK.." + plat::LockDeviceName(held3.slave) + ")";
+        else if (n == 2)
+            reasons += missing
+                + "): No such file or directory (nothing plugged in there? COMPORTS.INI maps the port to another "
+                  "device)";
+        else
+            reasons += missing + "): No such file or directory";
     }
     EXPECT_EQ(texts[1], reasons);
     for (int i = 0; i < 20; ++i)
