@@ -3,6 +3,8 @@
 #include <QTimer>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "common/ansi.h"
 #include "common/file_dialog.h"
@@ -85,6 +87,13 @@ std::string LongLine()
     return std::string(197, 'A') + ";" + std::string(196, 'B') + "CCCCCC";
 }
 
+// The example script shipped beside the program.
+std::string ShippedExample()
+{
+    std::ifstream in(LU_SOURCE_DIR "/terminal/ui/modem.txt", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 }  // namespace
 
 TEST_P(ScriptTableTest, FarEndReadsTheScriptsBytes)
@@ -122,7 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   "AB\r\nC\x1A"
                                   "D\r\nE\r\n",
                                   "ABC", 0},
-                      ScriptCase {"empty_lines_send_nothing", "\r\n\r\nQ\r\n\r\n", "Q", 0}),
+                      ScriptCase {"empty_lines_send_nothing", "\r\n\r\nQ\r\n\r\n", "Q", 0},
+                      ScriptCase {"shipped_example", ShippedExample(), "ATZ\rATI\rAT&V\r", 1500}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SendTest, ScriptWithoutStepsAndScriptOnAClosedPort)
