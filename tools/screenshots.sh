@@ -125,18 +125,17 @@ xdotool windowactivate --sync "$scan" key alt+x 2>/dev/null || true
 sleep 1
 quit_window "$main"
 
-# LuTerm and LuCW, each on its own.
-printf '[WINDOW]\r\nWIN_X=10\r\nWIN_Y=10\r\nWIN_W=640\r\nWIN_H=420\r\n' >"$station/LUTERM.INI"
-(cd "$station" && exec "$bin/LuTerm") >/dev/null 2>&1 &
-pids+=($!)
-term=$(window "LuTerm")
-shot luterm-main
-quit_window "$term"
-
-printf '[WINDOW POSITION]\r\nWIN_X=10\r\nWIN_Y=10\r\nWIN_W=600\r\nWIN_H=360\r\n' >"$station/CW.INI"
-(cd "$station" && exec "$bin/LuCW") >/dev/null 2>&1 &
-pids+=($!)
-cw=$(window "LuCW")
-shot lucw-main
-quit_window "$cw"
+# LuTerm and LuCW, each on its own: program, window title, settings file
+# with its window rectangle, picture.
+single() {
+  local prog=$1 title=$2 ini=$3 lines=$4 name=$5 id
+  printf '%b' "$lines" >"$station/$ini"
+  (cd "$station" && exec "$bin/$prog") >/dev/null 2>&1 &
+  pids+=($!)
+  id=$(window "$title")
+  shot "$name"
+  quit_window "$id"
+}
+single LuTerm LuTerm LUTERM.INI '[WINDOW]\r\nWIN_X=10\r\nWIN_Y=10\r\nWIN_W=640\r\nWIN_H=420\r\n' luterm-main
+single LuCW LuCW CW.INI '[WINDOW POSITION]\r\nWIN_X=10\r\nWIN_Y=10\r\nWIN_W=600\r\nWIN_H=360\r\n' lucw-main
 echo quit >&4
