@@ -1,6 +1,8 @@
 // COM settings tables and the COM-port probe.
 #include "common/com_ports.h"
 
+#include <set>
+
 #include "common/msg.h"
 #include "common/strings.h"
 #include "platform/port_map.h"
@@ -24,11 +26,23 @@ const char HandshakeTexts[4][9] = {"RTS/CTS", "DTR/DSR", "Xon/Xoff", "NO"};
 
 int ComPortAvailable[20] = {};
 
+std::string PortBoxText(const char* text)
+{
+    std::string out = text ? text : "";
+    const std::string note = plat::TakePortNote();
+    if (!note.empty())
+        out += "\n\n" + note;
+    return out;
+}
+
+void DropPortNote() { (void)plat::TakePortNote(); }
+
 void TestComPort(int port)
 {
     if (port < 0 || port >= 20)
         return;
     ComPortAvailable[port] = 0;
+    DropPortNote();
     // COM n opened exclusively, as the programs open it: a port someone
     // holds (lock file, flock, exclusive mode) probes as absent.
     const std::string path = plat::ComDevicePath(port + 1);
@@ -59,13 +73,28 @@ void BuildComPortsText(char* buf, unsigned size)
 
 void CheckComPorts(int show)
 {
-    for (int i = 0; i < 20; ++i)
+    std::string reasons;
+    std::set<std::string> hints;
+    for (int i = 0; i < 20; ++i) {
         TestComPort(i);
+        std::string note = plat::TakePortNote();
+        if (ComPortAvailable[i] != 0 || note.empty())
+            continue;
+        // A closing hint in parentheses that an earlier line gave already
+        // is left out, so that the list stays short.
+        const size_t hint = note.rfind(" (");
+        if (note.back() == ')' && hint != std::string::npos && hint > note.find("): ")
+            && !hints.insert(note.substr(hint)).second)
+            note.erase(hint);
+        reasons += (reasons.empty() ? "" : "\n") + note;
+    }
     if (show == 0)
         return;
     char text[1024];
     BuildComPortsText(text, sizeof text);
     MsgBox("COM-Ports", text, 2);
+    if (!reasons.empty())
+        MsgBox("COM-Ports", ("Ports NOT available:\n\n" + reasons).c_str(), 2);
 }
 
 void ComLineSettings(plat::LineSettings& s, int baud, int data, int stop, int parity, int handshake)

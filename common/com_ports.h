@@ -1,6 +1,8 @@
 // COM settings tables and the COM-port probe.
 #pragma once
 
+#include <string>
+
 extern const char ComPortNames[20][7];  // "COM 1" .. "COM 20"
 extern const char BaudTexts[12][7];     // "75" .. "115200"
 extern const int BaudValues[12];
@@ -23,9 +25,17 @@ struct LineSettings;
 // drives them.
 void ComLineSettings(plat::LineSettings& out, int baud, int data, int stop, int parity, int handshake);
 
+// A port box's text: the box's own text, then, after a blank line, why the
+// port failed (the line last written to standard error about a port, which
+// this takes), so that a user who never sees standard error learns it too.
+std::string PortBoxText(const char* text);
+// Forgets a reason not shown (a port opened or probed fine since).
+void DropPortNote();
+
 // Probes one port (index 0 = COM1) into ComPortAvailable; other indices are ignored.
 void TestComPort(int port);
-// Probes COM1..COM20, and with show != 0 lists them in a "COM-Ports" box.
+// Probes COM1..COM20, and with show != 0 lists them in a "COM-Ports" box,
+// followed by a second one with the reason for each port not available.
 void CheckComPorts(int show);
 // The text CheckComPorts shows, built from ComPortAvailable.
 void BuildComPortsText(char* buf, unsigned size);

@@ -134,9 +134,24 @@ void DelayMsBusy(uint32_t ms)
         PumpMessages();
 }
 
+namespace {
+
+TextViewerImpl& Viewer()
+{
+    static TextViewerImpl viewer;
+    return viewer;
+}
+
+}  // namespace
+
+void SetTextViewerImpl(TextViewerImpl impl) { Viewer() = std::move(impl); }
+
 int RunNotepad(const char* file)
 {
     if (plat::OpenInTextEditor(file ? file : ""))
+        return 1;
+    // No editor: the program shows the text itself.
+    if (file && *file && Viewer() && Viewer()(file))
         return 1;
     // No box (the command stays silent), but the user learns why nothing
     // opened.

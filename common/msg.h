@@ -38,7 +38,13 @@ void DelayMs(uint32_t ms);
 // The same wait as a busy loop that pumps without sleeping (for comparison).
 void DelayMsBusy(uint32_t ms);
 
-int RunNotepad(const char* file);  // text editor on the file; result unused
+// The text editor on the file; where none can be started, the program's
+// own text window (below); result unused.
+int RunNotepad(const char* file);
+// The window that shows a text file itself, read-only: installed by the UI
+// library; returns false when the file cannot be read.
+using TextViewerImpl = std::function<bool(const std::string& path)>;
+void SetTextViewerImpl(TextViewerImpl impl);
 // A program's help or information text: the name in the start directory
 // (the settings directory) when a file of that name is there, else in the
 // program's own folder, where the build puts it beside the program.

@@ -1,10 +1,22 @@
-// The user-interface side of the message routines: the real message box and
-// the timed message window as the sink of timed notices. Both are installed
+// The user-interface side of the message routines: the real message box, the
+// timed message window as the sink of timed notices and the window that
+// shows a text file where no text editor can be started. They are installed
 // when the program starts; every program linked with lucommon carries this
 // file (the library's link options keep it in).
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QKeySequence>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QScreen>
+#include <QShortcut>
+#include <QSpacerItem>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <cstdio>
@@ -28,6 +40,16 @@ QWidget* BoxOwner()
     if (active && !qobject_cast<CLuMsgWin*>(active))
         return active;
     return nullptr;
+}
+
+// The width a window manager needs to show the whole caption of a box: the
+// title in a bold face (as most frames draw it) and room for the frame's
+// icon and buttons.
+int CaptionWidth(const QString& caption)
+{
+    QFont font = QApplication::font();
+    font.setBold(true);
+    return QFontMetrics(font).horizontalAdvance(caption) * 5 / 4 + 160;
 }
 
 int ShowMsgBox(const std::string& cap, const std::string& msg, int kind)
@@ -57,6 +79,12 @@ int ShowMsgBox(const std::string& cap, const std::string& msg, int kind)
     // own loop): the box is then gone with it and the answer is the fallback.
     QPointer<QMessageBox> box = new QMessageBox(icon, AnsiToQString(cap), AnsiToQString(msg), buttons, BoxOwner());
     box->setTextFormat(Qt::PlainText);
+    // A box with a short text would be narrower than its caption, and the
+    // frame would cut the caption ("L... m"): the layout gets a strut as wide
+    // as the caption needs.
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
+        grid->addItem(new QSpacerItem(CaptionWidth(box->windowTitle()), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     box->setWindowModality(Qt::ApplicationModal);
     const int pressed = box->exec();
     delete box.data();
@@ -70,6 +98,55 @@ int ShowMsgBox(const std::string& cap, const std::string& msg, int kind)
     }
 }
 
+// A text file in a plain read-only window owned by the main window, for a
+// machine without a text editor. The same file shown again brings its window
+// up with the text read anew.
+bool ShowTextFile(const std::string& path)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return false;
+    QFile file(QFile::decodeName(QByteArray::fromStdString(path)));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray bytes = file.readAll();
+    bytes.replace("\r\n", "\n");
+    while (bytes.endsWith('\x1a'))  // an old editor's end-of-file mark
+        bytes.chop(1);
+    const QString text = AnsiToQString(std::string_view(bytes.constData(), size_t(bytes.size())));
+    const QString id = QStringLiteral("TextFile:") + QFileInfo(file).absoluteFilePath();
+
+    QWidget* owner = BoxOwner();
+    QWidget* window = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == id)
+            window = w;
+    QPlainTextEdit* view = window ? window->findChild<QPlainTextEdit*>() : nullptr;
+    if (!view) {
+        window = new QWidget(owner, Qt::Window);
+        window->setObjectName(id);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        view = new QPlainTextEdit(window);
+        view->setReadOnly(true);
+        view->setLineWrapMode(QPlainTextEdit::NoWrap);
+        view->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        auto* layout = new QVBoxLayout(window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(view);
+        new QShortcut(QKeySequence(Qt::Key_Escape), window, window, &QWidget::close);
+        const QFontMetrics fm(view->font());
+        QSize size(fm.horizontalAdvance(QLatin1Char('M')) * 90, fm.lineSpacing() * 40);
+        if (const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen())
+            size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+        window->resize(size);
+    }
+    window->setWindowTitle(QFileInfo(file).fileName());
+    view->setPlainText(text);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return true;
+}
+
 void ShowNotice(const char* caption, const char* text, int ms, const NoticeRect& r)
 {
     ShowMsgWin(nullptr, caption, text, ms, r.left, r.top, r.right, r.bottom);
@@ -79,6 +156,7 @@ struct InstallUi {
     InstallUi()
     {
         SetMsgBoxImpl(ShowMsgBox);
+        SetTextViewerImpl(ShowTextFile);
         SetNoticeSink(ShowNotice);
     }
 };

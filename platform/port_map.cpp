@@ -151,10 +151,36 @@ std::string ComDevicePath(int n)
     return mapped.empty() ? DefaultPath(n) : mapped;
 }
 
+namespace {
+
+std::mutex& NoteMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::string& LastNote()
+{
+    static std::string note;
+    return note;
+}
+
+}  // namespace
+
 void PrintPortNote(const std::string& port, const std::string& path, const std::string& text)
 {
-    std::fprintf(stderr, "%s: %s (%s): %s\n", program_invocation_short_name, port.c_str(), path.c_str(),
-                 text.empty() ? "cannot be opened" : text.c_str());
+    const std::string line = port + " (" + path + "): " + (text.empty() ? "cannot be opened" : text);
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, line.c_str());
+    std::lock_guard<std::mutex> lock(NoteMutex());
+    LastNote() = line;
+}
+
+std::string TakePortNote()
+{
+    std::lock_guard<std::mutex> lock(NoteMutex());
+    std::string note;
+    note.swap(LastNote());
+    return note;
 }
 
 void SetSettingsDir(const std::string& dir)

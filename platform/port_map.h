@@ -14,7 +14,11 @@ namespace plat {
 std::string ComDevicePath(int n);
 
 // One line on standard error about a port: "<program>: COM2 (/dev/ttyUSB1): <text>".
+// The line (without the program's name) is also kept as the last port note
+// until TakePortNote fetches it, so that a box can show it.
 void PrintPortNote(const std::string& port, const std::string& path, const std::string& text);
+// The last note printed, "COM2 (/dev/ttyUSB1): <text>", emptied by the call.
+std::string TakePortNote();
 
 // The directory that holds the program's settings file (and COMPORTS.INI).
 // Programs set it at start; the map is read anew on every lookup.

@@ -14,20 +14,55 @@
 //                         does not: the bus keeps running)
 //
 // Options: --baud N (19200), --no-echo, --radio ADDR[:dsp][:4] (hex address,
-// repeatable; default 70:dsp, 56, 58).
+// repeatable; default 70:dsp, 56, 58), --link PATH (a symbolic link to the
+// device, removed at the end), --help.
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <poll.h>
 #include <signal.h>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "civsim.h"
 
 namespace {
+const char kUsage[] = "usage: civsim [--baud N] [--no-echo] [--radio ADDR[:dsp][:4]]... [--link PATH]\n";
+const char kHelp[] = "A simulated CI-V bus with radios on a pseudo-terminal, for trying LuICOM\n"
+                     "without a radio. Prints the device path, then runs until Ctrl+C, SIGTERM\n"
+                     "or the command quit.\n"
+                     "\n"
+                     "Options:\n"
+                     "  --baud N              the bus's baud rate (default 19200)\n"
+                     "  --no-echo             no echo of the frames sent (default: echo on, as on\n"
+                     "                        a shared CI-V bus)\n"
+                     "  --radio ADDR[:dsp][:4]\n"
+                     "                        a radio at the CI-V address ADDR (hexadecimal);\n"
+                     "                        dsp: a DSP radio (filter bytes 01..03 only); 4: 4\n"
+                     "                        frequency bytes in its frames (default 5).\n"
+                     "                        Repeatable; default 70:dsp, 56 and 58\n"
+                     "  --link PATH           make PATH a symbolic link to the device (an old\n"
+                     "                        link there is replaced; removed again at the end),\n"
+                     "                        so COMPORTS.INI can name PATH once for every start\n"
+                     "  --help                this text\n"
+                     "\n"
+                     "Commands on standard input (ADDR hexadecimal):\n"
+                     "  dial ADDR HZ          the radio's dial turned to HZ (sent to all, as\n"
+                     "                        transceive frames)\n"
+                     "  mode ADDR MODE [FIL]  the radio's mode (and filter) changed, CI-V bytes in hex\n"
+                     "  smeter ADDR N         the S-meter reads N (0..255)\n"
+                     "  sql ADDR 0|1          the squelch closed (0) or open (1)\n"
+                     "  off ADDR | on ADDR    the radio switched off (silent) or on\n"
+                     "  late ADDR MS          the radio answers MS milliseconds late\n"
+                     "  jam ADDR              the radio's next answer is a collision (FC)\n"
+                     "  raw HH HH ...         these bytes on the bus\n"
+                     "  echo on|off           the bus echo\n"
+                     "  quit                  end (the end of input does not end the bus)\n";
+
 volatile std::sig_atomic_t g_Stop = 0;
 void OnSignal(int) { g_Stop = 1; }
 
@@ -103,9 +138,15 @@ int main(int argc, char** argv)
     uint32_t baud = 19200;
     bool echo = true;
     std::vector<civsim::Radio> radios;
+    std::string link;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--baud" && i + 1 < argc) {
+        if (a == "--help" || a == "-h") {
+            std::printf("%s\n%s", kUsage, kHelp);
+            return 0;
+        } else if (a == "--link" && i + 1 < argc) {
+            link = argv[++i];
+        } else if (a == "--baud" && i + 1 < argc) {
             baud = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
         } else if (a == "--no-echo") {
             echo = false;
@@ -117,7 +158,7 @@ int main(int argc, char** argv)
             }
             radios.push_back(r);
         } else {
-            std::fprintf(stderr, "usage: civsim [--baud N] [--no-echo] [--radio ADDR[:dsp][:4]]...\n");
+            std::fprintf(stderr, "%s(civsim --help tells more)\n", kUsage);
             return 2;
         }
     }
@@ -154,6 +195,19 @@ int main(int argc, char** argv)
     ::sigprocmask(SIG_BLOCK, &stopSignals, &waitMask);
     sigdelset(&waitMask, SIGINT);
     sigdelset(&waitMask, SIGTERM);
+
+    // The link: a symbolic link already there is replaced, anything else
+    // is left alone.
+    if (!link.empty()) {
+        struct stat st { };
+        if (::lstat(link.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            ::unlink(link.c_str());
+        if (::symlink(bus.DevicePath().c_str(), link.c_str()) != 0) {
+            std::fprintf(stderr, "civsim: cannot make the link %s: %s\n", link.c_str(), std::strerror(errno));
+            bus.Stop();
+            return 1;
+        }
+    }
 
     std::printf("%s\n", bus.DevicePath().c_str());
     std::fflush(stdout);
@@ -217,5 +271,12 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "civsim: unknown command: %s\n", line.c_str());
     }
     bus.Stop();
+    // The link goes, unless another bus has taken it over meanwhile.
+    if (!link.empty()) {
+        char target[4096];
+        const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+        if (n > 0 && std::string(target, static_cast<size_t>(n)) == bus.DevicePath())
+            ::unlink(link.c_str());
+    }
     return 0;
 }

@@ -21,23 +21,18 @@ if [ -z "${LU_X_DISPLAY:-}" ] && command -v Xvfb >/dev/null && command -v openbo
   trap 'kill ${wm_pid:-} ${xvfb_pid:-} 2>/dev/null || true' EXIT
 fi
 
-# The tests keep out of the real home: nothing under ~/.config may change.
-config_dir="${XDG_CONFIG_HOME:-$HOME/.config}"
-marker=$(mktemp)
-check_home() {
-  if [ -d "$config_dir" ] && [ -n "$(find "$config_dir" -newer "$marker" -print -quit)" ]; then
-    echo "tests wrote into $config_dir:" >&2
-    find "$config_dir" -newer "$marker" >&2
-    return 1
-  fi
-}
+# The tests run with a home of their own (the build keeps the real one, for
+# its compiler cache); a run fails only when a test wrote the programs' own
+# files there, whatever else changes in the real home meanwhile.
+. tools/test-home.sh
+run_home=$(make_test_home)
+trap 'kill ${wm_pid:-} ${xvfb_pid:-} 2>/dev/null || true; rm -rf "$run_home"' EXIT
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs"
-check_home
+with_test_home "$run_home" ctest --test-dir build --output-on-failure -j"$jobs"
+check_test_home "$run_home"
 cmake -S . -B build-asan -DLU_SANITIZE=ON -DLU_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure -j"$jobs"
-check_home
-rm -f "$marker"
+  with_test_home "$run_home" ctest --test-dir build-asan --output-on-failure -j"$jobs"
+check_test_home "$run_home"

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "common/com_ports.h"
 #include "common/msg.h"
@@ -86,21 +87,36 @@ TEST_F(ComProbe, CheckComPortsListsEveryPort)
     std::unique_ptr<plat::SerialDevice> holder = plat::CreateSerialDevice();
     ASSERT_TRUE(holder->open(held3.slave));
 
-    int boxes = 0;
-    std::string caption, text;
-    int kind = 0;
+    std::vector<std::string> captions, texts;
+    std::vector<int> kinds;
     SetMsgBoxHook([&](const std::string& c, const std::string& t, int k) {
-        ++boxes;
-        caption = c;
-        text = t;
-        kind = k;
+        captions.push_back(c);
+        texts.push_back(t);
+        kinds.push_back(k);
         return IDOK;
     });
     CheckComPorts(1);
-    EXPECT_EQ(boxes, 1);
-    EXPECT_EQ(caption, "COM-Ports");
-    EXPECT_EQ(kind, 2);
-    EXPECT_EQ(text, ExpectedText(0));
+    // The probe's list, then one box with the reason for each port not
+    // available, as standard error has it; a hint is given once.
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(captions, (std::vector<std::string> {"COM-Ports", "COM-Ports"}));
+    EXPECT_EQ(kinds, (std::vector<int> {2, 2}));
+    EXPECT_EQ(texts[0], ExpectedText(0));
+    const std::string missing = dir.filePath("missing").toStdString();
+    std::string reasons = "Ports NOT available:\n";
+    for (int n = 2; n <= 20; ++n) {
+        reasons += "\nCOM" + std::to_string(n) + " (";
+        if (n == 3)
+            reasons += held3.slave + "): held by process " + std::to_string(::getpid()) + " (lock file "
+                + plat::SerialLockDir() + "/LCK.." + plat::LockDeviceName(held3.slave) + ")";
+        else if (n == 2)
+            reasons += missing
+                + "): No such file or directory (nothing plugged in there? COMPORTS.INI maps the port to another "
+                  "device)";
+        else
+            reasons += missing + "): No such file or directory";
+    }
+    EXPECT_EQ(texts[1], reasons);
     for (int i = 0; i < 20; ++i)
         EXPECT_EQ(ComPortAvailable[i], i == 0 ? 1 : 0) << i;
 
@@ -110,7 +126,7 @@ TEST_F(ComProbe, CheckComPortsListsEveryPort)
     again->close();
     holder->close();
     CheckComPorts(0);
-    EXPECT_EQ(boxes, 1);  // show 0: no box
+    EXPECT_EQ(texts.size(), 2u);  // show 0: no box
     EXPECT_EQ(ComPortAvailable[0], 1);
     EXPECT_EQ(ComPortAvailable[2], 1);
 }
@@ -231,4 +247,22 @@ TEST(ComTables, BuildTextStaysInItsBuffer)
     EXPECT_STREQ(small, "COM 1\t: NOT ava");
     EXPECT_EQ(std::string(small + 16, 4), "####");
     std::memset(ComPortAvailable, 0, sizeof ComPortAvailable);
+}
+
+TEST_F(ComProbe, PortBoxTextAddsTheLastReasonOnce)
+{
+    // A failed probe's reason goes below the box's own text, once.
+    TestComPort(4);
+    const std::string missing = dir.filePath("missing").toStdString();
+    EXPECT_EQ(PortBoxText("Selected COM-Port is NOT available"),
+              "Selected COM-Port is NOT available\n\nCOM5 (" + missing
+                  + "): No such file or directory (nothing plugged in there? COMPORTS.INI maps the port to another "
+                    "device)");
+    EXPECT_EQ(PortBoxText("OPEN(1)"), "OPEN(1)");
+    // A reason from before a probe that found the port is not shown.
+    TestComPort(4);
+    TestComPort(0);
+    EXPECT_EQ(ComPortAvailable[0], 1);
+    EXPECT_EQ(PortBoxText("Read"), "Read");
+    EXPECT_EQ(PortBoxText(nullptr), "");
 }

@@ -7,10 +7,13 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <climits>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -223,6 +226,33 @@ TEST(MsgBoxTest, KindsGiveIconsAndButtons)
     SetMainWindow(nullptr);
 }
 
+// Short texts under longer captions: the box is wide enough for the whole
+// caption (bold, as frames draw it) and the frame's buttons.
+TEST(MsgBoxTest, BoxIsWideEnoughForItsCaption)
+{
+    const struct {
+        const char* caption;
+        const char* text;
+    } cases[] = {
+        {"LuTerm", "COM closed"}, {"COM-ERROR", "WRITE\nCHAR"}, {"COM-ERROR", "OPEN\nSet new DCB"},
+        {"COM-ERROR", "Read"},    {"LuICOM by Brenk", "."},
+    };
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    for (const auto& c : cases) {
+        int width = 0, captionWidth = 0;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            width = box->width();
+            captionWidth = QFontMetrics(bold).horizontalAdvance(box->windowTitle());
+            box->button(QMessageBox::Ok)->click();
+        });
+        MsgBox(c.caption, c.text, 3);
+        EXPECT_GE(width, captionWidth + 150) << c.caption << " / " << c.text;
+    }
+}
+
 TEST(Utilities, FileCanOpenAndRunNotepad)
 {
     EXPECT_EQ(FileCanOpen(LU_SOURCE_DIR "/common/msg.h"), 1);
@@ -239,6 +269,59 @@ TEST(Utilities, FileCanOpenAndRunNotepad)
     RunNotepad(longName.c_str());
     plat::SetEditorHook({});
     EXPECT_EQ(opened, std::vector<std::string> {longName});
+}
+
+// With no text editor on PATH the program shows the file itself: a
+// read-only window owned by the main window, Windows-1252 decoded, its file
+// name in the title; the same file again reuses the window.
+TEST(Utilities, RunNotepadWithoutAnEditorShowsTheTextItself)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(dir.filePath("no-programs-here")));
+    const std::string file = dir.filePath("LUTERM.HLP").toStdString();
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << "F1\tHelp\r\nPitch 800 Hz \xB1 5\xB0, \x80 \xE4\r\n\x1a";
+    }
+    QWidget mainWindow;
+    mainWindow.show();
+    SetMainWindow(&mainWindow);
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunNotepad(file.c_str()), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("No text editor"), std::string::npos);
+    auto* view = mainWindow.findChild<QPlainTextEdit*>();
+    ASSERT_NE(view, nullptr);
+    QWidget* window = view->window();
+    EXPECT_EQ(window->parentWidget(), &mainWindow);
+    EXPECT_TRUE(window->isWindow());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), "LUTERM.HLP");
+    EXPECT_TRUE(view->isReadOnly());
+    EXPECT_EQ(view->toPlainText(), QString::fromUtf8("F1\tHelp\nPitch 800 Hz \u00b1 5\u00b0, \u20ac \u00e4\n"));
+    window->grab().save(QDir(LU_TEST_SCREENSHOT_DIR).filePath("common_text_window.png"));
+
+    // Shown again: the same window, the text read anew.
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << "new\r\n";
+    }
+    EXPECT_EQ(RunNotepad(file.c_str()), 1);
+    EXPECT_EQ(mainWindow.findChildren<QPlainTextEdit*>().size(), 1);
+    EXPECT_EQ(view->toPlainText(), "new\n");
+
+    // A file that cannot be read opens nothing and says why on stderr.
+    const std::string missing = dir.filePath("CW.HLP").toStdString();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunNotepad(missing.c_str()), 0);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("No text editor found to show " + missing + "\n"),
+              std::string::npos);
+    EXPECT_EQ(mainWindow.findChildren<QPlainTextEdit*>().size(), 1);
+
+    SetMainWindow(nullptr);
+    qputenv("PATH", oldPath);
 }
 
 class MsgWinTest : public ::testing::Test {

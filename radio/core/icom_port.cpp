@@ -57,7 +57,7 @@ void CIcomComPort::ComError(const char* text)
     // No box once the application object is gone (exit routine).
     if (QCoreApplication::instance() == nullptr)
         return;
-    MsgBox("COM-ERROR", text, 3);
+    MsgBox("COM-ERROR", PortBoxText(text).c_str(), 3);
 }
 
 int CIcomComPort::Open(int port, int baud, int data, int stop, int parity, int handshake, int inQueue, int outQueue)
@@ -80,8 +80,15 @@ int CIcomComPort::Open(int port, int baud, int data, int stop, int parity, int h
         m_hCom.reset();
     }
 
+    DropPortNote();
     char text[16];
     auto fail = [&](int n) {
+        static const char* const steps[] = {"", "", "Store old DCB", "Set new DCB", "SetupComm"};
+        if (n >= 2 && n <= 4) {
+            const std::string why = m_hCom ? m_hCom->failureText() : std::string();
+            plat::PrintPortNote(m_DevName, plat::ComDevicePath(port + 1),
+                                why.empty() ? std::string(steps[n]) + " failed" : why);
+        }
         std::snprintf(text, sizeof text, "%s(%d)", m_OpNames[0], n);
         ComError(text);
         if (m_hCom) {

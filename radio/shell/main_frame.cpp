@@ -422,7 +422,7 @@ bool CMainFrame::PortAvailableForDialog()
     Invalidate();
     TestComPort(COM_PORT);
     if (COM_PORT < 0 || COM_PORT >= 20 || ComPortAvailable[COM_PORT] == 0) {
-        MsgBox(kCaption, "Selected COM-Port is NOT available", 3);
+        MsgBox(kCaption, PortBoxText("Selected COM-Port is NOT available").c_str(), 3);
         return false;
     }
     return true;

@@ -73,7 +73,8 @@ void CComPort::ReportError(int op, const char* step)
     std::string text = (op >= 0 && op < 9) ? ComOpNames[op] : "";
     text += '\n';
     text += step ? step : "";
-    ShowComError(text);
+    // An open that failed and a device that went away say why below.
+    ShowComError(op == 0 || m_Gone ? PortBoxText(text.c_str()) : text);
 }
 
 void CComPort::ReportLineErrors(uint32_t flags)
@@ -160,6 +161,7 @@ int CComPort::Open(int32_t port, int32_t baud, int32_t data, int32_t stop, int32
     m_hCom.reset();
     m_Gone = m_GoneReported = false;
     m_PeekTaken = false;  // nothing of an earlier device is left to take
+    DropPortNote();
 
     const char* step = nullptr;
     bool saved = false;  // the device's own configuration is kept: put it back if the open fails

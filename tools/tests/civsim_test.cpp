@@ -6,8 +6,10 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <poll.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <thread>
@@ -245,7 +247,7 @@ struct Child {
     int in = -1;   // its standard input (kept open), or -1 for /dev/null
 };
 
-Child StartProgram(bool keepInputOpen)
+Child StartProgram(bool keepInputOpen, const std::vector<std::string>& args = {"--radio", "58"})
 {
     int outPipe[2], inPipe[2];
     if (::pipe(outPipe) != 0 || ::pipe(inPipe) != 0)
@@ -261,7 +263,11 @@ Child StartProgram(bool keepInputOpen)
         }
         ::close(outPipe[0]);
         ::close(inPipe[1]);
-        ::execl(CIVSIM_PROGRAM, CIVSIM_PROGRAM, "--radio", "58", static_cast<char*>(nullptr));
+        std::vector<char*> argv {const_cast<char*>(CIVSIM_PROGRAM)};
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(CIVSIM_PROGRAM, argv.data());
         ::_exit(127);
     }
     ::close(outPipe[1]);
@@ -335,6 +341,80 @@ TEST(CivsimProgram, EndsOnInterruptAndTerminate)
         if (child.in >= 0)
             ::close(child.in);
     }
+}
+
+// Everything the program printed until it ended.
+std::string AllOutput(int fd)
+{
+    std::string out;
+    char buf[512];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
+        out.append(buf, static_cast<size_t>(n));
+    return out;
+}
+
+TEST(CivsimProgram, HelpNamesTheOptionsAndCommandsAndBadOptionsFail)
+{
+    Child help = StartProgram(false, {"--help"});
+    ASSERT_GT(help.pid, 0);
+    const std::string text = AllOutput(help.out);
+    ::close(help.out);
+    EXPECT_EQ(WaitExit(help.pid, 3000), 0);
+    for (const char* word : {"--baud", "--no-echo", "--radio", "--link", "dial ", "mode ", "smeter ", "sql ", "off ",
+                             "on ADDR", "late ", "jam ", "quit"})
+        EXPECT_NE(text.find(word), std::string::npos) << word << " in:\n" << text;
+
+    for (const std::vector<std::string>& bad : {std::vector<std::string> {"--bogus"}, {"--radio", "zz"}, {"--link"}}) {
+        Child child = StartProgram(false, bad);
+        ASSERT_GT(child.pid, 0);
+        EXPECT_EQ(AllOutput(child.out), "") << bad[0];
+        ::close(child.out);
+        EXPECT_EQ(WaitExit(child.pid, 3000), 2) << bad[0];
+    }
+}
+
+TEST(CivsimProgram, LinkNamesTheDeviceWhileTheBusRuns)
+{
+    char dirTemplate[] = "/tmp/civsim-link-XXXXXX";
+    ASSERT_NE(::mkdtemp(dirTemplate), nullptr);
+    const std::string dir = dirTemplate;
+    const std::string link = dir + "/radio";
+    // A link left behind by an earlier run is replaced.
+    ASSERT_EQ(::symlink("/dev/pts/no-such-pty", link.c_str()), 0);
+    Child child = StartProgram(true, {"--radio", "58", "--link", link});
+    ASSERT_GT(child.pid, 0);
+    const std::string dev = FirstLine(child.out, 3000);
+    EXPECT_EQ(dev.rfind("/dev/pts/", 0), 0u) << dev;
+    char target[256] = {};
+    ASSERT_GT(::readlink(link.c_str(), target, sizeof target - 1), 0);
+    EXPECT_EQ(std::string(target), dev);
+    {
+        Controller ctl(link);  // opened by the link's name
+        ASSERT_TRUE(ctl.Ok());
+        EXPECT_EQ(ctl.Ask({0x10}), (Bytes {0x10, 0x02}));
+    }
+    ASSERT_EQ(::write(child.in, "quit\n", 5), 5);
+    EXPECT_EQ(WaitExit(child.pid, 3000), 0);
+    struct stat st { };
+    EXPECT_NE(::lstat(link.c_str(), &st), 0);  // gone with the bus
+    ::close(child.out);
+    ::close(child.in);
+
+    // Something that is no link is left alone, and the bus does not start.
+    {
+        std::ofstream file(link);
+        file << "keep";
+    }
+    Child refused = StartProgram(false, {"--link", link});
+    EXPECT_EQ(FirstLine(refused.out, 3000), "");
+    EXPECT_EQ(WaitExit(refused.pid, 3000), 1);
+    ::close(refused.out);
+    std::ifstream kept(link);
+    std::string content;
+    kept >> content;
+    EXPECT_EQ(content, "keep");
+    ::unlink(link.c_str());
+    ::rmdir(dir.c_str());
 }
 
 }  // namespace

@@ -257,7 +257,10 @@ TEST_F(CivLinkTest, PortOpenSettingsAndFailures)
     Fake().failOpen = true;
     EXPECT_EQ(IcomPort.Open(1, 8, 4, 0, 4, 3, 1000, 1000), 0);
     Fake().failOpen = false;
-    EXPECT_EQ(boxes, (std::vector<std::string> {"COM-ERROR:OPEN(4):3", "COM-ERROR:OPEN(1):3"}));
+    // Each box says below its own text why the port failed.
+    EXPECT_EQ(boxes,
+              (std::vector<std::string> {"COM-ERROR:OPEN(4)\n\nCOM2 (/dev/ttyS1): SetupComm failed:3",
+                                         "COM-ERROR:OPEN(1)\n\nCOM2 (/dev/ttyS1): cannot be opened:3"}));
 
     // Close whose restore fails keeps the port; the next open still frees it.
     boxes.clear();

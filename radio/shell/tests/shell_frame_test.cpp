@@ -352,8 +352,10 @@ TEST_F(FrameTest, FencesWhileRemoteOrScanIsOpen)
         EXPECT_FALSE(PaintedLines().empty());
     }
     m_Boxes.clear();
-    m_Frame->Action(40032)->trigger();  // Check Ports, unfenced: the result box
-    ASSERT_EQ(m_Boxes.size(), 1u);
+    m_Frame->Action(40032)->trigger();  // Check Ports, unfenced: the result box, then the reasons
+    ASSERT_EQ(m_Boxes.size(), 2u);
+    EXPECT_EQ(m_Boxes[0].rfind("COM-Ports|COM 1\t: ", 0), 0u) << m_Boxes[0];
+    EXPECT_EQ(m_Boxes[1].rfind("COM-Ports|Ports NOT available:\n\nCOM", 0), 0u) << m_Boxes[1];
 }
 
 TEST_F(FrameTest, ClearRxBufferActsOnlyWhileFenced)
@@ -463,7 +465,10 @@ TEST_F(FrameTest, RemoteRefusedWhenThePortIsMissing)
     NewFrame();
     m_Frame->Action(40006)->trigger();
     ASSERT_EQ(m_Boxes.size(), 1u);
-    EXPECT_EQ(m_Boxes[0], "LuICOM by Brenk|Selected COM-Port is NOT available|3");
+    EXPECT_EQ(m_Boxes[0],
+              "LuICOM by Brenk|Selected COM-Port is NOT available\n\nCOM2 (" + m_Path
+                  + "/no-such-device): No such file or directory (nothing plugged in there? COMPORTS.INI "
+                    "maps the port to another device)|3");
     EXPECT_EQ(RemoteOpen, 0);
 }
 
@@ -592,7 +597,10 @@ TEST_F(FrameTest, BusThatGoesAwayWhileRemoteIsOpen)
         RunLoopUntil([] { return false; }, 1500);  // idle on: nothing more is said
         const std::string said = testing::internal::GetCapturedStderr();
         SaveScreenshot(dlg, mode ? "luicom_remote_gone_interval" : "luicom_remote_gone_continuous");
-        EXPECT_EQ(m_Boxes, std::vector<std::string> {"COM-ERROR|Read|3"});
+        EXPECT_EQ(m_Boxes,
+                  std::vector<std::string> {"COM-ERROR|Read\n\nCOM2 (" + slave
+                                            + "): Input/output error (the device was unplugged or hung "
+                                              "up; the port is closed)|3"});
         EXPECT_EQ(said,
                   prog + ": COM2 (" + slave
                       + "): Input/output error (the device was unplugged or hung up; the port is closed)\n");

@@ -676,7 +676,12 @@ TEST_F(MemoryRunTest, GuardsEndTheRunBeforeThePortIsOpened)
         m_Bus.ClearFrames();
         Chain(c.dialogs);
         m_Frame->Action(c.command)->trigger();
-        EXPECT_EQ(LastBox(), c.box[0] ? std::string("LuICOM by Brenk|") + c.box : "");
+        // The port box's reason line (the frame's tests read it) aside.
+        std::string box = LastBox();
+        const size_t why = box.find("\n\nCOM2 (" + m_Path + "/none): No such file");
+        if (why != std::string::npos)
+            box.erase(why, box.rfind('|') - why);
+        EXPECT_EQ(box, c.box[0] ? std::string("LuICOM by Brenk|") + c.box : "");
         EXPECT_TRUE(Cmds().empty());
         EXPECT_FALSE(IcomPort.IsOpen());
     }

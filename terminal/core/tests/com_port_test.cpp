@@ -245,7 +245,12 @@ TEST_F(PtyPortTest, FailedOpensReportAndHoldNothing)
         if (c.box) {
             ASSERT_EQ(boxes.boxes.size(), 1u);
             EXPECT_EQ(boxes.boxes[0].caption, "COM-ERROR");
-            EXPECT_EQ(boxes.boxes[0].text, c.box);
+            // The box's own text, then why, in one line: "COM2 (<device>): ...".
+            const std::string& text = boxes.boxes[0].text;
+            const std::string head = std::string(c.box) + "\n\nCOM";
+            EXPECT_EQ(text.rfind(head, 0), 0u) << text;
+            EXPECT_NE(text.find("): ", head.size()), std::string::npos) << text;
+            EXPECT_EQ(text.find('\n', head.size()), std::string::npos) << text;
             EXPECT_EQ(boxes.boxes[0].kind, 3);
         } else {
             EXPECT_TRUE(boxes.boxes.empty());
@@ -504,7 +509,7 @@ TEST_F(FakePortTest, OpenBuildsTheConfigurationFromTheIndices)
     EXPECT_FALSE(Dev().applied.dtrOn || Dev().applied.rtsOn || Dev().applied.xonXoffOut);
     ASSERT_EQ(port.Open(0, 12, 4, 0, 4, 3, 1000, 100, 17, 19), 0);  // baud index beyond the table
     EXPECT_EQ(Dev().setStates, 0);
-    EXPECT_EQ(boxes.Texts(), (std::vector<std::string> {"OPEN\nSet new DCB"}));
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string> {"OPEN\nSet new DCB\n\nCOM1 (/dev/ttyS0): Set new DCB failed"}));
 }
 
 TEST_F(FakePortTest, ParityAndDataBitIndices)
@@ -536,10 +541,12 @@ TEST_F(FakePortTest, FailedStepsReleaseTheDevice)
         void (*fail)(FakeSerialState&);
         const char* box;
     } cases[] = {
-        {[](FakeSerialState& s) { s.failOpen = true; }, "OPEN\nCreateFile"},
-        {[](FakeSerialState& s) { s.failSave = true; }, "OPEN\nStore old DCB"},
-        {[](FakeSerialState& s) { s.failSetState = true; }, "OPEN\nSet new DCB"},
-        {[](FakeSerialState& s) { s.failSetup = true; }, "OPEN\nSetupComm"},
+        {[](FakeSerialState& s) { s.failOpen = true; }, "OPEN\nCreateFile\n\nCOM1 (/dev/ttyS0): cannot be opened"},
+        {[](FakeSerialState& s) { s.failSave = true; },
+         "OPEN\nStore old DCB\n\nCOM1 (/dev/ttyS0): Store old DCB failed"},
+        {[](FakeSerialState& s) { s.failSetState = true; },
+         "OPEN\nSet new DCB\n\nCOM1 (/dev/ttyS0): Set new DCB failed"},
+        {[](FakeSerialState& s) { s.failSetup = true; }, "OPEN\nSetupComm\n\nCOM1 (/dev/ttyS0): SetupComm failed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.box);

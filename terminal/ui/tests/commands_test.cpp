@@ -250,9 +250,12 @@ TEST_F(TermTest, CheckComPortsListsThePorts)
 {
     Start();
     Shortcut(Qt::Key_F2, Qt::ControlModifier);
-    ASSERT_EQ(boxes.boxes.size(), 1u);
+    // The probe's list, then the ports not available with their reasons.
+    ASSERT_EQ(boxes.boxes.size(), 2u);
     EXPECT_EQ(boxes.boxes[0].caption, "COM-Ports");
     EXPECT_EQ(boxes.boxes[0].text.find("COM 1"), 0u) << boxes.boxes[0].text;
+    EXPECT_EQ(boxes.boxes[1].caption, "COM-Ports");
+    EXPECT_EQ(boxes.boxes[1].text.find("Ports NOT available:\n\nCOM"), 0u) << boxes.boxes[1].text;
 }
 
 namespace {
@@ -352,7 +355,9 @@ TEST_F(TermTest, ExtendedValuesHoldAfterCancelAndUnusableOnesFailTheOpen)
         F9();
         EXPECT_EQ(ComOpened, 0) << b.what;
         ASSERT_EQ(boxes.boxes.size(), 1u) << b.what;
-        EXPECT_EQ(boxes.boxes[0].text, b.report);
+        const std::string& text = boxes.boxes[0].text;
+        EXPECT_EQ(text.substr(0, text.find("\n\n")), b.report);
+        EXPECT_EQ(text.rfind("\n\nCOM1 (" + pty.SlavePath() + "): "), text.find("\n\n")) << text;
         EXPECT_EQ(boxes.boxes[0].caption, "COM-ERROR");
     }
     COM_TO_TX_Con = 500;

@@ -39,7 +39,8 @@ TEST_P(DeviceGoneTest, OneBoxThenClosedAsByF9AndOpensAgain)
     SaveShot(frame, "luterm_device_gone_mode" + std::to_string(pollMode));
 
     EXPECT_EQ(ComErrorBoxes(boxes), 1);
-    EXPECT_TRUE(boxes.Saw("MSR\nGetCommModemStatus"));
+    EXPECT_TRUE(boxes.Saw("MSR\nGetCommModemStatus\n\nCOM1 (" + slave
+                          + "): Input/output error (the device was unplugged or hung up; the port is closed)"));
     EXPECT_TRUE(boxes.Saw("RXREC-File CLOSED"));
     EXPECT_EQ(said,
               std::string(program_invocation_short_name) + ": COM1 (" + slave

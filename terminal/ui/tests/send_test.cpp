@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 
 #include "common/ansi.h"
@@ -89,6 +91,13 @@ std::string LongLine()
     return std::string(197, 'A') + ";" + std::string(196, 'B') + "CCCCCC";
 }
 
+// The example script shipped beside the program.
+std::string ShippedExample()
+{
+    std::ifstream in(LU_SOURCE_DIR "/terminal/ui/modem.txt", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 }  // namespace
 
 TEST_P(ScriptTableTest, FarEndReadsTheScriptsBytes)
@@ -126,7 +135,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   "AB\r\nC\x1A"
                                   "D\r\nE\r\n",
                                   "ABC", 0},
-                      ScriptCase {"empty_lines_send_nothing", "\r\n\r\nQ\r\n\r\n", "Q", 0}),
+                      ScriptCase {"empty_lines_send_nothing", "\r\n\r\nQ\r\n\r\n", "Q", 0},
+                      ScriptCase {"shipped_example", ShippedExample(), "ATZ\rATI\rAT&V\r", 1500}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SendTest, ScriptWithoutStepsAndScriptOnAClosedPort)
@@ -247,7 +257,8 @@ TEST_F(SendTest, RefusedByteEndsTheTransferWithTheErrorWindow)
     // poll that runs inside the delay between two bytes and meets the
     // hang-up first.
     ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_TRUE(boxes.Saw("WRITE\nCHAR") || boxes.Saw("MSR\nGetCommModemStatus")) << boxes.boxes[0].text;
+    const std::string head = boxes.boxes[0].text.substr(0, boxes.boxes[0].text.find("\n\n"));
+    EXPECT_TRUE(head == "WRITE\nCHAR" || head == "MSR\nGetCommModemStatus") << boxes.boxes[0].text;
 }
 
 TEST_F(SendTest, FileThatCannotBeOpenedIsNamedAndNothingIsSent)
