@@ -366,7 +366,9 @@ TEST_F(CivSimLineTest, FramesGoAtTheLinePaceAndAHeldLineEndsTheWrite)
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_GE(ms.count(), 1900);
     EXPECT_LT(ms.count(), 6000);
-    EXPECT_EQ(boxes, (std::vector<std::string> {"COM-ERROR:WRITE(1):3"}));
+    EXPECT_EQ(
+        boxes,
+        (std::vector<std::string> {"COM-ERROR:WRITE(1)\n\nCOM1 (" + sim->Path() + "): output held: DSR is off:3"}));
     EXPECT_NE(said.find("COM1 (" + sim->Path() + "): output held: DSR is off"), std::string::npos) << said;
     EXPECT_EQ(sim->ReadFarEnd(1, 100), "");
     sim->SetLines(true, true);

@@ -423,7 +423,8 @@ TEST_F(SimPortTest, AFailedOpenLeavesTheLineAsItWas)
     // 115200, two stop bits, even parity, RTS/CTS; a transmit queue of 0 fails
     // at SetupComm, after the new configuration was applied.
     ASSERT_EQ(port.Open(0, 11, 4, 2, 1, 0, 1000, 0, 17, 19), 0);
-    EXPECT_EQ(boxes.Texts(), (std::vector<std::string> {"OPEN\nSetupComm"}));
+    EXPECT_EQ(boxes.Texts(),
+              (std::vector<std::string> {"OPEN\nSetupComm\n\nCOM1 (" + sim->Path() + "): SetupComm failed"}));
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         const termios t = LineAttr();
