@@ -65,6 +65,10 @@ extern int32_t StatusLineNo;
 inline constexpr QEvent::Type UM_DIGITS_REDRAW = static_cast<QEvent::Type>(QEvent::User + 1);
 inline constexpr QEvent::Type UM_STATUSLINE_REDRAW = static_cast<QEvent::Type>(QEvent::User + 2);
 
+// How many times the receiver has waited for bytes since the start (each
+// wait is one wake-up of the program); benchmarks read it.
+uint64_t CivReceiverWakeups();
+
 // Texts and caption of the timed messages.
 inline constexpr const char* CivMsgCaption = "ICOM-Message";
 inline constexpr const char* CivMsgRadioOff = "ERROR: Radio OFF/NOT equipped with this function";
