@@ -42,10 +42,11 @@ constexpr uint32_t kReplyLimitMs = 200;
 
 // Times the receiver went to sleep waiting for bytes.
 uint64_t g_Wakeups = 0;
-// The port went away while an exchange waited; later exchanges without a
-// port return at once and quietly (the port's own box has told the user)
-// until a port is held again.
-bool g_PortLost = false;
+// The port was held when an exchange last looked. An exchange that finds it
+// gone since (the device went away; the port's own box has told the user)
+// returns at once and quietly, as do the ones after it, until the port is
+// opened again (CivForgetPort).
+bool g_PortWasHeld = false;
 
 // Microseconds one character takes on the wire with the port's line
 // settings (start bit, data bits, parity, stop bits).
@@ -196,6 +197,8 @@ int CIcomComPort::ReceiveFrame()
 
 uint64_t CivReceiverWakeups() { return g_Wakeups; }
 
+void CivForgetPort() { g_PortWasHeld = false; }
+
 void CIcomComPort::DecodeFreqReply(int i) { CivDecodeFreq(m_RxFrame, i, ActiveCivRadio(), RadioState); }
 
 void CIcomComPort::DecodeModeReply(int m, int f) { CivDecodeMode(m_RxFrame, m, f, ActiveCivRadio(), RadioState); }
@@ -206,8 +209,8 @@ int CIcomComPort::AwaitReply(int kind)
     m_AwaitRefused = false;
     const bool held = m_hCom != nullptr;
     if (held)
-        g_PortLost = false;
-    else if (g_PortLost)
+        g_PortWasHeld = true;
+    else if (g_PortWasHeld)
         return RK_TIMEOUT;
     uint32_t start = plat::TickCount();
     for (;;) {
@@ -220,10 +223,8 @@ int CIcomComPort::AwaitReply(int kind)
             break;
         if (r == kind && r != RK_TIMEOUT)
             return r;
-        if (held && !m_hCom) {
-            g_PortLost = true;  // its box has been shown: no notice besides
-            return RK_TIMEOUT;
-        }
+        if (held && !m_hCom)
+            return RK_TIMEOUT;  // gone while waiting: its box has been shown
         if (raw == RK_NOTHING) {
             int left = static_cast<int>(kReplyLimitMs) - static_cast<int>(elapsed) + 1;
             ++g_Wakeups;

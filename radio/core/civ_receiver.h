@@ -69,6 +69,12 @@ inline constexpr QEvent::Type UM_STATUSLINE_REDRAW = static_cast<QEvent::Type>(Q
 // wait is one wake-up of the program); benchmarks read it.
 uint64_t CivReceiverWakeups();
 
+// A port that goes away (its device unplugged) is told by the port's box
+// once; the exchanges after it return at once without the time-out notice.
+// Opening the port anew (RadioOps::OpenRadioPort) calls this first, so that
+// the exchanges after a failed open time out with their notice again.
+void CivForgetPort();
+
 // Texts and caption of the timed messages.
 inline constexpr const char* CivMsgCaption = "ICOM-Message";
 inline constexpr const char* CivMsgRadioOff = "ERROR: Radio OFF/NOT equipped with this function";

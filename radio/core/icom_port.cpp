@@ -262,6 +262,7 @@ int CIcomComPort::WriteFrame(const uint8_t* bytes, int n)
         return -1;
     }
     if (m_hCom->write(bytes, n) != n) {
+        LetGoIfGone(m_hCom, m_DevName, m_Port);
         char text[16];
         std::snprintf(text, sizeof text, "%s(2)", m_OpNames[2]);
         ComError(text);
