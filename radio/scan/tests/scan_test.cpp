@@ -95,6 +95,20 @@ void WhileWaiting(std::function<bool()> f)
     timer->start();
 }
 
+// The scan started next should stop by itself within ms: if it still runs
+// then, it is stopped, as a failure, so that the test goes on.
+void StopIfStillRunningAfter(SCAN_Dlg* dlg, int ms)
+{
+    static int latest = 0;
+    const int mine = ++latest;
+    QTimer::singleShot(ms, dlg, [dlg, mine] {
+        if (mine == latest && ScanRunning) {
+            ADD_FAILURE() << "the scan did not stop by itself";
+            dlg->OnStop();
+        }
+    });
+}
+
 class ScanTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -753,7 +767,8 @@ TEST_F(ScanTest, HandEditedLibraryStepsGiveOnlyFramesOfFrequencies)
     const std::string head = "OpMode=1\r\nLoF=\r\nHiF=\r\nFstep=\r\nM=2\r\nFI=-\r\n";
     const std::string noFile = "ERROR M-Scan/Library:\n\nNo/Bad File selected\n";
     auto dropped = [](int n) {
-        return "ERROR M-Scan/Library:\n\n" + std::to_string(n) + " step(s) with no frequency of the radio's range deleted\n";
+        return "ERROR M-Scan/Library:\n\n" + std::to_string(n)
+            + " step(s) with no frequency of the radio's range deleted\n";
     };
     struct Case {
         const char* name;
@@ -765,11 +780,19 @@ TEST_F(ScanTest, HandEditedLibraryStepsGiveOnlyFramesOfFrequencies)
     };
     const Case cases[] = {
         {"short text", head + "000=145.5;2;0;\r\n", {"05 145500000", "06 05 01"}, 1, {}, " 145.500,000"},
-        {"end-of-frame byte as text", head + "000=fd;2;0;\r\n001=145.5;2;0;\r\n", {"05 145500000", "06 05 01"}, 1,
-         {dropped(1)}, " 145.500,000"},
+        {"end-of-frame byte as text",
+         head + "000=fd;2;0;\r\n001=145.5;2;0;\r\n",
+         {"05 145500000", "06 05 01"},
+         1,
+         {dropped(1)},
+         " 145.500,000"},
         {"hex letters", head + "000=1fd.5;2;0;\r\n", {}, 0, {noFile}, ""},
-        {"out of the radio's range", head + "000=500;2;0;\r\n001=.01;2;0;\r\n002=  14.230,000;5;0;\r\n",
-         {"05 14230000", "06 03 02"}, 1, {dropped(2)}, "  14.230,000"},
+        {"out of the radio's range",
+         head + "000=500;2;0;\r\n001=.01;2;0;\r\n002=  14.230,000;5;0;\r\n",
+         {"05 14230000", "06 03 02"},
+         1,
+         {dropped(2)},
+         "  14.230,000"},
         {"empty file", "", {}, 0, {noFile}, ""},
         {"binary file", std::string("\x00\x01\xFE\xFE\x58\xFD\r\n\xFF=\x05", 12), {}, 0, {noFile}, ""},
     };
@@ -789,8 +812,9 @@ TEST_F(ScanTest, HandEditedLibraryStepsGiveOnlyFramesOfFrequencies)
         if (c.steps > 0) {
             EXPECT_STREQ(StepFreq[0], c.firstStep);
             // A pass sends the same frequency, as a frequency frame.
-            SetOpenAt({FreqTextToHz(c.firstStep)});
+            SetOpenAt({static_cast<uint64_t>(FreqTextToHz(c.firstStep))});
             g_Bus->ClearFrames();
+            StopIfStillRunningAfter(dlg, 3000);
             dlg->OnStart();
             const Lines pass = Sent();
             ASSERT_GE(pass.size(), 2u);
@@ -813,8 +837,9 @@ TEST_F(ScanTest, UnknownLibraryFilterNameIsTheDefaultFilterEverywhere)
     RadioTable[2].SC_FI = 1;  // the record's filter N
     SCAN_Dlg* dlg = Open();
     const std::string path = g_Dir + "/filter.lib";
-    WriteBytes(path, "OpMode=1\r\nLoF=144.400,000\r\nHiF=144.425,000\r\nFstep=.025,000\r\nM=2\r\nFI=Narrow\r\n"
-                     "000= 144.400,000;2;0;\r\n001= 144.425,000;2;0;\r\n002=;\r\n");
+    WriteBytes(path,
+               "OpMode=1\r\nLoF=144.400,000\r\nHiF=144.425,000\r\nFstep=.025,000\r\nM=2\r\nFI=Narrow\r\n"
+               "000= 144.400,000;2;0;\r\n001= 144.425,000;2;0;\r\n002=;\r\n");
     SetScanFileDialogHook([&](int kind, const std::string&) { return kind == 2 ? g_Dir + "/filter_out.lib" : path; });
     g_Bus->ClearFrames();
     dlg->OnLoadLib();
@@ -835,8 +860,9 @@ TEST_F(ScanTest, FailedMScanLeavesNoStaleHeaderOrBars)
     RadioTable[2].SC_WrSpec = 1;
     const std::string list1 = g_Dir + "/LIST1.FRE";
     const std::string bad = g_Dir + "/BAD.FRE";
-    WriteBytes(list1, " 145.500,000 FM\r\n 145.600,000 FM\r\n 145.700,000 FM\r\n 145.800,000 FM\r\n"
-                      " 145.900,000 FM\r\n");
+    WriteBytes(list1,
+               " 145.500,000 FM\r\n 145.600,000 FM\r\n 145.700,000 FM\r\n 145.800,000 FM\r\n"
+               " 145.900,000 FM\r\n");
     WriteBytes(bad, " 145.100,000 FM\r\n 999.000,000 FM\r\n 145.200,000 FM\r\n 145.300,000 FM\r\n");
     SCAN_Dlg* dlg = Open();
     std::string next = list1;
@@ -844,6 +870,7 @@ TEST_F(ScanTest, FailedMScanLeavesNoStaleHeaderOrBars)
     dlg->OnMScan();
     ASSERT_EQ(StepCount, 5);
     SetOpenAt({145900000});
+    StopIfStillRunningAfter(dlg, 3000);
     dlg->OnStart();  // one pass: bars at the pitch of five steps
     Pump(20);
     EXPECT_EQ(std::string(HeaderText), "M-SCAN:" + list1 + " Att:-/PAMP:-");
@@ -859,6 +886,7 @@ TEST_F(ScanTest, FailedMScanLeavesNoStaleHeaderOrBars)
     EXPECT_EQ(std::string(HeaderText), "Select SCAN, M-SCAN or load a Library");
 
     SetOpenAt({145200000});
+    StopIfStillRunningAfter(dlg, 3000);
     dlg->OnStart();
     EXPECT_EQ(CurStep, 1);
     Pump(20);
@@ -876,9 +904,8 @@ TEST_F(ScanTest, AScanThatLosesItsPortStopsAfterItsBox)
 {
     SCAN_Dlg* dlg = OpenWithRange();
     std::vector<std::string> notices;
-    NoticeSink old = SetNoticeSink([&](const char*, const char* text, int, const NoticeRect&) {
-        notices.emplace_back(text);
-    });
+    NoticeSink old
+        = SetNoticeSink([&](const char*, const char* text, int, const NoticeRect&) { notices.emplace_back(text); });
     bool cut = false;
     bool stuck = false;
     QElapsedTimer t;
