@@ -42,10 +42,9 @@ constexpr uint32_t kReplyLimitMs = 200;
 
 // Times the receiver went to sleep waiting for bytes.
 uint64_t g_Wakeups = 0;
-// The port was held when an exchange last looked. An exchange that finds it
-// gone since (the device went away; the port's own box has told the user)
-// returns at once and quietly, as do the ones after it, until the port is
-// opened again (CivForgetPort).
+// Inside a PortLossQuiet scope: the depth, and whether the port was held
+// when the scope began or an exchange in it last looked.
+int g_QuietDepth = 0;
 bool g_PortWasHeld = false;
 
 // Microseconds one character takes on the wire with the port's line
@@ -197,7 +196,17 @@ int CIcomComPort::ReceiveFrame()
 
 uint64_t CivReceiverWakeups() { return g_Wakeups; }
 
-void CivForgetPort() { g_PortWasHeld = false; }
+PortLossQuiet::PortLossQuiet()
+{
+    if (g_QuietDepth++ == 0)
+        g_PortWasHeld = IcomPort.IsOpen();
+}
+
+PortLossQuiet::~PortLossQuiet()
+{
+    if (g_QuietDepth > 0)
+        --g_QuietDepth;
+}
 
 void CIcomComPort::DecodeFreqReply(int i) { CivDecodeFreq(m_RxFrame, i, ActiveCivRadio(), RadioState); }
 
@@ -210,8 +219,8 @@ int CIcomComPort::AwaitReply(int kind)
     const bool held = m_hCom != nullptr;
     if (held)
         g_PortWasHeld = true;
-    else if (g_PortWasHeld)
-        return RK_TIMEOUT;
+    else if (g_QuietDepth > 0 && g_PortWasHeld)
+        return RK_TIMEOUT;  // the port went away in this scope: its box has told
     uint32_t start = plat::TickCount();
     for (;;) {
         int raw = ReceiveFrame();
@@ -223,7 +232,7 @@ int CIcomComPort::AwaitReply(int kind)
             break;
         if (r == kind && r != RK_TIMEOUT)
             return r;
-        if (held && !m_hCom)
+        if (held && !m_hCom && g_QuietDepth > 0)
             return RK_TIMEOUT;  // gone while waiting: its box has been shown
         if (raw == RK_NOTHING) {
             int left = static_cast<int>(kReplyLimitMs) - static_cast<int>(elapsed) + 1;

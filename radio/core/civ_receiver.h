@@ -69,11 +69,18 @@ inline constexpr QEvent::Type UM_STATUSLINE_REDRAW = static_cast<QEvent::Type>(Q
 // wait is one wake-up of the program); benchmarks read it.
 uint64_t CivReceiverWakeups();
 
-// A port that goes away (its device unplugged) is told by the port's box
-// once; the exchanges after it return at once without the time-out notice.
-// Opening the port anew (RadioOps::OpenRadioPort) calls this first, so that
-// the exchanges after a failed open time out with their notice again.
-void CivForgetPort();
+// While one of these lives (a scan run), a port that goes away (its device
+// unplugged) is told by the port's own box alone: the exchange that meets the
+// loss and the ones after it return at once, without the time-out notice.
+// Outside such a scope every exchange without a port waits and ends in the
+// notice, as with a port that could not be opened.
+class PortLossQuiet {
+public:
+    PortLossQuiet();
+    ~PortLossQuiet();
+    PortLossQuiet(const PortLossQuiet&) = delete;
+    PortLossQuiet& operator=(const PortLossQuiet&) = delete;
+};
 
 // Texts and caption of the timed messages.
 inline constexpr const char* CivMsgCaption = "ICOM-Message";

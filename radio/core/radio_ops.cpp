@@ -92,11 +92,7 @@ void CmdDelay() { DelayMs(static_cast<uint32_t>(CmdDel > 0 ? CmdDel : 0)); }
 
 // ---- port
 
-int OpenRadioPort()
-{
-    CivForgetPort();
-    return IcomPort.Open(COM_PORT, COM_BAUD, COM_DATA, COM_STOP, COM_PARI, COM_PROT, 1000, 1000);
-}
+int OpenRadioPort() { return IcomPort.Open(COM_PORT, COM_BAUD, COM_DATA, COM_STOP, COM_PARI, COM_PROT, 1000, 1000); }
 
 void CloseRadioPort()
 {

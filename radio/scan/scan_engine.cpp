@@ -7,6 +7,7 @@
 #include "common/file_dialog.h"
 #include "common/msg.h"
 #include "common/strings.h"
+#include "radio/core/civ_receiver.h"
 #include "radio/core/icom_port.h"
 #include "radio/core/icom_settings.h"
 #include "radio/core/radio_ops.h"
@@ -200,9 +201,10 @@ void StartScan()
 void ScanLoop(int first)
 {
     const RadioOps::SqlRule sqlRule = RadioOps::SelectedSqlRule();
-    // A port that goes away during the scan (the device unplugged) has
-    // told so in its box; the scan then stops as Stop does.
+    // A port that goes away during the scan (the device unplugged) tells
+    // so in its box, once; the scan then stops as Stop does.
     const bool hadPort = IcomPort.IsOpen();
+    PortLossQuiet quiet;
     int i = first;
     while (ScanRunning) {
         if (i < 0 || i >= kScanSteps)
