@@ -910,19 +910,21 @@ TEST_F(ScanTest, AScanThatLosesItsPortStopsAfterItsBox)
     bool stuck = false;
     QElapsedTimer t;
     t.start();
-    WhileWaiting([&] {
+    QTimer watch;  // runs inside the scan's waits, ends with the test
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
         if (!cut && CurStep >= 2) {
             g_Bus->Stop();  // the far end hangs up
             cut = true;
             t.restart();
-        } else if (cut && t.elapsed() > 3000) {
+        } else if (cut && ScanRunning && t.elapsed() > 3000) {
             stuck = true;
             dlg->OnStop();
-            return true;
         }
-        return !ScanRunning && cut;
     });
+    watch.start();
     dlg->OnStart();
+    watch.stop();
     SetNoticeSink(old);
     ASSERT_TRUE(g_Bus->Start());
     civsim::WriteComPortsIni(g_Dir, 2, g_Bus->DevicePath());
