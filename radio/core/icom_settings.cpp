@@ -170,7 +170,7 @@ void TakeByteText(CIniList& ini, const char* key, char* field, size_t size, bool
     StrCopy(field, size, value.c_str());
 }
 
-void Key(char (&buf)[40], int n, const char* key) { std::snprintf(buf, sizeof buf, "%d_%.30s", n, key); }
+void Key(char (&buf)[48], int n, const char* key) { std::snprintf(buf, sizeof buf, "%d_%.30s", n, key); }
 
 }  // namespace
 
@@ -201,7 +201,7 @@ int LoadIniFile(const char* path)
     for (const IntKey& k : kFirstPart)
         getInt(k.key, *k.value, k.lo, k.hi);
 
-    char key[40];
+    char key[48];  // room for any int prefix and a key of 30
     for (int n = 0; n < 4; ++n) {
         RadioRecord& r = RadioTable[n];
         for (const RecordKey& k : kRecordKeys) {
@@ -231,9 +231,9 @@ int SaveIniFile(const char* path)
         ini.PutInt(k.key, *k.value);
     ini.AddLine("[Radios: ICOM CI-V - Bus]");
 
-    char key[40];
+    char key[48];  // room for any int prefix and a key of 30
     for (int n = 0; n < 4; ++n) {
-        char section[16];
+        char section[24];  // "[RADIO_" + any int + "]"
         std::snprintf(section, sizeof section, "[RADIO_%d]", n);
         ini.AddLine(section);
         RadioRecord& r = RadioTable[n];
