@@ -2,8 +2,11 @@
 // StepDel 0 and CmdDel 0, spectrum on and stop rule 0 (set F, S-meter read
 // and squelch read per step). Prints steps per second, the ratio of the time
 // per step to the wire time of its three exchanges (frame plus reply; the
-// echo overlaps the frame on the bus), the UI thread's processor share
-// during the scan, and the time from a Stop click to the loop's return.
+// echo overlaps the frame on the bus), how often the receiver went to sleep
+// waiting for bytes per step, the UI thread's processor share during the
+// scan, and the time from a Stop click to the loop's return. The speed is
+// measured on the machine as it is, then once more with stress-ng loading
+// every processor (skipped with a note where stress-ng is not installed).
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -12,16 +15,22 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "civsim.h"
 #include "common/msg.h"
 #include "platform/port_map.h"
+#include "radio/core/civ_receiver.h"
 #include "radio/core/freq_text.h"
 #include "radio/core/icom_settings.h"
 #include "radio/core/radio_records.h"
@@ -51,6 +60,34 @@ void PostClick(QWidget* w)
     QCoreApplication::postEvent(w,
                                 new QMouseEvent(QEvent::MouseButtonRelease, p, w->mapToGlobal(p), Qt::LeftButton,
                                                 Qt::NoButton, Qt::NoModifier));
+}
+
+extern "C" char** environ;
+
+// stress-ng with one processor-bound worker per processor; 0 when it is not
+// installed.
+pid_t StartStress()
+{
+    const std::string n = std::to_string(std::max(1u, std::thread::hardware_concurrency()));
+    const char* args[] = {"stress-ng", "--cpu", n.c_str(), "--quiet", nullptr};
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "stress-ng", nullptr, nullptr, const_cast<char**>(args), environ) != 0)
+        return 0;
+    // A stress-ng that is not there ends at once.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid)
+        return 0;
+    return pid;
+}
+
+void StopStress(pid_t pid)
+{
+    if (pid <= 0)
+        return;
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
 }
 
 }  // namespace
@@ -106,37 +143,54 @@ int main(int argc, char** argv)
             n += f.size() > 5 && f[4] == 0x05;
         return n;
     };
-    bus.ClearFrames();
-    Clock::time_point t0 {}, t1 {};
-    double cpu0 = 0, cpu1 = 0;
-    const int warm = 20;
-    QTimer watch;
-    watch.setInterval(20);  // light: its own cost lands on the UI thread too
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        const size_t n = freqFrames();
-        if (t0 == Clock::time_point {} && n >= static_cast<size_t>(warm)) {
-            t0 = Clock::now();
-            cpu0 = ThreadCpuMs();
-            bus.ClearFrames();
-        } else if (t0 != Clock::time_point {} && n >= static_cast<size_t>(steps)) {
-            t1 = Clock::now();
-            cpu1 = ThreadCpuMs();
-            watch.stop();
-            TheScanDlg->OnStop();
-        }
-    });
-    watch.start();
-    TheScanDlg->OnStart();
-    const size_t done = freqFrames();
-    const double wallMs = Ms(t1 - t0);
-    const double perStep = wallMs / static_cast<double>(done);
     // Frame plus reply of each exchange: 05 (11 + 6 bytes), 15 02 (7 + 9), 15 01 (7 + 8).
     const double floorMs = bus.WireMicros(11 + 6 + 7 + 9 + 7 + 8) / 1000.0;
-    std::printf("scan 19200 Bd, StepDel 0, CmdDel 0, WrSpec 1, stop rule 0: %zu steps in %.0f ms\n", done, wallMs);
-    std::printf("  %.1f steps/s, %.2f ms per step, wire floor %.2f ms per step, ratio %.3f (goal <= 1.10)\n",
-                1000.0 / perStep, perStep, floorMs, perStep / floorMs);
-    std::printf("  UI thread processor time during the scan: %.1f ms of %.0f ms (%.1f %%)\n", cpu1 - cpu0, wallMs,
-                100.0 * (cpu1 - cpu0) / wallMs);
+    double perStep = 0;
+    auto measure = [&](const char* load, const char* goal) {
+        bus.ClearFrames();
+        Clock::time_point t0 {}, t1 {};
+        double cpu0 = 0, cpu1 = 0;
+        uint64_t wake0 = 0, wake1 = 0;
+        const int warm = 20;
+        QTimer watch;
+        watch.setInterval(20);  // light: its own cost lands on the UI thread too
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            const size_t n = freqFrames();
+            if (t0 == Clock::time_point {} && n >= static_cast<size_t>(warm)) {
+                t0 = Clock::now();
+                cpu0 = ThreadCpuMs();
+                wake0 = CivReceiverWakeups();
+                bus.ClearFrames();
+            } else if (t0 != Clock::time_point {} && n >= static_cast<size_t>(steps)) {
+                t1 = Clock::now();
+                cpu1 = ThreadCpuMs();
+                wake1 = CivReceiverWakeups();
+                watch.stop();
+                TheScanDlg->OnStop();
+            }
+        });
+        watch.start();
+        TheScanDlg->OnStart();
+        const size_t done = freqFrames();
+        const double wallMs = Ms(t1 - t0);
+        perStep = wallMs / static_cast<double>(done);
+        std::printf("scan 19200 Bd, StepDel 0, CmdDel 0, WrSpec 1, stop rule 0, %s: %zu steps in %.0f ms\n", load, done,
+                    wallMs);
+        std::printf("  %.1f steps/s, %.2f ms per step, wire floor %.2f ms per step, ratio %.3f (goal <= %s)\n",
+                    1000.0 / perStep, perStep, floorMs, perStep / floorMs, goal);
+        std::printf("  receiver wake-ups: %.1f per step (%.1f per exchange)\n",
+                    static_cast<double>(wake1 - wake0) / done, static_cast<double>(wake1 - wake0) / done / 3.0);
+        std::printf("  UI thread processor time during the scan: %.1f ms of %.0f ms (%.1f %%)\n", cpu1 - cpu0, wallMs,
+                    100.0 * (cpu1 - cpu0) / wallMs);
+    };
+    measure("machine as it is", "1.08");
+    const pid_t stress = StartStress();
+    if (stress > 0) {
+        measure("stress-ng --cpu on every processor", "1.10");
+        StopStress(stress);
+    } else {
+        std::printf("stress-ng not installed: the loaded case is skipped\n");
+    }
 
     // Stop latency: a click posted from another thread at a random moment
     // of a step, to the return of the Start handler.

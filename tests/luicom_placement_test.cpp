@@ -1,17 +1,29 @@
 // LuICOM's main window comes back where it was closed: three starts and
-// closes leave LuICOM.INI byte for byte as it was.
+// closes leave LuICOM.INI byte for byte as it was. The scan's display lies
+// where it should beside the scan dialog and stays above the main window.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+#include <string>
 
+#include "civsim.h"
+#include "common/msg.h"
+#include "common/win_place.h"
 #include "radio/core/icom_settings.h"
 #include "radio/core/radio_records.h"
+#include "radio/scan/scan_data.h"
+#include "radio/scan/scan_dlg.h"
+#include "radio/scan/scan_view.h"
 #include "radio/shell/main_frame.h"
 #include "tests/placement_support.h"
 
 namespace {
 
 CLuICOMApp* g_App = nullptr;
+civsim::Bus* g_Bus = nullptr;
 
 TEST(LuICOMPlacement, ThreeStartsLeaveTheSettingsFileAsItWas)
 {
@@ -47,6 +59,97 @@ TEST(LuICOMPlacement, ThreeStartsLeaveTheSettingsFileAsItWas)
                                 });
 }
 
+// The X window manager's stacking order, bottom to top (window ids).
+std::vector<unsigned long> StackingOrder()
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+    xprop.waitForFinished(5000);
+    const QString out = QString::fromLatin1(xprop.readAllStandardOutput());
+    std::vector<unsigned long> ids;
+    const int hash = out.indexOf(QLatin1Char('#'));
+    if (hash < 0)
+        return ids;
+    for (const QString& part : out.mid(hash + 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        ids.push_back(part.trimmed().toULong(nullptr, 16));
+    return ids;
+}
+
+int StackIndex(const std::vector<unsigned long>& order, const QWidget* w)
+{
+    for (size_t i = 0; i < order.size(); ++i)
+        if (order[i] == static_cast<unsigned long>(w->winId()))
+            return static_cast<int>(i);
+    return -1;
+}
+
+// A user's click at a screen point, through the X server and so through the
+// window manager (which raises the clicked window).
+void ClickOnScreen(QPoint p)
+{
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()),
+                       QStringLiteral("click"), QStringLiteral("1")});
+}
+
+TEST(LuICOMPlacement, ScanDisplayIsWholeBesideTheScanDialogAndAboveTheMainWindow)
+{
+    if (!g_Bus)
+        GTEST_SKIP() << "no simulated bus";
+    placement::CaseDir dir;
+    ResetIcomSettings();
+    ResetRadioTable();
+    ResetScanData();
+    RadioSelection = 2;  // the simulated radio at 58
+    CmdDel = 0;
+    WinX = 40;
+    WinY = 30;
+    SetMsgBoxHook([](const std::string&, const std::string&, int) { return static_cast<int>(IDOK); });
+    ASSERT_EQ(SaveIniFile("LuICOM.INI"), 1);
+    ASSERT_TRUE(civsim::WriteComPortsIni(dir.Path("."), 2, g_Bus->DevicePath()));
+    g_App->InitInstance();
+    CMainFrame* main = g_App->MainFrame();
+    ASSERT_NE(main, nullptr);
+    placement::WaitPlaced(main);
+    main->OnScan();
+    ASSERT_NE(TheScanDlg, nullptr);
+    ASSERT_NE(TheScanDisp, nullptr);
+    placement::WaitPlaced(TheScanDisp);
+    placement::WaitPlaced(TheScanDlg);
+
+    // The outer rectangle is 602 x 200 at the main window's client corner
+    // + 2, and the scan dialog covers none of it.
+    const QRect disp = OuterRect(TheScanDisp);
+    EXPECT_EQ(disp, QRect(MainClientLeft + 2, MainClientTop + 2, 602, 200));
+    EXPECT_FALSE(disp.intersects(OuterRect(TheScanDlg)))
+        << "display " << disp.y() << ".." << disp.bottom() << ", dialog from " << OuterRect(TheScanDlg).y();
+    EXPECT_EQ(TheScanView->size(), TheScanDisp->size());
+
+    if (placement::OnX() && !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+        // A click in the main window, where neither scan window lies: the
+        // main window comes up, the display stays above it.
+        const QRect outer = OuterRect(main);
+        QPoint spot(outer.right() - 10, outer.bottom() - 10);
+        ASSERT_FALSE(disp.contains(spot));
+        ASSERT_FALSE(OuterRect(TheScanDlg).contains(spot));
+        ClickOnScreen(spot);
+        QTest::qWait(300);
+        const std::vector<unsigned long> order = StackingOrder();
+        const int mainAt = StackIndex(order, main);
+        const int dispAt = StackIndex(order, TheScanDisp);
+        ASSERT_GE(mainAt, 0);
+        ASSERT_GE(dispAt, 0);
+        EXPECT_GT(dispAt, mainAt) << "the display went behind the main window";
+    }
+
+    TheScanDlg->OnOK();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    main->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    SetMsgBoxHook({});
+    EXPECT_EQ(TheScanDisp, nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -58,5 +161,15 @@ int main(int argc, char** argv)
     app.setQuitOnLastWindowClosed(false);
     g_App = &app;
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    // The scan display's case opens the scan on a simulated radio at COM2.
+    civsim::Bus bus(19200);
+    civsim::Radio radio;
+    radio.address = 0x58;
+    bus.AddRadio(radio);
+    if (bus.Start())
+        g_Bus = &bus;
+    const int result = RUN_ALL_TESTS();
+    g_Bus = nullptr;
+    bus.Stop();
+    return result;
 }

@@ -51,12 +51,13 @@ bool None(CivFrame& f)
     return false;
 }
 
-// The five BCD bytes of a frequency text, least significant first.
-void FreqBcd(int bcd[5], const char* freqText)
+// The five BCD bytes of a frequency text, least significant first; false
+// for a text that is no number (no frame is built of it).
+bool FreqBcd(int bcd[5], const char* freqText)
 {
     char copy[16];
     StrCopy(copy, freqText ? freqText : "");
-    FreqTextToBcd(bcd, copy);
+    return FreqTextToBcd(bcd, copy) != 0;
 }
 
 }  // namespace
@@ -90,7 +91,8 @@ bool CivBuildLevel(CivFrame& f, const CivRadio& radio, std::initializer_list<int
 bool CivBuildSetFreq(CivFrame& f, const CivRadio& radio, const char* freqText)
 {
     int bcd[5];
-    FreqBcd(bcd, freqText);
+    if (!FreqBcd(bcd, freqText))
+        return None(f);
     Writer w = Start(f, radio);
     w << CIV_CMD_SET_FREQ << bcd[0] << bcd[1] << bcd[2] << bcd[3];
     if (radio.dataLen == 5)
@@ -149,7 +151,8 @@ bool CivBuildWriteMemory(CivFrame& f, const CivRadio& radio, int bank, int chann
                          int filter, int dup, const char* name)
 {
     int bcd[5];
-    FreqBcd(bcd, freqText);
+    if (!FreqBcd(bcd, freqText))
+        return None(f);
     int hh, ll;
     LevelToBcd(channel, hh, ll);
     int modeByte = CivModeByte(mode);

@@ -137,7 +137,8 @@ bool CivBuild(CivFrame& f, const CivRadio& radio, std::initializer_list<int> bod
 bool CivBuildLevel(CivFrame& f, const CivRadio& radio, std::initializer_list<int> head, int level);
 
 // 05 with the BCD bytes of a FreqText, least significant first (4 or 5 by
-// the radio's data length).
+// the radio's data length). No frame (false) for a text that holds anything
+// but digits, blanks, '.' and ','.
 bool CivBuildSetFreq(CivFrame& f, const CivRadio& radio, const char* freqText);
 // 06 mode [filter]: mode index 0..8 (CivModeByte); the filter byte by the
 // radio's filter kind, none for a hardware code the record leaves empty.
@@ -148,7 +149,8 @@ bool CivBuildSetAtt(CivFrame& f, const CivRadio& radio, int index);
 bool CivBuildSetDup(CivFrame& f, const CivRadio& radio, int index);
 // 1A 00 bank hh ll 00, then twice the VFO block (5 frequency bytes, mode,
 // filter, duplex, 9 fixed bytes), then the name's first 9 characters
-// (blanks after its end, FF for a character above 7F).
+// (blanks after its end, FF for a character above 7F). No frame for a
+// frequency text as CivBuildSetFreq refuses.
 bool CivBuildWriteMemory(CivFrame& f, const CivRadio& radio, int bank, int channel, const char* freqText, int mode,
                          int filter, int dup, const char* name);
 

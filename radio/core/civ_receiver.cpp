@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <string>
+#include <unistd.h>
 
 #include "common/msg.h"
 #include "common/notice.h"
@@ -38,6 +39,60 @@ namespace {
 
 constexpr uint32_t kFrameLimitMs = 100;
 constexpr uint32_t kReplyLimitMs = 200;
+
+// Times the receiver went to sleep waiting for bytes.
+uint64_t g_Wakeups = 0;
+// Inside a PortLossQuiet scope: the depth, and whether the port was held
+// when the scope began or an exchange in it last looked.
+int g_QuietDepth = 0;
+bool g_PortWasHeld = false;
+
+// Microseconds one character takes on the wire with the port's line
+// settings (start bit, data bits, parity, stop bits).
+int CharMicros(const plat::LineSettings& line)
+{
+    const uint32_t baud = line.baud > 0 ? line.baud : 9600;
+    int halfBits = 2 * (1 + line.dataBits) + (line.parity != plat::Parity::None ? 2 : 0);
+    halfBits += line.stopBits == plat::StopBits::Two ? 4 : (line.stopBits == plat::StopBits::OneHalf ? 3 : 2);
+    return static_cast<int>((500000ull * static_cast<unsigned>(halfBits) + baud - 1) / baud);
+}
+
+// The least number of bytes the frame being received can have, from what
+// has come of it (n bytes in frame[0..n-1]): the echo of the frame last sent
+// is as long as that frame; a reply is at least FE FE to fr FB FD, and its
+// command tells the shortest data it carries.
+int ShortestFrame(const int32_t* frame, int n, const int32_t* sent)
+{
+    int sentLen = 0;
+    while (sentLen < 100 && sent[sentLen] != CIV_END)
+        ++sentLen;
+    if (sentLen < 100 && sentLen >= 5) {
+        bool echo = n > 2;
+        for (int i = 0; echo && i < n && i <= sentLen; ++i)
+            echo = frame[i] == sent[i];
+        if (echo)
+            return sentLen + 1;
+    }
+    if (n < 5)
+        return 6;
+    switch (frame[4]) {
+    case CIV_CMD_TRANSCEIVE_FREQ:
+    case CIV_CMD_READ_FREQ: return 10;  // 4 frequency bytes at least
+    case CIV_CMD_TRANSCEIVE_MODE:
+    case CIV_CMD_READ_MODE: return 7;  // the mode byte
+    case CIV_CMD_LEVEL: return 9;      // sub command, hh ll
+    case CIV_CMD_METER: return 8;      // sub command, one data byte
+    case CIV_CMD_EXTENDED: return 8;
+    default: return 6;
+    }
+}
+
+// Sleeps for us microseconds (no event dispatching).
+void SleepMicros(int us)
+{
+    if (us > 0)
+        ::usleep(static_cast<useconds_t>(us));
+}
 
 // AwaitReply's share of the fence: it takes over the "ExchangeBusy = 1" of
 // the exchange it finishes and holds the fence while it runs.
@@ -116,15 +171,41 @@ int CIcomComPort::ReceiveFrame()
         if (stored && (b == CIV_END || m_RxIndex >= 99))
             break;
         if (b == -1) {
-            // Nothing yet: sleep on the device until a byte comes or the
-            // frame time is up (no event dispatching).
+            // Nothing yet (no event dispatching meanwhile). Bytes come one
+            // character time apart: rather than wake for each, sleep while
+            // all but the last byte of the shortest frame this can still be
+            // are on the wire, then wait on the device for the next one.
             elapsed = plat::TickCount() - start;
             int left = static_cast<int>(kFrameLimitMs) - static_cast<int>(elapsed) + 1;
-            WaitInput(left > 0 ? left : 1);
+            if (left < 1)
+                left = 1;
+            ++g_Wakeups;
+            const int have = m_RxIndex + 1;
+            const int missing = have > 0 ? ShortestFrame(m_RxFrame, have, m_TxFrame) - have : 0;
+            if (missing > 1) {
+                const int us = (missing - 1) * CharMicros(m_Dcb);
+                SleepMicros(us < left * 1000 ? us : left * 1000);
+            } else {
+                WaitInput(left);
+            }
         }
     }
 
     return CivDecode(m_RxFrame, m_RxIndex, ActiveCivRadio(), RadioState);
+}
+
+uint64_t CivReceiverWakeups() { return g_Wakeups; }
+
+PortLossQuiet::PortLossQuiet()
+{
+    if (g_QuietDepth++ == 0)
+        g_PortWasHeld = IcomPort.IsOpen();
+}
+
+PortLossQuiet::~PortLossQuiet()
+{
+    if (g_QuietDepth > 0)
+        --g_QuietDepth;
 }
 
 void CIcomComPort::DecodeFreqReply(int i) { CivDecodeFreq(m_RxFrame, i, ActiveCivRadio(), RadioState); }
@@ -135,6 +216,11 @@ int CIcomComPort::AwaitReply(int kind)
 {
     AwaitHold hold(ExchangeBusy, true);
     m_AwaitRefused = false;
+    const bool held = m_hCom != nullptr;
+    if (held)
+        g_PortWasHeld = true;
+    else if (g_QuietDepth > 0 && g_PortWasHeld)
+        return RK_TIMEOUT;  // the port went away in this scope: its box has told
     uint32_t start = plat::TickCount();
     for (;;) {
         int raw = ReceiveFrame();
@@ -146,8 +232,11 @@ int CIcomComPort::AwaitReply(int kind)
             break;
         if (r == kind && r != RK_TIMEOUT)
             return r;
+        if (held && !m_hCom && g_QuietDepth > 0)
+            return RK_TIMEOUT;  // gone while waiting: its box has been shown
         if (raw == RK_NOTHING) {
             int left = static_cast<int>(kReplyLimitMs) - static_cast<int>(elapsed) + 1;
+            ++g_Wakeups;
             WaitInput(left > 0 ? left : 1);
         }
     }

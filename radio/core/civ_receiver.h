@@ -65,6 +65,23 @@ extern int32_t StatusLineNo;
 inline constexpr QEvent::Type UM_DIGITS_REDRAW = static_cast<QEvent::Type>(QEvent::User + 1);
 inline constexpr QEvent::Type UM_STATUSLINE_REDRAW = static_cast<QEvent::Type>(QEvent::User + 2);
 
+// How many times the receiver has waited for bytes since the start (each
+// wait is one wake-up of the program); benchmarks read it.
+uint64_t CivReceiverWakeups();
+
+// While one of these lives (a scan run), a port that goes away (its device
+// unplugged) is told by the port's own box alone: the exchange that meets the
+// loss and the ones after it return at once, without the time-out notice.
+// Outside such a scope every exchange without a port waits and ends in the
+// notice, as with a port that could not be opened.
+class PortLossQuiet {
+public:
+    PortLossQuiet();
+    ~PortLossQuiet();
+    PortLossQuiet(const PortLossQuiet&) = delete;
+    PortLossQuiet& operator=(const PortLossQuiet&) = delete;
+};
+
 // Texts and caption of the timed messages.
 inline constexpr const char* CivMsgCaption = "ICOM-Message";
 inline constexpr const char* CivMsgRadioOff = "ERROR: Radio OFF/NOT equipped with this function";

@@ -371,8 +371,10 @@ void ByteToHex2(char* out, size_t size, int value)
     CopyOut(out, size, buf);
 }
 
-void FreqTextToBcd(int bytes[5], char* text)
+int FreqTextToBcd(int bytes[5], char* text)
 {
+    for (int i = 0; i < 5; ++i)
+        bytes[i] = 0;
     std::string digits;
     for (char* p = text; *p; ++p) {
         if (*p == ' ')
@@ -385,13 +387,20 @@ void FreqTextToBcd(int bytes[5], char* text)
             *w++ = *p;
     *w = '\0';
     digits = text;
+    // Only decimal digits make BCD bytes: anything else (a letter, a CI-V
+    // control byte) would go to the radio as part of the frame.
+    if (digits.empty())
+        return 0;
+    for (char c : digits)
+        if (!IsDigit(c))
+            return 0;
     if (digits.size() < 10)
         digits.insert(0, 10 - digits.size(), '0');
     else if (digits.size() > 10)
         digits = digits.substr(digits.size() - 10);
-    auto nib = [](char c) { return IsDigit(c) ? c - '0' : HexTextToInt(std::string(1, c).c_str()); };
     for (int i = 0; i < 5; ++i)
-        bytes[i] = nib(digits[8 - 2 * i]) * 16 + nib(digits[9 - 2 * i]);
+        bytes[i] = (digits[8 - 2 * i] - '0') * 16 + (digits[9 - 2 * i] - '0');
+    return 1;
 }
 
 void SplitListLine(char* freq, size_t freqSize, char* mode, size_t modeSize, const char* line)

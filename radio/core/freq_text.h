@@ -92,8 +92,9 @@ int HexTextToInt(const char* text);
 void ByteToHex2(char* out, size_t size, int value);
 template <size_t N> void ByteToHex2(char (&out)[N], int value) { ByteToHex2(out, N, value); }
 // bytes[0..4] = the BCD bytes of a 12-character FreqText, least significant
-// first. Edits text: '.' and ',' removed, blanks become '0'.
-void FreqTextToBcd(int bytes[5], char* text);
+// first. Edits text: '.' and ',' removed, blanks become '0'. 1 done; 0 when
+// what remains is empty or holds anything but decimal digits (bytes all 0).
+int FreqTextToBcd(int bytes[5], char* text);
 
 // Frequency-file line: freq (at least 13) = columns 0..11, mode (at least 7)
 // = columns 13..18.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "common/ini_list.h"
 #include "common/strings.h"
@@ -111,7 +112,65 @@ const RecordKey kRecordKeys[] = {
     INT_FIELD("IB_DSP_Fi", IB_DSP_Fi, 0, 1),
 };
 
-void Key(char (&buf)[40], int n, const char* key) { std::snprintf(buf, sizeof buf, "%d_%.30s", n, key); }
+// A text value is cut to its field once, here: what the field then holds is
+// what the file gets on saving and what loads back from it. The reader drops
+// blanks at the end of a line, so they are dropped here too; a value that is
+// nothing but blanks keeps the field as it is (it would be saved as nothing).
+void TakeText(CIniList& ini, const char* key, char* field, size_t size)
+{
+    std::string value;
+    if (!ini.GetString(key, value))
+        return;
+    if (value.size() >= size)
+        value.resize(size - 1);
+    while (!value.empty() && value.back() == ' ')
+        value.pop_back();
+    if (!value.empty())
+        StrCopy(field, size, value.c_str());
+}
+
+// A hexadecimal byte (the CI-V address, a filter code), blanks around it
+// dropped. Any spelling of a value 00..FF is that value, in the field as it
+// stands when it fits, else as two digits; a larger value keeps the field.
+// A text that is not hexadecimal is taken as a plain text (an address gives 0
+// then, a code "-" means none).
+void TakeByteText(CIniList& ini, const char* key, char* field, size_t size, bool address)
+{
+    std::string value;
+    if (!ini.GetString(key, value))
+        return;
+    const size_t first = value.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return;
+    value = value.substr(first, value.find_last_not_of(' ') - first + 1);
+    bool hex = true;
+    unsigned number = 0;
+    for (char c : value) {
+        const bool digit = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        if (!digit) {
+            hex = false;
+            break;
+        }
+        if (number <= 0xFF)
+            number = number * 16 + static_cast<unsigned>(HexTextToInt(std::string(1, c).c_str()));
+    }
+    if (hex) {
+        if (number > 0xFF)
+            return;
+        if (value.size() >= size) {
+            char two[4];
+            std::snprintf(two, sizeof two, "%02X", number);
+            value = two;
+        }
+    } else if (address && HexTextToInt(value.c_str()) > 0xFF) {
+        return;
+    }
+    if (value.size() >= size)
+        value.resize(size - 1);
+    StrCopy(field, size, value.c_str());
+}
+
+void Key(char (&buf)[48], int n, const char* key) { std::snprintf(buf, sizeof buf, "%d_%.30s", n, key); }
 
 }  // namespace
 
@@ -142,24 +201,21 @@ int LoadIniFile(const char* path)
     for (const IntKey& k : kFirstPart)
         getInt(k.key, *k.value, k.lo, k.hi);
 
-    char key[40];
+    char key[48];  // room for any int prefix and a key of 30
     for (int n = 0; n < 4; ++n) {
         RadioRecord& r = RadioTable[n];
         for (const RecordKey& k : kRecordKeys) {
             Key(key, n, k.key);
-            if (k.text && k.oneByte) {
-                char value[sizeof(RadioRecord::IB_Adr)] = "";
-                if (ini.GetString(key, value) && HexTextToInt(value) <= 0xFF)
-                    StrCopy(k.text(r), k.size, value);
-            } else if (k.text) {
-                ini.GetString(key, k.text(r), k.size);  // cut to the field
-            } else {
+            if (k.text && k.oneByte)
+                TakeByteText(ini, key, k.text(r), k.size, true);
+            else if (k.text)
+                TakeText(ini, key, k.text(r), k.size);
+            else
                 getInt(key, *k.num(r), k.lo, k.hi);
-            }
         }
         for (int i = 0; i < 18; ++i) {
             Key(key, n, FilterCodeKeys[i]);
-            ini.GetString(key, r.Fi[i]);
+            TakeByteText(ini, key, r.Fi[i], sizeof r.Fi[i], false);
             if (r.Fi[i][0] == '-')
                 r.Fi[i][0] = '\0';
         }
@@ -175,9 +231,9 @@ int SaveIniFile(const char* path)
         ini.PutInt(k.key, *k.value);
     ini.AddLine("[Radios: ICOM CI-V - Bus]");
 
-    char key[40];
+    char key[48];  // room for any int prefix and a key of 30
     for (int n = 0; n < 4; ++n) {
-        char section[16];
+        char section[24];  // "[RADIO_" + any int + "]"
         std::snprintf(section, sizeof section, "[RADIO_%d]", n);
         ini.AddLine(section);
         RadioRecord& r = RadioTable[n];

@@ -38,6 +38,7 @@ int32_t ScanRunning;
 int32_t StatusStarted, StatusStopped, StatusRestarted;
 char StartStamp[32];
 char StopStamp[32];
+int32_t LibStepsDropped;
 
 void ResetScanData()
 {
@@ -61,6 +62,7 @@ void ResetScanData()
     ScanKind = OpMode = CurStep = StepCount = ScanRunning = 0;
     StatusStarted = StatusStopped = StatusRestarted = 0;
     StartStamp[0] = StopStamp[0] = '\0';
+    LibStepsDropped = 0;
 }
 
 namespace {
@@ -132,6 +134,16 @@ int BuildFromFile(const std::string& path)
     return (bad || StepCount == 0) ? -2 : 1;
 }
 
+// FminHz and FmaxHz from the selected radio's record.
+void TakeRadioRange()
+{
+    if (RadioSelection >= 0 && RadioSelection <= 3) {
+        RadioRecord& r = RadioTable[RadioSelection];
+        FminHz = NormalizedHz(r.Fmin, DefFreqText);
+        FmaxHz = NormalizedHz(r.Fmax, DefFreqText);
+    }
+}
+
 }  // namespace
 
 int BuildScanSteps(int kind, const std::string& path)
@@ -140,11 +152,7 @@ int BuildScanSteps(int kind, const std::string& path)
     LoFHz = NormalizedHz(LoF, DefFreqText);
     HiFHz = NormalizedHz(HiF, DefFreqText);
     StepHz = NormalizedHz(StepText, DefStepText);
-    if (RadioSelection >= 0 && RadioSelection <= 3) {
-        RadioRecord& r = RadioTable[RadioSelection];
-        FminHz = NormalizedHz(r.Fmin, DefFreqText);
-        FmaxHz = NormalizedHz(r.Fmax, DefFreqText);
-    }
+    TakeRadioRange();
     ClearSteps();
     if (kind == 0)
         return BuildRange();
@@ -192,7 +200,10 @@ int LoadScanLibrary(const std::string& path)
     }
     char filter[8];
     if (ini.GetString("FI", filter)) {
-        // Name and index together: the index is what the radio gets.
+        // Name and index together, from one lookup: the index is what the
+        // radio gets, the name what the header shows and Store Lib writes.
+        // A name of no filter gives "-" and 0 for both.
+        SetCurFilter(0);
         FilterNameToIndex(filter);
     }
     if (ini.GetInt("StepDel", v))
@@ -208,17 +219,29 @@ int LoadScanLibrary(const std::string& path)
     if (ini.GetInt("LtSpec", v))
         LtSpec = v != 0 ? 1 : 0;
 
+    // The step texts as a frequency file's: normalised, and only
+    // frequencies of the radio's range are taken (anything else would go
+    // to the radio as bytes of no frequency). The others are dropped and
+    // counted; the steps after them move up.
+    TakeRadioRange();
     StepCount = 0;
+    LibStepsDropped = 0;
     for (int i = 0; i < kLibrarySteps; ++i) {
-        char key[8];
-        std::snprintf(key, sizeof key, "%d", i);
-        StrPadLeft(key, '0', 3);
+        char key[16];  // room for any int: the step number has three digits
+        std::snprintf(key, sizeof key, "%03d", i);
         std::string value;
         if (!ini.GetString(key, value) || value.empty() || value[0] == ';')
             break;
         char field[16];
         int pos = StrCopyUntil(value.c_str(), field, sizeof field, ';', 0);
-        StrCopy(StepFreq[i], field);
+        char freq[16];
+        StrCopy(freq, field);
+        NormalizeFreqText(freq, "");
+        const FreqHz hz = FreqTextToHz(freq);
+        if (freq[0] == '\0' || !IsFreqText(field) || hz < FminHz || hz > FmaxHz) {
+            ++LibStepsDropped;
+            continue;
+        }
         int mode = 4;
         int level = 0;
         if (pos >= 0) {
@@ -229,8 +252,9 @@ int LoadScanLibrary(const std::string& path)
                 level = std::atoi(field);
             }
         }
-        StepMode[i] = (mode >= 0 && mode <= 9) ? mode : 4;
-        StepLevel[i] = Clamp(level, 0, 255);
+        StrCopy(StepFreq[StepCount], freq);
+        StepMode[StepCount] = (mode >= 0 && mode <= 9) ? mode : 4;
+        StepLevel[StepCount] = Clamp(level, 0, 255);
         ++StepCount;
     }
     return 1;
@@ -261,7 +285,7 @@ int SaveScanLibrary(const std::string& path)
     // Only the valid steps: entries behind StepCount are left over from an
     // earlier, longer table.
     for (int i = 0;; ++i) {
-        char key[8];
+        char key[16];  // room for any int: the step number has three digits
         std::snprintf(key, sizeof key, "%03d", i);
         if (i >= StepCount || i >= kLibrarySteps || StepFreq[i][0] == '\0') {
             ini.PutString(key, ";");

@@ -45,6 +45,9 @@ extern int32_t ScanRunning;
 extern int32_t StatusStarted, StatusStopped, StatusRestarted;
 extern char StartStamp[32];
 extern char StopStamp[32];
+// Step lines of the last library read that held no frequency of the radio's
+// range (not taken into the table).
+extern int32_t LibStepsDropped;
 
 // Every value above back to its start value (tests).
 void ResetScanData();
@@ -56,6 +59,8 @@ void ResetScanData();
 int BuildScanSteps(int kind, const std::string& path);
 
 // Reads a scan library: 1 when the file was opened, else 0 (nothing changed).
+// Step texts are normalised; a step that is no frequency of the selected
+// radio's range is left out and counted in LibStepsDropped.
 int LoadScanLibrary(const std::string& path);
 // Writes the prepared scan as a library, replacing the file. 1 when written.
 int SaveScanLibrary(const std::string& path);

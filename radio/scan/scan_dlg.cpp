@@ -205,7 +205,9 @@ bool SCAN_Dlg::Create()
     AddButton(1, "E&XIT", 326, 80, 66, &SCAN_Dlg::OnOK);
 
     // Accelerator table: the F keys while the dialog or one of its controls
-    // has the focus.
+    // has the focus. They are handled inside the scan's waits too: every
+    // command but Stop is fenced then, so F5 is the one key that acts
+    // during a scan, and it stops it as the Stop button does.
     struct Accel {
         Qt::Key key;
         void (SCAN_Dlg::*handler)();

@@ -7,6 +7,8 @@
 #include "common/file_dialog.h"
 #include "common/msg.h"
 #include "common/strings.h"
+#include "radio/core/civ_receiver.h"
+#include "radio/core/icom_port.h"
 #include "radio/core/icom_settings.h"
 #include "radio/core/radio_ops.h"
 #include "radio/core/radio_records.h"
@@ -19,6 +21,8 @@ int ScanHandlerDepth = 0;
 
 namespace {
 
+ScanView* View() { return TheScanView; }
+
 const char* const kCaption = "LuICOM by Brenk";
 const char* const kNoFileText = "ERROR M-Scan/Library:\n\nNo/Bad File selected\n";
 const char* const kScanErrorText = "ERROR Scan:\n\n- LoF >= HiF\n- LoF or HiF out of range of radio\n- Too many scan "
@@ -29,6 +33,23 @@ const char* const kMScanErrorText
 
 ScanFileDialogHook g_FileHook;
 
+// The box of a library whose step lines were partly left out.
+std::string DroppedStepsText(int dropped)
+{
+    return "ERROR M-Scan/Library:\n\n" + std::to_string(dropped)
+        + " step(s) with no frequency of the radio's range deleted\n";
+}
+
+// A preparation that did not come about: the box, nothing prepared, and
+// the display shows that (the table may have changed half-way).
+void PrepareFailed(const char* text)
+{
+    MsgBox(kCaption, text, 2);
+    ScanKind = 0;
+    if (ScanView* v = View())
+        v->Invalidate();
+}
+
 void Wait(int ms) { DelayMs(ms > 0 ? static_cast<uint32_t>(ms) : 0u); }
 
 void Focus(int id)
@@ -37,8 +58,6 @@ void Focus(int id)
         if (QPushButton* b = TheScanDlg->Button(id))
             b->setFocus();
 }
-
-ScanView* View() { return TheScanView; }
 
 // The stopped state in the status line, the focus on Restart.
 void ShowStopped()
@@ -111,8 +130,7 @@ void PrepareScan()
         const std::string start = FileCanOpen(last.c_str()) ? last : std::string();
         dlg->m_FilePath = ScanFileDialog(ScanKind == 2 ? 0 : 1, start);
         if (dlg->m_FilePath.empty()) {
-            MsgBox(kCaption, kNoFileText, 2);
-            ScanKind = 0;
+            PrepareFailed(kNoFileText);
             return;
         }
         (ScanKind == 2 ? MScanFile : LibFile) = dlg->m_FilePath;
@@ -122,25 +140,24 @@ void PrepareScan()
     if (ScanKind == 1) {
         dlg->ScanFieldsToParams();
         if (BuildScanSteps(0, std::string()) < 0) {
-            MsgBox(kCaption, kScanErrorText, 2);
-            ScanKind = 0;
+            PrepareFailed(kScanErrorText);
             return;
         }
     } else if (ScanKind == 2) {
         dlg->ScanFieldsToParams();
         dlg->m_PathBuf = dlg->m_FilePath;
         if (BuildScanSteps(1, dlg->m_PathBuf) < 0) {
-            MsgBox(kCaption, kMScanErrorText, 2);
-            ScanKind = 0;
+            PrepareFailed(kMScanErrorText);
             return;
         }
         LoF[0] = HiF[0] = StepText[0] = '\0';
         dlg->ScanParamsToFields();
     } else if (ScanKind == 3) {
         dlg->m_PathBuf = dlg->m_FilePath;
-        if (!LoadScanLibrary(dlg->m_PathBuf)) {
-            MsgBox(kCaption, kNoFileText, 2);
-            ScanKind = 0;
+        // A file without one usable step (empty, not a library at all)
+        // is as bad a choice as one that cannot be read.
+        if (!LoadScanLibrary(dlg->m_PathBuf) || StepCount == 0) {
+            PrepareFailed(kNoFileText);
             return;
         }
         if (OpMode == 1) {
@@ -154,6 +171,8 @@ void PrepareScan()
         v->Invalidate();
     ScanRunning = 0;
     StatusStarted = StatusStopped = StatusRestarted = 0;
+    if (ScanKind == 3 && LibStepsDropped > 0)
+        MsgBox(kCaption, DroppedStepsText(LibStepsDropped).c_str(), 2);
     RadioOps::SendFrequency(StepFreq[0]);
     RadioOps::SendModeFilter(StepMode[0], CurFilter);
 }
@@ -182,6 +201,10 @@ void StartScan()
 void ScanLoop(int first)
 {
     const RadioOps::SqlRule sqlRule = RadioOps::SelectedSqlRule();
+    // A port that goes away during the scan (the device unplugged) tells
+    // so in its box, once; the scan then stops as Stop does.
+    const bool hadPort = IcomPort.IsOpen();
+    PortLossQuiet quiet;
     int i = first;
     while (ScanRunning) {
         if (i < 0 || i >= kScanSteps)
@@ -233,6 +256,10 @@ void ScanLoop(int first)
         // least once a step, so Stop and repaints work at any speed. A step
         // that neither tuned nor read anything sleeps a moment instead of
         // spinning (a table of skipped steps with nothing to read).
+        if (hadPort && !IcomPort.IsOpen() && ScanRunning) {
+            StopScan();
+            break;
+        }
         if (exchanged)
             PumpMessages();
         else

@@ -16,6 +16,7 @@
 #include "common/ansi.h"
 #include "common/msg_win.h"
 #include "common/strings.h"
+#include "common/win_place.h"
 #include "radio/core/freq_text.h"
 #include "radio/core/radio_state.h"
 #include "radio/scan/scan_data.h"
@@ -116,16 +117,23 @@ void ScanView::resizeEvent(QResizeEvent* e)
 void ScanView::paintEvent(QPaintEvent* e)
 {
     EnsurePicture();
-    if (m_Rebuild)
-        OnDraw();
-    QPainter p(this);
+    // The picture is rebuilt whenever it no longer shows the state: after
+    // an Invalidate, and when the table or the header changed behind its
+    // back (a preparation that failed half-way, a library loaded).
     const QRect area = e->rect();
+    if (m_Rebuild || StepCount != m_BuiltSteps || BuildHeader() != HeaderText) {
+        OnDraw();
+        if (!area.contains(rect()))
+            update();  // the rest of the new picture too
+    }
+    QPainter p(this);
     p.drawImage(area.topLeft(), m_Picture, area);
 }
 
 void ScanView::OnDraw()
 {
     m_Rebuild = false;
+    m_BuiltSteps = StepCount;
     m_Picture.fill(kWhite);
     RecalcLayout();
     DrawHeaderLine();
@@ -180,9 +188,8 @@ void ScanView::DrawText(QPainter& p, int y, const char* text, const QColor& colo
     p.drawText(0, y + fm.ascent(), AnsiToQString(text));
 }
 
-void ScanView::DrawHeaderLine()
+std::string ScanView::BuildHeader()
 {
-    EnsurePicture();
     std::string h;
     const bool range = ScanKind == 1 || (ScanKind == 3 && OpMode == 1);
     if (ScanKind == 0) {
@@ -215,6 +222,15 @@ void ScanView::DrawHeaderLine()
         if (Preamp >= 0 && Preamp <= 2)
             h += kPamp[Preamp];
     }
+    if (h.size() >= sizeof HeaderText)
+        h.resize(sizeof HeaderText - 1);
+    return h;
+}
+
+void ScanView::DrawHeaderLine()
+{
+    EnsurePicture();
+    const std::string h = BuildHeader();
     StrCopy(HeaderText, h.c_str());
     QPainter p(&m_Picture);
     p.fillRect(0, 0, m_Picture.width(), m_LineH, kWhite);
@@ -444,25 +460,20 @@ void ScanView::OnKeyDown(int key)
 
 // ---------------------------------------------------------------------------
 
-ScanDisp::ScanDisp(QWidget* parent) : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+ScanDisp::ScanDisp(QWidget* parent)
+    : QWidget(OwnerWindow(parent), kOwnedWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
+    // Owned by the main window, as the Remote dialog's display: it stays
+    // above it. Caption only: no system menu, no close box.
     setWindowTitle(QStringLiteral("DISPLAY"));
     setWindowIcon(QGuiApplication::windowIcon());
     TheScanDisp = this;
     auto* view = new ScanView(this);
     view->setGeometry(rect());
-    // Outer rectangle at the main window's client corner + 2, 602 x 200.
-    move(MainClientLeft + 2, MainClientTop + 2);
-    resize(602, 200);
-    show();
-    const QRect frame = frameGeometry();
-    const QRect client = geometry();
-    const int dw = frame.width() - client.width();
-    const int dh = frame.height() - client.height();
-    if (dw > 0 || dh > 0) {
-        resize(602 - dw, 200 - dh);
-        move(MainClientLeft + 2, MainClientTop + 2);
-    }
+    // Outer rectangle 602 x 200 at the main window's client corner + 2,
+    // once the window manager has framed it.
+    ShowAtOuterRect(this, QRect(MainClientLeft + 2, MainClientTop + 2, 602, 200));
+    view->setGeometry(rect());
     view->show();
 }
 

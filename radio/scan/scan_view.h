@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QWidget>
 #include <functional>
+#include <string>
 
 class QPainter;
 class QPrinter;
@@ -70,12 +71,15 @@ private:
     void OnKeyDown(int key);
     // The picture at the view's size (kept when the size did not change).
     bool EnsurePicture();
+    // HeaderText as the state gives it now.
+    static std::string BuildHeader();
     void DrawText(QPainter& p, int y, const char* text, const QColor& color);
     void Show(const QRect& area);
 
     QFont m_Font;
     QImage m_Picture;
     bool m_Rebuild = true;
+    int m_BuiltSteps = -1;  // StepCount of the last full drawing
 };
 
 class ScanDisp : public QWidget {

@@ -122,6 +122,30 @@ TEST_F(FreqTextTest, SmallConversions)
     EXPECT_EQ(bcd[2], 0x35);
     EXPECT_EQ(bcd[3], 0x14);
     EXPECT_EQ(bcd[4], 0x00);
+
+    // Only digits make BCD bytes: any other text gives none (all 0).
+    struct BcdCase {
+        const char* text;
+        int result;
+        int bytes[5];
+    };
+    const BcdCase bcdCases[] = {
+        {" 145.500,000", 1, {0x00, 0x00, 0x50, 0x45, 0x01}},
+        {"9999.999,999", 1, {0x99, 0x99, 0x99, 0x99, 0x99}},
+        {"fd", 0, {0, 0, 0, 0, 0}},
+        {"1fd.5", 0, {0, 0, 0, 0, 0}},
+        {" 145.5x0,000", 0, {0, 0, 0, 0, 0}},
+        {"", 0, {0, 0, 0, 0, 0}},
+    };
+    for (const BcdCase& c : bcdCases) {
+        SCOPED_TRACE(c.text);
+        char t[16];
+        std::strcpy(t, c.text);
+        int out[5] = {-1, -1, -1, -1, -1};
+        EXPECT_EQ(FreqTextToBcd(out, t), c.result);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(out[i], c.bytes[i]) << "byte " << i;
+    }
 }
 
 TEST_F(FreqTextTest, SMeterTextByTable)

@@ -181,6 +181,55 @@ TEST_F(IniTest, HandEditedFileWithBadValues)
     EXPECT_EQ(RadioSelection, -1);
 }
 
+// Hand-edited text values: what a line gives the record, the CI-V address
+// the radio is then called by, and that a save loads back the same.
+TEST_F(IniTest, HandEditedTextValuesLoadOnceAndSaveTheSame)
+{
+    const std::string name49(49, 'N');
+    struct Case {
+        std::string line;
+        int record;
+        const char* field;  // "adr", "code" (Fi_FM_N) or "name"
+        std::string expected;
+        int address;  // CivAddress after ActivateRadio; -1: not looked at
+    };
+    const Case cases[] = {
+        {"0_IB_Adr=0070", 0, "adr", "70", 0x70},  // a leading zero changes nothing
+        {"0_IB_Adr=0000070", 0, "adr", "70", 0x70},
+        {"0_IB_Adr= 5e ", 0, "adr", "5e", 0x5E},
+        {"0_IB_Adr=7", 0, "adr", "7", 0x07},
+        {"0_IB_Adr=100", 0, "adr", "70", 0x70},  // more than a byte: the built-in one
+        {"0_IB_Adr=0100", 0, "adr", "70", 0x70},
+        {"1_Fi_FM_N=  1", 1, "code", "1", -1},  // blanks around a code are no part of it
+        {"1_Fi_FM_N=001", 1, "code", "01", -1},
+        {"1_Fi_FM_N=   ", 1, "code", "2", -1},  // nothing but blanks: the built-in code
+        {"0_Radio=" + name49, 0, "name", name49, -1},
+        {"0_Radio=" + name49 + "XYZ", 0, "name", name49, -1},  // cut to the field once
+        {"0_Radio=" + std::string(48, 'N') + "  tail", 0, "name", std::string(48, 'N'), -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(pass == 0 ? "hand-edited file" : "the file saved from it");
+            ResetRadioTable();
+            if (pass == 0)
+                Write("LuICOM.INI", c.line + "\r\n");
+            ASSERT_EQ(LoadIniFile(), 1);
+            const RadioRecord& r = RadioTable[c.record];
+            const std::string field = std::strcmp(c.field, "adr") == 0 ? r.IB_Adr
+                : std::strcmp(c.field, "code") == 0                    ? r.Fi[4]
+                                                                       : r.Radio;
+            EXPECT_EQ(field, c.expected);
+            if (c.address >= 0) {
+                RadioSelection = c.record;
+                ActivateRadio();
+                EXPECT_EQ(CivAddress, c.address);
+            }
+            ASSERT_EQ(SaveIniFile(), 1);
+        }
+    }
+}
+
 TEST_F(IniTest, SMeterConversionFile)
 {
     Write("SMC_TEST.SMC", "S9=190\r\n");

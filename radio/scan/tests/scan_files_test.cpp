@@ -247,14 +247,14 @@ TEST_F(ScanFilesTest, HandEditedLibraryValuesStayInTheirFields)
     EXPECT_EQ(CurMode, 4);
     EXPECT_EQ(CurFilter, 0);
     EXPECT_EQ(M2Del, 0);
-    ASSERT_EQ(StepCount, 3);
-    EXPECT_STREQ(StepFreq[0], "123456789012");
+    // A step text of 19 digits is no frequency: left out and counted.
+    ASSERT_EQ(StepCount, 2);
+    EXPECT_EQ(LibStepsDropped, 1);
+    EXPECT_STREQ(StepFreq[0], " 145.000,000");
     EXPECT_EQ(StepMode[0], 4);
-    EXPECT_EQ(StepLevel[0], 255);
-    EXPECT_STREQ(StepFreq[1], " 145.000,000");
-    EXPECT_EQ(StepMode[1], 4);
+    EXPECT_EQ(StepLevel[0], 0);
+    EXPECT_STREQ(StepFreq[1], " 145.025,000");
     EXPECT_EQ(StepLevel[1], 0);
-    EXPECT_EQ(StepLevel[2], 0);
     // No scan prepared, or a library of another kind: the writer says range.
     ScanKind = 0;
     ASSERT_EQ(SaveScanLibrary(path), 1);

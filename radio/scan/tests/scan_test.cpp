@@ -26,6 +26,7 @@
 #include "civsim.h"
 #include "common/msg.h"
 #include "common/msg_win.h"
+#include "common/notice.h"
 #include "platform/port_map.h"
 #include "radio/core/civ_receiver.h"
 #include "radio/core/freq_text.h"
@@ -92,6 +93,20 @@ void WhileWaiting(std::function<bool()> f)
         }
     });
     timer->start();
+}
+
+// The scan started next should stop by itself within ms: if it still runs
+// then, it is stopped, as a failure, so that the test goes on.
+void StopIfStillRunningAfter(SCAN_Dlg* dlg, int ms)
+{
+    static int latest = 0;
+    const int mine = ++latest;
+    QTimer::singleShot(ms, dlg, [dlg, mine] {
+        if (mine == latest && ScanRunning) {
+            ADD_FAILURE() << "the scan did not stop by itself";
+            dlg->OnStop();
+        }
+    });
 }
 
 class ScanTest : public ::testing::Test {
@@ -742,6 +757,184 @@ TEST_F(ScanTest, DisplayDuringAScanShowsBarsAndMarkers)
     EXPECT_TRUE(shot);
     EXPECT_EQ(redAtStep5, 20 + (5 * 37) % 140);
     EXPECT_EQ(ScanRunning, 0);
+}
+
+// Hand-edited library step lines: only frequencies of the radio's range
+// (record 2: .030 to 470 MHz) become steps and frames; a file without one
+// usable step is refused like one that cannot be read.
+TEST_F(ScanTest, HandEditedLibraryStepsGiveOnlyFramesOfFrequencies)
+{
+    const std::string head = "OpMode=1\r\nLoF=\r\nHiF=\r\nFstep=\r\nM=2\r\nFI=-\r\n";
+    const std::string noFile = "ERROR M-Scan/Library:\n\nNo/Bad File selected\n";
+    auto dropped = [](int n) {
+        return "ERROR M-Scan/Library:\n\n" + std::to_string(n)
+            + " step(s) with no frequency of the radio's range deleted\n";
+    };
+    struct Case {
+        const char* name;
+        std::string file;
+        Lines loadFrames;  // what Load LIB sends (step 0 tuned)
+        int steps;
+        std::vector<std::string> boxes;
+        const char* firstStep;
+    };
+    const Case cases[] = {
+        {"short text", head + "000=145.5;2;0;\r\n", {"05 145500000", "06 05 01"}, 1, {}, " 145.500,000"},
+        {"end-of-frame byte as text",
+         head + "000=fd;2;0;\r\n001=145.5;2;0;\r\n",
+         {"05 145500000", "06 05 01"},
+         1,
+         {dropped(1)},
+         " 145.500,000"},
+        {"hex letters", head + "000=1fd.5;2;0;\r\n", {}, 0, {noFile}, ""},
+        {"out of the radio's range",
+         head + "000=500;2;0;\r\n001=.01;2;0;\r\n002=  14.230,000;5;0;\r\n",
+         {"05 14230000", "06 03 02"},
+         1,
+         {dropped(2)},
+         "  14.230,000"},
+        {"empty file", "", {}, 0, {noFile}, ""},
+        {"binary file", std::string("\x00\x01\xFE\xFE\x58\xFD\r\n\xFF=\x05", 12), {}, 0, {noFile}, ""},
+    };
+    SCAN_Dlg* dlg = Open();
+    const std::string path = g_Dir + "/edited.lib";
+    SetScanFileDialogHook([&](int, const std::string&) { return path; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(path, c.file);
+        m_Boxes.clear();
+        g_Bus->ClearFrames();
+        dlg->OnLoadLib();
+        EXPECT_EQ(m_Boxes, c.boxes);
+        EXPECT_EQ(StepCount, c.steps);
+        EXPECT_EQ(ScanKind, c.steps > 0 ? 3 : 0);
+        EXPECT_EQ(Sent(), c.loadFrames);
+        if (c.steps > 0) {
+            EXPECT_STREQ(StepFreq[0], c.firstStep);
+            // A pass sends the same frequency, as a frequency frame.
+            SetOpenAt({static_cast<uint64_t>(FreqTextToHz(c.firstStep))});
+            g_Bus->ClearFrames();
+            StopIfStillRunningAfter(dlg, 3000);
+            dlg->OnStart();
+            const Lines pass = Sent();
+            ASSERT_GE(pass.size(), 2u);
+            EXPECT_EQ(pass[1], c.loadFrames[0]);
+        }
+    }
+    // Written back, the steps are the normalised ones.
+    WriteBytes(path, head + "000=145.5;2;0;\r\n");
+    dlg->OnLoadLib();
+    const std::string out = g_Dir + "/written.lib";
+    SetScanFileDialogHook([&](int, const std::string&) { return out; });
+    dlg->OnStoreLib();
+    EXPECT_NE(ReadBytes(out).find("\r\n000= 145.500,000;2;0;\r\n001=;\r\n"), std::string::npos);
+}
+
+// A library's filter name and index come from one lookup: a name of no
+// filter gives "-" and index 0 for the header, the radio and Store Lib.
+TEST_F(ScanTest, UnknownLibraryFilterNameIsTheDefaultFilterEverywhere)
+{
+    RadioTable[2].SC_FI = 1;  // the record's filter N
+    SCAN_Dlg* dlg = Open();
+    const std::string path = g_Dir + "/filter.lib";
+    WriteBytes(path,
+               "OpMode=1\r\nLoF=144.400,000\r\nHiF=144.425,000\r\nFstep=.025,000\r\nM=2\r\nFI=Narrow\r\n"
+               "000= 144.400,000;2;0;\r\n001= 144.425,000;2;0;\r\n002=;\r\n");
+    SetScanFileDialogHook([&](int kind, const std::string&) { return kind == 2 ? g_Dir + "/filter_out.lib" : path; });
+    g_Bus->ClearFrames();
+    dlg->OnLoadLib();
+    EXPECT_EQ(CurFilter, 0);
+    EXPECT_STREQ(CurFilterName, "-");
+    Pump(20);
+    EXPECT_EQ(std::string(HeaderText), "LIB/scan:144.400,000-144.425,000/Step:.025,000/FM     - Att:-/PAMP:-");
+    EXPECT_EQ(Sent(), (Lines {"05 144400000", "06 05 01"}));
+    dlg->OnStoreLib();
+    EXPECT_NE(ReadBytes(g_Dir + "/filter_out.lib").find("\r\nFI=-\r\n"), std::string::npos);
+}
+
+// After a failed M-SCAN nothing is prepared: the header says so, also while
+// a scan runs on the lines the failed file left, and whatever the display
+// shows is what a full repaint from the scan state draws.
+TEST_F(ScanTest, FailedMScanLeavesNoStaleHeaderOrBars)
+{
+    RadioTable[2].SC_WrSpec = 1;
+    const std::string list1 = g_Dir + "/LIST1.FRE";
+    const std::string bad = g_Dir + "/BAD.FRE";
+    WriteBytes(list1,
+               " 145.500,000 FM\r\n 145.600,000 FM\r\n 145.700,000 FM\r\n 145.800,000 FM\r\n"
+               " 145.900,000 FM\r\n");
+    WriteBytes(bad, " 145.100,000 FM\r\n 999.000,000 FM\r\n 145.200,000 FM\r\n 145.300,000 FM\r\n");
+    SCAN_Dlg* dlg = Open();
+    std::string next = list1;
+    SetScanFileDialogHook([&](int, const std::string&) { return next; });
+    dlg->OnMScan();
+    ASSERT_EQ(StepCount, 5);
+    SetOpenAt({145900000});
+    StopIfStillRunningAfter(dlg, 3000);
+    dlg->OnStart();  // one pass: bars at the pitch of five steps
+    Pump(20);
+    EXPECT_EQ(std::string(HeaderText), "M-SCAN:" + list1 + " Att:-/PAMP:-");
+
+    next = bad;
+    m_Boxes.clear();
+    dlg->OnMScan();
+    ASSERT_EQ(m_Boxes.size(), 1u);
+    EXPECT_EQ(m_Boxes[0].substr(0, 14), "ERROR M-Scan:\n");
+    EXPECT_EQ(ScanKind, 0);
+    EXPECT_EQ(StepCount, 3);
+    Pump(20);
+    EXPECT_EQ(std::string(HeaderText), "Select SCAN, M-SCAN or load a Library");
+
+    SetOpenAt({145200000});
+    StopIfStillRunningAfter(dlg, 3000);
+    dlg->OnStart();
+    EXPECT_EQ(CurStep, 1);
+    Pump(20);
+    EXPECT_EQ(std::string(HeaderText), "Select SCAN, M-SCAN or load a Library");
+    EXPECT_STREQ(StatusText, "");
+    const QImage shown = TheScanView->Picture().copy();
+    TheScanView->Invalidate();
+    Pump(20);
+    EXPECT_TRUE(shown == TheScanView->Picture()) << "the display differs from a repaint of the scan state";
+}
+
+// The device going away during a scan: its one box, then the scan stops
+// as Stop does, with no time-out notices for the steps after it.
+TEST_F(ScanTest, AScanThatLosesItsPortStopsAfterItsBox)
+{
+    SCAN_Dlg* dlg = OpenWithRange();
+    std::vector<std::string> notices;
+    NoticeSink old
+        = SetNoticeSink([&](const char*, const char* text, int, const NoticeRect&) { notices.emplace_back(text); });
+    bool cut = false;
+    bool stuck = false;
+    QElapsedTimer t;
+    t.start();
+    QTimer watch;  // runs inside the scan's waits, ends with the test
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!cut && CurStep >= 2) {
+            g_Bus->Stop();  // the far end hangs up
+            cut = true;
+            t.restart();
+        } else if (cut && ScanRunning && t.elapsed() > 3000) {
+            stuck = true;
+            dlg->OnStop();
+        }
+    });
+    watch.start();
+    dlg->OnStart();
+    watch.stop();
+    SetNoticeSink(old);
+    ASSERT_TRUE(g_Bus->Start());
+    civsim::WriteComPortsIni(g_Dir, 2, g_Bus->DevicePath());
+    EXPECT_TRUE(cut);
+    EXPECT_FALSE(stuck) << "the scan went on without its port";
+    EXPECT_EQ(ScanRunning, 0);
+    EXPECT_EQ(StatusStopped, 1);
+    EXPECT_FALSE(IcomPort.IsOpen());
+    EXPECT_EQ(m_Boxes.size(), 1u) << ::testing::PrintToString(m_Boxes);
+    EXPECT_EQ(notices, std::vector<std::string> {});
 }
 
 TEST_F(ScanTest, MainFrameOpensTheScanOnlyWithARadioAndStaysWhileItIsOpen)
