@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 #include <QTimerEvent>
 #include <QWheelEvent>
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <cstring>
 
 #include "common/msg.h"
+#include "common/stdio_file.h"
 #include "dialogs.h"
 #include "term_ui.h"
 #include "terminal/core/com_port.h"
@@ -442,6 +444,7 @@ void CRxView::OnRxData()
 {
     PollBusy = 1;
     m_inputLeft = false;
+    const bool recFailedBefore = RxRecFile.Failed();
     {
         ClientDC dc(this, true);  // shows the rows drawn (a scroll shows everything)
         if (m_glyphW <= 0)
@@ -470,6 +473,14 @@ void CRxView::OnRxData()
     }
     PostUserMessage(TheTxView, UM_COUNTERS_REDRAW);
     PollBusy = 0;
+    if (RxRecOpen && !recFailedBefore && RxRecFile.Failed()) {
+        // The first failed write of the capture (a full disk) is told at
+        // once, from the event loop, so the port goes on being read; the
+        // file keeps what was written up to the failure.
+        const std::string text = WriteErrorText("RXREC", RxRecFile.Error())
+            + "\nRXREC-File is incomplete: it ends here, receiving goes on.";
+        QTimer::singleShot(0, this, [text] { MsgBox("LuTerm", text.c_str(), 3); });
+    }
 }
 
 void CRxView::ScrollIfFull()
