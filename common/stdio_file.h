@@ -86,3 +86,11 @@ std::string WriteErrorText(const char* path, int err);
 // bytes more bytes have been written (those that fit are written), with
 // err as the error. A negative count ends the fault.
 void SetWriteFault(long long bytes, int err = ENOSPC);
+// The same for the life of the object (a failed test check included).
+class ScopedWriteFault {
+public:
+    explicit ScopedWriteFault(long long bytes, int err = ENOSPC) { SetWriteFault(bytes, err); }
+    ~ScopedWriteFault() { SetWriteFault(-1); }
+    ScopedWriteFault(const ScopedWriteFault&) = delete;
+    ScopedWriteFault& operator=(const ScopedWriteFault&) = delete;
+};

@@ -12,6 +12,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "common/stdio_file.h"
 #include "term_fixture.h"
 #include "terminal/ui/dialogs.h"
 
@@ -369,9 +370,41 @@ TEST_F(TermTest, CaptureFileThatCouldNotBeWrittenIsReportedAtClose)
     ASSERT_EQ(ComOpened, 1);
     pty.Write(std::string(10000, 'x'));
     ASSERT_TRUE(WaitFor([&] { return RxCount == 10000; }));
+    // The first failed write is told at once, and once; receiving goes on.
+    const std::string told = "Write ERROR: " + dir.File("RXREC")
+        + "\nNo space left on device\nRXREC-File is incomplete: it ends here, receiving goes on.";
+    ASSERT_TRUE(WaitFor([&] { return boxes.Saw(told); }));
+    pty.Write(std::string(2000, 'y'));
+    ASSERT_TRUE(WaitFor([&] { return RxCount == 12000; }));
+    Settle(50);
+    EXPECT_EQ(boxes.boxes.size(), 2u);  // "RXREC-File OPEN" and the failure
     F9();
     EXPECT_FALSE(boxes.Saw("RXREC-File CLOSED"));
     EXPECT_TRUE(boxes.Saw("RXREC-File CLOSED\nWrite ERROR: RXREC-File is incomplete"));
+}
+
+TEST_F(TermTest, CaptureCutOffByAFullDiskIsAnExactPrefix)
+{
+    Start("RX_DispMode=5\r\n");
+    F9();
+    ASSERT_EQ(ComOpened, 1);
+    std::string data(12000, '\0');
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>(i * 7);
+    {
+        ScopedWriteFault full(5432);
+        pty.Write(data.substr(0, 8000));
+        ASSERT_TRUE(WaitFor([&] { return RxCount == 8000; }));
+        ASSERT_TRUE(WaitFor([&] { return boxes.boxes.size() == 2u; }));
+        EXPECT_NE(boxes.boxes[1].text.find("RXREC-File is incomplete: it ends here"), std::string::npos);
+    }
+    // Room again: nothing more goes into the file, so it has no gap.
+    pty.Write(data.substr(8000));
+    ASSERT_TRUE(WaitFor([&] { return RxCount == 12000; }));
+    F9();
+    EXPECT_TRUE(boxes.Saw("RXREC-File CLOSED\nWrite ERROR: RXREC-File is incomplete"));
+    EXPECT_TRUE(dir.Read("RXREC") == data.substr(0, 5432));
+    EXPECT_EQ(boxes.boxes.size(), 3u);
 }
 
 TEST_F(TermTest, CaptureFileIsClosedAgainWhenThePortCannotOpen)
