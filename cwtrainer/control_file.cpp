@@ -10,18 +10,22 @@ int32_t SentCount = 0;
 
 namespace {
 
-// A failed write is told once per sending run.
-bool g_FailureTold = false;
+// Set by a write that failed (a full disk): the rest of the sending run
+// writes nothing, so the file holds the run up to that point and no later
+// piece of it behind a gap, and the box is shown once per run.
+bool g_RunCutOff = false;
 
 // Appends text to the control file whole or not at all. A file that cannot
-// be opened is passed over silently; a write that fails is told once.
+// be opened is passed over silently.
 bool Append(const std::string& text)
 {
+    if (g_RunCutOff)
+        return false;
     std::string failure;
     if (AppendToFile(CW_CTRL_File, text, true, &failure))
         return true;
-    if (!failure.empty() && !g_FailureTold) {
-        g_FailureTold = true;
+    if (!failure.empty()) {
+        g_RunCutOff = true;
         MsgBox("LuCW", failure.c_str(), 3);
     }
     return false;
@@ -54,6 +58,6 @@ void LogLine(const char* text) { Append(std::string(text) + "\n"); }
 
 void LogRunStart(const char* header)
 {
-    g_FailureTold = false;
+    g_RunCutOff = false;
     Append(std::string(header) + "\n\n\n");
 }

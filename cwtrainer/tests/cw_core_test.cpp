@@ -420,40 +420,43 @@ TEST_F(CwCore, ControlFileKeyboardLinesAndSpelledSigns)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
-// On a full disk every piece of the control file lands whole or not at all,
-// and a sending run tells of it once.
-TEST_F(CwCore, ControlFileOnAFullDiskGetsWholePiecesAndOneBoxPerRun)
+// On a full disk every piece of the control file lands whole or not at all;
+// the first failure of a sending run is told, and the rest of the run
+// writes nothing, so the file never shows the run with a gap in it.
+TEST_F(CwCore, ControlFileOnAFullDiskKeepsWholePiecesAndNoGap)
 {
     WriteBytes(dir.file("CW_CTRL.txt"), "old\r\n");
     const std::string told = "LuCW|Write ERROR: " + dir.file("CW_CTRL.txt")
         + "\nNo space left on device\nNothing was added; the file is as it was.|3";
     CW_Mode = 1;
+    LogRunStart("**MODE = KEYBOARD**");
     SentCount = 60;
     {
-        ScopedWriteFault full(3);
-        LogRunStart("**MODE = KEYBOARD**");  // the header needs more than 3 bytes
-        LogSentChar('A');                    // its line end does not fit
+        ScopedWriteFault full(2);
+        LogSentChar('A');  // with its line end it needs 3 bytes
         LogSentChar('B');
     }
-    EXPECT_EQ(Log(), "old\r\n");
+    const std::string run = "old\r\n**MODE = KEYBOARD**\r\n\r\n\r\n";
+    EXPECT_EQ(Log(), run);
     EXPECT_EQ(SentCount, 60);  // what is not in the file is not counted
     EXPECT_EQ(boxes, std::vector<std::string> {told});
-
-    // Room again: the run goes on where the file stands.
+    // Room again, but this run stays cut off where the failure was.
     LogSentChar('C');
-    EXPECT_EQ(Log(), "old\r\nC\r\n");
-    EXPECT_EQ(SentCount, 0);
+    LogLine("\n");
+    EXPECT_EQ(Log(), run);
+    EXPECT_EQ(boxes.size(), 1u);
 
-    // A new run tells again.
+    // The next run writes again, its header whole or not at all.
     {
-        ScopedWriteFault full(0);
+        ScopedWriteFault full(10);
         LogRunStart("**MODE = RANDOM**");
-        LogLine("\n");
     }
-    EXPECT_EQ(Log(), "old\r\nC\r\n");
+    EXPECT_EQ(Log(), run);
     EXPECT_EQ(boxes, (std::vector<std::string> {told, told}));
     LogRunStart("**MODE = RANDOM**");
-    EXPECT_EQ(Log(), "old\r\nC\r\n**MODE = RANDOM**\r\n\r\n\r\n");
+    CW_Mode = 2;
+    LogSentChar('Q');
+    EXPECT_EQ(Log(), run + "**MODE = RANDOM**\r\n\r\n\r\nQ");
 }
 
 TEST_F(CwCore, UnreadableOrReadOnlySettingsFileSurvivesStartAndExit)

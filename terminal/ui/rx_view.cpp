@@ -1,9 +1,9 @@
 #include "rx_view.h"
 
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QScrollBar>
 #include <QStyle>
-#include <QTimer>
 #include <QTimerEvent>
 #include <QWheelEvent>
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/ansi.h"
 #include "common/msg.h"
 #include "common/stdio_file.h"
 #include "dialogs.h"
@@ -475,11 +476,18 @@ void CRxView::OnRxData()
     PollBusy = 0;
     if (RxRecOpen && !recFailedBefore && RxRecFile.Failed()) {
         // The first failed write of the capture (a full disk) is told at
-        // once, from the event loop, so the port goes on being read; the
-        // file keeps what was written up to the failure.
+        // once, in a box that leaves the port being read while it is up (a
+        // modal one would hold the polling, and the line would overrun);
+        // the file keeps what was written up to the failure.
         const std::string text = WriteErrorText("RXREC", RxRecFile.Error())
             + "\nRXREC-File is incomplete: it ends here, receiving goes on.";
-        QTimer::singleShot(0, this, [text] { MsgBox("LuTerm", text.c_str(), 3); });
+        auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("LuTerm"), AnsiToQString(text),
+                                    QMessageBox::Ok, window());
+        box->setObjectName(QStringLiteral("RxRecWriteError"));
+        box->setTextFormat(Qt::PlainText);
+        box->setWindowModality(Qt::NonModal);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->show();
     }
 }
 

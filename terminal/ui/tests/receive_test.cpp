@@ -2,6 +2,7 @@
 // the over-long line warning, scrolling and the capture file.
 #include <QButtonGroup>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QRadioButton>
 #include <QScreen>
@@ -373,11 +374,17 @@ TEST_F(TermTest, CaptureFileThatCouldNotBeWrittenIsReportedAtClose)
     // The first failed write is told at once, and once; receiving goes on.
     const std::string told = "Write ERROR: " + dir.File("RXREC")
         + "\nNo space left on device\nRXREC-File is incomplete: it ends here, receiving goes on.";
-    ASSERT_TRUE(WaitFor([&] { return boxes.Saw(told); }));
+    // The box does not hold up the polling, so nothing overruns meanwhile.
+    auto failureBoxes = [&] { return frame->findChildren<QMessageBox*>("RxRecWriteError"); };
+    ASSERT_TRUE(WaitFor([&] { return failureBoxes().size() == 1; }));
+    EXPECT_EQ(failureBoxes()[0]->text().toStdString(), told);
+    EXPECT_TRUE(failureBoxes()[0]->isVisible());
+    EXPECT_FALSE(failureBoxes()[0]->isModal());
     pty.Write(std::string(2000, 'y'));
     ASSERT_TRUE(WaitFor([&] { return RxCount == 12000; }));
     Settle(50);
-    EXPECT_EQ(boxes.boxes.size(), 2u);  // "RXREC-File OPEN" and the failure
+    EXPECT_EQ(failureBoxes().size(), 1);
+    EXPECT_EQ(boxes.boxes.size(), 1u);  // "RXREC-File OPEN"
     F9();
     EXPECT_FALSE(boxes.Saw("RXREC-File CLOSED"));
     EXPECT_TRUE(boxes.Saw("RXREC-File CLOSED\nWrite ERROR: RXREC-File is incomplete"));
@@ -395,8 +402,10 @@ TEST_F(TermTest, CaptureCutOffByAFullDiskIsAnExactPrefix)
         ScopedWriteFault full(5432);
         pty.Write(data.substr(0, 8000));
         ASSERT_TRUE(WaitFor([&] { return RxCount == 8000; }));
-        ASSERT_TRUE(WaitFor([&] { return boxes.boxes.size() == 2u; }));
-        EXPECT_NE(boxes.boxes[1].text.find("RXREC-File is incomplete: it ends here"), std::string::npos);
+        QMessageBox* told = nullptr;
+        ASSERT_TRUE(WaitFor([&] { return (told = frame->findChild<QMessageBox*>("RxRecWriteError")) != nullptr; }));
+        EXPECT_NE(told->text().indexOf("RXREC-File is incomplete: it ends here"), -1);
+        told->close();
     }
     // Room again: nothing more goes into the file, so it has no gap.
     pty.Write(data.substr(8000));
@@ -404,7 +413,7 @@ TEST_F(TermTest, CaptureCutOffByAFullDiskIsAnExactPrefix)
     F9();
     EXPECT_TRUE(boxes.Saw("RXREC-File CLOSED\nWrite ERROR: RXREC-File is incomplete"));
     EXPECT_TRUE(dir.Read("RXREC") == data.substr(0, 5432));
-    EXPECT_EQ(boxes.boxes.size(), 3u);
+    EXPECT_EQ(boxes.boxes.size(), 2u);  // open and close
 }
 
 TEST_F(TermTest, CaptureFileIsClosedAgainWhenThePortCannotOpen)
