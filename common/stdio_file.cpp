@@ -145,6 +145,7 @@ bool StdioFile::Put(const char* p, size_t n)
     if (m_Failed)
         return false;
     const size_t allowed = WriteAllowance(n);
+    errno = 0;
     if (allowed > 0 && std::fwrite(p, 1, allowed, m_File) != allowed) {
         m_Failed = true;
         m_Error = errno != 0 ? errno : EIO;
@@ -179,6 +180,7 @@ bool StdioFile::Flush()
 {
     if (!m_File)
         return false;
+    errno = 0;
     if (!m_Failed && std::fflush(m_File) != 0) {
         m_Failed = true;
         m_Error = errno != 0 ? errno : EIO;
@@ -190,6 +192,7 @@ bool StdioFile::Close()
 {
     if (!m_File)
         return true;
+    errno = 0;
     const bool closed = std::fclose(m_File) == 0;
     if (!closed && !m_Failed) {
         m_Failed = true;
@@ -392,8 +395,9 @@ bool AppendToFile(const char* path, const void* data, size_t n, bool text, std::
     bool created = true;
     int fd = ::open(path, flags | O_CREAT | O_EXCL, 0666);
     if (fd < 0 && errno == EEXIST) {
+        // There already (or a symbolic link, whose target may be made).
         created = false;
-        fd = ::open(path, flags);
+        fd = ::open(path, flags | O_CREAT, 0666);
     }
     if (fd < 0) {
         // A disk too full for the file is told; other reasons are not.
