@@ -1,8 +1,14 @@
 // The settings-file line list.
 #include "common/ini_list.h"
 
+#include <QTimer>
+
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <mutex>
 #include <new>
+#include <set>
 
 #include "common/msg.h"
 #include "common/stdio_file.h"
@@ -17,6 +23,42 @@ std::string Upper(const char* text, size_t n)
         c = ToUpperChar(c);
     return out;
 }
+
+// The files that a Load found there but could not read, by full path.
+std::mutex g_UnreadMutex;
+std::set<std::string>& UnreadFiles()
+{
+    static std::set<std::string> files;
+    return files;
+}
+
+std::string Normal(const char* path)
+{
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::absolute(path, ec);
+    return ec ? std::string(path) : p.lexically_normal().string();
+}
+
+void NoteUnread(const char* path, bool unread)
+{
+    const std::string key = Normal(path);
+    std::lock_guard<std::mutex> lock(g_UnreadMutex);
+    if (unread)
+        UnreadFiles().insert(key);
+    else
+        UnreadFiles().erase(key);
+}
+
+bool WasUnread(const char* path)
+{
+    const std::string key = Normal(path);
+    std::lock_guard<std::mutex> lock(g_UnreadMutex);
+    return UnreadFiles().count(key) != 0;
+}
+
+bool HasLineEnd(const char* text) { return text && std::strpbrk(text, "\r\n") != nullptr; }
+
+std::string g_SettingsNotice;
 
 }  // namespace
 
@@ -36,14 +78,24 @@ int CIniList::Clear()
     first = last = nullptr;
     count = 0;
     held.clear();
+    refused.clear();
     return 1;
 }
 
 int CIniList::Load(const char* path)
 {
     StdioFile file;
-    if (!path || !file.Open(path, StdioFile::Read))
+    if (!path) {
+        loadError = ENOENT;
         return 0;
+    }
+    if (!file.Open(path, StdioFile::Read)) {
+        loadError = errno != 0 ? errno : EIO;
+        NoteUnread(path, loadError != ENOENT && loadError != ENOTDIR);
+        return 0;
+    }
+    loadError = 0;
+    NoteUnread(path, false);
     // A line counts with its first 400 characters. The rest of a longer
     // line is no line of its own: whatever it holds never matches a key.
     std::string line;
@@ -64,7 +116,7 @@ int CIniList::Load(const char* path)
 
 int CIniList::Save(const char* path)
 {
-    if (count == 0 || !path)
+    if (count == 0 || !path || WasUnread(path))
         return 0;
     std::string data;
     for (const IniListNode* node = first; node; node = node->next) {
@@ -140,7 +192,7 @@ int CIniList::FindLine(const char* line)
 int CIniList::AddLine(const char* line)
 {
     // The texts held, by content: a line already held is found at once.
-    if (!line || held.find(std::string_view(line)) != held.end())
+    if (!line || HasLineEnd(line) || held.find(std::string_view(line)) != held.end())
         return 0;
     const size_t len = std::strlen(line);
     char* text = new (std::nothrow) char[len + 1];
@@ -170,9 +222,55 @@ int CIniList::PutInt(const char* key, int value) { return PutString(key, std::to
 
 int CIniList::PutString(const char* key, const char* text)
 {
+    if (HasLineEnd(text)) {
+        refused.push_back(key ? key : "");
+        return 0;
+    }
     std::string line = key ? key : "";
     line += '=';
     if (text)
         line += text;
     return AddLine(line.c_str());
+}
+
+int LoadSettingsFile(CIniList& ini, const char* path)
+{
+    if (!path)
+        return 0;
+    RemoveLeftoverTempFiles(path);
+    if (ini.Load(path))
+        return 1;
+    const int err = ini.LoadError();
+    if (err != ENOENT && err != ENOTDIR)
+        g_SettingsNotice = Normal(path) + " cannot be read:\n" + std::strerror(err)
+            + "\nThe program runs on its default settings and will not save them over this file.";
+    return 0;
+}
+
+std::string TakeSettingsNotice()
+{
+    std::string text;
+    text.swap(g_SettingsNotice);
+    return text;
+}
+
+void ShowSettingsNoticeLater(QObject* frame, const char* caption)
+{
+    const std::string text = TakeSettingsNotice();
+    if (text.empty())
+        return;
+    const std::string cap = caption;
+    QTimer::singleShot(0, frame, [text, cap] { MsgBox(cap.c_str(), text.c_str(), 3); });
+}
+
+int SaveSettingsFile(CIniList& ini, const char* path, const char* caption)
+{
+    const int saved = ini.Save(path);
+    if (!ini.RefusedKeys().empty()) {
+        std::string text = "Not saved in " + Normal(path) + ", the value holds a line break:";
+        for (const std::string& key : ini.RefusedKeys())
+            text += "\n" + key;
+        MsgBox(caption, text.c_str(), 3);
+    }
+    return saved;
 }

@@ -4,11 +4,39 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// The write fault of the tests: bytes still let through (-1: no fault).
+std::atomic<long long> g_FaultLeft {-1};
+std::atomic<int> g_FaultErr {ENOSPC};
+
+// How many of n bytes may be written; less than n when the fault cuts them.
+size_t WriteAllowance(size_t n)
+{
+    long long left = g_FaultLeft.load();
+    while (left >= 0) {
+        const long long take = static_cast<long long>(n) < left ? static_cast<long long>(n) : left;
+        if (g_FaultLeft.compare_exchange_weak(left, left - take))
+            return static_cast<size_t>(take);
+    }
+    return n;
+}
+
+}  // namespace
+
+void SetWriteFault(long long bytes, int err)
+{
+    g_FaultErr = err;
+    g_FaultLeft = bytes < 0 ? -1 : bytes;
+}
 
 StdioFile::~StdioFile() { Close(); }
 
@@ -22,10 +50,12 @@ bool StdioFile::Open(const char* path, Mode mode, bool text)
     if (m_File && ::fstat(::fileno(m_File), &st) == 0 && S_ISDIR(st.st_mode)) {
         std::fclose(m_File);
         m_File = nullptr;
+        errno = EISDIR;
     }
     m_Text = text;
     m_Eof = false;
     m_Failed = false;
+    m_Error = 0;
     return m_File != nullptr;
 }
 
@@ -110,27 +140,38 @@ long long StdioFile::Length() const
     return static_cast<long long>(st.st_size);
 }
 
+bool StdioFile::Put(const char* p, size_t n)
+{
+    if (m_Failed)
+        return false;
+    const size_t allowed = WriteAllowance(n);
+    errno = 0;
+    if (allowed > 0 && std::fwrite(p, 1, allowed, m_File) != allowed) {
+        m_Failed = true;
+        m_Error = errno != 0 ? errno : EIO;
+    } else if (allowed < n) {
+        m_Failed = true;
+        m_Error = g_FaultErr;
+    }
+    return !m_Failed;
+}
+
 bool StdioFile::WriteBytes(const void* data, size_t n)
 {
-    if (!m_File)
+    if (!m_File || m_Failed)
         return false;
     const char* p = static_cast<const char*>(data);
-    if (!m_Text) {
-        if (std::fwrite(p, 1, n, m_File) != n)
-            m_Failed = true;
-        return !m_Failed;
-    }
+    if (!m_Text)
+        return Put(p, n);
     size_t start = 0;
     for (size_t i = 0; i < n; ++i) {
         if (p[i] != '\n')
             continue;
-        if (std::fwrite(p + start, 1, i - start, m_File) != i - start || std::fwrite("\r\n", 1, 2, m_File) != 2)
-            m_Failed = true;
+        if (!Put(p + start, i - start) || !Put("\r\n", 2))
+            return false;
         start = i + 1;
     }
-    if (std::fwrite(p + start, 1, n - start, m_File) != n - start)
-        m_Failed = true;
-    return !m_Failed;
+    return Put(p + start, n - start);
 }
 
 bool StdioFile::WriteString(const char* text) { return WriteBytes(text, std::strlen(text)); }
@@ -139,8 +180,11 @@ bool StdioFile::Flush()
 {
     if (!m_File)
         return false;
-    if (std::fflush(m_File) != 0)
+    errno = 0;
+    if (!m_Failed && std::fflush(m_File) != 0) {
         m_Failed = true;
+        m_Error = errno != 0 ? errno : EIO;
+    }
     return !m_Failed;
 }
 
@@ -148,17 +192,23 @@ bool StdioFile::Close()
 {
     if (!m_File)
         return true;
+    errno = 0;
     const bool closed = std::fclose(m_File) == 0;
+    if (!closed && !m_Failed) {
+        m_Failed = true;
+        m_Error = errno != 0 ? errno : EIO;
+    }
     m_File = nullptr;
-    const bool ok = closed && !m_Failed;
-    m_Failed = false;
-    return ok;
+    return !m_Failed;
 }
 
 namespace {
 
 bool WriteAll(int fd, const char* p, size_t n)
 {
+    const size_t allowed = WriteAllowance(n);
+    const bool cut = allowed < n;
+    n = allowed;
     while (n > 0) {
         const ssize_t w = ::write(fd, p, n);
         if (w < 0) {
@@ -169,7 +219,9 @@ bool WriteAll(int fd, const char* p, size_t n)
         p += w;
         n -= static_cast<size_t>(w);
     }
-    return true;
+    if (cut)
+        errno = g_FaultErr;
+    return !cut;
 }
 
 // A link named as the target is followed, so the file it points at is replaced.
@@ -194,6 +246,50 @@ std::string DirectoryOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// A file the user made read-only, or one this user may not write, is not
+// replaced by a rename that the directory would allow.
+bool ReadOnlyFile(const std::string& path)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    return (st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0;
+}
+
+std::string FullPath(const char* path)
+{
+    std::string p = path ? path : "";
+    if (!p.empty() && p[0] == '/')
+        return p;
+    char cwd[PATH_MAX];
+    if (!::getcwd(cwd, sizeof cwd))
+        return p;
+    std::string out = cwd;
+    if (out.back() != '/')
+        out += '/';
+    return out + p;
+}
+
+// "<name>.~<pid>.<n>": the PID of a temporary file of name, else 0.
+long TempFilePid(const std::string& entry, const std::string& name)
+{
+    const std::string prefix = name + ".~";
+    if (entry.compare(0, prefix.size(), prefix) != 0)
+        return 0;
+    const char* p = entry.c_str() + prefix.size();
+    char* end = nullptr;
+    const long pid = std::strtol(p, &end, 10);
+    if (end == p || *end != '.' || pid <= 0)
+        return 0;
+    const char* serial = end + 1;
+    if (*serial == '\0')
+        return 0;
+    for (const char* q = serial; *q; ++q)
+        if (*q < '0' || *q > '9')
+            return 0;
+    return pid;
+}
+
 }  // namespace
 
 bool ReplaceFileContents(const std::string& pathIn, const std::string& data)
@@ -201,6 +297,8 @@ bool ReplaceFileContents(const std::string& pathIn, const std::string& data)
     if (pathIn.empty())
         return false;
     const std::string path = ResolveTarget(pathIn);
+    if (ReadOnlyFile(path))
+        return false;
     static std::atomic<unsigned> serial {0};
 
     std::string temp;
@@ -233,4 +331,96 @@ bool ReplaceFileContents(const std::string& pathIn, const std::string& data)
         ::close(dir);
     }
     return true;
+}
+
+void RemoveLeftoverTempFiles(const std::string& pathIn)
+{
+    if (pathIn.empty())
+        return;
+    const std::string path = ResolveTarget(pathIn);
+    const std::string dirName = DirectoryOf(path);
+    const size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    DIR* dir = ::opendir(dirName.c_str());
+    if (!dir)
+        return;
+    const long self = static_cast<long>(::getpid());
+    while (const dirent* e = ::readdir(dir)) {
+        const long pid = TempFilePid(e->d_name, name);
+        if (pid == 0 || pid == self)
+            continue;
+        // A live process may be saving right now; a PID that is taken
+        // again by another program keeps its file, which does no harm.
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        const std::string file = dirName + "/" + e->d_name;
+        struct stat st;
+        if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            ::unlink(file.c_str());
+    }
+    ::closedir(dir);
+}
+
+std::string WriteErrorText(const char* path, int err)
+{
+    return "Write ERROR: " + FullPath(path) + "\n" + std::strerror(err != 0 ? err : EIO);
+}
+
+bool AppendToFile(const char* path, const void* data, size_t n, bool text, std::string* failure)
+{
+    if (failure)
+        failure->clear();
+    if (!path || *path == '\0')
+        return false;
+    std::string converted;
+    const char* p = static_cast<const char*>(data);
+    if (text && std::memchr(p, '\n', n)) {
+        converted.reserve(n + n / 16);
+        for (size_t i = 0; i < n; ++i) {
+            if (p[i] == '\n')
+                converted += '\r';
+            converted += p[i];
+        }
+        p = converted.data();
+        n = converted.size();
+    }
+    auto tell = [&](int err) {
+        if (failure)
+            *failure = WriteErrorText(path, err) + "\nNothing was added; the file is as it was.";
+        return false;
+    };
+
+    // O_NONBLOCK: a FIFO without a reader is refused instead of waited for.
+    const int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK;
+    bool created = true;
+    int fd = ::open(path, flags | O_CREAT | O_EXCL, 0666);
+    if (fd < 0 && errno == EEXIST) {
+        // There already (or a symbolic link, whose target may be made).
+        created = false;
+        fd = ::open(path, flags | O_CREAT, 0666);
+    }
+    if (fd < 0) {
+        // A disk too full for the file is told; other reasons are not.
+        return (errno == ENOSPC || errno == EDQUOT) ? tell(errno) : false;
+    }
+    struct stat st;
+    const bool plain = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const off_t oldLength = plain ? st.st_size : 0;
+
+    bool ok = WriteAll(fd, p, n);
+    int err = ok ? 0 : errno;
+    // What part of the record landed goes again.
+    if (!ok && plain && !created)
+        (void)::ftruncate(fd, oldLength);
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+        if (plain && !created)
+            (void)::truncate(path, oldLength);
+    }
+    if (ok)
+        return true;
+    if (created)
+        ::unlink(path);
+    return tell(err);
 }

@@ -1,41 +1,63 @@
 #include "cwtrainer/control_file.h"
 
+#include <string>
+
+#include "common/msg.h"
 #include "common/stdio_file.h"
 #include "cwtrainer/cw_state.h"
 
 int32_t SentCount = 0;
 
+namespace {
+
+// Set by a write that failed (a full disk): the rest of the sending run
+// writes nothing, so the file holds the run up to that point and no later
+// piece of it behind a gap, and the box is shown once per run.
+bool g_RunCutOff = false;
+
+// Appends text to the control file whole or not at all. A file that cannot
+// be opened is passed over silently.
+bool Append(const std::string& text)
+{
+    if (g_RunCutOff)
+        return false;
+    std::string failure;
+    if (AppendToFile(CW_CTRL_File, text, true, &failure))
+        return true;
+    if (!failure.empty()) {
+        g_RunCutOff = true;
+        MsgBox("LuCW", failure.c_str(), 3);
+    }
+    return false;
+}
+
+}  // namespace
+
 void LogSentChar(char ch)
 {
-    StdioFile file;
-    if (!file.Open(CW_CTRL_File, StdioFile::Append, true))
-        return;
-    char single[2] = {ch, 0};
-    const char* text = single;
+    std::string text(1, ch);
     if (ch == '*')
         text = " ERROR ";
     else if (ch == '#')
         text = " End of work ";
 
     if (CW_Mode == 1) {
-        file.WriteString(text);
-        ++SentCount;
-        if (SentCount > SentLineMax) {
-            file.WriteString("\n");
-            SentCount = 0;
-        }
+        // The character and, after the 61st of a line, its line end are one
+        // record: a character that is not written is not counted.
+        const bool lineFull = SentCount + 1 > SentLineMax;
+        if (Append(lineFull ? text + "\n" : text))
+            SentCount = lineFull ? 0 : SentCount + 1;
     } else if (CW_Mode == 2) {
-        file.WriteString(text);
+        Append(text);
+    } else {
+        Append(std::string());  // the file is made, nothing written
     }
-    file.Close();
 }
 
-void LogLine(const char* text)
+void LogLine(const char* text) { Append(std::string(text) + "\n"); }
+
+void LogRunStart(const char* header)
 {
-    StdioFile file;
-    if (!file.Open(CW_CTRL_File, StdioFile::Append, true))
-        return;
-    file.WriteString(text);
-    file.WriteString("\n");
-    file.Close();
+    g_RunCutOff = false;
+    Append(std::string(header) + "\n\n\n");
 }

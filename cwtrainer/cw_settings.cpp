@@ -7,7 +7,8 @@
 int LoadCwSettings()
 {
     CIniList ini;
-    if (!ini.Load("CW.INI"))
+    // A file that is there but cannot be read is not saved over at exit.
+    if (!LoadSettingsFile(ini, "CW.INI"))
         return 0;
     ini.GetInt("WIN_X", WIN_X);
     ini.GetInt("WIN_Y", WIN_Y);
@@ -40,6 +41,6 @@ int SaveCwSettings()
     ini.PutInt("CW_Pitch", CW_Pitch);
     ini.PutString("CW_TX_File", CW_TX_File);
     ini.PutString("CW_CTRL_File", CW_CTRL_File);
-    ini.Save("CW.INI");
+    SaveSettingsFile(ini, "CW.INI", "LuCW");
     return 1;
 }

@@ -132,8 +132,7 @@ void CCwView::StartMode(int mode, const char* header)
     CW_Mode = mode;
     UpdateMenuState();
     update();
-    LogLine(header);
-    LogLine("\n");
+    LogRunStart(header);
 }
 
 void CCwView::OnStartKeyboard()

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "common/ansi.h"
+#include "common/ini_list.h"
 #include "common/msg.h"
 #include "common/strings.h"
 #include "common/win_place.h"
@@ -33,6 +34,7 @@ CMainFrame::CMainFrame()
     m_View = new CCwView(this);
     setCentralWidget(m_View);
     LoadCwSettings();
+    ShowSettingsNoticeLater(this, "LuCW");
 
     setWindowTitle(QStringLiteral("LuCW"));
     auto add = [this](QMenu* menu, const char* name, const char* text, const QKeySequence& key) {

@@ -49,13 +49,26 @@ std::set<std::string>& HeldHere()
     return files;
 }
 
-// The PID a lock file names: -1 no file, -2 unreadable, 0 no PID in it.
-// Both forms are read: ten ASCII characters (HDB) and a 4-byte binary int.
+// What a lock file is, when it is no plain file.
+enum LockPid : long { NoFile = -1, Unreadable = -2, SymbolicLink = -3, Directory = -4, NotPlain = -5 };
+
+// The PID a lock file names: NoFile, Unreadable, SymbolicLink, Directory,
+// NotPlain, or 0 no PID in it. Both forms are read: ten ASCII characters
+// (HDB) and a 4-byte binary int. Nothing is read through a link.
 long ReadLockPid(const std::string& file)
 {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    struct stat st { };
+    if (::lstat(file.c_str(), &st) != 0)
+        return errno == ENOENT ? NoFile : Unreadable;
+    if (S_ISLNK(st.st_mode))
+        return SymbolicLink;
+    if (S_ISDIR(st.st_mode))
+        return Directory;
+    if (!S_ISREG(st.st_mode))
+        return NotPlain;
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
-        return errno == ENOENT ? -1 : -2;
+        return errno == ENOENT ? NoFile : Unreadable;
     char buf[64];
     ssize_t n = ::read(fd, buf, sizeof buf - 1);
     ::close(fd);
@@ -130,7 +143,16 @@ bool UucpLock::acquire(const std::string& devicePath, std::string& why)
 
     for (int attempt = 0; attempt < 3; ++attempt) {
         const long pid = ReadLockPid(file);
-        if (pid == -2) {
+        // Not a lock at all: nobody holds the device by it, but it is not
+        // ours to remove either.
+        if (pid == SymbolicLink || pid == Directory || pid == NotPlain) {
+            const char* what = pid == SymbolicLink ? "a symbolic link"
+                : pid == Directory                 ? "a directory"
+                                                   : "no plain file";
+            why = "lock file " + file + " is " + what + "; remove it";
+            return false;
+        }
+        if (pid == Unreadable) {
             why = HeldByText(0, how);  // a lock we cannot read is not ours to remove
             return false;
         }
@@ -149,7 +171,10 @@ bool UucpLock::acquire(const std::string& devicePath, std::string& why)
         }
         // Stale: its process is gone, or it names none.
         if (pid >= 0 && ::unlink(file.c_str()) != 0 && errno != ENOENT) {
-            why = "stale lock file " + file + " cannot be removed (" + std::strerror(errno) + ")";
+            if (pid == 0)
+                why = "lock file " + file + " holds no process number; remove it";
+            else
+                why = "stale lock file " + file + " cannot be removed (" + std::strerror(errno) + ")";
             return false;
         }
 

@@ -29,8 +29,12 @@ public:
 
     // Takes the lock. False when a live process holds it: why says by whom
     // ("held by process 1234 (lock file /run/lock/LCK..ttyUSB0)"). A lock
-    // whose process is gone is removed. Where the lock directory cannot be
-    // written the device is used without a lock file (true).
+    // whose process is gone is removed. A lock file that is a symbolic
+    // link, a directory or no plain file is no lock: the device is refused
+    // with why saying so ("lock file /run/lock/LCK..ttyUSB0 is a symbolic
+    // link; remove it"), and nothing is written through it. Where the lock
+    // directory cannot be written the device is used without a lock file
+    // (true).
     bool acquire(const std::string& devicePath, std::string& why);
     // Removes the lock file made by acquire, if it still names us.
     void release();

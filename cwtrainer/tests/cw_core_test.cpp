@@ -9,13 +9,18 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
+#include "common/ini_list.h"
 #include "common/msg.h"
+#include "common/stdio_file.h"
 #include "cw_test_support.h"
 #include "cwtrainer/control_file.h"
 #include "cwtrainer/cw_settings.h"
 #include "cwtrainer/cw_state.h"
 #include "cwtrainer/morse.h"
 #include "cwtrainer/tone_output.h"
+#include "file_access.h"
 #include "platform/speaker.h"
 
 using namespace cwtest;
@@ -413,6 +418,71 @@ TEST_F(CwCore, ControlFileKeyboardLinesAndSpelledSigns)
     LogSentChar('A');
     LogLine("x");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+// On a full disk every piece of the control file lands whole or not at all;
+// the first failure of a sending run is told, and the rest of the run
+// writes nothing, so the file never shows the run with a gap in it.
+TEST_F(CwCore, ControlFileOnAFullDiskKeepsWholePiecesAndNoGap)
+{
+    WriteBytes(dir.file("CW_CTRL.txt"), "old\r\n");
+    const std::string told = "LuCW|Write ERROR: " + dir.file("CW_CTRL.txt")
+        + "\nNo space left on device\nNothing was added; the file is as it was.|3";
+    CW_Mode = 1;
+    LogRunStart("**MODE = KEYBOARD**");
+    SentCount = 60;
+    {
+        ScopedWriteFault full(2);
+        LogSentChar('A');  // with its line end it needs 3 bytes
+        LogSentChar('B');
+    }
+    const std::string run = "old\r\n**MODE = KEYBOARD**\r\n\r\n\r\n";
+    EXPECT_EQ(Log(), run);
+    EXPECT_EQ(SentCount, 60);  // what is not in the file is not counted
+    EXPECT_EQ(boxes, std::vector<std::string> {told});
+    // Room again, but this run stays cut off where the failure was.
+    LogSentChar('C');
+    LogLine("\n");
+    EXPECT_EQ(Log(), run);
+    EXPECT_EQ(boxes.size(), 1u);
+
+    // The next run writes again, its header whole or not at all.
+    {
+        ScopedWriteFault full(10);
+        LogRunStart("**MODE = RANDOM**");
+    }
+    EXPECT_EQ(Log(), run);
+    EXPECT_EQ(boxes, (std::vector<std::string> {told, told}));
+    LogRunStart("**MODE = RANDOM**");
+    CW_Mode = 2;
+    LogSentChar('Q');
+    EXPECT_EQ(Log(), run + "**MODE = RANDOM**\r\n\r\n\r\nQ");
+}
+
+TEST_F(CwCore, UnreadableOrReadOnlySettingsFileSurvivesStartAndExit)
+{
+    const std::string user = "[DIV]\r\nCW_Speed=120\r\n";
+    const std::string path = dir.file("CW.INI");
+    for (const bool readable : {false, true}) {
+        SCOPED_TRACE(readable ? "read-only" : "unreadable");
+        ResetCwSettings();
+        WriteBytes(path, user);
+        {
+            WithoutFileOverride plainUser;
+            if (readable)
+                ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+            else if (!MakeUnreadable(path))
+                GTEST_SKIP() << "this process reads a file of mode 000 all the same";
+            EXPECT_EQ(LoadCwSettings(), readable ? 1 : 0);
+            EXPECT_EQ(CW_Speed, readable ? 120 : 50);
+            EXPECT_EQ(TakeSettingsNotice().empty(), readable);
+            CW_Speed = 80;
+            SaveCwSettings();
+        }
+        ::chmod(path.c_str(), 0600);
+        EXPECT_EQ(ReadBytes(path), user);
+    }
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(CwCore, SettingsFileRoundTripDefaultsAndBadValues)

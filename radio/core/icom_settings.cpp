@@ -190,7 +190,8 @@ int LoadIniFile(const char* path)
 {
     std::string file = IniFilePath(path);
     CIniList ini;
-    if (ini.Load(file.c_str()) == 0)
+    // A file that is there but cannot be read is not saved over at exit.
+    if (LoadSettingsFile(ini, file.c_str()) == 0)
         return 0;
 
     auto getInt = [&ini](const char* key, int32_t& target, int lo, int hi) {
@@ -252,7 +253,7 @@ int SaveIniFile(const char* path)
     ini.AddLine("[Radios: ICOM RS232]");
     ini.AddLine("[Radios: ICOM USB]");
     std::string file = IniFilePath(path);
-    return ini.Save(file.c_str());
+    return SaveSettingsFile(ini, file.c_str(), "LuICOM by Brenk");
 }
 
 void ResetIcomSettings()

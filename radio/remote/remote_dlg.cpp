@@ -483,11 +483,11 @@ void REMOTE_Dlg::OnLog()
     BuildLogTail(tail, remark);
     char line[256];
     BuildLogLine(line, tail);
-    StdioFile file;
-    if (!file.Open("LuICOM.LOG", StdioFile::Append, true))
-        return;  // the line is lost without a message
-    file.WriteString(line);
-    file.Close();
+    // The line lands whole or not at all; a logbook that cannot be opened
+    // is passed over without a message, a failed write is told.
+    std::string failure;
+    if (!AppendToFile("LuICOM.LOG", line, std::strlen(line), true, &failure) && !failure.empty())
+        MsgBox(kCaption, failure.c_str(), 3);
 }
 
 void REMOTE_Dlg::OnTune()

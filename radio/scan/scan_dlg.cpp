@@ -13,6 +13,8 @@
 #include <QSignalBlocker>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "common/ansi.h"
 #include "common/msg.h"
@@ -591,11 +593,9 @@ void SCAN_Dlg::OnLog()
     // dialog's Log creates it.
     if (!FileCanOpen("LuICOM.LOG"))
         return;
-    StdioFile file;
-    if (!file.Open("LuICOM.LOG", StdioFile::Append, true))
-        return;
-    file.WriteString(line);
-    file.Close();
+    std::string failure;
+    if (!AppendToFile("LuICOM.LOG", line, std::strlen(line), true, &failure) && !failure.empty())
+        MsgBox(kCaption, failure.c_str(), 3);
 }
 
 void SCAN_Dlg::OnPrint()

@@ -18,6 +18,7 @@
 
 #include "common/ansi.h"
 #include "common/com_ports.h"
+#include "common/ini_list.h"
 #include "common/msg.h"
 #include "common/msg_win.h"
 #include "common/win_place.h"
@@ -133,6 +134,7 @@ CMainFrame::CMainFrame() : QMainWindow(nullptr)
     TheScanDisp = nullptr;
     PollTarget = nullptr;
     LoadIniFile();
+    ShowSettingsNoticeLater(this, kCaption);
     PadNameTables();
     ShowPane();
 }

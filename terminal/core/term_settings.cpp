@@ -168,7 +168,8 @@ int LoadTermSettings()
 {
     const std::string file = TermSettingsPath();
     CIniList ini;
-    if (!ini.Load(file.c_str()))
+    // A file that is there but cannot be read is not saved over at exit.
+    if (!LoadSettingsFile(ini, file.c_str()))
         return 0;
     LoadPaths(file);
     for (const SettingRow& row : Rows) {
@@ -196,7 +197,7 @@ int SaveTermSettings()
         else
             ini.PutInt(row.key, *row.value);
     }
-    ini.Save(TermSettingsPath().c_str());
+    SaveSettingsFile(ini, TermSettingsPath().c_str(), "LuTerm");
     return 1;
 }
 

@@ -39,20 +39,19 @@ void EnterStartDir()
         QDir::setCurrent(QFile::decodeName(StartDir.c_str()));
 }
 
-// Appends text to the RX file in text mode (each "\n" as CR LF); a file
-// that cannot be opened is skipped without a word.
-void AppendToRxFile(const std::string& text)
+// Appends data to the RX file (text: each "\n" as CR LF) whole or not at
+// all; a file that cannot be opened is skipped without a word, a write
+// that fails (a full disk) is told in one box.
+void AppendToRxFile(const std::string& data, bool text)
 {
     EnterStartDir();
-    StdioFile file;
-    if (!file.Open(RX_File.c_str(), StdioFile::Append, true))
-        return;
-    file.WriteString(text.c_str());
-    file.Close();
+    std::string failure;
+    if (!AppendToFile(RX_File.c_str(), data, text, &failure) && !failure.empty())
+        MsgBox("LuTerm", failure.c_str(), 3);
 }
 
 // A remark or a stamp: on a line of its own after an empty line end.
-void AppendLineToRxFile(const char* line) { AppendToRxFile(std::string("\n") + line + "\n"); }
+void AppendLineToRxFile(const char* line) { AppendToRxFile(std::string("\n") + line + "\n", true); }
 
 }  // namespace
 
@@ -190,19 +189,17 @@ void CMainFrame::WriteRxListToFile()
     const int32_t n = static_cast<int32_t>(RxList.Count());
     if (RX_DispMode < 0 || RX_DispMode > 3)
         return;  // modes 4 and 5 keep no list to write
-    EnterStartDir();
-    StdioFile file;
-    if (!file.Open(RX_File.c_str(), StdioFile::Append, RX_DispMode != 0))
-        return;
     // The entries by number, as stored (a received byte 0 is a blank); the
-    // line the receive view is still assembling is not one of them.
+    // line the receive view is still assembling is not one of them. The
+    // whole list is one record: appended whole or not at all.
+    std::string data;
     for (int32_t i = 1; i <= n; ++i) {
         const std::string_view entry = RxList.At(static_cast<uint32_t>(i));
-        file.WriteBytes(entry.data(), entry.size());
+        data.append(entry.data(), entry.size());
         if (RX_DispMode == 3 || ((RX_DispMode == 1 || RX_DispMode == 2) && i % 12 == 0))
-            file.WriteBytes("\n", 1);
+            data += '\n';
     }
-    file.Close();
+    AppendToRxFile(data, RX_DispMode != 0);
 }
 
 void CMainFrame::OnRxFileSet()

@@ -8,6 +8,7 @@
 #include <QSplitter>
 #include <string>
 
+#include "common/ini_list.h"
 #include "common/msg.h"
 #include "common/msg_win.h"
 #include "dialogs.h"
@@ -57,6 +58,7 @@ CMainFrame::CMainFrame()
 {
     setObjectName(QStringLiteral("CMainFrame"));
     LoadTermSettings();
+    ShowSettingsNoticeLater(this, "LuTerm");
     ResetRxList();
     ListClear(TxHistory);
     StatusBrush = QBrush(QColor(192, 192, 192));

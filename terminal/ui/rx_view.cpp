@@ -1,6 +1,7 @@
 #include "rx_view.h"
 
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimerEvent>
@@ -11,7 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/ansi.h"
 #include "common/msg.h"
+#include "common/stdio_file.h"
 #include "dialogs.h"
 #include "term_ui.h"
 #include "terminal/core/com_port.h"
@@ -442,6 +445,7 @@ void CRxView::OnRxData()
 {
     PollBusy = 1;
     m_inputLeft = false;
+    const bool recFailedBefore = RxRecFile.Failed();
     {
         ClientDC dc(this, true);  // shows the rows drawn (a scroll shows everything)
         if (m_glyphW <= 0)
@@ -470,6 +474,21 @@ void CRxView::OnRxData()
     }
     PostUserMessage(TheTxView, UM_COUNTERS_REDRAW);
     PollBusy = 0;
+    if (RxRecOpen && !recFailedBefore && RxRecFile.Failed()) {
+        // The first failed write of the capture (a full disk) is told at
+        // once, in a box that leaves the port being read while it is up (a
+        // modal one would hold the polling, and the line would overrun);
+        // the file keeps what was written up to the failure.
+        const std::string text = WriteErrorText("RXREC", RxRecFile.Error())
+            + "\nRXREC-File is incomplete: it ends here, receiving goes on.";
+        auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("LuTerm"), AnsiToQString(text),
+                                    QMessageBox::Ok, window());
+        box->setObjectName(QStringLiteral("RxRecWriteError"));
+        box->setTextFormat(Qt::PlainText);
+        box->setWindowModality(Qt::NonModal);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->show();
+    }
 }
 
 void CRxView::ScrollIfFull()

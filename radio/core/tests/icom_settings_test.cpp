@@ -6,9 +6,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
+#include "common/ini_list.h"
 #include "common/strings.h"
+#include "file_access.h"
 #include "icom_settings.h"
 #include "platform/port_map.h"
 #include "radio_records.h"
@@ -40,6 +43,32 @@ protected:
 };
 
 bool SameRecord(const RadioRecord& a, const RadioRecord& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// A file the program cannot read, or one made read-only, is still the same
+// file after a start and an exit; only the unreadable one is told of.
+TEST_F(IniTest, UnreadableOrReadOnlyFileSurvivesStartAndExit)
+{
+    const std::string user = "[WINDOW]\r\nCmdDel=100\r\n";
+    const std::string path = Path("LuICOM.INI");
+    for (const bool readable : {false, true}) {
+        SCOPED_TRACE(readable ? "read-only" : "unreadable");
+        ResetIcomSettings();
+        Write("LuICOM.INI", user);
+        {
+            WithoutFileOverride plainUser;
+            if (readable)
+                ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+            else if (!MakeUnreadable(path))
+                GTEST_SKIP() << "this process reads a file of mode 000 all the same";
+            EXPECT_EQ(LoadIniFile(), readable ? 1 : 0);
+            EXPECT_EQ(CmdDel, readable ? 100 : 20);
+            EXPECT_EQ(TakeSettingsNotice().empty(), readable);
+            EXPECT_EQ(SaveIniFile(), 0);
+        }
+        ::chmod(path.c_str(), 0600);
+        EXPECT_EQ(Read("LuICOM.INI"), user);
+    }
+}
 
 TEST_F(IniTest, MissingFileKeepsDefaults)
 {

@@ -23,6 +23,7 @@
 #include "civsim.h"
 #include "common/msg.h"
 #include "common/msg_win.h"
+#include "common/stdio_file.h"
 #include "platform/port_map.h"
 #include "radio/core/civ_receiver.h"
 #include "radio/core/freq_text.h"
@@ -472,6 +473,40 @@ TEST_F(RemoteTest, LogCreatesThenAppendsTheLogbook)
     EXPECT_EQ(ss.str(),
               " 145.500,000 FM     >SF=.025;>OF=.6;>FI=N;>ATT=0;Test\r\n"
               " 145.500,000 FM     >SF=.025;>OF=.6;>FI=N;>ATT=0;Second\r\n");
+}
+
+// A logbook on a full disk: the line lands whole or not at all, and a line
+// that did not land is told; after that the next one starts a line of its own.
+TEST_F(RemoteTest, LogOnAFullDiskAddsNoPartOfALine)
+{
+    Open(2);
+    SetFreq(145500000);
+    std::strcpy(CurModeName, "FM    ");
+    CurMode = 2;
+    const std::string old(4032 - 2, 'x');
+    {
+        std::ofstream("LuICOM.LOG", std::ios::binary) << old << "\r\n";
+    }
+    SetWriteFault(64);  // the 4,096th byte fills the disk
+    AnswerInput("FULLDISK-REMARK-29-CHARACTERS");
+    TheRemoteDlg->OnLog();
+    SetWriteFault(-1);
+    auto log = [] {
+        std::ifstream in("LuICOM.LOG", std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    };
+    EXPECT_EQ(log(), old + "\r\n");
+    EXPECT_EQ(m_Boxes,
+              std::vector<std::string> {"Write ERROR: " + QDir::currentPath().toStdString()
+                                        + "/LuICOM.LOG\nNo space left on device\nNothing was added; the "
+                                          "file is as it was."});
+    AnswerInput("Test");
+    TheRemoteDlg->OnLog();
+    EXPECT_EQ(log(), old + "\r\n 145.500,000 FM     >SF=.025;>OF=.6;>FI=N;>ATT=0;Test\r\n");
+    EXPECT_EQ(m_Boxes.size(), 1u);
+    unlink("LuICOM.LOG");
 }
 
 TEST_F(RemoteTest, PickedListLineSendsItsFramesInOrder)

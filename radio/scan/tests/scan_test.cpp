@@ -27,6 +27,7 @@
 #include "common/msg.h"
 #include "common/msg_win.h"
 #include "common/notice.h"
+#include "common/stdio_file.h"
 #include "platform/port_map.h"
 #include "radio/core/civ_receiver.h"
 #include "radio/core/freq_text.h"
@@ -721,6 +722,22 @@ TEST_F(ScanTest, LogAppendsOnlyToAnExistingLogbook)
     EXPECT_EQ(log.substr(0, 5), "old\r\n");
     EXPECT_NE(log.find("strong signal"), std::string::npos);
     EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
+    std::remove("LuICOM.LOG");
+}
+
+TEST_F(ScanTest, LogOnAFullDiskAddsNoPartOfALine)
+{
+    SCAN_Dlg* dlg = OpenWithRange();
+    WriteBytes("LuICOM.LOG", "old\r\n");
+    SetWriteFault(20);
+    AnswerModal<INPUTDlg>([](INPUTDlg* d) { d->Edit()->setText(QStringLiteral("strong signal")); });
+    dlg->OnLog();
+    SetWriteFault(-1);
+    EXPECT_EQ(ReadBytes("LuICOM.LOG"), "old\r\n");
+    EXPECT_EQ(m_Boxes,
+              std::vector<std::string> {"Write ERROR: " + QDir::currentPath().toStdString()
+                                        + "/LuICOM.LOG\nNo space left on device\nNothing was added; the "
+                                          "file is as it was."});
     std::remove("LuICOM.LOG");
 }
 

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "civsim.h"
@@ -34,6 +35,7 @@
 #include "radio/remote/remote_dlg.h"
 #include "radio/shell/main_frame.h"
 #include "radio/shell/tests/test_support.h"
+#include "tests/support/file_access.h"
 #include "tests/support/file_bytes.h"
 
 namespace {
@@ -650,3 +652,27 @@ TEST_F(FrameTest, SummaryIsPaintedAgainWhenTheRemoteDialogCloses)
 }
 
 }  // namespace
+
+// A settings file the program cannot read: one box at start, defaults, and
+// the file as it was after the exit.
+TEST_F(FrameTest, UnreadableSettingsFileIsToldAtStartAndKept)
+{
+    const std::string path = m_Path + "/LuICOM.INI";
+    std::ofstream(path, std::ios::binary) << "CmdDel=100\r\n";
+    {
+        WithoutFileOverride plainUser;
+        if (!MakeUnreadable(path))
+            GTEST_SKIP() << "this process reads a file of mode 000 all the same";
+        NewFrame();
+        ASSERT_TRUE(RunLoopUntil([&] { return !m_Boxes.empty(); }, 5000));
+        QTest::qWait(50);
+        EXPECT_EQ(m_Boxes,
+                  std::vector<std::string> {"LuICOM by Brenk|" + path
+                                            + " cannot be read:\nPermission denied\nThe program runs on its "
+                                              "default settings and will not save them over this file.|3"});
+        EXPECT_EQ(CmdDel, 20);
+        delete m_Frame.data();  // saves the settings
+    }
+    ::chmod(path.c_str(), 0600);
+    EXPECT_EQ(ReadBytes(path), "CmdDel=100\r\n");
+}

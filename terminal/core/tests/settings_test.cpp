@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/stat.h>
+#include <vector>
 
 #include "common/com_ports.h"
+#include "common/ini_list.h"
+#include "common/msg.h"
+#include "file_access.h"
 #include "temp_dir.h"
 #include "terminal/core/com_port.h"
 #include "terminal/core/term_settings.h"
@@ -185,3 +190,59 @@ TEST_F(SettingsTest, PortStatusTextLongestAndOutOfRange)
 }
 
 }  // namespace
+
+// A file the program cannot read, or one made read-only, is still the same
+// file after a start and an exit; only the unreadable one is told of.
+TEST_F(SettingsTest, UnreadableOrReadOnlyFileSurvivesStartAndExit)
+{
+    const std::string user = "COM_BAUD=11\r\nRX-File=/home/op/log.txt\r\n";
+    for (const bool readable : {false, true}) {
+        SCOPED_TRACE(readable ? "read-only" : "unreadable");
+        ResetTermSettings();
+        dir.Write("LUTERM.INI", user);
+        const std::string path = dir.File("LUTERM.INI");
+        {
+            WithoutFileOverride plainUser;
+            if (readable)
+                ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+            else if (!MakeUnreadable(path))
+                GTEST_SKIP() << "this process reads a file of mode 000 all the same";
+            EXPECT_EQ(LoadTermSettings(), readable ? 1 : 0);
+            EXPECT_EQ(COM_BAUD, readable ? 11 : 8);
+            const std::string notice = TakeSettingsNotice();
+            if (readable)
+                EXPECT_EQ(notice, "");
+            else
+                EXPECT_EQ(notice.substr(0, path.size() + 15), path + " cannot be read");
+            COM_BAUD = 5;
+            SaveTermSettings();
+        }
+        ::chmod(path.c_str(), 0600);
+        EXPECT_EQ(dir.Read("LUTERM.INI"), user);
+    }
+}
+
+// A file name with a line feed in it cannot stand in the file: the path is
+// not saved (and the user is told), the other keys are.
+TEST_F(SettingsTest, PathWithALineFeedIsNotSaved)
+{
+    std::vector<std::string> boxes;
+    SetMsgBoxHook([&](const std::string& caption, const std::string& text, int) {
+        boxes.push_back(caption + "|" + text);
+        return IDOK;
+    });
+    TX_File = dir.Path() + "/odd\nCOM_BAUD=0.txt";
+    COM_BAUD = 11;
+    EXPECT_EQ(SaveTermSettings(), 1);
+    SetMsgBoxHook({});
+    const std::string file = dir.Read("LUTERM.INI");
+    EXPECT_EQ(file.find("odd"), std::string::npos);
+    EXPECT_EQ(file.find("\n\n"), std::string::npos);
+    EXPECT_EQ(boxes,
+              std::vector<std::string> {"LuTerm|Not saved in " + dir.File("LUTERM.INI")
+                                        + ", the value holds a line break:\nTX-File"});
+    ResetTermSettings();
+    ASSERT_EQ(LoadTermSettings(), 1);
+    EXPECT_EQ(TX_File, "");
+    EXPECT_EQ(COM_BAUD, 11);
+}

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "common/file_dialog.h"
+#include "common/stdio_file.h"
 #include "platform/text_editor.h"
 #include "term_fixture.h"
 #include "terminal/ui/com_settings_dlg.h"
@@ -106,6 +107,51 @@ TEST_F(TermTest, RemarkAndDateTimeAppendLinesInTheStartDirectory)
     // Delete removes it.
     frame->OnCommand(ID_RXFILE_DELETE);
     EXPECT_FALSE(std::filesystem::exists(dir.File("RX.TXT")));
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// On a full disk F8, the remark and the stamp add nothing or the whole of
+// what they write, and say so once per command.
+TEST_F(TermTest, RxFileOnAFullDiskGetsWholeRecordsOrNothing)
+{
+    dir.Write("RX.TXT", "old\r\n");
+    Start("RX_DispMode=3\r\n");
+    F9();
+    std::string lines, written;
+    for (int i = 0; i < 60; ++i) {
+        const std::string line = "line " + std::to_string(i) + std::string(30, '.');
+        lines += line + "\r\n";
+        written += line + "\r\n";
+    }
+    pty.Write(lines);
+    ASSERT_TRUE(WaitFor([&] { return RxCount == static_cast<int>(lines.size()); }));
+    F9();
+    boxes.boxes.clear();
+    const std::string told
+        = "Write ERROR: " + dir.File("RX.TXT") + "\nNo space left on device\nNothing was added; the file is as it was.";
+
+    SetWriteFault(1000);
+    Shortcut(Qt::Key_F8);
+    EXPECT_EQ(dir.Read("RX.TXT"), "old\r\n");
+    OnNextDialog([](QDialog* dlg) {
+        dlg->findChild<QLineEdit*>("1000")->setText("remark");
+        dlg->accept();
+    });
+    frame->OnCommand(ID_RXFILE_REMARK);
+    frame->OnCommand(ID_RXFILE_DATETIME);
+    SetWriteFault(-1);
+    EXPECT_EQ(dir.Read("RX.TXT"), "old\r\n");
+    ASSERT_EQ(boxes.boxes.size(), 3u);  // one box for each command
+    for (const Box& b : boxes.boxes) {
+        EXPECT_EQ(b.caption, "LuTerm");
+        EXPECT_EQ(b.text, told);
+        EXPECT_EQ(b.kind, 3);
+    }
+
+    // Room again: the list lands whole, right behind the old content.
+    boxes.boxes.clear();
+    Shortcut(Qt::Key_F8);
+    EXPECT_EQ(dir.Read("RX.TXT"), "old\r\n" + written);
     EXPECT_TRUE(boxes.boxes.empty());
 }
 

@@ -2,6 +2,7 @@
 // the over-long line warning, scrolling and the capture file.
 #include <QButtonGroup>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QRadioButton>
 #include <QScreen>
@@ -12,6 +13,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "common/stdio_file.h"
 #include "term_fixture.h"
 #include "terminal/ui/dialogs.h"
 
@@ -369,9 +371,49 @@ TEST_F(TermTest, CaptureFileThatCouldNotBeWrittenIsReportedAtClose)
     ASSERT_EQ(ComOpened, 1);
     pty.Write(std::string(10000, 'x'));
     ASSERT_TRUE(WaitFor([&] { return RxCount == 10000; }));
+    // The first failed write is told at once, and once; receiving goes on.
+    const std::string told = "Write ERROR: " + dir.File("RXREC")
+        + "\nNo space left on device\nRXREC-File is incomplete: it ends here, receiving goes on.";
+    // The box does not hold up the polling, so nothing overruns meanwhile.
+    auto failureBoxes = [&] { return frame->findChildren<QMessageBox*>("RxRecWriteError"); };
+    ASSERT_TRUE(WaitFor([&] { return failureBoxes().size() == 1; }));
+    EXPECT_EQ(failureBoxes()[0]->text().toStdString(), told);
+    EXPECT_TRUE(failureBoxes()[0]->isVisible());
+    EXPECT_FALSE(failureBoxes()[0]->isModal());
+    pty.Write(std::string(2000, 'y'));
+    ASSERT_TRUE(WaitFor([&] { return RxCount == 12000; }));
+    Settle(50);
+    EXPECT_EQ(failureBoxes().size(), 1);
+    EXPECT_EQ(boxes.boxes.size(), 1u);  // "RXREC-File OPEN"
     F9();
     EXPECT_FALSE(boxes.Saw("RXREC-File CLOSED"));
     EXPECT_TRUE(boxes.Saw("RXREC-File CLOSED\nWrite ERROR: RXREC-File is incomplete"));
+}
+
+TEST_F(TermTest, CaptureCutOffByAFullDiskIsAnExactPrefix)
+{
+    Start("RX_DispMode=5\r\n");
+    F9();
+    ASSERT_EQ(ComOpened, 1);
+    std::string data(12000, '\0');
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>(i * 7);
+    {
+        ScopedWriteFault full(5432);
+        pty.Write(data.substr(0, 8000));
+        ASSERT_TRUE(WaitFor([&] { return RxCount == 8000; }));
+        QMessageBox* told = nullptr;
+        ASSERT_TRUE(WaitFor([&] { return (told = frame->findChild<QMessageBox*>("RxRecWriteError")) != nullptr; }));
+        EXPECT_NE(told->text().indexOf("RXREC-File is incomplete: it ends here"), -1);
+        told->close();
+    }
+    // Room again: nothing more goes into the file, so it has no gap.
+    pty.Write(data.substr(8000));
+    ASSERT_TRUE(WaitFor([&] { return RxCount == 12000; }));
+    F9();
+    EXPECT_TRUE(boxes.Saw("RXREC-File CLOSED\nWrite ERROR: RXREC-File is incomplete"));
+    EXPECT_TRUE(dir.Read("RXREC") == data.substr(0, 5432));
+    EXPECT_EQ(boxes.boxes.size(), 2u);  // open and close
 }
 
 TEST_F(TermTest, CaptureFileIsClosedAgainWhenThePortCannotOpen)
