@@ -161,10 +161,12 @@ void CCwView::OnStartFile()
 
 void CCwView::OnStop()
 {
+    StopSending();
     CW_Mode = 0;
     UpdateMenuState();
     KeyBuffer[0] = 0;
-    KeyHeadInFlight = false;
+    KeyAhead = 0;
+    KeyHeadSounding = false;
     m_StopRequest = 1;
     update();
 }
@@ -175,7 +177,8 @@ void CCwView::OnChar(int ch)
         return;
     if (ch == '<') {
         KeyBuffer[0] = 0;
-        KeyHeadInFlight = false;
+        KeyAhead = 0;
+        KeyHeadSounding = false;
         update();
         return;
     }
@@ -193,12 +196,15 @@ void CCwView::OnKeyDown(int vk)
 {
     if (vk == VK_BACK && CW_Mode == 1 && KeyBuffer[0] != 0) {
         const size_t len = strlen(KeyBuffer);
+        if (len <= static_cast<size_t>(KeyAhead))
+            KeyAhead = static_cast<int32_t>(len) - 1;  // a keyed character left the buffer
         if (len == 1)
-            KeyHeadInFlight = false;  // the character being keyed left the buffer
+            KeyHeadSounding = false;
         KeyBuffer[len - 1] = 0;
         update();
     } else if (vk == VK_F9 && CW_Mode > 0 && !m_StopRequest) {
         m_StopRequest = 1;
+        StopSending();  // the sound card stops at once
     }
 }
 
@@ -218,42 +224,76 @@ void CCwView::SendLoopKeyboard()
         return;  // the running loop keys what was just appended
     LoopGuard guard;
     SendBusy = 1;
-    SendRun run;  // may handle events while the sound starts: busy first
-    while (KeyBuffer[0] != 0) {
-        KeyHeadInFlight = true;
-        SendMorseChar(KeyBuffer[0]);
-        update();
-        if (KeyHeadInFlight && KeyBuffer[0] != 0)
-            StrDelChar(KeyBuffer, 0);
-        KeyHeadInFlight = false;
-        if (WaveOutLost) {
-            OnStop();
-            break;
+    {
+        SendRun run;  // may handle events while the sound starts: busy first
+        // Every character waiting in the buffer is written as soon as the
+        // stream has room for it; each is shown as keyed when it starts to
+        // sound and leaves the buffer when its sound ends. One typed while
+        // the sound still plays goes on the same timeline.
+        auto more = [] { return KeyAhead < static_cast<int32_t>(strlen(KeyBuffer)); };
+        for (;;) {
+            while (more() && !WaveOutLost && !SendStopped()) {
+                const char c = KeyBuffer[KeyAhead++];
+                WhenSounding([this] {
+                    KeyHeadSounding = KeyBuffer[0] != 0;
+                    update();
+                });
+                SendMorseChar(c);
+                WhenSounding([this] {
+                    if (KeyAhead > 0 && KeyBuffer[0] != 0) {
+                        StrDelChar(KeyBuffer, 0);
+                        --KeyAhead;
+                    }
+                    KeyHeadSounding = false;
+                    update();
+                });
+                PumpMessages();
+            }
+            if (WaveOutLost || SendStopped())
+                break;
+            AwaitSendRun(more);
+            if (!more() || SendStopped())
+                break;
         }
-        PumpMessages();
+        if (WaveOutLost)
+            OnStop();
     }
+    KeyAhead = 0;
+    KeyHeadSounding = false;
     SendBusy = 0;
+}
+
+// Shows a character as the one being keyed, when it starts to sound.
+static void ShowKeyed(CCwView* view, char c)
+{
+    WhenSounding([view, c] {
+        KeyBuffer[0] = c;
+        KeyBuffer[1] = 0;
+        view->update();
+    });
 }
 
 void CCwView::SendLoopRandom()
 {
     LoopGuard guard;
     m_StopRequest = 0;
-    SendRun run;  // may handle events (a stop) while the sound starts
-    do {
-        PumpMessages();
-        for (int k = 0; k < 5 && !WaveOutLost; ++k) {
-            const int index = CW_MoCo == 0 ? RandomInRange(0, 46) : RandomInRange(0, 40);
-            KeyBuffer[0] = static_cast<char>(MorseTable.characters[index]);
-            KeyBuffer[1] = 0;
-            update();
-            SendMorseChar(KeyBuffer[0]);
-        }
-        if (WaveOutLost)
-            break;
-        LogLine("\n");
-        SendPause(WordGapMs);
-    } while (!m_StopRequest && !WaveOutLost);
+    {
+        SendRun run;  // may handle events (a stop) while the sound starts
+        do {
+            PumpMessages();
+            for (int k = 0; k < 5 && !WaveOutLost && !SendStopped(); ++k) {
+                const int index = CW_MoCo == 0 ? RandomInRange(0, 46) : RandomInRange(0, 40);
+                const char c = static_cast<char>(MorseTable.characters[index]);
+                ShowKeyed(this, c);
+                SendMorseChar(c);
+            }
+            if (WaveOutLost || SendStopped())
+                break;
+            WhenSounding([] { LogLine("\n"); });
+            SendPause(WordGapMs);
+        } while (!m_StopRequest && !WaveOutLost && !SendStopped());
+        AwaitSendRun({});
+    }
     OnStop();
 }
 
@@ -276,26 +316,27 @@ void CCwView::SendLoopFile()
         return;  // the mode stays until Stop
     }
     m_StopRequest = 0;
-    // Runs to the end of the text read: a line end counts once, whether the
-    // file ends its lines in CR LF or in LF alone. One character at a time,
-    // so that every byte read is keyed, a NUL byte too.
-    SendRun run;
-    char one[2];
-    while (file.ReadString(one, sizeof one)) {
-        PumpMessages();
-        const char c = ToUpperChar(one[0]);
-        if (c == '\n' || c == '\r') {
-            SendPause(WordGapMs);
-            if (WaveOutLost)
+    {
+        // Runs to the end of the text read: a line end counts once, whether
+        // the file ends its lines in CR LF or in LF alone. One character at
+        // a time, so that every byte read is keyed, a NUL byte too.
+        SendRun run;
+        char one[2];
+        while (file.ReadString(one, sizeof one)) {
+            PumpMessages();
+            const char c = ToUpperChar(one[0]);
+            if (c == '\n' || c == '\r') {
+                SendPause(WordGapMs);
+                if (WaveOutLost || SendStopped())
+                    break;
+                continue;
+            }
+            ShowKeyed(this, c);
+            SendMorseChar(c);
+            if (m_StopRequest || WaveOutLost || SendStopped())
                 break;
-            continue;
         }
-        KeyBuffer[0] = c;
-        KeyBuffer[1] = 0;
-        update();
-        SendMorseChar(c);
-        if (m_StopRequest || WaveOutLost)
-            break;
+        AwaitSendRun({});
     }
     m_StopRequest = 1;
     file.Close();
@@ -399,7 +440,7 @@ void CCwView::paintEvent(QPaintEvent*)
         out(0, 8 * h, Green, QStringLiteral("[<]    :Delete Keyboard-Buffer"));
         out(0, 10 * h, Blue, QStringLiteral("Keyboard-Buffer:"));
         out(0, 12 * h, Magenta, AnsiToQString(KeyBuffer));
-        if (KeyBuffer[0] != 0)
+        if (KeyBuffer[0] != 0 && KeyHeadSounding)
             out(0, 14 * h, Red, keyedLine(AnsiToQString(std::string_view(KeyBuffer, 1)), KeyBuffer[0]));
         return;
     }

@@ -261,7 +261,7 @@ TEST_F(CwCore, SoundCardPathWritesBuffersInOrderAndClosesInOrder)
     // 35 + 30, 95 + 30, 35 + 30, then 90 of element timing, less what is
     // still queued when the call returns.
     EXPECT_GE(ms, 65 + 125 + 65 + 90 - 50);
-    EXPECT_LE(wave->maxQueued, 11025 * 50 / 1000);
+    EXPECT_LE(wave->maxQueued, WaveLeadSamples);
 
     CloseWaveOut();
     // Opened, started afresh, written, stopped and closed.
@@ -279,7 +279,7 @@ TEST_F(CwCore, SoundCardPathWritesBuffersInOrderAndClosesInOrder)
 
 // One run of "PARIS", as the sending loops key it: a single stream with
 // every tone buffer and every pause in the element timing's sample counts,
-// never more than 50 ms queued ahead.
+// written at least 300 ms ahead of the sound (and no further than the lead).
 TEST_F(CwCore, SoundCardRunIsOneStreamOfTonesAndPausesInTheirCounts)
 {
     CW_Audio = 1;
@@ -299,7 +299,8 @@ TEST_F(CwCore, SoundCardRunIsOneStreamOfTonesAndPausesInTheirCounts)
         const ExpectedStream want = StreamFor(ParisCodes, speed, 700);
         EXPECT_EQ(want.runs.size(), 2u * 14) << speed;  // 14 elements, each with its pause
         EXPECT_EQ(StreamMismatch(wave->Stream(), want, 11025 * 100 / 1000), "") << speed;
-        EXPECT_LE(wave->maxQueued, 11025 * 50 / 1000) << speed;
+        EXPECT_LE(wave->maxQueued, WaveLeadSamples) << speed;
+        EXPECT_GE(wave->maxQueued, 11025 * 300 / 1000) << speed;
     }
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(Log(), "PARISPARISPARIS");

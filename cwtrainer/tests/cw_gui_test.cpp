@@ -391,10 +391,10 @@ TEST_F(CwGui, FileModeKeysCrLfAndLfFilesWhole)
     EXPECT_GE(pause, 30 + 90 + 210);
 }
 
-// Stop while a word is keyed on the sound card: the character being keyed
-// is finished, then the loop ends with no more than the stream's lead of
-// sound still queued; nothing of the next character was written.
-TEST_F(CwGui, StopDuringAWordOnTheSoundCardEndsWithinTheQueuedSound)
+// Stop while a word plays on the sound card: what is queued is dropped at
+// once (nothing written after it), what had sounded is logged and what had
+// not is not, although it was written ahead.
+TEST_F(CwGui, StopDuringAWordOnTheSoundCardDropsWhatIsQueued)
 {
     CW_Speed = 30;
     CW_Audio = 1;
@@ -403,30 +403,41 @@ TEST_F(CwGui, StopDuringAWordOnTheSoundCardEndsWithinTheQueuedSound)
     ASSERT_TRUE(WaveOutHandle);
     frame->Action("startKeyboard")->trigger();
     bool typed = false, stopPosted = false, stopped = false;
-    // The P takes 470 ms; past 600 ms of stream (100 ms of it the start's
-    // silence at most) the A is being keyed.
+    size_t callsAtStop = 0;
+    // The P takes 470 ms; past 600 ms played (100 ms of it the start's
+    // silence at most) the A is sounding and more is written ahead.
     wave->onWrite = [&] {
         if (!typed) {
             typed = true;
             for (const char* k = "aris"; *k; ++k)
                 SendKey(Qt::Key_A + (*k - 'a'), QString(QChar(*k)));
         }
-        if (!stopPosted && wave->written > 11025 * 600 / 1000) {
+        if (!stopPosted && wave->written - wave->Queued() > 11025 * 600 / 1000) {
             stopPosted = true;
             QTimer::singleShot(0, frame, [&] {
+                callsAtStop = wave->calls.size();
                 frame->Action("stop")->trigger();
                 stopped = true;
             });
         }
     };
     SendKey(Qt::Key_P, "p");  // returns when the loop ends
-    const long queuedAtEnd = wave->Queued();
     wave->onWrite = nullptr;
-    EXPECT_TRUE(stopped);
+    ASSERT_TRUE(stopped);
     EXPECT_EQ(CW_Mode, 0);
-    EXPECT_LE(queuedAtEnd, 11025 * 50 / 1000);
-    EXPECT_EQ(StreamMismatch(wave->Stream(), StreamFor({".--.", ".-"}, 30, 700), 11025 * 100 / 1000), "");
-    // The A ends after Stop left keyboard mode, so it is not logged.
+    EXPECT_EQ(wave->Queued(), 0);
+    ASSERT_GT(wave->calls.size(), callsAtStop);
+    EXPECT_EQ(wave->calls[callsAtStop], "reset");
+    EXPECT_EQ(std::count(wave->calls.begin() + long(callsAtStop), wave->calls.end(), "write"), 0);
+    // Written ahead: past the A's start, and the stream so far is the word's.
+    const std::vector<uint8_t> got = wave->Stream();
+    const ExpectedStream want = StreamFor(ParisCodes, 30, 700);
+    EXPECT_GT(got.size(), size_t(11025 * 700 / 1000));
+    size_t lead = 0;
+    while (lead < got.size() && got[lead] == 127 && lead < size_t(11025 * 100 / 1000))
+        ++lead;
+    const size_t n = std::min(got.size() - lead, want.samples.size());
+    EXPECT_TRUE(std::equal(got.begin() + long(lead), got.begin() + long(lead + n), want.samples.begin()));
     EXPECT_EQ(Log(), std::string(KeyboardHeader) + "\r\n\r\n\r\nP");
     EXPECT_TRUE(boxes.empty());
 }
@@ -639,8 +650,8 @@ TEST_F(CwGui, FrameCommandsAndSettingsAtClose)
 TEST_F(CwGui, StartsWithStoredPlacementAndModeFromSettings)
 {
     WriteBytes(dir.file("CW.INI"),
-             "[WINDOW POSITION]\r\nWIN_X=20\r\nWIN_Y=10\r\nWIN_W=500\r\nWIN_H=400\r\n[DIV]\r\nCW_Mode=2\r\n"
-             "CW_Speed=250\r\nCW_Pitch=900\r\n");
+               "[WINDOW POSITION]\r\nWIN_X=20\r\nWIN_Y=10\r\nWIN_W=500\r\nWIN_H=400\r\n[DIV]\r\nCW_Mode=2\r\n"
+               "CW_Speed=250\r\nCW_Pitch=900\r\n");
     Open();
     EXPECT_EQ(frame->frameGeometry(), QRect(20, 10, 500, 400));
     EXPECT_EQ(CW_Speed, 200);

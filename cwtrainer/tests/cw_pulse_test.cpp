@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -25,6 +26,8 @@
 #include "common/msg.h"
 #include "cw_test_support.h"
 #include "cwtrainer/cw_state.h"
+#include "cwtrainer/cw_view.h"
+#include "cwtrainer/file_dialog.h"
 #include "cwtrainer/morse.h"
 #include "cwtrainer/tone_output.h"
 
@@ -170,6 +173,8 @@ class CwPulse : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        if (g_Skip.empty() && g_Server < 0 && !StartServer())
+            g_Skip = "the server could not be started again";
         if (!g_Skip.empty())
             GTEST_SKIP() << "no sound server in this test run: " << g_Skip;
         ResetCwSettings();
@@ -286,6 +291,139 @@ TEST_F(CwPulse, ServerEndingMidRunShowsTheBoxOnce)
     EXPECT_LT(ms, 20000);
 }
 
+namespace {
+
+long FileSize(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 ? long(st.st_size) : -1;
+}
+
+// The recording so far ends in tone (its last few samples stand out).
+bool TailIsLoud(const std::string& path)
+{
+    const std::string raw = ReadBytes(path);
+    if (raw.size() < 40)
+        return false;
+    for (size_t i = raw.size() - 40; i < raw.size(); ++i) {
+        if (std::abs(int(uint8_t(raw[i])) - 127) > 40)
+            return true;
+    }
+    return false;
+}
+
+const std::string MonitorFile() { return g_Base + "/monitor.raw"; }
+
+}  // namespace
+
+// Keyboard mode after two seconds of silence: the first element of a
+// character typed then sounds whole, a dot as a dash, as inside a word.
+TEST_F(CwPulse, FirstElementAfterAPauseInKeyboardModeIsWhole)
+{
+    CW_Audio = 1;
+    CW_Speed = 50;
+    CW_Pitch = 700;
+    CCwView view;
+    view.PreCreateWindow();
+    ASSERT_TRUE(WaveOutHandle) << (boxes.empty() ? "" : boxes[0]);
+    CW_Mode = 1;
+    const std::string typed = "eter";
+    const std::vector<uint8_t> got = Record([&] {
+        for (char c : typed) {
+            DelayMs(2000);
+            view.OnChar(c);  // returns when it has sounded
+        }
+    });
+    CW_Mode = 0;
+    const long dot = TonesIn(StreamFor({"."}, 50, 700).samples)[0].length;
+    const long dash = TonesIn(StreamFor({"-"}, 50, 700).samples)[0].length;
+    const std::vector<long> want = {dot, dash, dot, dot, dash, dot};
+    const std::vector<Tone> heard = TonesIn(got);
+    ASSERT_EQ(heard.size(), want.size());
+    for (size_t k = 0; k < want.size(); ++k)
+        EXPECT_NEAR(heard[k].length, want[k], 3) << "element " << k;
+    EXPECT_TRUE(boxes.empty());
+}
+
+// Stop in the middle of a tone, with a second of sound written ahead:
+// the sound ends within 60 ms (as far as the recording shows: the time the
+// recorder takes to write what it hears counts against it).
+TEST_F(CwPulse, StopEndsTheSoundAtOnce)
+{
+    CW_Audio = 1;
+    CW_Speed = 50;
+    CW_Pitch = 700;
+    CCwView view;
+    view.PreCreateWindow();
+    ASSERT_TRUE(WaveOutHandle);
+    CW_Mode = 1;
+    long atStop = -1;
+    QTimer poll;
+    int polls = 0;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (atStop >= 0 || ++polls < 300 || !TailIsLoud(MonitorFile()))
+            return;
+        atStop = FileSize(MonitorFile());
+        view.OnStop();
+    });
+    const std::vector<uint8_t> got = Record([&] {
+        poll.start(1);
+        for (char c : std::string("00000"))
+            view.OnChar(c);  // the first returns when the loop ends
+        poll.stop();
+    });
+    ASSERT_GT(atStop, 0) << "never stopped";
+    EXPECT_EQ(CW_Mode, 0);
+    const std::vector<Tone> heard = TonesIn(got);
+    ASSERT_FALSE(heard.empty());
+    const long end = heard.back().start + heard.back().length;
+    std::printf("sound ended %.1f ms after Stop (as recorded)\n", (end - atStop) * 1000.0 / 11025);
+    EXPECT_LE(end - atStop, 11025 * 60 / 1000);
+    EXPECT_LT(heard.size(), 25u);  // it did stop before the end
+}
+
+// File mode: each character is shown when its first element starts to
+// sound, within 20 ms, although its samples were written well ahead (the
+// recorder's own lag of a few ms comes on top).
+TEST_F(CwPulse, CharactersAreShownWhenTheyStartToSound)
+{
+    CW_Audio = 1;
+    CW_Speed = 50;
+    CW_Pitch = 700;
+    WriteBytes(dir.file("paris.txt"), "PARIS");
+    SetCwFileDialogHook([&](bool, const std::string&, const std::string&, std::string& chosen) {
+        chosen = dir.file("paris.txt");
+        return true;
+    });
+    CCwView view;
+    view.PreCreateWindow();
+    ASSERT_TRUE(WaveOutHandle);
+    std::vector<std::pair<char, long>> shown;  // character, recorded samples then
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (KeyBuffer[0] != 0 && (shown.empty() || shown.back().first != KeyBuffer[0]))
+            shown.push_back({KeyBuffer[0], FileSize(MonitorFile())});
+    });
+    const std::vector<uint8_t> got = Record([&] {
+        poll.start(1);
+        view.OnStartFile();  // returns at the end of the file
+        poll.stop();
+    });
+    SetCwFileDialogHook({});
+    const std::vector<Tone> heard = TonesIn(got);
+    ASSERT_EQ(heard.size(), 14u);
+    ASSERT_EQ(shown.size(), 5u);
+    const size_t firstElement[] = {0, 4, 6, 9, 11};  // P A R I S
+    for (size_t k = 0; k < 5; ++k) {
+        EXPECT_EQ(shown[k].first, "PARIS"[k]);
+        const double lagMs = (shown[k].second - heard[firstElement[k]].start) * 1000.0 / 11025;
+        std::printf("%c shown %+.1f ms from its first element's start (as recorded)\n", shown[k].first, lagMs);
+        EXPECT_LE(lagMs, 20.0) << k;
+        EXPECT_GE(lagMs, -20.0 - 15.0) << k;
+    }
+    EXPECT_EQ(CW_Mode, 0);
+}
+
 int main(int argc, char** argv)
 {
     char tmpl[] = "/tmp/lucw_pulse_XXXXXX";
@@ -301,13 +439,13 @@ int main(int argc, char** argv)
     setenv("PULSE_SERVER", ("unix:" + g_Socket).c_str(), 1);
     unsetenv("ALSA_CONFIG_PATH");
     WriteBytes(home + "/.asoundrc",
-             "pcm.!default {\n"
-             "  type pulse\n"
-             "  server \"unix:"
-                 + g_Socket
-                 + "\"\n"
-                   "  device \"lucw\"\n"
-                   "}\n");
+               "pcm.!default {\n"
+               "  type pulse\n"
+               "  server \"unix:"
+                   + g_Socket
+                   + "\"\n"
+                     "  device \"lucw\"\n"
+                     "}\n");
     if (StartServer()) {
         auto probe = plat::CreateWaveOut();
         if (!probe->open())
