@@ -34,6 +34,10 @@ constexpr int64_t FineWaitUs = 4000;
 constexpr int64_t WaveChunkSamples = ToneSampleRate * 10 / 1000;
 constexpr int64_t WavePrimeSamples = ToneSampleRate * plat::WaveOutPrimeMs / 1000;
 constexpr uint32_t WaveLookMs = 4;
+// Less than this still to play when a run starts (the end of the last run's
+// silence, or what a device reports once it has played out): the stream is
+// started afresh.
+constexpr long WaveSettledSamples = ToneSampleRate * 20 / 1000;
 // An element due longer ago than this (the loop was held up, for example by
 // a message box) moves the rest of the run's timeline instead of rushing it.
 constexpr int64_t TimelineSlipMs = 100;
@@ -274,7 +278,7 @@ void BeginSendRun()
     const long queued = WaveOutHandle->queued();
     if (queued < 0) {
         LoseWaveOut();
-    } else if (queued == 0) {
+    } else if (queued < WaveSettledSamples) {
         WaveOutHandle->reset();
         StreamOut(nullptr, WavePrimeSamples, false);
     }

@@ -139,7 +139,12 @@ public:
             return fail();
         if (state == SND_PCM_STATE_XRUN || state == SND_PCM_STATE_SUSPENDED)
             return long(bufferFrames_);  // played out: the next write starts it again
-        return long(bufferFrames_ - filledLocked());
+        const snd_pcm_sframes_t avail = snd_pcm_avail_update(pcm_);
+        if (avail == -EPIPE || avail == -ESTRPIPE)
+            return long(bufferFrames_);  // the same, found only now
+        if (avail < 0)
+            return fail();  // the device itself says it is gone
+        return snd_pcm_uframes_t(avail) < bufferFrames_ ? long(avail) : long(bufferFrames_);
     }
 
     void start() override

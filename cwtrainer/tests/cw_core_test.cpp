@@ -339,6 +339,51 @@ TEST_F(CwCore, SoundCardThatVanishesMidRunShowsTheBoxOnce)
     EXPECT_EQ(boxes.size(), 1u);
 }
 
+// After the device went away, the next run opens it again by itself; while
+// it cannot be opened, every run says so instead of keying silently.
+TEST_F(CwCore, ARunAfterALostDeviceOpensItAgainAndSaysWhenItCannot)
+{
+    wave->rate = 4 * 11025;
+    wave->failAfter = 2000;
+    CW_Audio = 1;
+    CW_Speed = 30;
+    CW_Mode = 2;
+    OpenWaveOut();
+    ASSERT_TRUE(WaveOutHandle);
+    SendMorseChar('p');
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_FALSE(WaveOutHandle);
+
+    struct Step {
+        const char* what;
+        long failAfter;  // -2: gone from the start of the run
+        bool openResult;
+        int opens;
+        size_t boxes;
+        bool sounding;
+    };
+    const Step steps[] = {
+        {"back: opened again", -1, true, 2, 1, true}, {"gone again", -2, true, 2, 2, false},
+        {"cannot be opened", -1, false, 3, 3, false}, {"still cannot be opened", -1, false, 4, 4, false},
+        {"back once more", -1, true, 5, 4, true},
+    };
+    for (const Step& step : steps) {
+        wave->failAfter = step.failAfter == -2 ? wave->written : step.failAfter;
+        wave->openResult = step.openResult;
+        const size_t before = wave->writes.size();
+        SendMorseChar('e');
+        EXPECT_EQ(wave->opens, step.opens) << step.what;
+        ASSERT_EQ(boxes.size(), step.boxes) << step.what;
+        EXPECT_EQ(boxes.back(), "LuCW|Error opening waveform audio device!|3") << step.what;
+        EXPECT_EQ(bool(WaveOutHandle), step.sounding) << step.what;
+        EXPECT_EQ(WaveOutLost, !step.sounding) << step.what;
+        if (step.sounding) {
+            EXPECT_GT(wave->writes.size(), before) << step.what;
+        }
+    }
+    EXPECT_EQ(Log(), "PEEEEE");
+}
+
 TEST_F(CwCore, SoundCardThatCannotOpenIsReportedOnceAndStaysTimed)
 {
     wave->openResult = false;

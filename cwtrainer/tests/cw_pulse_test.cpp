@@ -265,6 +265,37 @@ TEST_F(CwPulse, AStreamThatRanDryStartsAgainWhole)
     EXPECT_TRUE(boxes.empty());
 }
 
+// The server stops for 2.5 s in the middle of a run (as a machine short of
+// memory may hold it up): the run waits for it and goes on, with no box
+// and the device kept.
+TEST_F(CwPulse, AServerThatStallsIsWaitedForNotTakenAsGone)
+{
+    CW_Audio = 1;
+    CW_Speed = 30;
+    CW_Mode = 2;
+    OpenWaveOut();
+    ASSERT_TRUE(WaveOutHandle);
+    std::thread resume;
+    {
+        SendRun run;
+        for (char c : std::string("PARIS PARIS")) {
+            if (c == 'R' && !resume.joinable()) {
+                kill(g_Server, SIGSTOP);
+                resume = std::thread([] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+                    kill(g_Server, SIGCONT);
+                });
+            }
+            SendMorseChar(c);
+        }
+    }
+    resume.join();
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_FALSE(WaveOutLost);
+    EXPECT_TRUE(WaveOutHandle);
+    EXPECT_EQ(ReadBytes(dir.file("CW_CTRL.txt")), "PARIS PARIS");
+}
+
 // The server goes away in the middle of a run: the error box once, the
 // device closed; nothing hangs.
 TEST_F(CwPulse, ServerEndingMidRunShowsTheBoxOnce)
