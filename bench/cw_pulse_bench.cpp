@@ -41,7 +41,7 @@ struct RunFigures {
     size_t elements = 0, expected = 0, within3 = 0;
     long worstElement = 0;  // samples
     double stopMs = NAN;
-    double maxLagMs = 0;  // largest |lag|
+    double maxLagMs = NAN;  // largest |lag|; not known when elements were split or lost
     size_t shown = 0, chars = 0;
 };
 
@@ -130,6 +130,7 @@ void SendFile(Server& pulse, const std::string& path, RunFigures& f)
     f.chars = chars.size();
     f.shown = letters.size();
     if (heard.size() == want.size()) {
+        f.maxLagMs = 0;
         for (size_t k = 0; k < std::min(letters.size(), chars.size()); ++k) {
             const double lag = (letters[k].second - heard[firstOf[k]].start) * 1000.0 / Rate;
             f.maxLagMs = std::max(f.maxLagMs, std::fabs(lag));
@@ -191,7 +192,7 @@ void Summary(const char* name, const std::vector<RunFigures>& runs)
         clean += f.dropouts.empty();
         exact += f.elements == f.expected && f.within3 == f.expected;
         stop = std::max(stop, std::isnan(f.stopMs) ? 1e9 : f.stopMs);
-        lag = std::max(lag, f.maxLagMs);
+        lag = std::max(lag, std::isnan(f.maxLagMs) ? 1e9 : f.maxLagMs);
         for (const auto& d : f.dropouts)
             longest = std::max(longest, d.second * 1000.0 / Rate);
     }
