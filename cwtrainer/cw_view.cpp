@@ -43,6 +43,11 @@ QFont& CwViewFont()
 
 namespace {
 
+// Counts what took keyed characters from the keyboard buffer ('<',
+// Backspace of the character sounding, Stop): work waiting for the sound of
+// a character keyed before leaves the buffer alone.
+uint32_t KeyEpoch = 0;
+
 // Counts a running sending loop for the whole of its run.
 struct LoopGuard {
     LoopGuard() { ++SendLoopDepth; }
@@ -167,6 +172,7 @@ void CCwView::OnStop()
     KeyBuffer[0] = 0;
     KeyAhead = 0;
     KeyHeadSounding = false;
+    ++KeyEpoch;
     m_StopRequest = 1;
     update();
 }
@@ -179,6 +185,7 @@ void CCwView::OnChar(int ch)
         KeyBuffer[0] = 0;
         KeyAhead = 0;
         KeyHeadSounding = false;
+        ++KeyEpoch;
         update();
         return;
     }
@@ -196,11 +203,18 @@ void CCwView::OnKeyDown(int vk)
 {
     if (vk == VK_BACK && CW_Mode == 1 && KeyBuffer[0] != 0) {
         const size_t len = strlen(KeyBuffer);
-        if (len <= static_cast<size_t>(KeyAhead))
-            KeyAhead = static_cast<int32_t>(len) - 1;  // a keyed character left the buffer
-        if (len == 1)
+        if (len > static_cast<size_t>(KeyAhead)) {
+            KeyBuffer[len - 1] = 0;  // still waiting
+        } else if (len == 1) {
+            // The character being keyed leaves the buffer; its sound ends
+            // as it would have.
+            KeyBuffer[0] = 0;
+            KeyAhead = 0;
             KeyHeadSounding = false;
-        KeyBuffer[len - 1] = 0;
+            ++KeyEpoch;
+        }
+        // Else it is already on its way to the sound card, behind the one
+        // sounding: it stays, as it will sound.
         update();
     } else if (vk == VK_F9 && CW_Mode > 0 && !m_StopRequest) {
         m_StopRequest = 1;
@@ -234,12 +248,19 @@ void CCwView::SendLoopKeyboard()
         for (;;) {
             while (more() && !WaveOutLost && !SendStopped()) {
                 const char c = KeyBuffer[KeyAhead++];
-                WhenSounding([this] {
+                // What '<', Backspace or Stop took from the buffer meanwhile
+                // is not shown or removed again.
+                const uint32_t epoch = KeyEpoch;
+                WhenSounding([this, epoch] {
+                    if (epoch != KeyEpoch)
+                        return;
                     KeyHeadSounding = KeyBuffer[0] != 0;
                     update();
                 });
                 SendMorseChar(c);
-                WhenSounding([this] {
+                WhenSounding([this, epoch] {
+                    if (epoch != KeyEpoch)
+                        return;
                     if (KeyAhead > 0 && KeyBuffer[0] != 0) {
                         StrDelChar(KeyBuffer, 0);
                         --KeyAhead;

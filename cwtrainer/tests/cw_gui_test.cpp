@@ -391,6 +391,50 @@ TEST_F(CwGui, FileModeKeysCrLfAndLfFilesWhole)
     EXPECT_GE(pause, 30 + 90 + 210);
 }
 
+// Keyboard mode on the sound card: what waits in the buffer is written
+// ahead, a key typed while the sound plays goes on after it on the same
+// timeline, and each character leaves the buffer when its sound has ended.
+TEST_F(CwGui, KeyboardOnTheSoundCardKeysTypedCharactersOnOneTimeline)
+{
+    CW_Speed = 30;
+    CW_Audio = 1;
+    wave->rate = 11025;  // plays in real time
+    Open();
+    ASSERT_TRUE(WaveOutHandle);
+    frame->Action("startKeyboard")->trigger();
+    bool typedB = false, typedC = false;
+    std::vector<std::string> buffers;  // the buffer as it changed
+    wave->onWrite = [&] {
+        if (!typedB) {
+            typedB = true;  // waits behind the A
+            SendKey(Qt::Key_B, "b");
+        }
+    };
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (buffers.empty() || buffers.back() != KeyBuffer)
+            buffers.push_back(KeyBuffer);
+        // 100 ms of silence and the A's 280 ms have played: the B sounds,
+        // all of it written.
+        if (!typedC && wave->written - wave->Queued() > 11025 * 550 / 1000) {
+            typedC = true;
+            SendKey(Qt::Key_C, "c");
+        }
+    });
+    poll.start(1);
+    SendKey(Qt::Key_A, "a");  // returns when the loop ends
+    ASSERT_TRUE(KeyboardIdle());
+    poll.stop();
+    wave->onWrite = nullptr;
+    EXPECT_TRUE(typedC);
+    EXPECT_EQ(StreamMismatch(wave->Stream(), StreamFor({".-", "-...", "-.-."}, 30, 700), 11025 * 100 / 1000), "");
+    EXPECT_EQ(Log(), std::string(KeyboardHeader) + "\r\n\r\n\r\nABC");
+    // Each left the buffer when its sound ended, long after it was written.
+    EXPECT_EQ(buffers, (std::vector<std::string> {"AB", "B", "BC", "C", ""}));
+    EXPECT_EQ(KeyBuffer[0], 0);
+    EXPECT_TRUE(boxes.empty());
+}
+
 // Stop while a word plays on the sound card: what is queued is dropped at
 // once (nothing written after it), what had sounded is logged and what had
 // not is not, although it was written ahead.
