@@ -414,9 +414,8 @@ TEST_F(CwGui, KeyboardOnTheSoundCardKeysTypedCharactersOnOneTimeline)
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (buffers.empty() || buffers.back() != KeyBuffer)
             buffers.push_back(KeyBuffer);
-        // 100 ms of silence and the A's 280 ms have played: the B sounds,
-        // all of it written.
-        if (!typedC && wave->written - wave->Queued() > 11025 * 550 / 1000) {
+        // The A has sounded and left the buffer, the B sounds.
+        if (!typedC && buffers.back() == "B") {
             typedC = true;
             SendKey(Qt::Key_C, "c");
         }
@@ -425,6 +424,8 @@ TEST_F(CwGui, KeyboardOnTheSoundCardKeysTypedCharactersOnOneTimeline)
     SendKey(Qt::Key_A, "a");  // returns when the loop ends
     ASSERT_TRUE(KeyboardIdle());
     poll.stop();
+    if (buffers.back() != KeyBuffer)
+        buffers.push_back(KeyBuffer);
     wave->onWrite = nullptr;
     EXPECT_TRUE(typedC);
     EXPECT_EQ(StreamMismatch(wave->Stream(), StreamFor({".-", "-...", "-.-."}, 30, 700), 11025 * 100 / 1000), "");
