@@ -169,8 +169,8 @@ uint32_t ServiceActions(uint32_t idle)
     return static_cast<uint32_t>(std::max<int64_t>(1, (Actions.front().at - played) * 1000 / ToneSampleRate));
 }
 
-// Queues samples (null: silence) on the stream, keeping the device buffer
-// full (or, for a device without one, WaveLeadSamples queued); waits for
+// Queues samples (null: silence) on the stream, keeping WaveLeadSamples
+// queued (the device buffer full, the rest in memory); waits for
 // room in DelayMs, so events are handled meanwhile, and runs what is due to
 // be shown. False when the device failed (it is then closed) or the run was
 // stopped.
@@ -182,20 +182,17 @@ bool StreamOut(const uint8_t* data, int64_t count, bool ofRun = true)
         if (!WaveOutHandle || !Run.stream || Run.stopped)
             return false;
         const long queued = WaveOutHandle->queued();
-        const long deviceRoom = queued < 0 ? -1 : WaveOutHandle->room();
-        if (queued < 0 || deviceRoom == -1) {
+        if (queued < 0) {
             LoseWaveOut();
             return false;
         }
-        const int64_t room = deviceRoom == plat::WaveOut::NoRoomLimit
-            ? WaveLeadSamples - queued
-            : std::min<int64_t>(deviceRoom, static_cast<int64_t>(silence.size()));
+        const int64_t room = std::min<int64_t>(WaveLeadSamples - queued, static_cast<int64_t>(silence.size()));
         const int64_t want = std::min<int64_t>(count, WaveChunkSamples);
         if (room < want) {
             // As far ahead as it goes: let it play. A device that takes
             // nothing for a while (the machine is short of memory, the
             // server is busy) is waited for: only its own state (queued()
-            // or room() failing) tells that it has gone.
+            // failing) tells that it has gone.
             WaveOutHandle->start();
             const int64_t forRoom = std::max<int64_t>(1, (want - room) * 1000 / ToneSampleRate);
             DelayMs(static_cast<uint32_t>(std::min<int64_t>({forRoom, nextAction, WaveLookMs})));

@@ -26,8 +26,7 @@ void SendMorseChar(char ch);
 // timeline, each element starting where the element timing puts it after
 // the run's start, so that late wake-ups do not add up; on the sound card
 // the run is one unbroken stream of tones and silence written ahead of the
-// sound (the device buffer kept full, WaveLeadSamples for a device without
-// one). What follows the sound (the character shown, the control file) is
+// sound (WaveLeadSamples: the device buffer kept full and more in memory). What follows the sound (the character shown, the control file) is
 // handed to WhenSounding. The outermost run ends when all it wrote has
 // played. Runs nest (the outermost one counts); a character keyed outside
 // any run is a run of its own.
@@ -41,8 +40,10 @@ struct SendRun {
 };
 // A pause of ms on the run's timeline (silence on the sound card).
 void SendPause(int32_t ms);
-// Samples the sound-card stream keeps queued ahead (the device buffer).
-constexpr int32_t WaveLeadSamples = ToneSampleRate * plat::WaveOutBufferMs / 1000;
+// Samples the sound-card stream keeps queued ahead (one second: the device
+// buffer and, beyond it, the memory queue its own thread passes on, so that
+// the sound goes on while this thread is held up).
+constexpr int32_t WaveLeadSamples = ToneSampleRate;
 // Runs fn when what the run writes next starts to play; at once off the
 // sound card's stream. Nothing after a stop.
 void WhenSounding(std::function<void()> fn);

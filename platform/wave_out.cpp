@@ -1,7 +1,7 @@
 // Wave output on ALSA: "default" device, unsigned 8-bit mono at 11025 Hz.
 //
 // write() hands the samples to ALSA at once as far as the device buffer has
-// room (room() tells how far that is) and queues the rest in memory; a feeder thread passes the queue on as
+// room and queues the rest in memory; a feeder thread passes the queue on as
 // room appears, so the caller never waits for the sound to play. queued()
 // tells how much is still to play, for writers that pace themselves on the
 // stream. An underrun (the device played everything it had) is recovered and
@@ -123,28 +123,6 @@ public:
         // certainly not played yet.
         const long held = long(filledLocked()) - long(periodFrames_);
         return waiting + std::max({delay > 0 ? long(delay) : 0L, held, 0L});
-    }
-
-    long room() override
-    {
-        if (!pcm_)
-            return -1;
-        std::lock_guard<std::mutex> lock(m_);
-        if (failed_)
-            return -1;
-        if (queue_.size() != queuePos_)
-            return 0;  // the device is full, the queue waits for it
-        const snd_pcm_state_t state = snd_pcm_state(pcm_);
-        if (state == SND_PCM_STATE_DISCONNECTED)
-            return fail();
-        if (state == SND_PCM_STATE_XRUN || state == SND_PCM_STATE_SUSPENDED)
-            return long(bufferFrames_);  // played out: the next write starts it again
-        const snd_pcm_sframes_t avail = snd_pcm_avail_update(pcm_);
-        if (avail == -EPIPE || avail == -ESTRPIPE)
-            return long(bufferFrames_);  // the same, found only now
-        if (avail < 0)
-            return fail();  // the device itself says it is gone
-        return snd_pcm_uframes_t(avail) < bufferFrames_ ? long(avail) : long(bufferFrames_);
     }
 
     void start() override

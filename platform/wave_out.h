@@ -8,9 +8,10 @@
 
 namespace plat {
 
-// The device buffer asked for. A writer that keeps it full has this much
-// sound in the sound server's hands, so that a busy machine (the writer not
-// running for a while) does not leave the server without data.
+// The device buffer asked for: a writer that keeps more than this queued
+// (the rest waits in memory, passed on by a thread of its own) has this much
+// sound in the sound server's hands, so that a busy machine does not leave
+// the server without data.
 constexpr unsigned WaveOutBufferMs = 400;
 // The silence a stream that starts (after opening, a reset, or once it has
 // played out) begins with, so that the server's start settles on silence.
@@ -30,12 +31,6 @@ public:
     // that a writer can keep a steady amount ahead; -1 once the device has
     // failed for good (unplugged, sound server gone).
     virtual long queued() = 0;
-    // Samples that can be written now without queueing beyond the device's
-    // own buffer; -1 once the device has failed for good; NoRoomLimit for a
-    // device without a buffer of its own (the writer then keeps its lead by
-    // queued()).
-    static constexpr long NoRoomLimit = -2;
-    virtual long room() { return NoRoomLimit; }
     // A stream starts playing when its device buffer is full or here: the
     // writer starts it once it has queued what it wants ahead, so that the
     // first element reaches the server whole before playing begins.

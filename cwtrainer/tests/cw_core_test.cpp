@@ -329,7 +329,9 @@ TEST_F(CwCore, SoundCardThatVanishesMidRunShowsTheBoxOnce)
     EXPECT_FALSE(WaveOutHandle);
     EXPECT_EQ(WavePrepared, 0);
     EXPECT_EQ(Log(), "PARIS");
-    EXPECT_LT(wave->written, 3000 + 11025 * 50 / 1000);  // nothing after the failing write
+    ASSERT_FALSE(wave->writes.empty());
+    // Nothing was taken after the write that reached the end.
+    EXPECT_LT(wave->written - long(wave->writes.back().size()), 3000);
 
     wave->failAfter = -1;
     wave->written = 0;

@@ -503,7 +503,9 @@ TEST_F(CwGui, SoundCardLostInRandomModeEndsTheRunWithOneBox)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], "LuCW|Error opening waveform audio device!|3");
     EXPECT_FALSE(WaveOutHandle);
-    EXPECT_LT(wave->written, 2000 + 11025 * 50 / 1000);
+    ASSERT_FALSE(wave->writes.empty());
+    // Nothing was taken after the write that reached the end.
+    EXPECT_LT(wave->written - long(wave->writes.back().size()), 2000);
     // The first group was cut short: no group end was logged.
     EXPECT_EQ(Log().find("\r\n\r\n", std::string(RandomHeader).size() + 6), std::string::npos);
 }
