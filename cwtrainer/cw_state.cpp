@@ -13,7 +13,8 @@ char CW_CTRL_File[CwPathSize] = "CW_CTRL.txt";
 
 char KeyBuffer[KeyBufferMax + 1] = "";
 int32_t SendBusy = 0;
-bool KeyHeadInFlight = false;
+int32_t KeyAhead = 0;
+bool KeyHeadSounding = false;
 int32_t SendLoopDepth = 0;
 
 bool CwBusy() { return CW_Mode > 0 || SendLoopDepth > 0; }

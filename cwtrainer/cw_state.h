@@ -17,10 +17,13 @@ extern char CW_CTRL_File[CwPathSize];
 
 extern char KeyBuffer[KeyBufferMax + 1];
 extern int32_t SendBusy;  // the keyboard loop is running
-// Set while the keyboard loop keys KeyBuffer[0]; cleared when that character
-// leaves the buffer some other way ('<', Backspace, Stop), so the loop then
-// does not remove a character typed after it.
-extern bool KeyHeadInFlight;
+// Characters at the head of KeyBuffer the keyboard loop has keyed (their
+// sound written); each leaves the buffer when its sound ends. Lowered when
+// such a character leaves the buffer some other way ('<', Backspace, Stop),
+// so the loop then does not remove a character typed after it.
+extern int32_t KeyAhead;
+// KeyBuffer[0] is sounding (the view shows it as the character keyed).
+extern bool KeyHeadSounding;
 // Sending loops still running (also in the moment after Stop while a loop
 // finishes its character or group).
 extern int32_t SendLoopDepth;

@@ -43,6 +43,11 @@ QFont& CwViewFont()
 
 namespace {
 
+// Counts what took keyed characters from the keyboard buffer ('<',
+// Backspace of the character sounding, Stop): work waiting for the sound of
+// a character keyed before leaves the buffer alone.
+uint32_t KeyEpoch = 0;
+
 // Counts a running sending loop for the whole of its run.
 struct LoopGuard {
     LoopGuard() { ++SendLoopDepth; }
@@ -160,10 +165,13 @@ void CCwView::OnStartFile()
 
 void CCwView::OnStop()
 {
+    StopSending();
     CW_Mode = 0;
     UpdateMenuState();
     KeyBuffer[0] = 0;
-    KeyHeadInFlight = false;
+    KeyAhead = 0;
+    KeyHeadSounding = false;
+    ++KeyEpoch;
     m_StopRequest = 1;
     update();
 }
@@ -174,7 +182,9 @@ void CCwView::OnChar(int ch)
         return;
     if (ch == '<') {
         KeyBuffer[0] = 0;
-        KeyHeadInFlight = false;
+        KeyAhead = 0;
+        KeyHeadSounding = false;
+        ++KeyEpoch;
         update();
         return;
     }
@@ -192,12 +202,22 @@ void CCwView::OnKeyDown(int vk)
 {
     if (vk == VK_BACK && CW_Mode == 1 && KeyBuffer[0] != 0) {
         const size_t len = strlen(KeyBuffer);
-        if (len == 1)
-            KeyHeadInFlight = false;  // the character being keyed left the buffer
-        KeyBuffer[len - 1] = 0;
+        if (len > static_cast<size_t>(KeyAhead)) {
+            KeyBuffer[len - 1] = 0;  // still waiting
+        } else if (len == 1) {
+            // The character being keyed leaves the buffer; its sound ends
+            // as it would have.
+            KeyBuffer[0] = 0;
+            KeyAhead = 0;
+            KeyHeadSounding = false;
+            ++KeyEpoch;
+        }
+        // Else it is already on its way to the sound card, behind the one
+        // sounding: it stays, as it will sound.
         update();
     } else if (vk == VK_F9 && CW_Mode > 0 && !m_StopRequest) {
         m_StopRequest = 1;
+        StopSending();  // the sound card stops at once
     }
 }
 
@@ -217,42 +237,83 @@ void CCwView::SendLoopKeyboard()
         return;  // the running loop keys what was just appended
     LoopGuard guard;
     SendBusy = 1;
-    SendRun run;  // may handle events while the sound starts: busy first
-    while (KeyBuffer[0] != 0) {
-        KeyHeadInFlight = true;
-        SendMorseChar(KeyBuffer[0]);
-        update();
-        if (KeyHeadInFlight && KeyBuffer[0] != 0)
-            StrDelChar(KeyBuffer, 0);
-        KeyHeadInFlight = false;
-        if (WaveOutLost) {
-            OnStop();
-            break;
+    {
+        SendRun run;  // may handle events while the sound starts: busy first
+        // Every character waiting in the buffer is written as soon as the
+        // stream has room for it; each is shown as keyed when it starts to
+        // sound and leaves the buffer when its sound ends. One typed while
+        // the sound still plays goes on the same timeline.
+        auto more = [] { return KeyAhead < static_cast<int32_t>(strlen(KeyBuffer)); };
+        for (;;) {
+            while (more() && !WaveOutLost && !SendStopped()) {
+                const char c = KeyBuffer[KeyAhead++];
+                // What '<', Backspace or Stop took from the buffer meanwhile
+                // is not shown or removed again.
+                const uint32_t epoch = KeyEpoch;
+                WhenSounding([this, epoch] {
+                    if (epoch != KeyEpoch)
+                        return;
+                    KeyHeadSounding = KeyBuffer[0] != 0;
+                    update();
+                });
+                SendMorseChar(c);
+                WhenSounding([this, epoch] {
+                    if (epoch != KeyEpoch)
+                        return;
+                    if (KeyAhead > 0 && KeyBuffer[0] != 0) {
+                        StrDelChar(KeyBuffer, 0);
+                        --KeyAhead;
+                    }
+                    KeyHeadSounding = false;
+                    update();
+                });
+                PumpMessages();
+            }
+            if (WaveOutLost || SendStopped())
+                break;
+            AwaitSendRun(more);
+            if (!more() || SendStopped())
+                break;
         }
-        PumpMessages();
+        if (WaveOutLost)
+            OnStop();
     }
+    KeyAhead = 0;
+    KeyHeadSounding = false;
     SendBusy = 0;
+}
+
+// Shows a character as the one being keyed, when it starts to sound.
+static void ShowKeyed(CCwView* view, char c)
+{
+    WhenSounding([view, c] {
+        KeyBuffer[0] = c;
+        KeyBuffer[1] = 0;
+        view->update();
+    });
 }
 
 void CCwView::SendLoopRandom()
 {
     LoopGuard guard;
     m_StopRequest = 0;
-    SendRun run;  // may handle events (a stop) while the sound starts
-    do {
-        PumpMessages();
-        for (int k = 0; k < 5 && !WaveOutLost; ++k) {
-            const int index = CW_MoCo == 0 ? RandomInRange(0, 46) : RandomInRange(0, 40);
-            KeyBuffer[0] = static_cast<char>(MorseTable.characters[index]);
-            KeyBuffer[1] = 0;
-            update();
-            SendMorseChar(KeyBuffer[0]);
-        }
-        if (WaveOutLost)
-            break;
-        LogLine("\n");
-        SendPause(WordGapMs);
-    } while (!m_StopRequest && !WaveOutLost);
+    {
+        SendRun run;  // may handle events (a stop) while the sound starts
+        do {
+            PumpMessages();
+            for (int k = 0; k < 5 && !WaveOutLost && !SendStopped(); ++k) {
+                const int index = CW_MoCo == 0 ? RandomInRange(0, 46) : RandomInRange(0, 40);
+                const char c = static_cast<char>(MorseTable.characters[index]);
+                ShowKeyed(this, c);
+                SendMorseChar(c);
+            }
+            if (WaveOutLost || SendStopped())
+                break;
+            WhenSounding([] { LogLine("\n"); });
+            SendPause(WordGapMs);
+        } while (!m_StopRequest && !WaveOutLost && !SendStopped());
+        AwaitSendRun({});
+    }
     OnStop();
 }
 
@@ -275,26 +336,27 @@ void CCwView::SendLoopFile()
         return;  // the mode stays until Stop
     }
     m_StopRequest = 0;
-    // Runs to the end of the text read: a line end counts once, whether the
-    // file ends its lines in CR LF or in LF alone. One character at a time,
-    // so that every byte read is keyed, a NUL byte too.
-    SendRun run;
-    char one[2];
-    while (file.ReadString(one, sizeof one)) {
-        PumpMessages();
-        const char c = ToUpperChar(one[0]);
-        if (c == '\n' || c == '\r') {
-            SendPause(WordGapMs);
-            if (WaveOutLost)
+    {
+        // Runs to the end of the text read: a line end counts once, whether
+        // the file ends its lines in CR LF or in LF alone. One character at
+        // a time, so that every byte read is keyed, a NUL byte too.
+        SendRun run;
+        char one[2];
+        while (file.ReadString(one, sizeof one)) {
+            PumpMessages();
+            const char c = ToUpperChar(one[0]);
+            if (c == '\n' || c == '\r') {
+                SendPause(WordGapMs);
+                if (WaveOutLost || SendStopped())
+                    break;
+                continue;
+            }
+            ShowKeyed(this, c);
+            SendMorseChar(c);
+            if (m_StopRequest || WaveOutLost || SendStopped())
                 break;
-            continue;
         }
-        KeyBuffer[0] = c;
-        KeyBuffer[1] = 0;
-        update();
-        SendMorseChar(c);
-        if (m_StopRequest || WaveOutLost)
-            break;
+        AwaitSendRun({});
     }
     m_StopRequest = 1;
     file.Close();
@@ -398,7 +460,7 @@ void CCwView::paintEvent(QPaintEvent*)
         out(0, 8 * h, Green, QStringLiteral("[<]    :Delete Keyboard-Buffer"));
         out(0, 10 * h, Blue, QStringLiteral("Keyboard-Buffer:"));
         out(0, 12 * h, Magenta, AnsiToQString(KeyBuffer));
-        if (KeyBuffer[0] != 0)
+        if (KeyBuffer[0] != 0 && KeyHeadSounding)
             out(0, 14 * h, Red, keyedLine(AnsiToQString(std::string_view(KeyBuffer, 1)), KeyBuffer[0]));
         return;
     }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <deque>
+#include <functional>
 #include <new>
 #include <thread>
 #include <vector>
@@ -26,16 +28,19 @@ bool WaveOutLost = false;
 
 using Clock = std::chrono::steady_clock;
 constexpr int64_t FineWaitUs = 4000;
-// Smallest piece written while the stream is paced (10 ms), and the silence
-// a stream that has stopped starts with, so that no part of the first
-// element is lost while the device starts (its buffer, 100 ms).
+// Smallest piece written while the stream is paced (10 ms), the silence a
+// stream that has stopped starts with, and the longest wait between two
+// looks at what has played (so that what is shown follows the sound).
 constexpr int64_t WaveChunkSamples = ToneSampleRate * 10 / 1000;
-constexpr int64_t WavePrimeSamples = ToneSampleRate * plat::WaveOutBufferMs / 1000;
+constexpr int64_t WavePrimeSamples = ToneSampleRate * plat::WaveOutPrimeMs / 1000;
+constexpr uint32_t WaveLookMs = 4;
+// Less than this still to play when a run starts (the end of the last run's
+// silence, or what a device reports once it has played out): the stream is
+// started afresh.
+constexpr long WaveSettledSamples = ToneSampleRate * 20 / 1000;
 // An element due longer ago than this (the loop was held up, for example by
 // a message box) moves the rest of the run's timeline instead of rushing it.
 constexpr int64_t TimelineSlipMs = 100;
-// A device that takes nothing for this long while samples wait has failed.
-constexpr int64_t WaveStallMs = 2000;
 
 // Waits until the deadline while dispatching events: DelayMs for the bulk,
 // then short sleeps between event passes for the last milliseconds, so that
@@ -62,14 +67,26 @@ namespace {
 // The current run. Its deadline is `ms` of element timing after `start`
 // (speaker, and a sound card without a device); on the sound card the
 // deadline is sample ms * 11025 / 1000 of the run's stream, of which
-// `written` samples have been queued.
+// `written` samples have been queued. `stopped`: the stream was dropped,
+// the rest of the run writes, waits and shows nothing.
 struct Timeline {
     int depth = 0;
     bool stream = false;
+    bool stopped = false;
     Clock::time_point start;
     int64_t ms = 0;
     int64_t written = 0;
 } Run;
+
+// What is to happen when the stream has played up to a sample of the run.
+struct SoundAction {
+    int64_t at;
+    std::function<void()> fn;
+};
+std::deque<SoundAction> Actions;
+
+// The device went away during a run; the next run opens it again.
+bool WaveOutGone = false;
 
 int64_t StreamSamplesAt(int64_t ms) { return ms * ToneSampleRate / 1000; }
 
@@ -83,6 +100,15 @@ void ReleaseToneBuffers()
     DashBuffer = nullptr;
 }
 
+void RunAllActions()
+{
+    while (!Actions.empty()) {
+        std::function<void()> fn = std::move(Actions.front().fn);
+        Actions.pop_front();
+        fn();
+    }
+}
+
 // The device failed while sending: close it, say so once, and let the rest
 // of the run keep its time silently until the loops end it.
 void LoseWaveOut()
@@ -92,44 +118,84 @@ void LoseWaveOut()
         WaveOutHandle->close();
         WaveOutHandle.reset();
         ReleaseToneBuffers();
-        WavePrepared = 0;  // the next opening (after the options) tries again
+        WavePrepared = 0;  // the next opening tries again
+        WaveOutGone = true;
     }
     Run.stream = false;
     Run.start = Clock::now() - std::chrono::milliseconds(Run.ms);
+    RunAllActions();
     if (!WaveOutLost) {
         WaveOutLost = true;
         MsgBox("LuCW", "Error opening waveform audio device!", 3);
     }
 }
 
-// Queues samples (null: silence) on the stream, keeping at most
-// WaveLeadSamples queued ahead; waits for room in DelayMs, so events are
-// handled meanwhile. False when the device failed (it is then closed).
+// The run's sample now playing (negative while the silence before the run
+// plays), or -1 with the device lost.
+bool PlayedSample(int64_t& played, long& queued)
+{
+    queued = WaveOutHandle ? WaveOutHandle->queued() : -1;
+    if (queued < 0) {
+        LoseWaveOut();
+        return false;
+    }
+    played = Run.written - queued;
+    return true;
+}
+
+// Runs the actions whose sample has started to play; the milliseconds to
+// the next one (or `idle` when none waits).
+uint32_t ServiceActions(uint32_t idle)
+{
+    if (!Run.stream) {
+        RunAllActions();
+        return idle;
+    }
+    if (Actions.empty())
+        return idle;
+    int64_t played = 0;
+    long queued = 0;
+    if (!PlayedSample(played, queued))
+        return idle;
+    while (!Actions.empty() && Actions.front().at <= played) {
+        std::function<void()> fn = std::move(Actions.front().fn);
+        Actions.pop_front();
+        fn();
+        if (!Run.stream || Run.stopped)
+            return idle;
+    }
+    if (Actions.empty())
+        return idle;
+    return static_cast<uint32_t>(std::max<int64_t>(1, (Actions.front().at - played) * 1000 / ToneSampleRate));
+}
+
+// Queues samples (null: silence) on the stream, keeping WaveLeadSamples
+// queued (the device buffer full, the rest in memory); waits for
+// room in DelayMs, so events are handled meanwhile, and runs what is due to
+// be shown. False when the device failed (it is then closed) or the run was
+// stopped.
 bool StreamOut(const uint8_t* data, int64_t count, bool ofRun = true)
 {
     static const std::vector<uint8_t> silence(WaveLeadSamples, ToneSilence);
-    long lastQueued = -1;
-    Clock::time_point unchangedSince = Clock::now();
     while (count > 0) {
-        if (!WaveOutHandle)
+        const uint32_t nextAction = ServiceActions(WaveLookMs);
+        if (!WaveOutHandle || !Run.stream || Run.stopped)
             return false;
         const long queued = WaveOutHandle->queued();
         if (queued < 0) {
             LoseWaveOut();
             return false;
         }
-        const int64_t room = WaveLeadSamples - queued;
+        const int64_t room = std::min<int64_t>(WaveLeadSamples - queued, static_cast<int64_t>(silence.size()));
         const int64_t want = std::min<int64_t>(count, WaveChunkSamples);
         if (room < want) {
-            const Clock::time_point now = Clock::now();
-            if (queued != lastQueued) {
-                lastQueued = queued;
-                unchangedSince = now;
-            } else if (now - unchangedSince > std::chrono::milliseconds(WaveStallMs)) {
-                LoseWaveOut();
-                return false;
-            }
-            DelayMs(static_cast<uint32_t>(std::max<int64_t>(1, (want - room) * 1000 / ToneSampleRate)));
+            // As far ahead as it goes: let it play. A device that takes
+            // nothing for a while (the machine is short of memory, the
+            // server is busy) is waited for: only its own state (queued()
+            // failing) tells that it has gone.
+            WaveOutHandle->start();
+            const int64_t forRoom = std::max<int64_t>(1, (want - room) * 1000 / ToneSampleRate);
+            DelayMs(static_cast<uint32_t>(std::min<int64_t>({forRoom, nextAction, WaveLookMs})));
             continue;
         }
         const int64_t n = std::min(count, room);
@@ -150,12 +216,14 @@ bool StreamOut(const uint8_t* data, int64_t count, bool ofRun = true)
 // the silence up to it, else on the clock.
 void Advance(int32_t ms)
 {
+    if (Run.stopped)
+        return;
     Run.ms += ms > 0 ? ms : 0;
     if (Run.stream) {
         const int64_t gap = StreamSamplesAt(Run.ms) - Run.written;
         if (gap > 0 && StreamOut(nullptr, gap))
             return;
-        if (Run.stream)
+        if (Run.stream || Run.stopped)
             return;
     }
     WaitUntil(Deadline());
@@ -171,6 +239,16 @@ void CatchUp()
     WaitUntil(Deadline());
 }
 
+// After the device went away, a run opens it again itself (and says so when
+// that fails, every run, rather than keying silently).
+void ReopenLostWaveOut()
+{
+    WavePrepared = 0;
+    OpenWaveOut();
+    if (!WaveOutHandle)
+        WaveOutLost = true;
+}
+
 }  // namespace
 
 void BeginSendRun()
@@ -178,30 +256,96 @@ void BeginSendRun()
     if (Run.depth++ > 0)
         return;
     WaveOutLost = false;
+    Actions.clear();
+    Run.stopped = false;
     Run.start = Clock::now();
     Run.ms = 0;
     Run.written = 0;
+    if (CW_Audio == 1 && !WaveOutHandle && WaveOutGone)
+        ReopenLostWaveOut();
     Run.stream = CW_Audio == 1 && WaveOutHandle && DotBuffer && DashBuffer;
     if (!Run.stream)
         return;
     // A stream still playing the end of the last run goes straight on. One
     // that has played out is started afresh (a sound server would otherwise
     // count the time it ran dry against the next samples and skip the start
-    // of the first element), with a buffer of silence first.
+    // of the first element), with silence first; it starts playing only
+    // once its buffer is full or the run has nothing more to give, so the
+    // first element is in the server before playing begins.
     const long queued = WaveOutHandle->queued();
     if (queued < 0) {
         LoseWaveOut();
-    } else if (queued == 0) {
+    } else if (queued < WaveSettledSamples) {
         WaveOutHandle->reset();
         StreamOut(nullptr, WavePrimeSamples, false);
     }
 }
 
+void AwaitSendRun(const std::function<bool()>& until)
+{
+    Clock::time_point endBy {};
+    bool endKnown = false;
+    while (Run.depth > 0 && Run.stream && !Run.stopped && WaveOutHandle) {
+        if (until && until())
+            return;
+        WaveOutHandle->start();
+        const uint32_t nextAction = ServiceActions(WaveLookMs);
+        if (!Run.stream || Run.stopped)
+            break;
+        if (Actions.empty()) {
+            // Everything shown; wait for the sound to end as well (a device
+            // may keep reporting a little delay after it has played out).
+            const long queued = WaveOutHandle->queued();
+            if (queued < 0) {
+                LoseWaveOut();
+                break;
+            }
+            const Clock::time_point now = Clock::now();
+            if (!endKnown) {
+                endBy = now + std::chrono::milliseconds(queued * 1000 / ToneSampleRate + 20);
+                endKnown = true;
+            }
+            if (queued == 0 || now >= endBy)
+                break;
+        }
+        DelayMs(std::min(nextAction, WaveLookMs));
+    }
+    if (!Run.stopped)
+        RunAllActions();
+}
+
 void EndSendRun()
 {
+    if (Run.depth == 1)
+        AwaitSendRun({});
     if (Run.depth > 0)
         --Run.depth;
+    if (Run.depth == 0)
+        Actions.clear();
 }
+
+void WhenSounding(std::function<void()> fn)
+{
+    if (Run.stopped)
+        return;
+    if (Run.depth == 0 || !Run.stream) {
+        fn();
+        return;
+    }
+    Actions.push_back({Run.written, std::move(fn)});
+}
+
+void StopSending()
+{
+    if (Run.depth == 0 || !Run.stream || Run.stopped)
+        return;
+    Run.stopped = true;
+    Actions.clear();
+    if (WaveOutHandle)
+        WaveOutHandle->reset();
+}
+
+bool SendStopped() { return Run.stopped; }
 
 void SendPause(int32_t ms)
 {
@@ -220,18 +364,18 @@ void SendMorseChar(char ch)
     SendRun run;
     if (ch == ' ') {
         Advance(WordGapMs);
-        LogSentChar(' ');
+        WhenSounding([] { LogSentChar(' '); });
         return;
     }
     if (ch == '\n' || ch == '\r') {
         Advance(WordGapMs);
-        LogLine("\n");
+        WhenSounding([] { LogLine("\n"); });
         return;
     }
     const char u = ToUpperChar(ch);
     const char* code = MorseCode(FindMorseIndex(u));
 
-    for (const char* p = code; *p && (CW_Audio == 0 || CW_Audio == 1); ++p) {
+    for (const char* p = code; *p && (CW_Audio == 0 || CW_Audio == 1) && !Run.stopped; ++p) {
         if (*p != '.' && *p != '-')
             continue;
         const bool dot = *p == '.';
@@ -249,7 +393,7 @@ void SendMorseChar(char ch)
         Advance((dot ? WaveDotWaitMs : WaveDashWaitMs) + ElementGapMs);
     }
     Advance(CharGapMs);
-    LogSentChar(u);
+    WhenSounding([u] { LogSentChar(u); });
 }
 
 void OpenWaveOut()
@@ -279,6 +423,7 @@ void OpenWaveOut()
         MsgBox("LuCW", "Error opening waveform audio device!", 3);
         return;
     }
+    WaveOutGone = false;
     BuildToneBuffer(DotBuffer, 1);
     BuildToneBuffer(DashBuffer, 2);
 }

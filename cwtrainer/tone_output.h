@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "platform/wave_out.h"
@@ -24,9 +25,11 @@ void SendMorseChar(char ch);
 // A sending run: everything keyed from its start to its end keeps to one
 // timeline, each element starting where the element timing puts it after
 // the run's start, so that late wake-ups do not add up; on the sound card
-// the run is one unbroken stream of tones and silence, paced so that only
-// WaveLeadSamples are queued ahead. Runs nest (the outermost one counts); a
-// character keyed outside any run is a run of its own.
+// the run is one unbroken stream of tones and silence written ahead of the
+// sound (WaveLeadSamples: the device buffer kept full and more in memory). What follows the sound (the character shown, the control file) is
+// handed to WhenSounding. The outermost run ends when all it wrote has
+// played. Runs nest (the outermost one counts); a character keyed outside
+// any run is a run of its own.
 void BeginSendRun();
 void EndSendRun();
 struct SendRun {
@@ -37,8 +40,20 @@ struct SendRun {
 };
 // A pause of ms on the run's timeline (silence on the sound card).
 void SendPause(int32_t ms);
-// Samples the sound-card stream keeps queued ahead (50 ms).
-constexpr int32_t WaveLeadSamples = ToneSampleRate * 50 / 1000;
+// Samples the sound-card stream keeps queued ahead (one second: the device
+// buffer and, beyond it, the memory queue its own thread passes on, so that
+// the sound goes on while this thread is held up).
+constexpr int32_t WaveLeadSamples = ToneSampleRate;
+// Runs fn when what the run writes next starts to play; at once off the
+// sound card's stream. Nothing after a stop.
+void WhenSounding(std::function<void()> fn);
+// Waits, handling events, until everything the run wrote has played and
+// its WhenSounding work is done, or until `until` says so.
+void AwaitSendRun(const std::function<bool()>& until);
+// Stop: the stream drops what is queued at once, and the rest of the run
+// writes, waits and shows nothing. Only while a run streams to the card.
+void StopSending();
+bool SendStopped();
 // Set when the sound card failed during the current run; the device is then
 // closed, the error box has been shown, and the sending loops end the run.
 extern bool WaveOutLost;

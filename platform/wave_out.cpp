@@ -14,6 +14,7 @@
 
 #include <alsa/asoundlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -55,9 +56,8 @@ public:
             return false;
         }
         pcm_ = pcm;
-        snd_pcm_uframes_t period = 0;
-        if (snd_pcm_get_params(pcm, &bufferFrames_, &period) < 0)
-            bufferFrames_ = 0;
+        if (snd_pcm_get_params(pcm, &bufferFrames_, &periodFrames_) < 0)
+            bufferFrames_ = periodFrames_ = 0;
         stop_ = false;
         failed_ = false;
         feeder_ = std::thread([this] { feedLoop(); });
@@ -105,15 +105,10 @@ public:
         case SND_PCM_STATE_DISCONNECTED: return fail();
         case SND_PCM_STATE_OPEN:
         case SND_PCM_STATE_SETUP: return waiting;
-        case SND_PCM_STATE_PREPARED: {
+        case SND_PCM_STATE_PREPARED:
             // Not started yet: what it holds waits for the start. Asking a
             // plugin for its delay now may unsettle it.
-            const snd_pcm_sframes_t avail = snd_pcm_avail_update(pcm_);
-            return waiting
-                + (avail >= 0 && snd_pcm_uframes_t(avail) < bufferFrames_
-                       ? long(bufferFrames_ - snd_pcm_uframes_t(avail))
-                       : 0);
-        }
+            return waiting + long(filledLocked());
         default: break;
         }
         snd_pcm_sframes_t delay = 0;
@@ -122,7 +117,21 @@ public:
             return waiting;  // recovered by the next write
         if (r < 0)
             return fail();
-        return waiting + (delay > 0 ? long(delay) : 0);
+        // The delay of a stream that has just started may be told short
+        // (a sound server still settling its timing): what the device buffer
+        // still holds, less the period a server takes at a time, has
+        // certainly not played yet.
+        const long held = long(filledLocked()) - long(periodFrames_);
+        return waiting + std::max({delay > 0 ? long(delay) : 0L, held, 0L});
+    }
+
+    void start() override
+    {
+        if (!pcm_)
+            return;
+        std::lock_guard<std::mutex> lock(m_);
+        if (!failed_ && snd_pcm_state(pcm_) == SND_PCM_STATE_PREPARED && filledLocked() > 0)
+            snd_pcm_start(pcm_);
     }
 
     bool reset() override
@@ -167,20 +176,33 @@ private:
             || snd_pcm_hw_params_set_channels(pcm, hw, 1) < 0 || snd_pcm_hw_params_set_rate_resample(pcm, hw, 1) < 0
             || snd_pcm_hw_params_set_rate(pcm, hw, kRate, 0) < 0)
             return false;
-        // A short buffer in short periods, so that a writer keeping only a
-        // little queued is fed in time (more waits in the memory queue).
+        // A long buffer, so that what the writer keeps ahead sits in the
+        // sound server, in short periods, so that room shows up steadily.
         unsigned bufferUs = WaveOutBufferMs * 1000;
         snd_pcm_hw_params_set_buffer_time_near(pcm, hw, &bufferUs, nullptr);
-        unsigned periodUs = 10000;
+        unsigned periodUs = 20000;
         snd_pcm_hw_params_set_period_time_near(pcm, hw, &periodUs, nullptr);
         if (snd_pcm_hw_params(pcm, hw) < 0)
             return false;
+        snd_pcm_uframes_t buffer = 0, period = 0;
+        if (snd_pcm_get_params(pcm, &buffer, &period) < 0 || buffer == 0)
+            return false;
+        // The stream starts when the buffer is full or when the writer says
+        // so (start()), never on the first few samples: a sound server that
+        // starts on a sliver of data runs dry at once and skips ahead.
         snd_pcm_sw_params_t* sw = nullptr;
         snd_pcm_sw_params_alloca(&sw);
-        if (snd_pcm_sw_params_current(pcm, sw) < 0 || snd_pcm_sw_params_set_start_threshold(pcm, sw, 1) < 0
+        if (snd_pcm_sw_params_current(pcm, sw) < 0 || snd_pcm_sw_params_set_start_threshold(pcm, sw, buffer) < 0
             || snd_pcm_sw_params(pcm, sw) < 0)
             return false;
         return snd_pcm_prepare(pcm) >= 0;
+    }
+
+    // Samples the device holds and has not played (its buffer's fill).
+    snd_pcm_uframes_t filledLocked()
+    {
+        const snd_pcm_sframes_t avail = snd_pcm_avail_update(pcm_);
+        return avail >= 0 && snd_pcm_uframes_t(avail) < bufferFrames_ ? bufferFrames_ - snd_pcm_uframes_t(avail) : 0;
     }
 
     // Device failure for good: every later call fails.
@@ -257,6 +279,7 @@ private:
     bool stop_ = false;
     bool failed_ = false;
     snd_pcm_uframes_t bufferFrames_ = 0;
+    snd_pcm_uframes_t periodFrames_ = 0;
     std::thread feeder_;
 };
 

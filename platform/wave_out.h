@@ -8,10 +8,14 @@
 
 namespace plat {
 
-// The device buffer. A stream that starts (after opening, a reset, or once
-// it has played out) should begin with this much silence: a sound server
-// may take a whole buffer at its start and skip what it does not find.
-constexpr unsigned WaveOutBufferMs = 100;
+// The device buffer asked for: a writer that keeps more than this queued
+// (the rest waits in memory, passed on by a thread of its own) has this much
+// sound in the sound server's hands, so that a busy machine does not leave
+// the server without data.
+constexpr unsigned WaveOutBufferMs = 400;
+// The silence a stream that starts (after opening, a reset, or once it has
+// played out) begins with, so that the server's start settles on silence.
+constexpr unsigned WaveOutPrimeMs = 100;
 
 class WaveOut {
 public:
@@ -27,7 +31,11 @@ public:
     // that a writer can keep a steady amount ahead; -1 once the device has
     // failed for good (unplugged, sound server gone).
     virtual long queued() = 0;
-    // Stops playing and drops what is queued.
+    // A stream starts playing when its device buffer is full or here: the
+    // writer starts it once it has queued what it wants ahead, so that the
+    // first element reaches the server whole before playing begins.
+    virtual void start() { }
+    // Stops playing and drops what is queued, at once.
     virtual bool reset() = 0;
     // Stops the device and closes it.
     virtual void close() = 0;

@@ -64,14 +64,14 @@ int main(int argc, char** argv)
     g_Home = mkdtemp(tmpl);
     g_Raw = g_Home + "/out.raw";
     WriteBytes(g_Home + "/.asoundrc",
-             "pcm.!default {\n"
-             "  type file\n"
-             "  slave.pcm \"null\"\n"
-             "  file \""
-                 + g_Raw
-                 + "\"\n"
-                   "  format \"raw\"\n"
-                   "}\n");
+               "pcm.!default {\n"
+               "  type file\n"
+               "  slave.pcm \"null\"\n"
+               "  file \""
+                   + g_Raw
+                   + "\"\n"
+                     "  format \"raw\"\n"
+                     "}\n");
     setenv("HOME", g_Home.c_str(), 1);
     unsetenv("ALSA_CONFIG_PATH");
 

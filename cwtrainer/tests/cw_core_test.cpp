@@ -266,7 +266,7 @@ TEST_F(CwCore, SoundCardPathWritesBuffersInOrderAndClosesInOrder)
     // 35 + 30, 95 + 30, 35 + 30, then 90 of element timing, less what is
     // still queued when the call returns.
     EXPECT_GE(ms, 65 + 125 + 65 + 90 - 50);
-    EXPECT_LE(wave->maxQueued, 11025 * 50 / 1000);
+    EXPECT_LE(wave->maxQueued, WaveLeadSamples);
 
     CloseWaveOut();
     // Opened, started afresh, written, stopped and closed.
@@ -284,7 +284,7 @@ TEST_F(CwCore, SoundCardPathWritesBuffersInOrderAndClosesInOrder)
 
 // One run of "PARIS", as the sending loops key it: a single stream with
 // every tone buffer and every pause in the element timing's sample counts,
-// never more than 50 ms queued ahead.
+// written at least 300 ms ahead of the sound (and no further than the lead).
 TEST_F(CwCore, SoundCardRunIsOneStreamOfTonesAndPausesInTheirCounts)
 {
     CW_Audio = 1;
@@ -304,7 +304,8 @@ TEST_F(CwCore, SoundCardRunIsOneStreamOfTonesAndPausesInTheirCounts)
         const ExpectedStream want = StreamFor(ParisCodes, speed, 700);
         EXPECT_EQ(want.runs.size(), 2u * 14) << speed;  // 14 elements, each with its pause
         EXPECT_EQ(StreamMismatch(wave->Stream(), want, 11025 * 100 / 1000), "") << speed;
-        EXPECT_LE(wave->maxQueued, 11025 * 50 / 1000) << speed;
+        EXPECT_LE(wave->maxQueued, WaveLeadSamples) << speed;
+        EXPECT_GE(wave->maxQueued, 11025 * 300 / 1000) << speed;
     }
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(Log(), "PARISPARISPARIS");
@@ -333,7 +334,9 @@ TEST_F(CwCore, SoundCardThatVanishesMidRunShowsTheBoxOnce)
     EXPECT_FALSE(WaveOutHandle);
     EXPECT_EQ(WavePrepared, 0);
     EXPECT_EQ(Log(), "PARIS");
-    EXPECT_LT(wave->written, 3000 + 11025 * 50 / 1000);  // nothing after the failing write
+    ASSERT_FALSE(wave->writes.empty());
+    // Nothing was taken after the write that reached the end.
+    EXPECT_LT(wave->written - long(wave->writes.back().size()), 3000);
 
     wave->failAfter = -1;
     wave->written = 0;
@@ -341,6 +344,51 @@ TEST_F(CwCore, SoundCardThatVanishesMidRunShowsTheBoxOnce)
     EXPECT_TRUE(WaveOutHandle);
     EXPECT_EQ(wave->opens, 2);
     EXPECT_EQ(boxes.size(), 1u);
+}
+
+// After the device went away, the next run opens it again by itself; while
+// it cannot be opened, every run says so instead of keying silently.
+TEST_F(CwCore, ARunAfterALostDeviceOpensItAgainAndSaysWhenItCannot)
+{
+    wave->rate = 4 * 11025;
+    wave->failAfter = 2000;
+    CW_Audio = 1;
+    CW_Speed = 30;
+    CW_Mode = 2;
+    OpenWaveOut();
+    ASSERT_TRUE(WaveOutHandle);
+    SendMorseChar('p');
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_FALSE(WaveOutHandle);
+
+    struct Step {
+        const char* what;
+        long failAfter;  // -2: gone from the start of the run
+        bool openResult;
+        int opens;
+        size_t boxes;
+        bool sounding;
+    };
+    const Step steps[] = {
+        {"back: opened again", -1, true, 2, 1, true}, {"gone again", -2, true, 2, 2, false},
+        {"cannot be opened", -1, false, 3, 3, false}, {"still cannot be opened", -1, false, 4, 4, false},
+        {"back once more", -1, true, 5, 4, true},
+    };
+    for (const Step& step : steps) {
+        wave->failAfter = step.failAfter == -2 ? wave->written : step.failAfter;
+        wave->openResult = step.openResult;
+        const size_t before = wave->writes.size();
+        SendMorseChar('e');
+        EXPECT_EQ(wave->opens, step.opens) << step.what;
+        ASSERT_EQ(boxes.size(), step.boxes) << step.what;
+        EXPECT_EQ(boxes.back(), "LuCW|Error opening waveform audio device!|3") << step.what;
+        EXPECT_EQ(bool(WaveOutHandle), step.sounding) << step.what;
+        EXPECT_EQ(WaveOutLost, !step.sounding) << step.what;
+        if (step.sounding) {
+            EXPECT_GT(wave->writes.size(), before) << step.what;
+        }
+    }
+    EXPECT_EQ(Log(), "PEEEEE");
 }
 
 TEST_F(CwCore, SoundCardThatCannotOpenIsReportedOnceAndStaysTimed)

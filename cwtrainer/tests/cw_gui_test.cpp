@@ -391,10 +391,55 @@ TEST_F(CwGui, FileModeKeysCrLfAndLfFilesWhole)
     EXPECT_GE(pause, 30 + 90 + 210);
 }
 
-// Stop while a word is keyed on the sound card: the character being keyed
-// is finished, then the loop ends with no more than the stream's lead of
-// sound still queued; nothing of the next character was written.
-TEST_F(CwGui, StopDuringAWordOnTheSoundCardEndsWithinTheQueuedSound)
+// Keyboard mode on the sound card: what waits in the buffer is written
+// ahead, a key typed while the sound plays goes on after it on the same
+// timeline, and each character leaves the buffer when its sound has ended.
+TEST_F(CwGui, KeyboardOnTheSoundCardKeysTypedCharactersOnOneTimeline)
+{
+    CW_Speed = 30;
+    CW_Audio = 1;
+    wave->rate = 11025;  // plays in real time
+    Open();
+    ASSERT_TRUE(WaveOutHandle);
+    frame->Action("startKeyboard")->trigger();
+    bool typedB = false, typedC = false;
+    std::vector<std::string> buffers;  // the buffer as it changed
+    wave->onWrite = [&] {
+        if (!typedB) {
+            typedB = true;  // waits behind the A
+            SendKey(Qt::Key_B, "b");
+        }
+    };
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (buffers.empty() || buffers.back() != KeyBuffer)
+            buffers.push_back(KeyBuffer);
+        // The A has sounded and left the buffer, the B sounds.
+        if (!typedC && buffers.back() == "B") {
+            typedC = true;
+            SendKey(Qt::Key_C, "c");
+        }
+    });
+    poll.start(1);
+    SendKey(Qt::Key_A, "a");  // returns when the loop ends
+    ASSERT_TRUE(KeyboardIdle());
+    poll.stop();
+    if (buffers.back() != KeyBuffer)
+        buffers.push_back(KeyBuffer);
+    wave->onWrite = nullptr;
+    EXPECT_TRUE(typedC);
+    EXPECT_EQ(StreamMismatch(wave->Stream(), StreamFor({".-", "-...", "-.-."}, 30, 700), 11025 * 100 / 1000), "");
+    EXPECT_EQ(Log(), std::string(KeyboardHeader) + "\r\n\r\n\r\nABC");
+    // Each left the buffer when its sound ended, long after it was written.
+    EXPECT_EQ(buffers, (std::vector<std::string> {"AB", "B", "BC", "C", ""}));
+    EXPECT_EQ(KeyBuffer[0], 0);
+    EXPECT_TRUE(boxes.empty());
+}
+
+// Stop while a word plays on the sound card: what is queued is dropped at
+// once (nothing written after it), what had sounded is logged and what had
+// not is not, although it was written ahead.
+TEST_F(CwGui, StopDuringAWordOnTheSoundCardDropsWhatIsQueued)
 {
     CW_Speed = 30;
     CW_Audio = 1;
@@ -403,30 +448,41 @@ TEST_F(CwGui, StopDuringAWordOnTheSoundCardEndsWithinTheQueuedSound)
     ASSERT_TRUE(WaveOutHandle);
     frame->Action("startKeyboard")->trigger();
     bool typed = false, stopPosted = false, stopped = false;
-    // The P takes 470 ms; past 600 ms of stream (100 ms of it the start's
-    // silence at most) the A is being keyed.
+    size_t callsAtStop = 0;
+    // The P takes 470 ms; past 600 ms played (100 ms of it the start's
+    // silence at most) the A is sounding and more is written ahead.
     wave->onWrite = [&] {
         if (!typed) {
             typed = true;
             for (const char* k = "aris"; *k; ++k)
                 SendKey(Qt::Key_A + (*k - 'a'), QString(QChar(*k)));
         }
-        if (!stopPosted && wave->written > 11025 * 600 / 1000) {
+        if (!stopPosted && wave->written - wave->Queued() > 11025 * 600 / 1000) {
             stopPosted = true;
             QTimer::singleShot(0, frame, [&] {
+                callsAtStop = wave->calls.size();
                 frame->Action("stop")->trigger();
                 stopped = true;
             });
         }
     };
     SendKey(Qt::Key_P, "p");  // returns when the loop ends
-    const long queuedAtEnd = wave->Queued();
     wave->onWrite = nullptr;
-    EXPECT_TRUE(stopped);
+    ASSERT_TRUE(stopped);
     EXPECT_EQ(CW_Mode, 0);
-    EXPECT_LE(queuedAtEnd, 11025 * 50 / 1000);
-    EXPECT_EQ(StreamMismatch(wave->Stream(), StreamFor({".--.", ".-"}, 30, 700), 11025 * 100 / 1000), "");
-    // The A ends after Stop left keyboard mode, so it is not logged.
+    EXPECT_EQ(wave->Queued(), 0);
+    ASSERT_GT(wave->calls.size(), callsAtStop);
+    EXPECT_EQ(wave->calls[callsAtStop], "reset");
+    EXPECT_EQ(std::count(wave->calls.begin() + long(callsAtStop), wave->calls.end(), "write"), 0);
+    // Written ahead: past the A's start, and the stream so far is the word's.
+    const std::vector<uint8_t> got = wave->Stream();
+    const ExpectedStream want = StreamFor(ParisCodes, 30, 700);
+    EXPECT_GT(got.size(), size_t(11025 * 700 / 1000));
+    size_t lead = 0;
+    while (lead < got.size() && got[lead] == 127 && lead < size_t(11025 * 100 / 1000))
+        ++lead;
+    const size_t n = std::min(got.size() - lead, want.samples.size());
+    EXPECT_TRUE(std::equal(got.begin() + long(lead), got.begin() + long(lead + n), want.samples.begin()));
     EXPECT_EQ(Log(), std::string(KeyboardHeader) + "\r\n\r\n\r\nP");
     EXPECT_TRUE(boxes.empty());
 }
@@ -447,7 +503,9 @@ TEST_F(CwGui, SoundCardLostInRandomModeEndsTheRunWithOneBox)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], "LuCW|Error opening waveform audio device!|3");
     EXPECT_FALSE(WaveOutHandle);
-    EXPECT_LT(wave->written, 2000 + 11025 * 50 / 1000);
+    ASSERT_FALSE(wave->writes.empty());
+    // Nothing was taken after the write that reached the end.
+    EXPECT_LT(wave->written - long(wave->writes.back().size()), 2000);
     // The first group was cut short: no group end was logged.
     EXPECT_EQ(Log().find("\r\n\r\n", std::string(RandomHeader).size() + 6), std::string::npos);
 }
@@ -639,8 +697,8 @@ TEST_F(CwGui, FrameCommandsAndSettingsAtClose)
 TEST_F(CwGui, StartsWithStoredPlacementAndModeFromSettings)
 {
     WriteBytes(dir.file("CW.INI"),
-             "[WINDOW POSITION]\r\nWIN_X=20\r\nWIN_Y=10\r\nWIN_W=500\r\nWIN_H=400\r\n[DIV]\r\nCW_Mode=2\r\n"
-             "CW_Speed=250\r\nCW_Pitch=900\r\n");
+               "[WINDOW POSITION]\r\nWIN_X=20\r\nWIN_Y=10\r\nWIN_W=500\r\nWIN_H=400\r\n[DIV]\r\nCW_Mode=2\r\n"
+               "CW_Speed=250\r\nCW_Pitch=900\r\n");
     Open();
     EXPECT_EQ(frame->frameGeometry(), QRect(20, 10, 500, 400));
     EXPECT_EQ(CW_Speed, 200);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -16,160 +17,32 @@
 #include <vector>
 
 #include <csignal>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "common/msg.h"
+#include "cw_pulse_support.h"
 #include "cw_test_support.h"
 #include "cwtrainer/cw_state.h"
+#include "cwtrainer/cw_view.h"
+#include "cwtrainer/file_dialog.h"
 #include "cwtrainer/morse.h"
 #include "cwtrainer/tone_output.h"
 
-extern char** environ;
-
 using namespace cwtest;
+using namespace cwpulse;
 
 namespace {
 
-std::string g_Base;
-std::string g_Socket;
+Server* g_Pulse = nullptr;
 std::string g_Skip;  // why no server could be started
-pid_t g_Server = -1;
 
-// Starts a program with its output to a file; -1 if it cannot be started.
-pid_t Spawn(const std::vector<std::string>& args, const std::string& out)
-{
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&fa, 2, (g_Base + "/stderr.log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    return rc == 0 ? pid : -1;
-}
-
-void Stop(pid_t& pid)
-{
-    if (pid <= 0)
-        return;
-    kill(pid, SIGTERM);
-    int status = 0;
-    for (int i = 0; i < 300 && waitpid(pid, &status, WNOHANG) == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (waitpid(pid, &status, WNOHANG) == 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-    }
-    pid = -1;
-}
-
-bool Exists(const std::string& path)
-{
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
-}
-
-bool OnPath(const std::string& program)
-{
-    const char* path = getenv("PATH");
-    std::string dirs = path ? path : "";
-    for (size_t from = 0; from <= dirs.size();) {
-        const size_t to = std::min(dirs.find(':', from), dirs.size());
-        if (to > from && ::access((dirs.substr(from, to - from) + "/" + program).c_str(), X_OK) == 0)
-            return true;
-        from = to + 1;
-    }
-    return false;
-}
-
-// A server with the null sink "lucw"; its socket appears when it is ready.
-bool StartServer()
-{
-    for (const char* program : {"pulseaudio", "parec"}) {
-        if (!OnPath(program)) {
-            g_Skip = std::string(program) + " is not installed (Debian: pulseaudio, pulseaudio-utils)";
-            return false;
-        }
-    }
-    ::unlink(g_Socket.c_str());
-    g_Server = Spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=20", "--use-pid-file=no",
-                      "--disable-shm=yes", "--realtime=no", "--high-priority=no", "--log-target=stderr", "-L",
-                      "module-null-sink sink_name=lucw rate=11025 channels=1 format=u8", "-L",
-                      "module-native-protocol-unix socket=" + g_Socket + " auth-anonymous=1"},
-                     g_Base + "/server.log");
-    if (g_Server < 0) {
-        g_Skip = "pulseaudio cannot be started";
-        return false;
-    }
-    for (int i = 0; i < 500 && !Exists(g_Socket); ++i) {
-        int status = 0;
-        if (waitpid(g_Server, &status, WNOHANG) == g_Server) {
-            g_Server = -1;
-            g_Skip = "pulseaudio ended at once (see " + g_Base + "/stderr.log)";
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (!Exists(g_Socket)) {
-        Stop(g_Server);
-        g_Skip = "pulseaudio did not open its socket within 5 s";
-        return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    return true;
-}
-
-// Records the sink's monitor while body runs, then a little longer.
-template <class Body> std::vector<uint8_t> Record(Body body)
-{
-    const std::string file = g_Base + "/monitor.raw";
-    pid_t rec = Spawn({"parec", "--server=unix:" + g_Socket, "--device=lucw.monitor", "--rate=11025", "--format=u8",
-                       "--channels=1", "--raw", "--latency-msec=10"},
-                      file);
-    if (rec < 0)
-        return {};
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    body();
-    DelayMs(400);
-    Stop(rec);
-    const std::string raw = ReadBytes(file);
-    return std::vector<uint8_t>(raw.begin(), raw.end());
-}
-
-struct Tone {
-    long start, length;  // first and count of samples from the first to the last loud one
-};
-
-// Tones where the signal is more than 8 away from the silence value; gaps
-// shorter than two periods of the tone belong to the tone.
-std::vector<Tone> TonesIn(const std::vector<uint8_t>& s)
-{
-    std::vector<Tone> out;
-    long last = -1000;
-    for (long i = 0; i < long(s.size()); ++i) {
-        if (std::abs(int(s[size_t(i)]) - 127) <= 8)
-            continue;
-        if (i - last > 32)
-            out.push_back({i, 1});
-        else
-            out.back().length = i - out.back().start + 1;
-        last = i;
-    }
-    return out;
-}
+template <class Body> std::vector<uint8_t> Record(Body body) { return g_Pulse->Record(body); }
 
 class CwPulse : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        if (g_Skip.empty() && g_Pulse->pid < 0 && !g_Pulse->Start())
+            g_Skip = "the server could not be started again: " + g_Pulse->skip;
         if (!g_Skip.empty())
             GTEST_SKIP() << "no sound server in this test run: " << g_Skip;
         ResetCwSettings();
@@ -260,6 +133,37 @@ TEST_F(CwPulse, AStreamThatRanDryStartsAgainWhole)
     EXPECT_TRUE(boxes.empty());
 }
 
+// The server stops for 2.5 s in the middle of a run (as a machine short of
+// memory may hold it up): the run waits for it and goes on, with no box
+// and the device kept.
+TEST_F(CwPulse, AServerThatStallsIsWaitedForNotTakenAsGone)
+{
+    CW_Audio = 1;
+    CW_Speed = 30;
+    CW_Mode = 2;
+    OpenWaveOut();
+    ASSERT_TRUE(WaveOutHandle);
+    std::thread resume;
+    {
+        SendRun run;
+        for (char c : std::string("PARIS PARIS")) {
+            if (c == 'R' && !resume.joinable()) {
+                kill(g_Pulse->pid, SIGSTOP);
+                resume = std::thread([] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+                    kill(g_Pulse->pid, SIGCONT);
+                });
+            }
+            SendMorseChar(c);
+        }
+    }
+    resume.join();
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_FALSE(WaveOutLost);
+    EXPECT_TRUE(WaveOutHandle);
+    EXPECT_EQ(ReadBytes(dir.file("CW_CTRL.txt")), "PARIS PARIS");
+}
+
 // The server goes away in the middle of a run: the error box once, the
 // device closed; nothing hangs.
 TEST_F(CwPulse, ServerEndingMidRunShowsTheBoxOnce)
@@ -273,7 +177,7 @@ TEST_F(CwPulse, ServerEndingMidRunShowsTheBoxOnce)
         SendRun run;
         for (char c : std::string("PARIS PARIS")) {
             if (c == 'R')
-                Stop(g_Server);
+                Stop(g_Pulse->pid);
             SendMorseChar(c);
         }
     }
@@ -286,29 +190,121 @@ TEST_F(CwPulse, ServerEndingMidRunShowsTheBoxOnce)
     EXPECT_LT(ms, 20000);
 }
 
+// Keyboard mode after two seconds of silence: the first element of a
+// character typed then sounds whole, a dot as a dash, as inside a word.
+TEST_F(CwPulse, FirstElementAfterAPauseInKeyboardModeIsWhole)
+{
+    CW_Audio = 1;
+    CW_Speed = 50;
+    CW_Pitch = 700;
+    CCwView view;
+    view.PreCreateWindow();
+    ASSERT_TRUE(WaveOutHandle) << (boxes.empty() ? "" : boxes[0]);
+    CW_Mode = 1;
+    const std::string typed = "eter";
+    const std::vector<uint8_t> got = Record([&] {
+        for (char c : typed) {
+            DelayMs(2000);
+            view.OnChar(c);  // returns when it has sounded
+        }
+    });
+    CW_Mode = 0;
+    const long dot = TonesIn(StreamFor({"."}, 50, 700).samples)[0].length;
+    const long dash = TonesIn(StreamFor({"-"}, 50, 700).samples)[0].length;
+    const std::vector<long> want = {dot, dash, dot, dot, dash, dot};
+    const std::vector<Tone> heard = TonesIn(got);
+    ASSERT_EQ(heard.size(), want.size());
+    for (size_t k = 0; k < want.size(); ++k)
+        EXPECT_NEAR(heard[k].length, want[k], 3) << "element " << k;
+    EXPECT_TRUE(boxes.empty());
+}
+
+// Stop in the middle of a tone, with a second of sound written ahead:
+// the sound ends within 60 ms (as far as the recording shows: the time the
+// recorder takes to write what it hears counts against it).
+TEST_F(CwPulse, StopEndsTheSoundAtOnce)
+{
+    CW_Audio = 1;
+    CW_Speed = 50;
+    CW_Pitch = 700;
+    CCwView view;
+    view.PreCreateWindow();
+    ASSERT_TRUE(WaveOutHandle);
+    CW_Mode = 1;
+    long atStop = -1;
+    QTimer poll;
+    int polls = 0;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (atStop >= 0 || ++polls < 300 || !g_Pulse->RecordingEndsInTone())
+            return;
+        atStop = FileSize(g_Pulse->MonitorFile());
+        view.OnStop();
+    });
+    const std::vector<uint8_t> got = Record([&] {
+        poll.start(1);
+        for (char c : std::string("00000"))
+            view.OnChar(c);  // the first returns when the loop ends
+        poll.stop();
+    });
+    ASSERT_GT(atStop, 0) << "never stopped";
+    EXPECT_EQ(CW_Mode, 0);
+    const std::vector<Tone> heard = TonesIn(got);
+    ASSERT_FALSE(heard.empty());
+    const long end = heard.back().start + heard.back().length;
+    std::printf("sound ended %.1f ms after Stop (as recorded)\n", (end - atStop) * 1000.0 / 11025);
+    EXPECT_LE(end - atStop, 11025 * 60 / 1000);
+    EXPECT_LT(heard.size(), 25u);  // it did stop before the end
+}
+
+// File mode: each character is shown when its first element starts to
+// sound, within 20 ms, although its samples were written well ahead (the
+// recorder's own lag of a few ms comes on top).
+TEST_F(CwPulse, CharactersAreShownWhenTheyStartToSound)
+{
+    CW_Audio = 1;
+    CW_Speed = 50;
+    CW_Pitch = 700;
+    WriteBytes(dir.file("paris.txt"), "PARIS");
+    SetCwFileDialogHook([&](bool, const std::string&, const std::string&, std::string& chosen) {
+        chosen = dir.file("paris.txt");
+        return true;
+    });
+    CCwView view;
+    view.PreCreateWindow();
+    ASSERT_TRUE(WaveOutHandle);
+    std::vector<std::pair<char, long>> shown;  // character, recorded samples then
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (KeyBuffer[0] != 0 && (shown.empty() || shown.back().first != KeyBuffer[0]))
+            shown.push_back({KeyBuffer[0], FileSize(g_Pulse->MonitorFile())});
+    });
+    const std::vector<uint8_t> got = Record([&] {
+        poll.start(1);
+        view.OnStartFile();  // returns at the end of the file
+        poll.stop();
+    });
+    SetCwFileDialogHook({});
+    const std::vector<Tone> heard = TonesIn(got);
+    ASSERT_EQ(heard.size(), 14u);
+    ASSERT_EQ(shown.size(), 5u);
+    const size_t firstElement[] = {0, 4, 6, 9, 11};  // P A R I S
+    for (size_t k = 0; k < 5; ++k) {
+        EXPECT_EQ(shown[k].first, "PARIS"[k]);
+        const double lagMs = (shown[k].second - heard[firstElement[k]].start) * 1000.0 / 11025;
+        std::printf("%c shown %+.1f ms from its first element's start (as recorded)\n", shown[k].first, lagMs);
+        EXPECT_LE(lagMs, 20.0) << k;
+        EXPECT_GE(lagMs, -20.0 - 15.0) << k;
+    }
+    EXPECT_EQ(CW_Mode, 0);
+}
+
 int main(int argc, char** argv)
 {
-    char tmpl[] = "/tmp/lucw_pulse_XXXXXX";
-    g_Base = mkdtemp(tmpl);
-    const std::string home = g_Base + "/home", runtime = g_Base + "/run";
-    ::mkdir(home.c_str(), 0700);
-    ::mkdir(runtime.c_str(), 0700);
-    g_Socket = runtime + "/native";
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    setenv("PULSE_RUNTIME_PATH", runtime.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-    setenv("PULSE_SERVER", ("unix:" + g_Socket).c_str(), 1);
-    unsetenv("ALSA_CONFIG_PATH");
-    WriteBytes(home + "/.asoundrc",
-             "pcm.!default {\n"
-             "  type pulse\n"
-             "  server \"unix:"
-                 + g_Socket
-                 + "\"\n"
-                   "  device \"lucw\"\n"
-                   "}\n");
-    if (StartServer()) {
+    Server pulse;
+    g_Pulse = &pulse;
+    if (!pulse.Start()) {
+        g_Skip = pulse.skip;
+    } else {
         auto probe = plat::CreateWaveOut();
         if (!probe->open())
             g_Skip = "ALSA cannot reach the server (is the ALSA pulse plugin, libasound2-plugins, installed?)";
@@ -318,8 +314,6 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     const int rc = RUN_ALL_TESTS();
-    Stop(g_Server);
-    std::error_code ec;
-    std::filesystem::remove_all(g_Base, ec);
+    g_Pulse = nullptr;
     return rc;
 }

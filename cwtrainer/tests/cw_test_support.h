@@ -174,6 +174,13 @@ struct WaveLog {
             all.insert(all.end(), w.begin(), w.end());
         return all;
     }
+    // What is queued is dropped: everything written counts as played.
+    void Drop()
+    {
+        if (rate > 0)
+            first = std::chrono::steady_clock::now()
+                - std::chrono::microseconds(static_cast<long>(std::ceil(written / rate * 1e6)));
+    }
     long Queued() const
     {
         if (rate <= 0 || written == 0)
@@ -220,6 +227,7 @@ public:
     bool reset() override
     {
         log_->calls.push_back("reset");
+        log_->Drop();
         return true;
     }
     void close() override

@@ -1,0 +1,285 @@
+// LuCW through a sound server: "PARIS " five times at a 50 ms dot in file
+// mode, played into a private PulseAudio null sink and recorded from its
+// monitor, ten runs on a quiet machine and ten with stress-ng beside it
+// (processor, memory and disk pressure, as a build makes). For each run: the
+// stretches where the sink got no data (in the monitor the server's own
+// silence is 128, LuCW's silence 127), the element lengths against the tone
+// buffers', how long the sound goes on after Stop, and how far the shown
+// character is from its first element's start.
+//
+//   cw_pulse_bench [--runs N] [--quiet-only] [--lags]
+#include <QApplication>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/msg.h"
+#include "cwtrainer/cw_state.h"
+#include "cwtrainer/cw_view.h"
+#include "cwtrainer/file_dialog.h"
+#include "cwtrainer/morse.h"
+#include "cwtrainer/tests/cw_pulse_support.h"
+#include "cwtrainer/tests/cw_test_support.h"
+#include "cwtrainer/tone_output.h"
+
+using namespace cwpulse;
+
+namespace {
+
+constexpr int Speed = 50;
+const char Text[] = "PARIS PARIS PARIS PARIS PARIS ";
+constexpr double Rate = 11025.0;
+bool g_PrintLags = false;  // --lags: each character's lag, before its run's line
+
+struct RunFigures {
+    std::vector<std::pair<long, long>> dropouts;  // start, length in samples
+    size_t elements = 0, expected = 0, within3 = 0;
+    long worstElement = 0;  // samples
+    double stopMs = NAN;
+    double maxLagMs = NAN;  // largest |lag|; not known when elements were split or lost
+    size_t shown = 0, chars = 0;
+};
+
+// Runs of the server's silence (128) of at least 1 ms between LuCW's first
+// and last sample (anything but 128).
+std::vector<std::pair<long, long>> Dropouts(const std::vector<uint8_t>& s)
+{
+    std::vector<std::pair<long, long>> out;
+    long first = -1, last = -1;
+    for (long i = 0; i < long(s.size()); ++i) {
+        if (s[size_t(i)] != 128) {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+    }
+    for (long i = first; first >= 0 && i <= last;) {
+        if (s[size_t(i)] != 128) {
+            ++i;
+            continue;
+        }
+        long j = i;
+        while (j <= last && s[size_t(j)] == 128)
+            ++j;
+        if (j - i >= long(Rate / 1000))
+            out.push_back({i - first, j - i});
+        i = j;
+    }
+    return out;
+}
+
+void SendFile(Server& pulse, const std::string& path, RunFigures& f)
+{
+    SetCwFileDialogHook([&](bool, const std::string&, const std::string&, std::string& chosen) {
+        chosen = path;
+        return true;
+    });
+    CCwView view;
+    view.PreCreateWindow();
+    if (!WaveOutHandle) {
+        std::printf("no sound-card device\n");
+        return;
+    }
+    std::vector<std::pair<char, long>> shown;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (KeyBuffer[0] != 0 && (shown.empty() || shown.back().first != KeyBuffer[0]))
+            shown.push_back({KeyBuffer[0], FileSize(pulse.MonitorFile())});
+    });
+    const std::vector<uint8_t> got = pulse.Record([&] {
+        poll.start(1);
+        view.OnStartFile();
+        poll.stop();
+    });
+    SetCwFileDialogHook({});
+    CloseWaveOut();
+    WavePrepared = 0;
+
+    f.dropouts = Dropouts(got);
+    const long dot = TonesIn(cwtest::StreamFor({"."}, Speed, CW_Pitch).samples)[0].length;
+    const long dash = TonesIn(cwtest::StreamFor({"-"}, Speed, CW_Pitch).samples)[0].length;
+    std::vector<long> want;
+    std::vector<size_t> firstOf;  // index of each character's first element
+    std::string chars;
+    for (const char* p = Text; *p; ++p) {
+        if (*p == ' ')
+            continue;
+        firstOf.push_back(want.size());
+        chars += *p;
+        for (const char* c = MorseCode(FindMorseIndex(*p)); *c; ++c)
+            want.push_back(*c == '.' ? dot : dash);
+    }
+    const std::vector<Tone> heard = TonesIn(got);
+    f.expected = want.size();
+    f.elements = heard.size();
+    for (size_t k = 0; k < std::min(heard.size(), want.size()); ++k) {
+        const long err = std::labs(heard[k].length - want[k]);
+        f.within3 += err <= 3;
+        f.worstElement = std::max(f.worstElement, err);
+    }
+    std::vector<std::pair<char, long>> letters;
+    for (const auto& s : shown) {
+        if (s.first != ' ')
+            letters.push_back(s);
+    }
+    f.chars = chars.size();
+    f.shown = letters.size();
+    if (heard.size() == want.size()) {
+        f.maxLagMs = 0;
+        for (size_t k = 0; k < std::min(letters.size(), chars.size()); ++k) {
+            const double lag = (letters[k].second - heard[firstOf[k]].start) * 1000.0 / Rate;
+            f.maxLagMs = std::max(f.maxLagMs, std::fabs(lag));
+            if (g_PrintLags)
+                std::printf("%c %+.1f  ", letters[k].first, lag);
+        }
+    }
+}
+
+// Keyboard mode, Stop while a tone sounds: samples of tone recorded after
+// the recording had reached the moment of Stop.
+void MeasureStop(Server& pulse, RunFigures& f)
+{
+    CCwView view;
+    view.PreCreateWindow();
+    if (!WaveOutHandle)
+        return;
+    CW_Mode = 1;
+    long atStop = -1;
+    int polls = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (atStop >= 0 || ++polls < 200 || !pulse.RecordingEndsInTone())
+            return;
+        atStop = FileSize(pulse.MonitorFile());
+        view.OnStop();
+    });
+    const std::vector<uint8_t> got = pulse.Record([&] {
+        poll.start(1);
+        for (char c : std::string("000"))
+            view.OnChar(c);
+        poll.stop();
+    });
+    CW_Mode = 0;
+    CloseWaveOut();
+    WavePrepared = 0;
+    const std::vector<Tone> heard = TonesIn(got);
+    if (atStop > 0 && !heard.empty())
+        f.stopMs = std::max(0.0, (heard.back().start + heard.back().length - atStop) * 1000.0 / Rate);
+}
+
+void PrintRun(const char* name, int run, const RunFigures& f)
+{
+    std::string drops;
+    for (const auto& d : f.dropouts)
+        drops += " " + std::to_string(d.second * 1000.0 / Rate).substr(0, 5) + " ms at "
+            + std::to_string(d.first / Rate).substr(0, 5) + " s;";
+    std::printf("%s run %2d: dropouts %zu%s  elements heard %zu/%zu, within 3 samples %zu (worst %ld)"
+                "  Stop to silence %.1f ms  display lag max %.1f ms (%zu/%zu shown)\n",
+                name, run, f.dropouts.size(), drops.c_str(), f.elements, f.expected, f.within3, f.worstElement,
+                f.stopMs, f.maxLagMs, f.shown, f.chars);
+}
+
+void Summary(const char* name, const std::vector<RunFigures>& runs)
+{
+    size_t clean = 0, exact = 0;
+    double stop = 0, lag = 0, longest = 0;
+    for (const RunFigures& f : runs) {
+        clean += f.dropouts.empty();
+        exact += f.elements == f.expected && f.within3 == f.expected;
+        stop = std::max(stop, std::isnan(f.stopMs) ? 1e9 : f.stopMs);
+        lag = std::max(lag, std::isnan(f.maxLagMs) ? 1e9 : f.maxLagMs);
+        for (const auto& d : f.dropouts)
+            longest = std::max(longest, d.second * 1000.0 / Rate);
+    }
+    std::printf("%s: no dropout in %zu of %zu runs (longest %.1f ms); every element within 3 samples in %zu of %zu;"
+                " Stop to silence at most %.1f ms; display lag at most %.1f ms  [goal: all runs clean and exact,"
+                " Stop <= 60 ms, lag <= 20 ms: %s]\n",
+                name, clean, runs.size(), longest, exact, runs.size(), stop, lag,
+                clean == runs.size() && exact == runs.size() && stop <= 60 && lag <= 20 ? "met" : "NOT met");
+}
+
+std::vector<RunFigures> RunCase(Server& pulse, const char* name, int runs, const std::string& textFile)
+{
+    std::vector<RunFigures> all;
+    for (int r = 1; r <= runs; ++r) {
+        RunFigures f;
+        SendFile(pulse, textFile, f);
+        MeasureStop(pulse, f);
+        PrintRun(name, r, f);
+        std::fflush(stdout);
+        all.push_back(f);
+    }
+    return all;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    int runs = 10;
+    bool quietOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--runs") && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--quiet-only"))
+            quietOnly = true;
+        else if (!std::strcmp(argv[i], "--lags"))
+            g_PrintLags = true;
+    }
+    Server pulse;
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    if (!pulse.Start()) {
+        std::printf("skipped: %s\n", pulse.skip.c_str());
+        return 0;
+    }
+    std::filesystem::current_path(pulse.base);
+    SetMsgBoxHook([](const std::string&, const std::string& text, int) {
+        std::printf("message: %s\n", text.c_str());
+        return IDOK;
+    });
+    ResetCwSettings();
+    CW_Audio = 1;
+    CW_Speed = Speed;
+    CW_Pitch = 700;
+    ComputeTiming();
+    const std::string textFile = pulse.base + "/paris.txt";
+    WriteBytes(textFile, Text);
+
+    std::printf("LuCW through a PulseAudio null sink: \"%s\" at a %d ms dot, file mode, %d runs a case\n", Text, Speed,
+                runs);
+    const std::vector<RunFigures> quiet = RunCase(pulse, "quiet ", runs, textFile);
+
+    std::vector<RunFigures> loaded;
+    if (quietOnly) {
+        std::printf("loaded case left out (--quiet-only)\n");
+    } else if (!OnPath("stress-ng")) {
+        std::printf("loaded case skipped: stress-ng is not installed (tools/install-deps.sh installs it)\n");
+    } else {
+        // Bounded by its own timeout as well, so it never outlives the bench.
+        const long cpus = std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
+        const int timeoutS = runs * 25 + 30;
+        pid_t stress = Spawn({"stress-ng", "--cpu", std::to_string(cpus), "--vm", "4", "--vm-bytes", "256M", "--iomix",
+                              "2", "--temp-path", pulse.base, "--timeout", std::to_string(timeoutS) + "s"},
+                             pulse.base + "/stress.log", pulse.ErrLog());
+        if (stress < 0) {
+            std::printf("loaded case skipped: stress-ng could not be started\n");
+        } else {
+            DelayMs(2000);  // let the load build up
+            loaded = RunCase(pulse, "loaded", runs, textFile);
+            Stop(stress);
+        }
+    }
+    Summary("quiet ", quiet);
+    if (!loaded.empty())
+        Summary("loaded", loaded);
+    SetMsgBoxHook({});
+    std::error_code ec;
+    std::filesystem::current_path("/", ec);
+    return 0;
+}
