@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: once as a normal build, once more
-# with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Checks the sources' layout, builds everything with warnings as errors and
+# runs every test: once as a normal build, once more with AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -21,17 +22,25 @@ if [ -z "${LU_X_DISPLAY:-}" ] && command -v Xvfb >/dev/null && command -v openbo
   trap 'kill ${wm_pid:-} ${xvfb_pid:-} 2>/dev/null || true' EXIT
 fi
 
+# The sources keep the layout of .clang-format (checked first: it takes
+# seconds, the builds take minutes).
+if ! command -v clang-format >/dev/null; then
+  echo "test-all.sh: clang-format is missing, the layout check is skipped" >&2
+elif git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
+fi
+
 # The tests run with a home of their own (the build keeps the real one, for
 # its compiler cache); a run fails only when a test wrote the programs' own
 # files there, whatever else changes in the real home meanwhile.
 . tools/test-home.sh
 run_home=$(make_test_home)
 trap 'kill ${wm_pid:-} ${xvfb_pid:-} 2>/dev/null || true; rm -rf "$run_home"' EXIT
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLU_WERROR=ON >/dev/null
 cmake --build build -j"$jobs"
 with_test_home "$run_home" ctest --test-dir build --output-on-failure -j"$jobs"
 check_test_home "$run_home"
-cmake -S . -B build-asan -DLU_SANITIZE=ON -DLU_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake -S . -B build-asan -DLU_SANITIZE=ON -DLU_BENCH=OFF -DLU_WERROR=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
   with_test_home "$run_home" ctest --test-dir build-asan --output-on-failure -j"$jobs"

@@ -102,8 +102,8 @@ private:
     int m_qtTimer = 0;  // Qt's id of the running poll timer
     QFont m_glyphFont;  // the font the glyph images were made with
     int m_glyphW = 0, m_glyphH = 0, m_glyphAscent = 0;
-    std::vector<uint32_t> m_glyphBits;  // GlyphBits: every glyph's pixels, 256 of them
-    QImage m_glyphs[256];               // images on those pixels, once drawn
+    std::vector<uint32_t> m_glyphBits;       // GlyphBits: every glyph's pixels, 256 of them
+    QImage m_glyphs[256];                    // images on those pixels, once drawn
     const uint32_t* m_glyphDrawn[256] = {};  // a drawn glyph's pixels (its image is set), else null
     // Glyphs queued along one row, drawn together by FlushRun.
     std::string m_run;
