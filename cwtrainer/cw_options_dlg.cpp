@@ -13,8 +13,9 @@
 
 #include "common/msg.h"
 #include "cwtrainer/cw_state.h"
-#include "cwtrainer/cw_view.h"
 #include "cwtrainer/morse.h"
+
+QObject* CwTestReceiver = nullptr;
 
 CCwOptionsDlg::CCwOptionsDlg(QWidget* parent) : QDialog(parent)
 {
@@ -153,9 +154,9 @@ void CCwOptionsDlg::OnTest()
     CW_Audio = m_PcSpeaker->isChecked() ? 0 : 1;
     ComputeTiming();
     // The view plays "cq"; wait here until it has.
-    if (TheCwView) {
+    if (CwTestReceiver) {
         bool done = false;
-        QCoreApplication::postEvent(TheCwView, new CwTestEvent(&done));
+        QCoreApplication::postEvent(CwTestReceiver, new CwTestEvent(&done));
         while (!done)
             DelayMs(2);
     }

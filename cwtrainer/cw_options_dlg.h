@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QEvent>
 #include <cstdint>
 
 class QButtonGroup;
@@ -10,6 +11,18 @@ class QCheckBox;
 class QPushButton;
 class QRadioButton;
 class QSlider;
+
+// The dialog's request to play its test, posted to the view.
+constexpr QEvent::Type UM_CW_TEST = static_cast<QEvent::Type>(QEvent::User + 1);
+class CwTestEvent : public QEvent {
+public:
+    explicit CwTestEvent(bool* done) : QEvent(UM_CW_TEST), m_Done(done) { }
+    bool* m_Done;  // set when the test has been played
+};
+
+// Where OnTest posts the request: the view sets itself here while it lives;
+// with none the test plays nothing.
+extern QObject* CwTestReceiver;
 
 class CCwOptionsDlg : public QDialog {
     Q_OBJECT

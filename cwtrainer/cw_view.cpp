@@ -79,6 +79,7 @@ CCwView::CCwView(QWidget* parent) : QWidget(parent)
 {
     CwViewFont();
     TheCwView = this;
+    CwTestReceiver = this;
     CW_Mode = 0;
     m_StopRequest = 0;
     SentCount = 0;
@@ -93,6 +94,8 @@ CCwView::~CCwView()
         CloseWaveOut();
     if (TheCwView == this)
         TheCwView = nullptr;
+    if (CwTestReceiver == this)
+        CwTestReceiver = nullptr;
 }
 
 void CCwView::PreCreateWindow()

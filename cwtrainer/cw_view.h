@@ -2,21 +2,12 @@
 // the three sending loops (keyboard, random groups, text file).
 #pragma once
 
-#include <QEvent>
 #include <QFont>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
 
 class QAction;
-
-// The options dialog's request to play its test, posted to the view.
-constexpr QEvent::Type UM_CW_TEST = static_cast<QEvent::Type>(QEvent::User + 1);
-class CwTestEvent : public QEvent {
-public:
-    explicit CwTestEvent(bool* done) : QEvent(UM_CW_TEST), m_Done(done) { }
-    bool* m_Done;  // set when the test has been played
-};
 
 constexpr int VK_BACK = 0x08;
 constexpr int VK_F9 = 0x78;

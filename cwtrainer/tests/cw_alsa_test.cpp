@@ -3,7 +3,7 @@
 // back from its output file.
 #include <gtest/gtest.h>
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -75,7 +75,7 @@ int main(int argc, char** argv)
     setenv("HOME", g_Home.c_str(), 1);
     unsetenv("ALSA_CONFIG_PATH");
 
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     const int rc = RUN_ALL_TESTS();
     std::error_code ec;
