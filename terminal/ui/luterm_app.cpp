@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "app_requests.h"
 #include "common/ansi.h"
 #include "common/msg.h"
 #include "common/win_place.h"
@@ -53,12 +54,19 @@ CLuTermApp::CLuTermApp(int& argc, char** argv) : QApplication(argc, argv)
     m_nextPass.setSingleShot(true);
     m_nextPass.setInterval(0);
     connect(&m_nextPass, &QTimer::timeout, this, [this] { IdlePass(false); });
+    IdlePollingHook = [this] { UpdateIdlePolling(); };
+    MainWindowCloseHook = [this] {
+        if (m_pMainWnd)
+            QMetaObject::invokeMethod(m_pMainWnd, "close", Qt::QueuedConnection);
+    };
 }
 
 CLuTermApp::~CLuTermApp()
 {
     if (m_pMainWnd)
         ExitInstance();
+    IdlePollingHook = nullptr;
+    MainWindowCloseHook = nullptr;
 }
 
 CLuTermApp* CLuTermApp::Instance() { return qobject_cast<CLuTermApp*>(QCoreApplication::instance()); }

@@ -8,11 +8,11 @@
 #include <QSplitter>
 #include <string>
 
+#include "app_requests.h"
 #include "common/ini_list.h"
 #include "common/msg.h"
 #include "common/msg_win.h"
 #include "dialogs.h"
-#include "luterm_app.h"
 #include "rx_view.h"
 #include "script_transfer.h"
 #include "term_ui.h"
@@ -249,8 +249,7 @@ void CMainFrame::OnComOpenClose()
         ComPort.Close();
         // The idle polling lets go of the device before any box below
         // runs an event loop.
-        if (CLuTermApp* app = CLuTermApp::Instance())
-            app->UpdateIdlePolling();
+        RequestIdlePollingUpdate();
         if (item)
             item->setText(QStringLiteral("COM-Port &OPEN\tF9"));
         if (RX_DispMode == 5) {
@@ -267,8 +266,7 @@ void CMainFrame::OnComOpenClose()
         }
         PostUserMessage(TheTxView, UM_STATUS_REDRAW);
     }
-    if (CLuTermApp* app = CLuTermApp::Instance())
-        app->UpdateIdlePolling();
+    RequestIdlePollingUpdate();
 }
 
 void CMainFrame::OnRxSettings()

@@ -3,18 +3,17 @@
 #include <QApplication>
 #include <QFile>
 #include <QFontMetrics>
-#include <QMetaObject>
 #include <algorithm>
 #include <chrono>
 #include <vector>
 
+#include "app_requests.h"
 #include "common/ansi.h"
 #include "common/file_dialog.h"
 #include "common/msg.h"
 #include "common/msg_win.h"
 #include "common/stdio_file.h"
 #include "common/strings.h"
-#include "luterm_app.h"
 #include "term_ui.h"
 #include "terminal/core/com_port.h"
 #include "terminal/core/term_lists.h"
@@ -55,8 +54,7 @@ public:
         if (!CloseAfterSend)
             return;
         CloseAfterSend = 0;
-        if (CLuTermApp* app = CLuTermApp::Instance(); app && app->MainFrame())
-            QMetaObject::invokeMethod(app->MainFrame(), "close", Qt::QueuedConnection);
+        RequestMainWindowClose();
     }
     SendRun(const SendRun&) = delete;
     SendRun& operator=(const SendRun&) = delete;
