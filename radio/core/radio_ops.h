@@ -9,7 +9,7 @@
 // (ActivateRadio, radio_records.h); none opens a window itself. What the
 // exchange underneath does is unchanged:
 //
-//   * Pace::CmdDelay (the default) is WaitReply: ExchangeBusy = 1,
+//   * Pace::CmdDelay (the default) is WaitReply: ExchangeBusy.StartExchange(),
 //     DelayMs(CmdDel) (which dispatches events, so another handler may run
 //     inside it), then AwaitReply for at most 200 ms.
 //     Pace::NoDelay is WaitReplyNoDelay: the same without the delay (the
@@ -61,8 +61,8 @@ enum class OpResult {
 
 // How the reply is waited for (see above).
 enum class Pace {
-    CmdDelay,  // ExchangeBusy = 1, DelayMs(CmdDel), AwaitReply (WaitReply)
-    NoDelay,   // ExchangeBusy = 1, AwaitReply (WaitReplyNoDelay)
+    CmdDelay,  // StartExchange, DelayMs(CmdDel), AwaitReply (WaitReply)
+    NoDelay,   // StartExchange, AwaitReply (WaitReplyNoDelay)
 };
 
 // Whether a frequency change first keeps the current values as the last
