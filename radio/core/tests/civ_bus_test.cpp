@@ -154,10 +154,10 @@ TEST_F(CivBusTest, TransceiveFrameUpdatesState)
     t.start();
     while (kinds.size() < 2 && t.elapsed() < 3000) {
         int r = IcomPort.PollOnce();
-        if (r != -1)
+        if (r != RK_NOTHING)
             kinds.push_back(r);
     }
-    EXPECT_EQ(kinds, (std::vector<int> {3, 4}));
+    EXPECT_EQ(kinds, (std::vector<int> {RK_FREQ, RK_MODE}));
     EXPECT_STREQ(CurFreqText, " 145.612,500");
     EXPECT_EQ(CurFreqHz, 145612500);
     EXPECT_EQ(CurMode, 2);
@@ -179,10 +179,10 @@ TEST_F(CivBusTest, CollisionThenTheBusWorksAgain)
     t.start();
     while (kinds.size() < 2 && t.elapsed() < 3000) {
         int r = IcomPort.ReceiveFrame();
-        if (r != -1)
+        if (r != RK_NOTHING)
             kinds.push_back(r);
     }
-    EXPECT_EQ(kinds, (std::vector<int> {-101, 252}));  // our echo, then the jam
+    EXPECT_EQ(kinds, (std::vector<int> {RK_ECHO, RK_FC}));  // our echo, then the jam
     IcomPort.CmdReadFreq();
     EXPECT_EQ(IcomPort.WaitReply(RK_FREQ), 1);
     EXPECT_EQ(CurFreqHz, 14350000);
