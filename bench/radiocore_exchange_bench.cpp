@@ -54,7 +54,7 @@ int main(int argc, char** argv)
             HzToFreqText(text, 7000000 + 1000ULL * static_cast<uint64_t>(i));
             auto t0 = std::chrono::steady_clock::now();
             IcomPort.CmdSetFreq(text);
-            int ok = IcomPort.WaitReply(251);
+            int ok = IcomPort.WaitReply(RK_FB);
             auto t1 = std::chrono::steady_clock::now();
             if (!ok)
                 ++failures;

@@ -92,9 +92,9 @@ void CheckComPorts(int show)
         return;
     char text[1024];
     BuildComPortsText(text, sizeof text);
-    MsgBox("COM-Ports", text, 2);
+    MsgBox("COM-Ports", text, BOX_INFO);
     if (!reasons.empty())
-        MsgBox("COM-Ports", ("Ports NOT available:\n\n" + reasons).c_str(), 2);
+        MsgBox("COM-Ports", ("Ports NOT available:\n\n" + reasons).c_str(), BOX_INFO);
 }
 
 void ComLineSettings(plat::LineSettings& s, int baud, int data, int stop, int parity, int handshake)

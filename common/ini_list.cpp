@@ -260,7 +260,7 @@ void ShowSettingsNoticeLater(QObject* frame, const char* caption)
     if (text.empty())
         return;
     const std::string cap = caption;
-    QTimer::singleShot(0, frame, [text, cap] { MsgBox(cap.c_str(), text.c_str(), 3); });
+    QTimer::singleShot(0, frame, [text, cap] { MsgBox(cap.c_str(), text.c_str(), BOX_ERROR); });
 }
 
 int SaveSettingsFile(CIniList& ini, const char* path, const char* caption)
@@ -270,7 +270,7 @@ int SaveSettingsFile(CIniList& ini, const char* path, const char* caption)
         std::string text = "Not saved in " + Normal(path) + ", the value holds a line break:";
         for (const std::string& key : ini.RefusedKeys())
             text += "\n" + key;
-        MsgBox(caption, text.c_str(), 3);
+        MsgBox(caption, text.c_str(), BOX_ERROR);
     }
     return saved;
 }

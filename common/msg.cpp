@@ -58,7 +58,7 @@ int MsgBox(const char* caption, const char* text, int kind)
     // No user interface linked: the text goes to standard error and the
     // answer is the one a box closed without a choice gives.
     std::fprintf(stderr, "%s: %s\n", cap.c_str(), msg.c_str());
-    return kind == 4 ? IDCANCEL : kind == 5 ? IDNO : IDOK;
+    return kind == BOX_INFO_OKCANCEL ? IDCANCEL : kind == BOX_QUESTION_YESNO ? IDNO : IDOK;
 }
 
 void PumpMessages()

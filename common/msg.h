@@ -10,8 +10,18 @@ class QWidget;
 
 enum MsgBoxResult { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
 
-// kind: 2 information, 3 error, 4 information with OK/Cancel, 5 question
-// with Yes/No, anything else a plain box with OK. Owned by the main window.
+// The look of a message box. The values are those callers and hooks have
+// always passed; any other value gives a plain box with OK.
+enum MsgBoxKind {
+    BOX_PLAIN = 1,           // no icon, OK (about, help and key-list texts)
+    BOX_INFO = 2,            // information icon, OK (notices)
+    BOX_ERROR = 3,           // error icon, OK
+    BOX_INFO_OKCANCEL = 4,   // information icon, OK and Cancel
+    BOX_QUESTION_YESNO = 5,  // question icon, Yes and No
+};
+
+// kind: a MsgBoxKind (taken as int, so any value is allowed). Owned by the
+// main window.
 // The box itself comes from the UI library (lucommon, msg_box.cpp); without
 // it the text goes to standard error and the answer is OK (Cancel, No).
 int MsgBox(const char* caption, const char* text, int kind);

@@ -57,19 +57,19 @@ int ShowMsgBox(const std::string& cap, const std::string& msg, int kind)
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     switch (kind) {
-    case 2: icon = QMessageBox::Information; break;
-    case 3: icon = QMessageBox::Critical; break;
-    case 4:
+    case BOX_INFO: icon = QMessageBox::Information; break;
+    case BOX_ERROR: icon = QMessageBox::Critical; break;
+    case BOX_INFO_OKCANCEL:
         icon = QMessageBox::Information;
         buttons = QMessageBox::Ok | QMessageBox::Cancel;
         break;
-    case 5:
+    case BOX_QUESTION_YESNO:
         icon = QMessageBox::Question;
         buttons = QMessageBox::Yes | QMessageBox::No;
         break;
     default: break;
     }
-    const int fallback = kind == 4 ? IDCANCEL : kind == 5 ? IDNO : IDOK;
+    const int fallback = kind == BOX_INFO_OKCANCEL ? IDCANCEL : kind == BOX_QUESTION_YESNO ? IDNO : IDOK;
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
         std::fprintf(stderr, "%s: %s\n", cap.c_str(), msg.c_str());
         return fallback;

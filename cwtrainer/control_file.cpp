@@ -26,7 +26,7 @@ bool Append(const std::string& text)
         return true;
     if (!failure.empty()) {
         g_RunCutOff = true;
-        MsgBox("LuCW", failure.c_str(), 3);
+        MsgBox("LuCW", failure.c_str(), BOX_ERROR);
     }
     return false;
 }

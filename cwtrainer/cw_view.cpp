@@ -70,7 +70,7 @@ void ReportOpenFailure(const std::string& path)
         text = "Zugriff auf " + path + " wurde verweigert.";
     else
         text = "Beim Zugriff auf " + path + " ist ein unerwarteter Fehler aufgetreten.";
-    MsgBox("LuCW", text.c_str(), 3);
+    MsgBox("LuCW", text.c_str(), BOX_ERROR);
 }
 
 }  // namespace

@@ -139,7 +139,7 @@ void CMainFrame::OnAppAbout()
 {
     if (CwBusy())
         return;
-    MsgBox("LuCW", "LuCW  Version 1.0\n\nCW-Trainer", 1);
+    MsgBox("LuCW", "LuCW  Version 1.0\n\nCW-Trainer", BOX_PLAIN);
 }
 
 void CMainFrame::OnHelp()
@@ -153,7 +153,7 @@ void CMainFrame::OnShowAccelerators()
 {
     if (CwBusy())
         return;
-    MsgBox("LuCW", AcceleratorText, 1);
+    MsgBox("LuCW", AcceleratorText, BOX_PLAIN);
 }
 
 void CMainFrame::OnControlFileSet()

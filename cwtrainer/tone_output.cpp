@@ -126,7 +126,7 @@ void LoseWaveOut()
     RunAllActions();
     if (!WaveOutLost) {
         WaveOutLost = true;
-        MsgBox("LuCW", "Error opening waveform audio device!", 3);
+        MsgBox("LuCW", "Error opening waveform audio device!", BOX_ERROR);
     }
 }
 
@@ -412,7 +412,7 @@ void OpenWaveOut()
     DashBuffer = new (std::nothrow) uint8_t[DashSamples > 0 ? DashSamples : 1];
     if (!DotBuffer || !DashBuffer) {
         ReleaseToneBuffers();
-        MsgBox("LuCW", "Error allocating memory!", 3);
+        MsgBox("LuCW", "Error allocating memory!", BOX_ERROR);
         return;
     }
 
@@ -420,7 +420,7 @@ void OpenWaveOut()
     if (!WaveOutHandle || !WaveOutHandle->open()) {
         WaveOutHandle.reset();
         ReleaseToneBuffers();
-        MsgBox("LuCW", "Error opening waveform audio device!", 3);
+        MsgBox("LuCW", "Error opening waveform audio device!", BOX_ERROR);
         return;
     }
     WaveOutGone = false;

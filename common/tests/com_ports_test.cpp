@@ -100,7 +100,7 @@ TEST_F(ComProbe, CheckComPortsListsEveryPort)
     // available, as standard error has it; a hint is given once.
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_EQ(captions, (std::vector<std::string> {"COM-Ports", "COM-Ports"}));
-    EXPECT_EQ(kinds, (std::vector<int> {2, 2}));
+    EXPECT_EQ(kinds, (std::vector<int> {BOX_INFO, BOX_INFO}));
     EXPECT_EQ(texts[0], ExpectedText(0));
     const std::string missing = dir.filePath("missing").toStdString();
     std::string reasons = "Ports NOT available:\n";

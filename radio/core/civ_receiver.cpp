@@ -22,9 +22,9 @@ int32_t StatusLineNo = 1;
 ExchangeFence& ExchangeFence::operator=(int value)
 {
     if (value != 0)
-        ++m_Tokens;
+        StartExchange();
     else
-        m_Tokens = 0;
+        ForgetStarted();
     return *this;
 }
 
@@ -94,14 +94,14 @@ void SleepMicros(int us)
         ::usleep(static_cast<useconds_t>(us));
 }
 
-// AwaitReply's share of the fence: it takes over the "ExchangeBusy = 1" of
-// the exchange it finishes and holds the fence while it runs.
+// AwaitReply's share of the fence: it finishes the exchange that started it
+// and holds the fence while it runs.
 struct AwaitHold {
     explicit AwaitHold(ExchangeFence& f, bool finishesExchange) : fence(f)
     {
         fence.Enter();
         if (finishesExchange)
-            fence.ConsumeToken();
+            fence.FinishExchange();
     }
     ~AwaitHold() { fence.Leave(); }
     ExchangeFence& fence;
@@ -277,13 +277,13 @@ int CIcomComPort::PollOnce()
 
 int CIcomComPort::WaitReply(int kind)
 {
-    ExchangeBusy = 1;
+    ExchangeBusy.StartExchange();
     DelayMs(static_cast<uint32_t>(CmdDel > 0 ? CmdDel : 0));
     return AwaitReply(kind) == kind ? 1 : 0;
 }
 
 int CIcomComPort::WaitReplyNoDelay(int kind)
 {
-    ExchangeBusy = 1;
+    ExchangeBusy.StartExchange();
     return AwaitReply(kind) == kind ? 1 : 0;
 }

@@ -4,19 +4,21 @@
 //                                (CivDecode, civ_codec.h: ReplyKind and RK_* there)
 //   IcomPort.AwaitReply(kind)    frames for at most 200 ms until kind; kind or -3
 //   IcomPort.PollOnce()          one poll step: at most one frame, redraw events
-//   IcomPort.WaitReply(kind)     ExchangeBusy = 1, DelayMs(CmdDel), AwaitReply; 1 if kind came
+//   IcomPort.WaitReply(kind)     ExchangeBusy.StartExchange(), DelayMs(CmdDel), AwaitReply; 1 if kind came
 //   IcomPort.WaitReplyNoDelay(k) the same without the delay
 //
 // One command: call its builder (civ_frames.h), then WaitReply(kind). The
-// sequence "ExchangeBusy = 1; DelayMs(CmdDel); AwaitReply(kind)" is the same
-// thing. ReceiveFrame, AwaitReply and PollOnce read the port without
-// dispatching events; DelayMs and the timed messages dispatch them.
+// sequence "ExchangeBusy.StartExchange(); DelayMs(CmdDel);
+// AwaitReply(kind)" is the same thing. ReceiveFrame, AwaitReply and PollOnce
+// read the port without dispatching events; DelayMs and the timed messages
+// dispatch them.
 //
 // ExchangeBusy keeps the pollers off the bus while any exchange is under way.
-// It counts: every "ExchangeBusy = 1" is one exchange that the next
-// AwaitReply finishes, and AwaitReply/PollOnce hold it while they run, so an
-// exchange that runs inside another's command delay does not clear the fence
-// for the one it interrupted. Pollers test it as an int (ExchangeBusy == 0).
+// It counts: every StartExchange (the same as "ExchangeBusy = 1") is one
+// exchange that the next AwaitReply finishes, and AwaitReply/PollOnce hold
+// it while they run, so an exchange that runs inside another's command delay
+// does not clear the fence for the one it interrupted. Pollers test it as an
+// int (ExchangeBusy == 0).
 #pragma once
 
 #include <QEvent>
@@ -30,18 +32,26 @@
 // The fence flag (see above). Reads as 0 or 1.
 class ExchangeFence {
 public:
-    operator int() const { return (m_Tokens + m_Running) > 0 ? 1 : 0; }
-    // 1: one exchange has started (its AwaitReply finishes it).
-    // 0: forgets exchanges started that way (running waits still hold it).
-    ExchangeFence& operator=(int value);
-    // Used by AwaitReply and PollOnce while they run.
-    void Enter();
-    void Leave();
-    void ConsumeToken()
+    operator int() const { return Busy() ? 1 : 0; }
+    // An exchange started and not yet finished, or a wait running.
+    bool Busy() const { return m_Tokens + m_Running > 0; }
+    // One exchange has started (the next AwaitReply finishes it).
+    void StartExchange() { ++m_Tokens; }
+    // AwaitReply's part: the exchange it waits for is finished.
+    void FinishExchange()
     {
         if (m_Tokens > 0)
             --m_Tokens;
     }
+    // Forgets every exchange started and not finished; waits that are
+    // running still hold the fence.
+    void ForgetStarted() { m_Tokens = 0; }
+    // The flag's assignment: any non-zero value is StartExchange, 0 is
+    // ForgetStarted.
+    ExchangeFence& operator=(int value);
+    // Used by AwaitReply and PollOnce while they run.
+    void Enter();
+    void Leave();
     void ResetForTests()
     {
         m_Tokens = 0;

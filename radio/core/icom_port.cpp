@@ -57,7 +57,7 @@ void CIcomComPort::ComError(const char* text)
     // No box once the application object is gone (exit routine).
     if (QCoreApplication::instance() == nullptr)
         return;
-    MsgBox("COM-ERROR", PortBoxText(text).c_str(), 3);
+    MsgBox("COM-ERROR", PortBoxText(text).c_str(), BOX_ERROR);
 }
 
 int CIcomComPort::Open(int port, int baud, int data, int stop, int parity, int handshake, int inQueue, int outQueue)

@@ -26,65 +26,83 @@ OpResult Exchange(bool sent, int kind, Pace pace)
     return IcomPort.m_AwaitRefused ? OpResult::Refused : OpResult::TimedOut;
 }
 
+// The tables below have one row per value of their enum, in the enum's
+// order, each row naming its value: a value added to an enum without its
+// row, or rows out of order, stop the build.
+template <typename Enum, typename Row, size_t N> constexpr bool OneRowPerValue(const Row (&rows)[N])
+{
+    if (N != static_cast<size_t>(Enum::Count))
+        return false;
+    for (size_t i = 0; i < N; ++i)
+        if (rows[i].id != static_cast<Enum>(i))
+            return false;
+    return true;
+}
+
 struct LevelDef {
+    Level id;
     int32_t* field;
     bool (Port::*read)();
     int kind;
     bool (Port::*set)(int);
 };
 
-const LevelDef& DefOf(Level level)
-{
-    static const LevelDef defs[] = {
-        {&RadioState.AfLevel, &Port::CmdReadAf, RK_LEVEL, &Port::CmdSetAf},
-        {&RadioState.RfLevel, &Port::CmdReadRf, RK_LEVEL, &Port::CmdSetRf},
-        {&RadioState.SqlLevel, &Port::CmdReadSqlLevel, RK_LEVEL, &Port::CmdSetSqlLevel},
-        {&RadioState.NrLevel, &Port::CmdReadNrLevel, RK_LEVEL, &Port::CmdSetNrLevel},
-        {&RadioState.PbtH, &Port::CmdReadPbtH, RK_LEVEL, &Port::CmdSetPbtH},
-        {&RadioState.PbtL, &Port::CmdReadPbtL, RK_LEVEL, &Port::CmdSetPbtL},
-        {&RadioState.NbLevel, &Port::CmdReadNbLevel, RK_LEVEL, &Port::CmdSetNbLevel},
-        {&RadioState.TxPower, &Port::CmdReadTxPower, RK_LEVEL, &Port::CmdSetTxPower},
-        {&RadioState.CwSpeed, &Port::CmdReadCwSpeed, RK_LEVEL, &Port::CmdSetCwSpeed},
-        {&RadioState.NbWidth, &Port::CmdReadNbWidth, RK_MEMORY, &Port::CmdSetNbWidth},
-    };
-    return defs[static_cast<int>(level)];
-}
+constexpr LevelDef kLevelDefs[] = {
+    {Level::Af, &RadioState.AfLevel, &Port::CmdReadAf, RK_LEVEL, &Port::CmdSetAf},
+    {Level::Rf, &RadioState.RfLevel, &Port::CmdReadRf, RK_LEVEL, &Port::CmdSetRf},
+    {Level::Sql, &RadioState.SqlLevel, &Port::CmdReadSqlLevel, RK_LEVEL, &Port::CmdSetSqlLevel},
+    {Level::NrLevel, &RadioState.NrLevel, &Port::CmdReadNrLevel, RK_LEVEL, &Port::CmdSetNrLevel},
+    {Level::PbtH, &RadioState.PbtH, &Port::CmdReadPbtH, RK_LEVEL, &Port::CmdSetPbtH},
+    {Level::PbtL, &RadioState.PbtL, &Port::CmdReadPbtL, RK_LEVEL, &Port::CmdSetPbtL},
+    {Level::NbLevel, &RadioState.NbLevel, &Port::CmdReadNbLevel, RK_LEVEL, &Port::CmdSetNbLevel},
+    {Level::TxPower, &RadioState.TxPower, &Port::CmdReadTxPower, RK_LEVEL, &Port::CmdSetTxPower},
+    {Level::CwSpeed, &RadioState.CwSpeed, &Port::CmdReadCwSpeed, RK_LEVEL, &Port::CmdSetCwSpeed},
+    {Level::NbWidth, &RadioState.NbWidth, &Port::CmdReadNbWidth, RK_MEMORY, &Port::CmdSetNbWidth},
+};
+static_assert(OneRowPerValue<Level>(kLevelDefs), "one row per Level, in its order");
+
+const LevelDef& DefOf(Level level) { return kLevelDefs[static_cast<int>(level)]; }
 
 struct SwitchDef {
+    Switch id;
     int32_t* field;
     int last;
     bool (Port::*set)(int);
 };
 
-const SwitchDef& DefOf(Switch sw)
-{
-    static const SwitchDef defs[] = {
-        {&RadioState.Ant, 1, &Port::CmdSetAnt},       {&RadioState.Att, 3, &Port::CmdSetAtt},
-        {&RadioState.Preamp, 2, &Port::CmdSetPreamp}, {&RadioState.Dup, 2, &Port::CmdSetDup},
-        {&RadioState.Agc, 3, &Port::CmdSetAgc},       {&RadioState.AnfOn, 1, &Port::CmdSetAnf},
-        {&RadioState.NbOn, 1, &Port::CmdSetNb},       {&RadioState.NrOn, 1, &Port::CmdSetNr},
-        {&RadioState.VfoB, 1, &Port::CmdSelectVfo},   {&RadioState.MemMode, 1, &Port::CmdVfoMemMode},
-    };
-    return defs[static_cast<int>(sw)];
-}
+constexpr SwitchDef kSwitchDefs[] = {
+    {Switch::Ant, &RadioState.Ant, 1, &Port::CmdSetAnt},
+    {Switch::Att, &RadioState.Att, 3, &Port::CmdSetAtt},
+    {Switch::Preamp, &RadioState.Preamp, 2, &Port::CmdSetPreamp},
+    {Switch::Dup, &RadioState.Dup, 2, &Port::CmdSetDup},
+    {Switch::Agc, &RadioState.Agc, 3, &Port::CmdSetAgc},
+    {Switch::Anf, &RadioState.AnfOn, 1, &Port::CmdSetAnf},
+    {Switch::Nb, &RadioState.NbOn, 1, &Port::CmdSetNb},
+    {Switch::Nr, &RadioState.NrOn, 1, &Port::CmdSetNr},
+    {Switch::Vfo, &RadioState.VfoB, 1, &Port::CmdSelectVfo},
+    {Switch::MemMode, &RadioState.MemMode, 1, &Port::CmdVfoMemMode},
+};
+static_assert(OneRowPerValue<Switch>(kSwitchDefs), "one row per Switch, in its order");
+
+const SwitchDef& DefOf(Switch sw) { return kSwitchDefs[static_cast<int>(sw)]; }
 
 struct RttyDef {
+    RttySetting id;
     int32_t* field;
     bool (Port::*read)();
     bool (Port::*set)(int);
 };
 
-const RttyDef& DefOf(RttySetting setting)
-{
-    static const RttyDef defs[] = {
-        {&RadioState.RttyMark, &Port::CmdReadRttyMark, &Port::CmdSetRttyMark},
-        {&RadioState.RttyShift, &Port::CmdReadRttyShift, &Port::CmdSetRttyShift},
-        {&RadioState.RttyKeying, &Port::CmdReadRttyKeying, &Port::CmdSetRttyKeying},
-        {&RadioState.RttyNewLine, &Port::CmdReadRttyNewLine, &Port::CmdSetRttyNewLine},
-        {&RadioState.TwinPeak, &Port::CmdReadTwinPeak, &Port::CmdSetTwinPeak},
-    };
-    return defs[static_cast<int>(setting)];
-}
+constexpr RttyDef kRttyDefs[] = {
+    {RttySetting::Mark, &RadioState.RttyMark, &Port::CmdReadRttyMark, &Port::CmdSetRttyMark},
+    {RttySetting::Shift, &RadioState.RttyShift, &Port::CmdReadRttyShift, &Port::CmdSetRttyShift},
+    {RttySetting::Keying, &RadioState.RttyKeying, &Port::CmdReadRttyKeying, &Port::CmdSetRttyKeying},
+    {RttySetting::NewLine, &RadioState.RttyNewLine, &Port::CmdReadRttyNewLine, &Port::CmdSetRttyNewLine},
+    {RttySetting::TwinPeak, &RadioState.TwinPeak, &Port::CmdReadTwinPeak, &Port::CmdSetTwinPeak},
+};
+static_assert(OneRowPerValue<RttySetting>(kRttyDefs), "one row per RttySetting, in its order");
+
+const RttyDef& DefOf(RttySetting setting) { return kRttyDefs[static_cast<int>(setting)]; }
 
 void CmdDelay() { DelayMs(static_cast<uint32_t>(CmdDel > 0 ? CmdDel : 0)); }
 

@@ -9,7 +9,7 @@
 // (ActivateRadio, radio_records.h); none opens a window itself. What the
 // exchange underneath does is unchanged:
 //
-//   * Pace::CmdDelay (the default) is WaitReply: ExchangeBusy = 1,
+//   * Pace::CmdDelay (the default) is WaitReply: ExchangeBusy.StartExchange(),
 //     DelayMs(CmdDel) (which dispatches events, so another handler may run
 //     inside it), then AwaitReply for at most 200 ms.
 //     Pace::NoDelay is WaitReplyNoDelay: the same without the delay (the
@@ -61,8 +61,8 @@ enum class OpResult {
 
 // How the reply is waited for (see above).
 enum class Pace {
-    CmdDelay,  // ExchangeBusy = 1, DelayMs(CmdDel), AwaitReply (WaitReply)
-    NoDelay,   // ExchangeBusy = 1, AwaitReply (WaitReplyNoDelay)
+    CmdDelay,  // StartExchange, DelayMs(CmdDel), AwaitReply (WaitReply)
+    NoDelay,   // StartExchange, AwaitReply (WaitReplyNoDelay)
 };
 
 // Whether a frequency change first keeps the current values as the last
@@ -137,6 +137,7 @@ enum class Level {
     TxPower,  // read 14 0A, set 1A 05 00 01   TxPower
     CwSpeed,  // read 14 0C, set 1A 05 00 13   CwSpeed
     NbWidth,  // 1A 05 01 13 (reply kind 26)   NbWidth
+    Count,    // the number of levels above, not a level
 };
 // The RadioState field of a level.
 int32_t& LevelField(Level level);
@@ -160,6 +161,7 @@ enum class Switch {
     Nr,       // 16 40 n                       NrOn    0..1
     Vfo,      // 07 00|01                      VfoB    0..1
     MemMode,  // 07 (VFO) | 08 (memory)        MemMode 0..1
+    Count,    // the number of switches above, not a switch
 };
 // The RadioState field of a switch.
 int32_t& SwitchField(Switch sw);
@@ -196,6 +198,7 @@ enum class RttySetting {
     Keying,    // 1A 05 00 12   RttyKeying
     NewLine,   // 1A 05 01 07   RttyNewLine
     TwinPeak,  // 1A 05 00 09   TwinPeak
+    Count,     // the number of settings above, not a setting
 };
 int32_t& RttyField(RttySetting setting);
 // Reads the setting; reply kind 26 sets its field.

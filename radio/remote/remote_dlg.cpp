@@ -222,7 +222,7 @@ void REMOTE_Dlg::StartPollTimer()
     }
     PollTimerId = static_cast<uint32_t>(startTimer(COM_Poll_Interval, Qt::PreciseTimer));
     if (PollTimerId == 0)
-        MsgBox(kCaption, "ERROR: COM-Timer", 3);
+        MsgBox(kCaption, "ERROR: COM-Timer", BOX_ERROR);
 }
 
 void REMOTE_Dlg::timerEvent(QTimerEvent* e) { OnTimer(e->timerId()); }
@@ -487,7 +487,7 @@ void REMOTE_Dlg::OnLog()
     // is passed over without a message, a failed write is told.
     std::string failure;
     if (!AppendToFile("LuICOM.LOG", line, std::strlen(line), true, &failure) && !failure.empty())
-        MsgBox(kCaption, failure.c_str(), 3);
+        MsgBox(kCaption, failure.c_str(), BOX_ERROR);
 }
 
 void REMOTE_Dlg::OnTune()
@@ -514,7 +514,7 @@ void REMOTE_Dlg::OnTune()
         RadioOps::SendModeFilter(2, CurFilter);
         RadioOps::SendLevel(RadioOps::Level::TxPower, Radio_TUNE_PWR);
         DelayMs(static_cast<uint32_t>(CmdDel));
-        MsgBox(kCaption, "Push PTT to transmit + tune\nPress Enter to return to original TX-PWR + Mode", 2);
+        MsgBox(kCaption, "Push PTT to transmit + tune\nPress Enter to return to original TX-PWR + Mode", BOX_INFO);
         RadioOps::SendModeFilter(savedMode, CurFilter);
         RadioOps::SendLevel(RadioOps::Level::TxPower, savedPower);
     }
@@ -527,7 +527,7 @@ void REMOTE_Dlg::OnTune()
 void REMOTE_Dlg::OnHowTo()
 {
     RemoteHandlerScope busy;
-    MsgBox(kCaption, kHowToText, 1);
+    MsgBox(kCaption, kHowToText, BOX_PLAIN);
 }
 
 void REMOTE_Dlg::OnExtended()

@@ -447,7 +447,7 @@ void SCAN_Dlg::OnStoreLib()
         return;
     ScanFieldsToParams();
     if (!SaveScanLibrary(path))
-        MsgBox(kCaption, "ERROR Store Lib:\n\nFile could not be written", 3);
+        MsgBox(kCaption, "ERROR Store Lib:\n\nFile could not be written", BOX_ERROR);
 }
 
 void SCAN_Dlg::OnResumeMode()
@@ -595,7 +595,7 @@ void SCAN_Dlg::OnLog()
         return;
     std::string failure;
     if (!AppendToFile("LuICOM.LOG", line, std::strlen(line), true, &failure) && !failure.empty())
-        MsgBox(kCaption, failure.c_str(), 3);
+        MsgBox(kCaption, failure.c_str(), BOX_ERROR);
 }
 
 void SCAN_Dlg::OnPrint()

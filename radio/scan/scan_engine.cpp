@@ -44,7 +44,7 @@ std::string DroppedStepsText(int dropped)
 // the display shows that (the table may have changed half-way).
 void PrepareFailed(const char* text)
 {
-    MsgBox(kCaption, text, 2);
+    MsgBox(kCaption, text, BOX_INFO);
     ScanKind = 0;
     if (ScanView* v = View())
         v->Invalidate();
@@ -172,7 +172,7 @@ void PrepareScan()
     ScanRunning = 0;
     StatusStarted = StatusStopped = StatusRestarted = 0;
     if (ScanKind == 3 && LibStepsDropped > 0)
-        MsgBox(kCaption, DroppedStepsText(LibStepsDropped).c_str(), 2);
+        MsgBox(kCaption, DroppedStepsText(LibStepsDropped).c_str(), BOX_INFO);
     RadioOps::SendFrequency(StepFreq[0]);
     RadioOps::SendModeFilter(StepMode[0], CurFilter);
 }

@@ -207,7 +207,7 @@ bool ICOM_SETTINGS_Dlg::UpdateData(bool save)
             return false;
         char text[64];
         std::snprintf(text, sizeof text, "Please enter no more than %d characters.", limit);
-        MsgBox("LuICOM by Brenk", text, 3);
+        MsgBox("LuICOM by Brenk", text, BOX_ERROR);
         edit->setFocus();
         edit->selectAll();
         return true;

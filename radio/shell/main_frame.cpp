@@ -424,7 +424,7 @@ bool CMainFrame::PortAvailableForDialog()
     Invalidate();
     TestComPort(COM_PORT);
     if (COM_PORT < 0 || COM_PORT >= 20 || ComPortAvailable[COM_PORT] == 0) {
-        MsgBox(kCaption, PortBoxText("Selected COM-Port is NOT available").c_str(), 3);
+        MsgBox(kCaption, PortBoxText("Selected COM-Port is NOT available").c_str(), BOX_ERROR);
         return false;
     }
     return true;
@@ -451,7 +451,7 @@ void CMainFrame::OnScan()
         return;
     // The scan works on the selected radio's record.
     if (RadioSelection < 0 || RadioSelection > 3) {
-        MsgBox(kCaption, "Configure/Select a Radio", 3);
+        MsgBox(kCaption, "Configure/Select a Radio", BOX_ERROR);
         return;
     }
     NoteClientCorner();
@@ -547,7 +547,10 @@ void CMainFrame::OnInfo()
     RunNotepad(HelpFilePath("LuICOM.TXT").c_str());
 }
 
-void CMainFrame::OnAbout() { MsgBox(kCaption, "LuICOM Version 1.0\nICOM CI-V Bus radio controller\nby Brenk", 1); }
+void CMainFrame::OnAbout()
+{
+    MsgBox(kCaption, "LuICOM Version 1.0\nICOM CI-V Bus radio controller\nby Brenk", BOX_PLAIN);
+}
 
 void CMainFrame::OnTestBeep() { SignalBeep(); }
 

@@ -82,11 +82,11 @@ void ShowClosingBox(const RunTally& t)
 {
     const bool faults = !t.bankConfirmed || !t.notConfirmed.empty() || t.skipped > 0 || t.noLines || t.portLost;
     if (!faults && !t.stopped) {
-        MsgBox(kCaption, "Memory operations done", 2);
+        MsgBox(kCaption, "Memory operations done", BOX_INFO);
         return;
     }
     if (!faults) {
-        MsgBox(kCaption, ("Memory operations stopped\n\n" + t.reached).c_str(), 2);
+        MsgBox(kCaption, ("Memory operations stopped\n\n" + t.reached).c_str(), BOX_INFO);
         return;
     }
     std::string text = "ERROR\n\nMemory operations NOT done completely:";
@@ -109,7 +109,7 @@ void ShowClosingBox(const RunTally& t)
         text += "\nCOM-Port lost: " + t.reached;
     else if (t.stopped)
         text += "\nStopped: " + t.reached;
-    MsgBox(kCaption, text.c_str(), 3);
+    MsgBox(kCaption, text.c_str(), BOX_ERROR);
 }
 
 // The run's window and its pace: before each line or channel the window
@@ -163,21 +163,21 @@ private:
 bool RadioAndPortReady(QWidget* parent, bool needFiveBytes)
 {
     if (RadioSelection < 0) {
-        MsgBox(kCaption, "Configure/Select a Radio", 3);
+        MsgBox(kCaption, "Configure/Select a Radio", BOX_ERROR);
         return false;
     }
     if (RadioSelection > 3)
         return false;
     ActivateRadio();
     if (needFiveBytes && DataLen < 5) {
-        MsgBox(kCaption, "ERROR\n\nFeature ONLY for Radios with Datalength=5", 3);
+        MsgBox(kCaption, "ERROR\n\nFeature ONLY for Radios with Datalength=5", BOX_ERROR);
         return false;
     }
     if (auto* frame = qobject_cast<CMainFrame*>(parent))
         frame->Client()->update();
     TestComPort(COM_PORT);
     if (COM_PORT < 0 || COM_PORT >= 20 || ComPortAvailable[COM_PORT] == 0) {
-        MsgBox(kCaption, PortBoxText("Selected COM-Port is NOT available").c_str(), 3);
+        MsgBox(kCaption, PortBoxText("Selected COM-Port is NOT available").c_str(), BOX_ERROR);
         return false;
     }
     return true;
@@ -199,7 +199,7 @@ bool OpenPortForRun()
 {
     if (RadioOps::OpenRadioPort() == 1)
         return true;
-    MsgBox(kCaption, "ERROR\n\nCOM-Port could NOT be opened\n\nMemory operations NOT done", 3);
+    MsgBox(kCaption, "ERROR\n\nCOM-Port could NOT be opened\n\nMemory operations NOT done", BOX_ERROR);
     return false;
 }
 

@@ -31,7 +31,7 @@ void ShowComError(const std::string& text)
 {
     if (!COM_MSG || ExitQuiet)
         return;
-    MsgBox(ErrorCaption, text.c_str(), 3);
+    MsgBox(ErrorCaption, text.c_str(), BOX_ERROR);
 }
 
 }  // namespace
@@ -403,7 +403,7 @@ int CComPort::WaitClearToSend(int32_t show)
     }
     NoteHeld(hold == &plat::QueueStatus::ctsHold ? "CTS" : hold == &plat::QueueStatus::dsrHold ? "DSR" : "XOFF");
     if (show && !ExitQuiet && MayReport()) {
-        MsgBox(ErrorCaption, text, 3);
+        MsgBox(ErrorCaption, text, BOX_ERROR);
         // The far end may have freed the line while the box was up (an Xon
         // received, CTS or DSR back): then the byte goes after all.
         uint32_t errors = 0;

@@ -229,7 +229,7 @@ bool COMEXTSETTINGSDlg::DoDataExchange(bool save)
 void CMainFrame::OnComSettings()
 {
     if (ComOpened) {
-        MsgBox("LuTerm", kRefusedWhileOpen, 2);
+        MsgBox("LuTerm", kRefusedWhileOpen, BOX_INFO);
         return;
     }
     if (RefuseWhileSending())

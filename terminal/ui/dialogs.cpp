@@ -134,7 +134,7 @@ bool CTermDialog::CheckMaxChars(const QString& text, int max)
     if (text.size() <= max)
         return true;
     const std::string msg = "Geben Sie nicht mehr als " + std::to_string(max) + " Zeichen ein.";
-    MsgBox("LuTerm", msg.c_str(), 2);
+    MsgBox("LuTerm", msg.c_str(), BOX_INFO);
     return false;
 }
 

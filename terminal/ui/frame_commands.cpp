@@ -28,7 +28,7 @@ bool RefusedWhileOpen()
 {
     if (!ComOpened)
         return false;
-    MsgBox("LuTerm", kRefusedWhileOpen, 2);
+    MsgBox("LuTerm", kRefusedWhileOpen, BOX_INFO);
     return true;
 }
 
@@ -47,7 +47,7 @@ void AppendToRxFile(const std::string& data, bool text)
     EnterStartDir();
     std::string failure;
     if (!AppendToFile(RX_File.c_str(), data, text, &failure) && !failure.empty())
-        MsgBox("LuTerm", failure.c_str(), 3);
+        MsgBox("LuTerm", failure.c_str(), BOX_ERROR);
 }
 
 // A remark or a stamp: on a line of its own after an empty line end.

@@ -94,7 +94,7 @@ bool CLuTermApp::InitInstance()
             const std::string msg = "Die Datei " + QStringToAnsi(docPath)
                 + " kann nicht ge\xF6"
                   "ffnet werden.";
-            MsgBox("LuTerm", msg.c_str(), 3);
+            MsgBox("LuTerm", msg.c_str(), BOX_ERROR);
             return false;
         }
         m_Doc.SetTitle(QFileInfo(docPath).fileName());

@@ -218,10 +218,10 @@ void CMainFrame::OnComOpenClose()
             if (RxRecFile.Open("RXREC", StdioFile::Write, false)) {
                 RxRecOpen = 1;
                 recOpenedHere = true;
-                MsgBox("LuTerm", "RXREC-File OPEN", 2);
+                MsgBox("LuTerm", "RXREC-File OPEN", BOX_INFO);
             } else {
                 RxRecOpen = 0;
-                MsgBox("LuTerm", "Could NOT create RXREC-File", 3);
+                MsgBox("LuTerm", "Could NOT create RXREC-File", BOX_ERROR);
             }
         }
         PostUserMessage(TheTxView, UM_COUNTERS_REDRAW);
@@ -260,9 +260,9 @@ void CMainFrame::OnComOpenClose()
                 written = RxRecFile.Close();
             RxRecOpen = 0;
             if (written)
-                MsgBox("LuTerm", "RXREC-File CLOSED", 2);
+                MsgBox("LuTerm", "RXREC-File CLOSED", BOX_INFO);
             else
-                MsgBox("LuTerm", "RXREC-File CLOSED\nWrite ERROR: RXREC-File is incomplete", 3);
+                MsgBox("LuTerm", "RXREC-File CLOSED\nWrite ERROR: RXREC-File is incomplete", BOX_ERROR);
         }
         PostUserMessage(TheTxView, UM_STATUS_REDRAW);
     }
@@ -272,7 +272,7 @@ void CMainFrame::OnComOpenClose()
 void CMainFrame::OnRxSettings()
 {
     if (ComOpened) {
-        MsgBox("LuTerm", kRefusedWhileOpen, 2);
+        MsgBox("LuTerm", kRefusedWhileOpen, BOX_INFO);
         return;
     }
     RXSETTINGSDlg dlg(this);
@@ -293,7 +293,7 @@ void CMainFrame::OnRxSettings()
 void CMainFrame::OnTxSettings()
 {
     if (ComOpened) {
-        MsgBox("LuTerm", kRefusedWhileOpen, 2);
+        MsgBox("LuTerm", kRefusedWhileOpen, BOX_INFO);
         return;
     }
     TXSETTINGSDlg dlg(this);
@@ -307,7 +307,7 @@ void CMainFrame::OnTxSettings()
     SendUserMessage(TheTxView, UM_TX_CLEAR);
 }
 
-void CMainFrame::OnAbout() { MsgBox("LuTerm", "LuTerm\nSerial terminal\nVersion 1.0", 1); }
+void CMainFrame::OnAbout() { MsgBox("LuTerm", "LuTerm\nSerial terminal\nVersion 1.0", BOX_PLAIN); }
 
 void CMainFrame::OnHelp() { RunNotepad(HelpFilePath("LUTERM.HLP").c_str()); }
 
@@ -319,7 +319,7 @@ void CMainFrame::OnShowAccelerators()
             text += '\n';
         text += AcceleratorLines[i];
     }
-    MsgBox("LuTerm", text.c_str(), 1);
+    MsgBox("LuTerm", text.c_str(), BOX_PLAIN);
 }
 
 void CMainFrame::CaptureWindowRect()

@@ -667,7 +667,7 @@ void CRxView::OnRxClear() { OnClearRxScreen(); }
 void CRxView::OnClearRxScreen()
 {
     if (ComOpened) {
-        MsgBox("LuTerm", kRefusedWhileOpen, 2);
+        MsgBox("LuTerm", kRefusedWhileOpen, BOX_INFO);
         return;
     }
     ResetRxList();
@@ -767,7 +767,7 @@ void CRxView::OnPollTimerStart()
     m_qtTimer = startTimer(interval, Qt::PreciseTimer);
     PollTimerId = m_qtTimer ? 1 : 0;
     if (!m_qtTimer)
-        MsgBox("LuTerm", "ERROR: Timer\nClose COM", 3);
+        MsgBox("LuTerm", "ERROR: Timer\nClose COM", BOX_ERROR);
 }
 
 void CRxView::OnPollTimerStop()

@@ -119,7 +119,7 @@ bool ReadyToSend()
     if (RefuseWhileSending())
         return false;
     if (!ComOpened) {
-        MsgBox("LuTerm", "COM closed", 3);
+        MsgBox("LuTerm", "COM closed", BOX_ERROR);
         return false;
     }
     return ComPort.WaitClearToSend(COM_MSG) != 1;
@@ -187,7 +187,7 @@ bool RefuseWhileSending()
 {
     if (!SendRunning)
         return false;
-    MsgBox("LuTerm", "Function NOT possible while Script/File-Transfer is running", 2);
+    MsgBox("LuTerm", "Function NOT possible while Script/File-Transfer is running", BOX_INFO);
     return true;
 }
 
@@ -203,7 +203,7 @@ bool KeyboardHeldBySend()
         return false;
     if (!KeyNoticeShown) {
         KeyNoticeShown = 1;  // keys struck while the box is up say nothing more
-        MsgBox("LuTerm", kKeyboardWaits, 2);
+        MsgBox("LuTerm", kKeyboardWaits, BOX_INFO);
     }
     return true;
 }
@@ -232,7 +232,7 @@ void RunScript(const std::string& path)
     ListClear(ScriptList);
     const int32_t n = ListLoadFile(ScriptList, path.c_str());
     if (n == 0) {
-        MsgBox("LuTerm", "No Elements in Script", 3);
+        MsgBox("LuTerm", "No Elements in Script", BOX_ERROR);
         return;
     }
     RxCount = 0;
@@ -304,7 +304,7 @@ void CTxView::FileToTx(bool text)
         const std::string msg = "Die Datei " + QStringToAnsi(QFile::decodeName(chosen.c_str()))
             + " kann nicht ge\xF6"
               "ffnet werden.";
-        MsgBox("LuTerm", msg.c_str(), 3);
+        MsgBox("LuTerm", msg.c_str(), BOX_ERROR);
         return;
     }
     long long left = file.Length();

@@ -359,11 +359,11 @@ void CTxView::OnKeyDown(QKeyEvent* e)
     case Qt::Key_Shift: m_shiftDown = 1; break;
     case Qt::Key_Insert:
         if (m_ctrlDown) {
-            MsgBox("LuTerm", "CTRL+INS: NO Handler yet", 3);
+            MsgBox("LuTerm", "CTRL+INS: NO Handler yet", BOX_ERROR);
             m_ctrlDown = 0;
         }
         if (m_shiftDown) {
-            MsgBox("LuTerm", "SHIFT+INS: NO Handler yet", 3);
+            MsgBox("LuTerm", "SHIFT+INS: NO Handler yet", BOX_ERROR);
             m_shiftDown = 0;
         }
         break;
@@ -535,7 +535,7 @@ void CTxView::SendChar(int32_t byte)
     if (ComPort.WaitClearToSend(COM_MSG) == 1)
         return;
     if (!ComPort.m_Open) {
-        MsgBox("LuTerm", "COM closed", 3);
+        MsgBox("LuTerm", "COM closed", BOX_ERROR);
         return;
     }
     if (ComPort.WriteByte(byte) == 1) {
@@ -558,7 +558,7 @@ void CTxView::SendLine(const char* text)
     else if (COM_TX_EOL == 3)
         bytes += "\r\n";
     if (!ComPort.m_Open) {
-        MsgBox("LuTerm", "COM closed", 3);
+        MsgBox("LuTerm", "COM closed", BOX_ERROR);
         return;
     }
     for (char c : bytes) {
@@ -585,7 +585,7 @@ void CTxView::OnAsciiToTx()
     if (ComPort.WaitClearToSend(COM_MSG) == 1)
         return;
     if (!ComPort.m_Open) {
-        MsgBox("LuTerm", "COM closed", 3);
+        MsgBox("LuTerm", "COM closed", BOX_ERROR);
         return;
     }
     if (ComPort.TransmitChar(std::atoi(buffer) & 0xFF) == 1) {
@@ -599,7 +599,7 @@ void CTxView::OnAsciiToTx()
 void CTxView::OnClearTxScreen()
 {
     if (ComOpened) {
-        MsgBox("LuTerm", kRefusedWhileOpen, 2);
+        MsgBox("LuTerm", kRefusedWhileOpen, BOX_INFO);
         return;
     }
     ListClear(TxHistory);

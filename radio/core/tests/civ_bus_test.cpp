@@ -81,26 +81,26 @@ TEST_F(CivBusTest, SetAndReadBackOnDspRadio)
     Select(0);
     bus.SetEcho(false);  // a radio on USB: no echo
     IcomPort.CmdSetFreq("   7.050,000");
-    EXPECT_EQ(IcomPort.WaitReply(251), 1);
+    EXPECT_EQ(IcomPort.WaitReply(RK_FB), 1);
     EXPECT_EQ(bus.Get(0x70).freqHz, 7050000u);
     IcomPort.CmdSetMode(5, 1);  // CW narrow
-    EXPECT_EQ(IcomPort.WaitReply(251), 1);
+    EXPECT_EQ(IcomPort.WaitReply(RK_FB), 1);
     EXPECT_EQ(bus.Get(0x70).modeByte, 0x03);
     EXPECT_EQ(bus.Get(0x70).filterByte, 0x03);
 
     IcomPort.CmdReadFreq();
-    EXPECT_EQ(IcomPort.WaitReply(3), 1);
+    EXPECT_EQ(IcomPort.WaitReply(RK_FREQ), 1);
     EXPECT_STREQ(CurFreqText, "   7.050,000");
     EXPECT_EQ(CurFreqHz, 7050000);
     IcomPort.CmdReadMode();
-    EXPECT_EQ(IcomPort.WaitReply(4), 1);
+    EXPECT_EQ(IcomPort.WaitReply(RK_MODE), 1);
     EXPECT_EQ(CurMode, 5);
     EXPECT_EQ(CurFilter, 1);
 
     IcomPort.CmdSetAf(200);
-    EXPECT_EQ(IcomPort.WaitReply(251), 1);
+    EXPECT_EQ(IcomPort.WaitReply(RK_FB), 1);
     IcomPort.CmdReadAf();
-    EXPECT_EQ(IcomPort.WaitReply(20), 1);
+    EXPECT_EQ(IcomPort.WaitReply(RK_LEVEL), 1);
     EXPECT_EQ(AfLevel, 200);
     EXPECT_EQ(ExchangeBusy, 0);
 }
@@ -109,23 +109,23 @@ TEST_F(CivBusTest, SetAndReadBackOnHardwareFilterRadio)
 {
     Select(2);
     IcomPort.CmdSetFreq("1296.200,000");  // beyond 31 bits of hertz? no, but beyond 1 GHz
-    EXPECT_EQ(IcomPort.WaitReply(251), 1);
+    EXPECT_EQ(IcomPort.WaitReply(RK_FB), 1);
     EXPECT_EQ(bus.Get(0x58).freqHz, 1296200000u);
     IcomPort.CmdSetMode(5, 2);  // CW wide: the record's code 1
-    EXPECT_EQ(IcomPort.WaitReply(251), 1);
+    EXPECT_EQ(IcomPort.WaitReply(RK_FB), 1);
     EXPECT_EQ(bus.Get(0x58).filterByte, 0x01);
 
     IcomPort.CmdReadFreq();
-    EXPECT_EQ(IcomPort.WaitReply(3), 1);
+    EXPECT_EQ(IcomPort.WaitReply(RK_FREQ), 1);
     EXPECT_STREQ(CurFreqText, "1296.200,000");
     IcomPort.CmdReadMode();
-    EXPECT_EQ(IcomPort.WaitReply(4), 1);
+    EXPECT_EQ(IcomPort.WaitReply(RK_MODE), 1);
     EXPECT_EQ(CurMode, 5);
     EXPECT_EQ(CurFilter, 2);
 
     char name[16] = "RPT";
     IcomPort.CmdWriteMemory(1, 12, " 145.500,000", 2, 0, 1, name);
-    EXPECT_EQ(IcomPort.WaitReplyNoDelay(251), 1);
+    EXPECT_EQ(IcomPort.WaitReplyNoDelay(RK_FB), 1);
     civsim::Radio r = bus.Get(0x58);
     ASSERT_EQ(r.memories.count(1012), 1u);
     EXPECT_EQ(r.memories[1012].freqHz, 145500000u);
@@ -154,10 +154,10 @@ TEST_F(CivBusTest, TransceiveFrameUpdatesState)
     t.start();
     while (kinds.size() < 2 && t.elapsed() < 3000) {
         int r = IcomPort.PollOnce();
-        if (r != -1)
+        if (r != RK_NOTHING)
             kinds.push_back(r);
     }
-    EXPECT_EQ(kinds, (std::vector<int> {3, 4}));
+    EXPECT_EQ(kinds, (std::vector<int> {RK_FREQ, RK_MODE}));
     EXPECT_STREQ(CurFreqText, " 145.612,500");
     EXPECT_EQ(CurFreqHz, 145612500);
     EXPECT_EQ(CurMode, 2);
@@ -179,12 +179,12 @@ TEST_F(CivBusTest, CollisionThenTheBusWorksAgain)
     t.start();
     while (kinds.size() < 2 && t.elapsed() < 3000) {
         int r = IcomPort.ReceiveFrame();
-        if (r != -1)
+        if (r != RK_NOTHING)
             kinds.push_back(r);
     }
-    EXPECT_EQ(kinds, (std::vector<int> {-101, 252}));  // our echo, then the jam
+    EXPECT_EQ(kinds, (std::vector<int> {RK_ECHO, RK_FC}));  // our echo, then the jam
     IcomPort.CmdReadFreq();
-    EXPECT_EQ(IcomPort.WaitReply(3), 1);
+    EXPECT_EQ(IcomPort.WaitReply(RK_FREQ), 1);
     EXPECT_EQ(CurFreqHz, 14350000);
 }
 
@@ -196,23 +196,23 @@ TEST_F(CivBusTest, RadioOffAndLateAnswerTimeOut)
     IcomPort.CmdSetFreq("   3.650,000");
     QElapsedTimer t;
     t.start();
-    EXPECT_EQ(IcomPort.WaitReply(251), 0);
+    EXPECT_EQ(IcomPort.WaitReply(RK_FB), 0);
     EXPECT_GE(t.elapsed(), 200);
     EXPECT_EQ(ExchangeBusy, 0);
     IcomPort.CmdReadFreq();
-    EXPECT_EQ(IcomPort.WaitReply(3), 0);
+    EXPECT_EQ(IcomPort.WaitReply(RK_FREQ), 0);
     EXPECT_EQ(CurFreqHz, 10000000);  // unchanged
 
     bus.SetPower(0x58, true);
     bus.SetReplyDelay(0x58, 250);
     CmdDel = 0;
     IcomPort.CmdSetFreq("   3.650,000");
-    EXPECT_EQ(IcomPort.WaitReply(251), 0);  // the FB after 250 ms is too late
+    EXPECT_EQ(IcomPort.WaitReply(RK_FB), 0);  // the FB after 250 ms is too late
     bus.WaitIdle(2000);
     IcomPort.ClrRXBuf();
     bus.SetReplyDelay(0x58, 2);
     IcomPort.CmdReadFreq();
-    EXPECT_EQ(IcomPort.WaitReply(3), 1);
+    EXPECT_EQ(IcomPort.WaitReply(RK_FREQ), 1);
     EXPECT_EQ(CurFreqHz, 3650000);
 }
 
@@ -236,7 +236,7 @@ TEST_F(CivBusTest, ControllerThatStopsReadingDoesNotStallTheBus)
     ASSERT_TRUE(bus.WaitIdle(2000));
     IcomPort.ClrRXBuf();
     IcomPort.CmdReadFreq();
-    EXPECT_EQ(IcomPort.WaitReply(3), 1);
+    EXPECT_EQ(IcomPort.WaitReply(RK_FREQ), 1);
     EXPECT_EQ(CurFreqHz, 7000000);
 }
 
@@ -250,11 +250,11 @@ TEST_F(CivBusTest, NestedExchangeKeepsTheFence)
     // Runs inside the outer exchange's command delay, like a second button.
     QTimer::singleShot(10, &context, [&] {
         IcomPort.CmdReadMode();
-        innerResult = IcomPort.WaitReply(4);
+        innerResult = IcomPort.WaitReply(RK_MODE);
         busyAfterInner = ExchangeBusy;
     });
     IcomPort.CmdReadFreq();
-    IcomPort.WaitReply(3);  // its reply went by during the inner wait
+    IcomPort.WaitReply(RK_FREQ);  // its reply went by during the inner wait
     EXPECT_EQ(innerResult, 1);
     EXPECT_EQ(busyAfterInner, 1);  // the outer exchange was still under way
     EXPECT_EQ(ExchangeBusy, 0);
@@ -334,7 +334,7 @@ TEST_F(CivBusTest, SilentRadioReportsItsTimeOutToTheNoticeSink)
     bus.SetPower(0x58, false);
     EXPECT_EQ(RadioOps::ReadFrequency(), RadioOps::OpResult::TimedOut);
     IcomPort.CmdReadMode();
-    EXPECT_EQ(IcomPort.WaitReply(4), 0);
+    EXPECT_EQ(IcomPort.WaitReply(RK_MODE), 0);
     SetNoticeSink(shown);
     ASSERT_EQ(notices.size(), 2u);
     for (const Notice& n : notices) {

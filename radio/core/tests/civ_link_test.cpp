@@ -144,13 +144,13 @@ struct RxCase {
 TEST_F(CivLinkTest, ReceiveFrameClassifiesAndDecodes)
 {
     const RxCase cases[] = {
-        {"garbage then FB", {0x12, 0x34, 0xFE, 0xFE, 0xE0, 0x58, 0xFB, 0xFD}, 251, nullptr},
+        {"garbage then FB", {0x12, 0x34, 0xFE, 0xFE, 0xE0, 0x58, 0xFB, 0xFD}, RK_FB, nullptr},
         {"FC first",
          {0xFC, 0xFE, 0xFE, 0xE0, 0x58, 0xFB, 0xFD},
-         252,
+         RK_FC,
          [] { EXPECT_TRUE(Fake().input.empty()); }},  // receive side purged
-        {"FC inside", {0xFE, 0xFE, 0xE0, 0xFC, 0x58}, 252, nullptr},
-        {"no FD in 100 bytes", Bytes(120, 0xFE), -100, nullptr},
+        {"FC inside", {0xFE, 0xFE, 0xE0, 0xFC, 0x58}, RK_FC, nullptr},
+        {"no FD in 100 bytes", Bytes(120, 0xFE), RK_FOREIGN, nullptr},
     };
     Select(2);
     for (const RxCase& c : cases) {
@@ -164,7 +164,7 @@ TEST_F(CivLinkTest, ReceiveFrameClassifiesAndDecodes)
         }
     }
     Fake().input.clear();
-    EXPECT_EQ(IcomPort.ReceiveFrame(), -1);
+    EXPECT_EQ(IcomPort.ReceiveFrame(), RK_NOTHING);
 }
 
 TEST_F(CivLinkTest, ReceiveThroughThePortAndNoRadioSelected)
@@ -174,14 +174,14 @@ TEST_F(CivLinkTest, ReceiveThroughThePortAndNoRadioSelected)
     Select(0);
     Bytes dsp {0xFE, 0xFE, 0xE0, 0x70, 0x04, 0x03, 0x03, 0xFD};
     Fake().input.assign(dsp.begin(), dsp.end());
-    EXPECT_EQ(IcomPort.ReceiveFrame(), 4);
+    EXPECT_EQ(IcomPort.ReceiveFrame(), RK_MODE);
     EXPECT_EQ(CurMode, 5);
     EXPECT_EQ(CurFilter, 1);
 
     // No radio selected: the waiting bytes stay.
     RadioSelection = 5;
     Fake().input.assign(dsp.begin(), dsp.end());
-    EXPECT_EQ(IcomPort.ReceiveFrame(), -2);
+    EXPECT_EQ(IcomPort.ReceiveFrame(), RK_UNKNOWN);
     EXPECT_EQ(Fake().input.size(), dsp.size());
 }
 
@@ -192,7 +192,7 @@ TEST_F(CivLinkTest, PartialFrameTimesOutAfterFrameLimit)
     Fake().input.assign(partial.begin(), partial.end());
     QElapsedTimer t;
     t.start();
-    EXPECT_EQ(IcomPort.ReceiveFrame(), -3);
+    EXPECT_EQ(IcomPort.ReceiveFrame(), RK_TIMEOUT);
     EXPECT_GE(t.elapsed(), 95);
 }
 
@@ -386,7 +386,7 @@ TEST_F(CivLinkTest, AwaitReplyPassesOverOtherFrames)
               0xFE, 0xFE, 0xE0, 0x58, 0x04, 0x01, 0x02, 0xFD,                     // a mode frame
               0xFE, 0xFE, 0xE0, 0x58, 0x03, 0x00, 0x00, 0x35, 0x14, 0x00, 0xFD};  // the reply
     Fake().input.assign(in.begin(), in.end());
-    EXPECT_EQ(IcomPort.AwaitReply(3), 3);
+    EXPECT_EQ(IcomPort.AwaitReply(RK_FREQ), RK_FREQ);
     EXPECT_EQ(CurFreqHz, 14350000);
     EXPECT_EQ(CurMode, 0);  // the mode frame was decoded on the way
     EXPECT_EQ(ExchangeBusy, 0);
@@ -408,7 +408,7 @@ TEST_F(CivLinkTest, AwaitReplySilentRadioTimesOutWithOneMessage)
     probe.start();
     QElapsedTimer t;
     t.start();
-    EXPECT_EQ(IcomPort.AwaitReply(251), -3);
+    EXPECT_EQ(IcomPort.AwaitReply(RK_FB), RK_TIMEOUT);
     qint64 ms = t.elapsed();
     probe.stop();
     EXPECT_EQ(seen, "ERROR: Radio OFF/NOT equipped with this function");
@@ -420,7 +420,7 @@ TEST_F(CivLinkTest, AwaitReplySilentRadioTimesOutWithOneMessage)
     CLuMsgWin* other = new CLuMsgWin(nullptr, "x", "other");
     ActiveMsgWin = other;
     t.restart();
-    EXPECT_EQ(IcomPort.AwaitReply(251), -3);
+    EXPECT_EQ(IcomPort.AwaitReply(RK_FB), RK_TIMEOUT);
     ms = t.elapsed();
     EXPECT_GE(ms, 195);
     EXPECT_LT(ms, 1000);
@@ -442,15 +442,15 @@ TEST_F(CivLinkTest, PollOncePostsRedrawsAndShowsCollision)
     PollTarget = &target;
     Bytes in {0xFE, 0xFE, 0x00, 0x58, 0x00, 0x00, 0x00, 0x35, 0x14, 0x00, 0xFD};
     Fake().input.assign(in.begin(), in.end());
-    EXPECT_EQ(IcomPort.PollOnce(), 3);
+    EXPECT_EQ(IcomPort.PollOnce(), RK_FREQ);
     Bytes smeter {0xFE, 0xFE, 0xE0, 0x58, 0x15, 0x02, 0x02, 0x05, 0xFD};
     Fake().input.assign(smeter.begin(), smeter.end());
-    EXPECT_EQ(IcomPort.PollOnce(), 22);
+    EXPECT_EQ(IcomPort.PollOnce(), RK_SMETER);
     EXPECT_STREQ(SMeterTextBuf, "S9+10dB");
     EXPECT_EQ(StatusLineNo, 1);
     QCoreApplication::sendPostedEvents(&target);
     EXPECT_EQ(target.types, (std::vector<int> {UM_DIGITS_REDRAW, UM_STATUSLINE_REDRAW}));
-    EXPECT_EQ(IcomPort.PollOnce(), -1);
+    EXPECT_EQ(IcomPort.PollOnce(), RK_NOTHING);
     PollTarget = nullptr;
 
     std::string seen;
@@ -460,7 +460,7 @@ TEST_F(CivLinkTest, PollOncePostsRedrawsAndShowsCollision)
             seen = ActiveMsgWin->Text().toStdString();
     });
     Fake().input = {0xFC};
-    EXPECT_EQ(IcomPort.PollOnce(), 252);
+    EXPECT_EQ(IcomPort.PollOnce(), RK_FC);
     EXPECT_EQ(seen, "Collision on ICOM-Bus");
     EXPECT_EQ(ExchangeBusy, 0);
 }

@@ -69,8 +69,8 @@ int RunCase(const QTemporaryDir& dir, const std::vector<Burst>& bursts, int& lat
         }
     });
     // The call starts once the first byte waits, as the pollers start it.
-    int r = -1;
-    while (r == -1 && Clock::now() - t0 < std::chrono::seconds(2))
+    int r = RK_NOTHING;
+    while (r == RK_NOTHING && Clock::now() - t0 < std::chrono::seconds(2))
         r = IcomPort.ReceiveFrame();
     writer.join();
     IcomPort.Close();
@@ -89,11 +89,11 @@ TEST(FrameTiming, LimitRunsFromTheFirstFe)
         int result;
     };
     const Case cases[] = {
-        {"whole frame at once", {{0, reply}}, 3},
-        {"rest 40 ms after the first FE", {{0, head}, {40, tail}}, 3},
-        {"first FE late, rest 70 ms after it", {{0, {0x00}}, {70, head}, {140, tail}}, 3},
-        {"rest 170 ms after the first FE", {{0, head}, {170, tail}}, -3},
-        {"no FE within 100 ms of the call", {{0, {0x00}}, {170, reply}}, -3},
+        {"whole frame at once", {{0, reply}}, RK_FREQ},
+        {"rest 40 ms after the first FE", {{0, head}, {40, tail}}, RK_FREQ},
+        {"first FE late, rest 70 ms after it", {{0, {0x00}}, {70, head}, {140, tail}}, RK_FREQ},
+        {"rest 170 ms after the first FE", {{0, head}, {170, tail}}, RK_TIMEOUT},
+        {"no FE within 100 ms of the call", {{0, {0x00}}, {170, reply}}, RK_TIMEOUT},
     };
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -110,7 +110,7 @@ TEST(FrameTiming, LimitRunsFromTheFirstFe)
                 break;
         }
         EXPECT_EQ(r, c.result);
-        if (c.result == 3) {
+        if (c.result == RK_FREQ) {
             EXPECT_EQ(CurFreqHz, 14350000);
         }
     }

@@ -510,7 +510,7 @@ TEST_F(IdlePollTest, TakesFramesOnlyInContinuousModeWithRemoteOpenAndNoExchange)
         RemoteOpen = c.remote;
         ExchangeBusy.ResetForTests();
         if (c.busy)
-            ExchangeBusy = 1;
+            ExchangeBusy.StartExchange();
         m_Bus.TurnDial(0x70, hz);
         ASSERT_TRUE(m_Bus.WaitIdle(2000));
         const bool taken = RunLoopUntil([&] { return CurFreqHz == static_cast<FreqHz>(hz); }, c.taken ? 3000 : 300);

@@ -251,7 +251,7 @@ TEST_F(PtyPortTest, FailedOpensReportAndHoldNothing)
             EXPECT_EQ(text.rfind(head, 0), 0u) << text;
             EXPECT_NE(text.find("): ", head.size()), std::string::npos) << text;
             EXPECT_EQ(text.find('\n', head.size()), std::string::npos) << text;
-            EXPECT_EQ(boxes.boxes[0].kind, 3);
+            EXPECT_EQ(boxes.boxes[0].kind, BOX_ERROR);
         } else {
             EXPECT_TRUE(boxes.boxes.empty());
         }
@@ -763,7 +763,7 @@ TEST_F(FakePortTest, WaitClearToSend)
         ASSERT_EQ(boxes.boxes.size(), 1u);
         EXPECT_EQ(boxes.boxes[0].caption, "COM-ERROR");
         EXPECT_EQ(boxes.boxes[0].text, c.text);
-        EXPECT_EQ(boxes.boxes[0].kind, 3);
+        EXPECT_EQ(boxes.boxes[0].kind, BOX_ERROR);
         // A hold that lifts within the time allowed lets the byte go.
         boxes.boxes.clear();
         COM_TO_TX_Con = 60000;

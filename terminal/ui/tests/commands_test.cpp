@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "common/file_dialog.h"
+#include "common/msg.h"
 #include "common/stdio_file.h"
 #include "platform/text_editor.h"
 #include "term_fixture.h"
@@ -145,7 +146,7 @@ TEST_F(TermTest, RxFileOnAFullDiskGetsWholeRecordsOrNothing)
     for (const Box& b : boxes.boxes) {
         EXPECT_EQ(b.caption, "LuTerm");
         EXPECT_EQ(b.text, told);
-        EXPECT_EQ(b.kind, 3);
+        EXPECT_EQ(b.kind, BOX_ERROR);
     }
 
     // Room again: the list lands whole, right behind the old content.
@@ -213,7 +214,7 @@ TEST_F(TermTest, CommandsThatChangeFilesOrSettingsAreRefusedWhileOpen)
         frame->OnCommand(id);
         ASSERT_EQ(boxes.boxes.size(), 1u) << id;
         EXPECT_EQ(boxes.boxes[0].text, "Function NOT possible with COM opened") << id;
-        EXPECT_EQ(boxes.boxes[0].kind, 2);
+        EXPECT_EQ(boxes.boxes[0].kind, BOX_INFO);
         CancelDialogHandlers();
     }
     EXPECT_FALSE(dialog);
