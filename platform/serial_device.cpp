@@ -651,11 +651,11 @@ public:
             }
             if (gone_)
                 return done > 0 ? done : -1;
-            int pending = 0;
-            if (!pendingOut(pending))
-                return done > 0 ? done : -1;
             size_t chunk = size_t(n - done);
             if (txSize_ > 0) {
+                int pending = 0;
+                if (!pendingOut(pending))
+                    return done > 0 ? done : -1;
                 if (uint32_t(pending) >= txSize_) {
                     if (!waitOnLine(deadline, int(txSize_) - 1))
                         break;
@@ -670,11 +670,10 @@ public:
                 done += int(r);
                 // On the line before the call returns (or the next chunk
                 // goes to the driver).
-                int left = 0;
-                if (!waitOnLine(deadline, fifo_, &left)) {
-                    // Not taken by the line in time: what still waits beyond
-                    // the FIFO does not count as written.
-                    done = std::max(0, done - std::max(0, left - fifo_));
+                if (!waitOnLine(deadline, fifo_)) {
+                    // Not on the line in time: the driver holds the bytes
+                    // and sends them once the line moves, so they count as
+                    // written (the output count shows them waiting).
                     break;
                 }
                 continue;
@@ -820,6 +819,8 @@ private:
     // Modem lines, all off where the device has none (said once).
     int readLines()
     {
+        if (linesNoted_)
+            return 0;  // a device without modem lines: not asked again this open
         int lines = 0;
         const int err = line_->modemLines(fd_, lines);
         if (err == 0)

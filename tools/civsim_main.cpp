@@ -59,6 +59,8 @@ const char kHelp[] = "A simulated CI-V bus with radios on a pseudo-terminal, for
                      "  off ADDR | on ADDR    the radio switched off (silent) or on\n"
                      "  late ADDR MS          the radio answers MS milliseconds late\n"
                      "  jam ADDR              the radio's next answer is a collision (FC)\n"
+                     "  channels ADDR N       the radio has memory channels 1..N only (a select\n"
+                     "                        of a channel beyond is refused with FA)\n"
                      "  raw HH HH ...         these bytes on the bus\n"
                      "  echo on|off           the bus echo\n"
                      "  quit                  end (the end of input does not end the bus)\n";

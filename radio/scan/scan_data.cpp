@@ -236,8 +236,7 @@ int LoadScanLibrary(const std::string& path)
         int pos = StrCopyUntil(value.c_str(), field, sizeof field, ';', 0);
         char freq[16];
         StrCopy(freq, field);
-        NormalizeFreqText(freq, "");
-        const FreqHz hz = FreqTextToHz(freq);
+        const FreqHz hz = NormalizedHz(freq, "");
         if (freq[0] == '\0' || !IsFreqText(field) || hz < FminHz || hz > FmaxHz) {
             ++LibStepsDropped;
             continue;

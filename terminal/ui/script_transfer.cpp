@@ -70,8 +70,16 @@ bool RunEnded() { return SendStopAsked || !ComPort.m_Open || ComPort.DeviceGone(
 // is found there.
 void PollLinesInWait()
 {
+    // As often as the idle loop reads them, not after every short wait (a
+    // character delay of 1 ms waits after every byte).
+    using Clock = std::chrono::steady_clock;
+    static Clock::time_point last;
     if (COM_POLL_MODE == 1 || PollBusy || !ComPort.m_Open || ComPort.DeviceGone())
         return;
+    const Clock::time_point now = Clock::now();
+    if (now - last < std::chrono::milliseconds(40))
+        return;
+    last = now;
     if (ComPort.ReadModemStatus() == 1)
         SendUserMessage(TheTxView, UM_MSR_CHANGED);
 }

@@ -193,7 +193,11 @@ TEST_F(LineRateTest, AnXoffHoldsTheLineUntilTheXon)
     EXPECT_EQ(sim->ReadFarEnd(2, 3000), "r\r");
     EXPECT_EQ(TxCount, 2);
     EXPECT_EQ(RxCount, 0);  // the flow characters are no received data
-    SetMsgBoxHook({});
+    // Boxes are recorded again for the rest of the test, as the fixture does.
+    SetMsgBoxHook([this](const std::string& caption, const std::string& text, int kind) {
+        boxes.boxes.push_back({caption, text, kind});
+        return 1;
+    });
 }
 
 }  // namespace
