@@ -79,7 +79,7 @@ inline constexpr QEvent::Type UM_STATUSLINE_REDRAW = static_cast<QEvent::Type>(Q
 // wait is one wake-up of the program); benchmarks read it.
 uint64_t CivReceiverWakeups();
 
-// While one of these lives (a scan run), a port that goes away (its device
+// While one of these lives (a scan or a memory run), a port that goes away (its device
 // unplugged) is told by the port's own box alone: the exchange that meets the
 // loss and the ones after it return at once, without the time-out notice.
 // Outside such a scope every exchange without a port waits and ends in the

@@ -16,6 +16,7 @@
 #include "common/file_dialog.h"
 #include "common/msg.h"
 #include "platform/clock.h"
+#include "radio/core/civ_receiver.h"
 #include "radio/core/icom_port.h"
 #include "radio/core/icom_settings.h"
 #include "radio/core/line_store.h"
@@ -155,6 +156,9 @@ public:
     }
 
 private:
+    // A port lost during the run is told by its own box and the run's end,
+    // not by a time-out notice of the exchange in flight (as in a scan).
+    PortLossQuiet m_Quiet;
     QPointer<MemoryRunWin> m_Win;
     uint32_t m_LastPump = 0;
 };
