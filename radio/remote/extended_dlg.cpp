@@ -32,35 +32,24 @@ namespace {
 using RadioOps::Level;
 using RadioOps::RttySetting;
 
-enum BarId {
-    ID_AF = 1169,
-    ID_RF = 1170,
-    ID_SQL = 1176,
-    ID_TXPWR = 1270,
-    ID_CWSPEED = 1271,
-    ID_NBLEVEL = 1275,
-    ID_NBWIDTH = 1277,
-    ID_NRLEVEL = 1179,
-    ID_PBTH = 1177,
-    ID_PBTL = 1178,
-};
-
 // The reading order of the start-up and of "Ask ALL".
 const int kReadOrder[10]
-    = {ID_AF, ID_RF, ID_SQL, ID_TXPWR, ID_CWSPEED, ID_NRLEVEL, ID_NBLEVEL, ID_NBWIDTH, ID_PBTL, ID_PBTH};
+    = {ExtendedCtl::AfBar,      ExtendedCtl::RfBar,      ExtendedCtl::SqlBar,     ExtendedCtl::TxPowerBar,
+       ExtendedCtl::CwSpeedBar, ExtendedCtl::NrLevelBar, ExtendedCtl::NbLevelBar, ExtendedCtl::NbWidthBar,
+       ExtendedCtl::PbtLBar,    ExtendedCtl::PbtHBar};
 
 // Top to bottom as they stand in the dialog.
 const EXTENDED_Dlg::BarDef kBarDefs[10] = {
-    {ID_AF, "[&0] AF", Level::Af},
-    {ID_RF, "[&1] RF", Level::Rf},
-    {ID_SQL, "[&2] SQL", Level::Sql},
-    {ID_TXPWR, "[&3] TX-PWR", Level::TxPower},
-    {ID_CWSPEED, "[&4] CW-SPEED", Level::CwSpeed},
-    {ID_NBLEVEL, "[&5] NB-Level", Level::NbLevel},
-    {ID_NBWIDTH, "[&6] NB-Width", Level::NbWidth},
-    {ID_NRLEVEL, "[&7] NR-Level", Level::NrLevel},
-    {ID_PBTH, "[&8] PBT-H", Level::PbtH},
-    {ID_PBTL, "[&9] PBT-L", Level::PbtL},
+    {ExtendedCtl::AfBar, "[&0] AF", Level::Af},
+    {ExtendedCtl::RfBar, "[&1] RF", Level::Rf},
+    {ExtendedCtl::SqlBar, "[&2] SQL", Level::Sql},
+    {ExtendedCtl::TxPowerBar, "[&3] TX-PWR", Level::TxPower},
+    {ExtendedCtl::CwSpeedBar, "[&4] CW-SPEED", Level::CwSpeed},
+    {ExtendedCtl::NbLevelBar, "[&5] NB-Level", Level::NbLevel},
+    {ExtendedCtl::NbWidthBar, "[&6] NB-Width", Level::NbWidth},
+    {ExtendedCtl::NrLevelBar, "[&7] NR-Level", Level::NrLevel},
+    {ExtendedCtl::PbtHBar, "[&8] PBT-H", Level::PbtH},
+    {ExtendedCtl::PbtLBar, "[&9] PBT-L", Level::PbtL},
 };
 
 const EXTENDED_Dlg::BarDef* Bars() { return kBarDefs; }
@@ -139,18 +128,18 @@ bool EXTENDED_Dlg::Create()
         void (EXTENDED_Dlg::*handler)();
     };
     static const ButtonDef kButtons[] = {
-        {1161, "A&NT", 7, 7, 70, &EXTENDED_Dlg::OnAnt},
-        {1163, "AT&T [F2]", 7, 25, 70, &EXTENDED_Dlg::OnAtt},
-        {1162, "P.AM&P [F3]", 7, 43, 70, &EXTENDED_Dlg::OnPreamp},
-        {1194, "SIM/&DUP", 7, 61, 70, &EXTENDED_Dlg::OnSimDup},
-        {1164, "AG&C", 7, 79, 70, &EXTENDED_Dlg::OnAgc},
-        {1165, "AN&F [F4]", 7, 97, 70, &EXTENDED_Dlg::OnAnf},
-        {1166, "NB [F5]", 7, 115, 70, &EXTENDED_Dlg::OnNb},
-        {1167, "NR [F6]", 7, 133, 70, &EXTENDED_Dlg::OnNr},
-        {1276, "RTT&Y [F8]", 85, 7, 82, &EXTENDED_Dlg::OnRtty},
-        {1273, "Ask ALL [F9]", 85, 25, 82, &EXTENDED_Dlg::OnAskAll},
-        {1181, "Set ALL to neutral [F10]", 85, 43, 82, &EXTENDED_Dlg::OnNeutral},
-        {1, "E&XIT", 175, 165, 110, &EXTENDED_Dlg::OnOK},
+        {ExtendedCtl::Ant, "A&NT", 7, 7, 70, &EXTENDED_Dlg::OnAnt},
+        {ExtendedCtl::Att, "AT&T [F2]", 7, 25, 70, &EXTENDED_Dlg::OnAtt},
+        {ExtendedCtl::Preamp, "P.AM&P [F3]", 7, 43, 70, &EXTENDED_Dlg::OnPreamp},
+        {ExtendedCtl::SimDup, "SIM/&DUP", 7, 61, 70, &EXTENDED_Dlg::OnSimDup},
+        {ExtendedCtl::Agc, "AG&C", 7, 79, 70, &EXTENDED_Dlg::OnAgc},
+        {ExtendedCtl::Anf, "AN&F [F4]", 7, 97, 70, &EXTENDED_Dlg::OnAnf},
+        {ExtendedCtl::Nb, "NB [F5]", 7, 115, 70, &EXTENDED_Dlg::OnNb},
+        {ExtendedCtl::Nr, "NR [F6]", 7, 133, 70, &EXTENDED_Dlg::OnNr},
+        {ExtendedCtl::Rtty, "RTT&Y [F8]", 85, 7, 82, &EXTENDED_Dlg::OnRtty},
+        {ExtendedCtl::AskAll, "Ask ALL [F9]", 85, 25, 82, &EXTENDED_Dlg::OnAskAll},
+        {ExtendedCtl::Neutral, "Set ALL to neutral [F10]", 85, 43, 82, &EXTENDED_Dlg::OnNeutral},
+        {ExtendedCtl::Exit, "E&XIT", 175, 165, 110, &EXTENDED_Dlg::OnOK},
     };
     for (const ButtonDef& b : kButtons) {
         auto* button = new QPushButton(QString::fromLatin1(b.caption), this);
@@ -162,7 +151,7 @@ bool EXTENDED_Dlg::Create()
         m_ButtonIds[m_ButtonCount] = b.id;
         ++m_ButtonCount;
     }
-    Button(1)->setDefault(true);
+    Button(ExtendedCtl::Exit)->setDefault(true);
 
     struct Accel {
         Qt::Key key;
@@ -220,7 +209,7 @@ int EXTENDED_Dlg::OnInitDialog()
         RadioOps::LevelField(Def(id)->level) = 0;
         ReadBar(id);
     }
-    for (int id : {ID_PBTL, ID_PBTH}) {
+    for (int id : {ExtendedCtl::PbtLBar, ExtendedCtl::PbtHBar}) {
         QScrollBar* bar = Bar(id);
         m_pCurBar = bar;
         RadioOps::LevelField(Def(id)->level) = 128;
@@ -230,7 +219,7 @@ int EXTENDED_Dlg::OnInitDialog()
             bar->setValue(128);
         }
     }
-    m_pCurBar = Bar(ID_AF);
+    m_pCurBar = Bar(ExtendedCtl::AfBar);
     m_pCurBar->setFocus();
     return 0;
 }
@@ -333,8 +322,8 @@ void EXTENDED_Dlg::OnPreamp() { Switch(Switch::Preamp, 3, 0); }
 void EXTENDED_Dlg::OnSimDup() { Switch(Switch::Dup, 1, 0); }
 void EXTENDED_Dlg::OnAgc() { Switch(Switch::Agc, 3, 0); }
 void EXTENDED_Dlg::OnAnf() { Switch(Switch::Anf, 3, 0); }
-void EXTENDED_Dlg::OnNb() { Switch(Switch::Nb, 3, ID_NBLEVEL); }
-void EXTENDED_Dlg::OnNr() { Switch(Switch::Nr, 3, ID_NRLEVEL); }
+void EXTENDED_Dlg::OnNb() { Switch(Switch::Nb, 3, ExtendedCtl::NbLevelBar); }
+void EXTENDED_Dlg::OnNr() { Switch(Switch::Nr, 3, ExtendedCtl::NrLevelBar); }
 
 void EXTENDED_Dlg::OnRtty()
 {
@@ -369,7 +358,7 @@ void EXTENDED_Dlg::OnAskAll()
     RemoteHandlerScope busy;
     for (int id : kReadOrder)
         ReadBar(id);
-    m_pCurBar = Bar(ID_AF);
+    m_pCurBar = Bar(ExtendedCtl::AfBar);
     m_pCurBar->setFocus();
 }
 
@@ -382,12 +371,12 @@ void EXTENDED_Dlg::OnNeutral()
     RadioOps::SetSwitch(Switch::Anf, 0);
     RadioOps::SetSwitch(Switch::Dup, 0);
     RadioOps::SetSwitch(Switch::Nb, 0);
-    SetBar(ID_NBLEVEL, 128);
-    SetBar(ID_NBWIDTH, 128);
+    SetBar(ExtendedCtl::NbLevelBar, 128);
+    SetBar(ExtendedCtl::NbWidthBar, 128);
     RadioOps::SetSwitch(Switch::Nr, 0);
-    SetBar(ID_NRLEVEL, 72);
-    SetBar(ID_PBTL, 128);
-    SetBar(ID_PBTH, 128);
+    SetBar(ExtendedCtl::NrLevelBar, 72);
+    SetBar(ExtendedCtl::PbtLBar, 128);
+    SetBar(ExtendedCtl::PbtHBar, 128);
     RadioOps::SetRtty(RttySetting::Mark, 2);
     RadioOps::SetRtty(RttySetting::Shift, 0);
     RadioOps::SetRtty(RttySetting::Keying, 0);

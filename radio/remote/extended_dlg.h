@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "radio/core/radio_ops.h"
+#include "radio/remote/extended_ids.h"
 #include "radio/shell/luicom_windows.h"
 
 class QLabel;
@@ -53,6 +54,7 @@ public:
     void DestroyWindow();
     void TryClose();
 
+    // The bar or button with the given control id (ExtendedCtl, extended_ids.h).
     QScrollBar* Bar(int id) const;
     QPushButton* Button(int id) const;
     QScrollBar* m_pCurBar = nullptr;

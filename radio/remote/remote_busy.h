@@ -3,6 +3,10 @@
 // until no such handler is on the stack any more. Every handler that can
 // wait holds a RemoteHandlerScope; the windows' close functions look at
 // RemoteHandlerDepth and defer themselves while it is above 0.
+//
+// This module knows none of the windows: the end of the last scope calls the
+// hook that the Remote dialog installs (it queues the closes that were
+// deferred meanwhile).
 #pragma once
 
 extern int RemoteHandlerDepth;
@@ -14,3 +18,7 @@ public:
     RemoteHandlerScope(const RemoteHandlerScope&) = delete;
     RemoteHandlerScope& operator=(const RemoteHandlerScope&) = delete;
 };
+
+// Called when the last scope ends (RemoteHandlerDepth back at 0). Null: nothing.
+using RemoteHandlersDoneHook = void (*)();
+void SetRemoteHandlersDoneHook(RemoteHandlersDoneHook hook);

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QMetaObject>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTimerEvent>
@@ -55,6 +56,17 @@ const char kHowToText[]
 // nearest of its own steps it knows by text, else 1 kHz).
 int StepCodeOfStepText() { return RadioOps::StepCodeOf(StepText); }
 
+// The end of the last RemoteHandlerScope: a close asked for while handlers
+// waited runs once the stack is clear; queued, so that the handler returning
+// now is off the stack first.
+void QueueDeferredCloses()
+{
+    if (TheExtendedDlg && TheExtendedDlg->ClosePending())
+        QMetaObject::invokeMethod(TheExtendedDlg, &EXTENDED_Dlg::TryClose, Qt::QueuedConnection);
+    if (TheRemoteDlg && TheRemoteDlg->ClosePending())
+        QMetaObject::invokeMethod(TheRemoteDlg, &REMOTE_Dlg::OnOK, Qt::QueuedConnection);
+}
+
 }  // namespace
 
 void SetRemoteFileDialogHook(RemoteFileDialogHook hook) { g_FileDialogHook = std::move(hook); }
@@ -81,6 +93,9 @@ void CloseRemoteWindowsOnExit()
 
 REMOTE_Dlg::REMOTE_Dlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
+    // The end of the last handler scope carries out the closes of this dialog
+    // and of its Extended dialog that had to wait.
+    SetRemoteHandlersDoneHook(&QueueDeferredCloses);
     // Caption without system menu: no close box.
     setModal(false);
     setWindowTitle(QStringLiteral("Remote"));
@@ -119,23 +134,23 @@ bool REMOTE_Dlg::Create()
         return true;
     m_Created = true;
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
-    AddButton(1128, "Set &F [F4]", 7, 7, 60, &REMOTE_Dlg::OnSetFreq);
-    AddButton(1121, "Set F-Step (&SW)", 7, 25, 60, &REMOTE_Dlg::OnSetFStepSW);
-    AddButton(1136, "Set F-Step (&HW)", 7, 43, 60, &REMOTE_Dlg::OnSetFStepHW);
-    AddButton(1122, "Set F-&Offset", 7, 61, 60, &REMOTE_Dlg::OnSetFOffset);
-    AddButton(1129, "Set &Mode [F5]", 7, 85, 60, &REMOTE_Dlg::OnSetMode);
-    AddButton(1118, "Set &Last [F6]", 7, 109, 60, &REMOTE_Dlg::OnSetLast);
-    AddButton(1262, "Set &VFO A/B", 77, 7, 70, &REMOTE_Dlg::OnSetVfoAB);
-    AddButton(1264, "Set VFO/M&EM", 77, 25, 70, &REMOTE_Dlg::OnSetVfoMem);
-    AddButton(1134, "SW-Memory [F7]", 77, 85, 70, &REMOTE_Dlg::OnSwMemory);
-    AddButton(1135, "Log [F8]", 77, 109, 70, &REMOTE_Dlg::OnLog);
-    AddButton(1263, "&TUNE (LoPWR)", 157, 43, 70, &REMOTE_Dlg::OnTune);
-    AddButton(1138, "Ask F/Mode [F2]", 157, 7, 70, &REMOTE_Dlg::OnAskFreqMode);
-    AddButton(1304, "Ask S-M/SQL [F3]", 157, 25, 70, &REMOTE_Dlg::OnAskSMeterSql);
-    AddButton(1137, "How to ...", 157, 61, 70, &REMOTE_Dlg::OnHowTo);
-    AddButton(1130, "Extended [F9]", 157, 85, 70, &REMOTE_Dlg::OnExtended);
-    AddButton(1, "E&XIT", 157, 109, 70, &REMOTE_Dlg::OnOK);
-    Button(1)->setDefault(true);
+    AddButton(RemoteCtl::SetFreq, "Set &F [F4]", 7, 7, 60, &REMOTE_Dlg::OnSetFreq);
+    AddButton(RemoteCtl::SetFStepSw, "Set F-Step (&SW)", 7, 25, 60, &REMOTE_Dlg::OnSetFStepSW);
+    AddButton(RemoteCtl::SetFStepHw, "Set F-Step (&HW)", 7, 43, 60, &REMOTE_Dlg::OnSetFStepHW);
+    AddButton(RemoteCtl::SetFOffset, "Set F-&Offset", 7, 61, 60, &REMOTE_Dlg::OnSetFOffset);
+    AddButton(RemoteCtl::SetMode, "Set &Mode [F5]", 7, 85, 60, &REMOTE_Dlg::OnSetMode);
+    AddButton(RemoteCtl::SetLast, "Set &Last [F6]", 7, 109, 60, &REMOTE_Dlg::OnSetLast);
+    AddButton(RemoteCtl::SetVfoAB, "Set &VFO A/B", 77, 7, 70, &REMOTE_Dlg::OnSetVfoAB);
+    AddButton(RemoteCtl::SetVfoMem, "Set VFO/M&EM", 77, 25, 70, &REMOTE_Dlg::OnSetVfoMem);
+    AddButton(RemoteCtl::SwMemory, "SW-Memory [F7]", 77, 85, 70, &REMOTE_Dlg::OnSwMemory);
+    AddButton(RemoteCtl::Log, "Log [F8]", 77, 109, 70, &REMOTE_Dlg::OnLog);
+    AddButton(RemoteCtl::Tune, "&TUNE (LoPWR)", 157, 43, 70, &REMOTE_Dlg::OnTune);
+    AddButton(RemoteCtl::AskFreqMode, "Ask F/Mode [F2]", 157, 7, 70, &REMOTE_Dlg::OnAskFreqMode);
+    AddButton(RemoteCtl::AskSMeterSql, "Ask S-M/SQL [F3]", 157, 25, 70, &REMOTE_Dlg::OnAskSMeterSql);
+    AddButton(RemoteCtl::HowTo, "How to ...", 157, 61, 70, &REMOTE_Dlg::OnHowTo);
+    AddButton(RemoteCtl::Extended, "Extended [F9]", 157, 85, 70, &REMOTE_Dlg::OnExtended);
+    AddButton(RemoteCtl::Exit, "E&XIT", 157, 109, 70, &REMOTE_Dlg::OnOK);
+    Button(RemoteCtl::Exit)->setDefault(true);
 
     // The eight plain function keys, while the dialog or a button has the focus.
     struct Accel {
@@ -204,7 +219,7 @@ int REMOTE_Dlg::OnInitDialog()
     if (COM_Poll_Mode == 1)
         StartPollTimer();
     PollTickCount = 0;
-    if (QPushButton* ask = Button(1138))
+    if (QPushButton* ask = Button(RemoteCtl::AskFreqMode))
         ask->setFocus();
     OnAskFreqMode();
     DelayMs(static_cast<uint32_t>(CmdDel));

@@ -17,6 +17,7 @@
 #include <functional>
 #include <string>
 
+#include "radio/remote/remote_ids.h"
 #include "radio/shell/luicom_windows.h"
 
 class QPushButton;
@@ -55,7 +56,7 @@ public:
 
     void StartPollTimer();
 
-    // The button with the given control id (1128, 1138, 1 = E&XIT, ...).
+    // The button with the given control id (RemoteCtl, remote_ids.h).
     QPushButton* Button(int id) const;
     // True between an E&XIT that had to wait for a handler and the close.
     bool ClosePending() const { return m_ClosePending; }

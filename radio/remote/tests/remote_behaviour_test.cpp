@@ -219,8 +219,8 @@ TEST_F(RemoteBehaviour, ExtendedStartUpReadsPbtOnlyOutsideFm)
             expected.push_back({0x14, 0x07});
         }
         EXPECT_EQ(Cmds(c.addr), expected);
-        EXPECT_EQ(TheExtendedDlg->Bar(1178)->value(), c.pbtRead ? 60 : 128);
-        EXPECT_EQ(TheExtendedDlg->Bar(1177)->value(), c.pbtRead ? 90 : 128);
+        EXPECT_EQ(TheExtendedDlg->Bar(ExtendedCtl::PbtLBar)->value(), c.pbtRead ? 60 : 128);
+        EXPECT_EQ(TheExtendedDlg->Bar(ExtendedCtl::PbtHBar)->value(), c.pbtRead ? 90 : 128);
 
         // Ask ALL reads all ten levels in its own order, PBT in every mode.
         g_Bus->ClearFrames();
@@ -229,8 +229,8 @@ TEST_F(RemoteBehaviour, ExtendedStartUpReadsPbtOnlyOutsideFm)
         all.push_back({0x14, 0x08});
         all.push_back({0x14, 0x07});
         EXPECT_EQ(Cmds(c.addr), all);
-        EXPECT_EQ(TheExtendedDlg->Bar(1178)->value(), 60);
-        EXPECT_EQ(TheExtendedDlg->Bar(1177)->value(), 90);
+        EXPECT_EQ(TheExtendedDlg->Bar(ExtendedCtl::PbtLBar)->value(), 60);
+        EXPECT_EQ(TheExtendedDlg->Bar(ExtendedCtl::PbtHBar)->value(), 90);
         TheRemoteDlg->OnOK();
         FlushDeletes();
     }
@@ -363,7 +363,7 @@ TEST_F(RemoteBehaviour, TimedPopupLeavesTheKeyboardWithTheExtendedDialog)
         activating
             = !w->testAttribute(Qt::WA_ShowWithoutActivating) || !(w->windowFlags() & Qt::WindowDoesNotAcceptFocus);
     };
-    TheExtendedDlg->Button(1163)->click();  // ATT: no reply, the time-out popup
+    TheExtendedDlg->Button(ExtendedCtl::Att)->click();  // ATT: no reply, the time-out popup
     ASSERT_EQ(watch.texts, std::vector<std::string> {"ERROR: Radio OFF/NOT equipped with this function"});
     EXPECT_FALSE(activating);
     EXPECT_EQ(focusDuringPopup, typing);

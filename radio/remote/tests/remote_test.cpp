@@ -407,9 +407,9 @@ TEST_F(RemoteTest, VfoButtonsAlternate)
     Open(2);
     g_Bus->ClearFrames();
     for (int i = 0; i < 3; ++i)
-        TheRemoteDlg->Button(1262)->click();
-    TheRemoteDlg->Button(1264)->click();
-    TheRemoteDlg->Button(1264)->click();
+        TheRemoteDlg->Button(RemoteCtl::SetVfoAB)->click();
+    TheRemoteDlg->Button(RemoteCtl::SetVfoMem)->click();
+    TheRemoteDlg->Button(RemoteCtl::SetVfoMem)->click();
     EXPECT_EQ(Cmds(), (std::vector<Bytes> {{0x07, 0x01}, {0x07, 0x00}, {0x07, 0x01}, {0x08}, {0x07}}));
     EXPECT_EQ(g_Bus->Get(kHw).vfoB, 1);
 }
@@ -515,7 +515,7 @@ TEST_F(RemoteTest, PickedListLineSendsItsFramesInOrder)
     std::string path = g_Dir + "/PICK.FRE";
     std::ofstream(path, std::ios::binary) << "; repeaters\r\n 145.500,000 FM     >DUP=-;>SF=.012,5;\r\n";
     SetRemoteFileDialogHook([path] { return path; });
-    TheRemoteDlg->Button(1134)->click();
+    TheRemoteDlg->Button(RemoteCtl::SwMemory)->click();
     ASSERT_NE(TheRemWin, nullptr);
     RemWin* win = TheRemWin;
     Pump(20);
@@ -560,7 +560,7 @@ TEST_F(RemoteTest, ExtendedNeutralWaitsForEveryReply)
         r.levels[0x06] = 5;
     });
     g_Bus->ClearFrames();
-    TheRemoteDlg->Button(1130)->click();
+    TheRemoteDlg->Button(RemoteCtl::Extended)->click();
     ASSERT_NE(TheExtendedDlg, nullptr);
     EXPECT_EQ(TheExtendedDlg->windowTitle(), QStringLiteral("EXTENDED FUNCTIONS (RADIO 3)"));
     EXPECT_EQ(Cmds(),
@@ -574,8 +574,8 @@ TEST_F(RemoteTest, ExtendedNeutralWaitsForEveryReply)
                                    {0x1A, 0x05, 0x01, 0x13},
                                    {0x14, 0x08},
                                    {0x14, 0x07}}));
-    EXPECT_EQ(TheExtendedDlg->Bar(1169)->value(), 77);
-    EXPECT_EQ(TheExtendedDlg->Bar(1179)->value(), 5);
+    EXPECT_EQ(TheExtendedDlg->Bar(ExtendedCtl::AfBar)->value(), 77);
+    EXPECT_EQ(TheExtendedDlg->Bar(ExtendedCtl::NrLevelBar)->value(), 5);
     TheRemoteDlg->OnExtended();  // already open: nothing
     Shot(TheExtendedDlg, "remote_extended.png");
 
@@ -607,24 +607,24 @@ TEST_F(RemoteTest, ExtendedNeutralWaitsForEveryReply)
     EXPECT_EQ(leftOver, 0);
     EXPECT_EQ(AfLevel, 77);
     EXPECT_EQ(NrLevel, 72);
-    EXPECT_EQ(TheExtendedDlg->Bar(1179)->value(), 72);
-    EXPECT_EQ(TheExtendedDlg->Bar(1275)->value(), 128);
+    EXPECT_EQ(TheExtendedDlg->Bar(ExtendedCtl::NrLevelBar)->value(), 72);
+    EXPECT_EQ(TheExtendedDlg->Bar(ExtendedCtl::NbLevelBar)->value(), 128);
 
     // A shaft click left of the thumb lowers AF by 10 and sends it.
     g_Bus->ClearFrames();
-    TheExtendedDlg->Bar(1169)->triggerAction(QAbstractSlider::SliderPageStepSub);
+    TheExtendedDlg->Bar(ExtendedCtl::AfBar)->triggerAction(QAbstractSlider::SliderPageStepSub);
     EXPECT_EQ(AfLevel, 67);
-    EXPECT_EQ(TheExtendedDlg->Bar(1169)->value(), 67);
+    EXPECT_EQ(TheExtendedDlg->Bar(ExtendedCtl::AfBar)->value(), 67);
     EXPECT_EQ(Cmds(), (std::vector<Bytes> {{0x14, 0x01, 0x00, 0x67}}));
     // ATT steps 1, 2, 3, 0.
     g_Bus->ClearFrames();
     for (int i = 0; i < 4; ++i)
-        TheExtendedDlg->Button(1163)->click();
+        TheExtendedDlg->Button(ExtendedCtl::Att)->click();
     EXPECT_EQ(Cmds(), (std::vector<Bytes> {{0x11, 0x10}, {0x11, 0x20}, {0x11, 0x30}, {0x11, 0x00}}));
     EXPECT_EQ(Att, 0);
 
     QPointer<EXTENDED_Dlg> ext(TheExtendedDlg);
-    TheExtendedDlg->Button(1)->click();
+    TheExtendedDlg->Button(ExtendedCtl::Exit)->click();
     FlushDeletes();
     EXPECT_TRUE(ext.isNull());
     EXPECT_EQ(TheExtendedDlg, nullptr);
@@ -648,7 +648,7 @@ TEST_F(RemoteTest, AttCycleOfTheRadioAtSeventy)
     g_Bus->ClearFrames();
     std::vector<int> seen;
     for (int i = 0; i < 3; ++i) {
-        TheExtendedDlg->Button(1163)->click();
+        TheExtendedDlg->Button(ExtendedCtl::Att)->click();
         seen.push_back(Att);
     }
     EXPECT_EQ(seen, (std::vector<int> {1, 0, 1}));
@@ -657,7 +657,7 @@ TEST_F(RemoteTest, AttCycleOfTheRadioAtSeventy)
     g_Bus->ClearFrames();
     EXPECT_EQ(RadioOps::SetSwitch(RadioOps::Switch::Att, 2), RadioOps::OpResult::NotSent);
     EXPECT_EQ(Att, 2);
-    TheExtendedDlg->Button(1163)->click();  // from outside the cycle back to 0
+    TheExtendedDlg->Button(ExtendedCtl::Att)->click();  // from outside the cycle back to 0
     EXPECT_EQ(Att, 0);
     EXPECT_EQ(Cmds(kDsp), (std::vector<Bytes> {{0x11, 0x00}}));
     Pump(20);
@@ -692,11 +692,11 @@ TEST_F(RemoteTest, ExitWhileAHandlerWaitsClosesAfterIt)
     bool seenWhileWaiting = false;
     QTimer::singleShot(60, [&] {
         Key(dlg, Qt::Key_Escape);
-        ext->Button(1)->click();
-        dlg->Button(1)->click();
+        ext->Button(ExtendedCtl::Exit)->click();
+        dlg->Button(RemoteCtl::Exit)->click();
         seenWhileWaiting = dlg && disp && ext && dlg->ClosePending() && dlg->isVisible() && RemoteOpen == 1;
     });
-    dlg->Button(1262)->click();
+    dlg->Button(RemoteCtl::SetVfoAB)->click();
     EXPECT_TRUE(seenWhileWaiting);
     FlushDeletes();
     Pump(20);
@@ -711,6 +711,40 @@ TEST_F(RemoteTest, ExitWhileAHandlerWaitsClosesAfterIt)
     EXPECT_EQ(RemoteOpen, 0);
     EXPECT_EQ(LineStore.Count(), 0u);
     EXPECT_FALSE(IcomPort.IsOpen());
+}
+
+// E&XIT of the Extended dialog pressed while one of its own buttons waits for
+// a silent radio: the Extended dialog goes once that handler has returned;
+// the Remote dialog stays open and opens a new one.
+TEST_F(RemoteTest, ExtendedExitWhileItsHandlerWaitsClosesOnlyTheExtendedDialog)
+{
+    Open(2);
+    TheRemoteDlg->OnExtended();
+    QPointer<REMOTE_Dlg> dlg(TheRemoteDlg);
+    QPointer<EXTENDED_Dlg> ext(TheExtendedDlg);
+    ASSERT_TRUE(dlg && ext);
+
+    g_Bus->SetPower(kHw, false);
+    bool pendingWhileWaiting = false;
+    QTimer::singleShot(60, [&] {
+        ext->Button(ExtendedCtl::Exit)->click();
+        pendingWhileWaiting = ext && ext->ClosePending() && ext->isVisible();
+    });
+    ext->Button(ExtendedCtl::Att)->click();
+    EXPECT_TRUE(pendingWhileWaiting);
+    FlushDeletes();
+    Pump(20);
+    FlushDeletes();
+    EXPECT_TRUE(ext.isNull());
+    EXPECT_EQ(TheExtendedDlg, nullptr);
+    ASSERT_FALSE(dlg.isNull());
+    EXPECT_FALSE(dlg->ClosePending());
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_EQ(RemoteOpen, 1);
+
+    g_Bus->SetPower(kHw, true);
+    dlg->Button(RemoteCtl::Extended)->click();
+    EXPECT_NE(TheExtendedDlg, nullptr);
 }
 
 TEST_F(RemoteTest, RadioSwitchedOffWhileOpen)

@@ -609,10 +609,10 @@ TEST_F(FrameTest, BusThatGoesAwayWhileRemoteIsOpen)
         EXPECT_EQ(RemoteOpen, 1);
 
         // A command on the closed port ends in the exchange's time-out, no box.
-        dlg->Button(1138)->click();  // Ask F/Mode [F2]
+        dlg->Button(RemoteCtl::AskFreqMode)->click();  // Ask F/Mode [F2]
         EXPECT_EQ(m_Boxes.size(), 1u);
         EXPECT_EQ(CurFreqHz, 7100000);
-        dlg->Button(1)->click();  // E&XIT
+        dlg->Button(RemoteCtl::Exit)->click();  // E&XIT
         EXPECT_TRUE(RunLoopUntil([&] { return dlg.isNull(); }, 3000));
         EXPECT_EQ(RemoteOpen, 0);
         EXPECT_EQ(m_Boxes.size(), 1u);
