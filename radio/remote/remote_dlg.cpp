@@ -52,6 +52,10 @@ const char kHowToText[]
       "CTRL on \xB1\t: F+Offset\n\nL. Mouseb. + SHIFT on digit\t: Digit=0\n\nArrow-keys\t\t: F-Step "
       "up/down\nPg Up/Down\t\t: F-Offset up/down";
 
+// The mode the transmitter is tuned in by "&TUNE (LoPWR)": FM, as an index
+// into ModeNames.
+const int kTuneMode = 2;
+
 // The CI-V tuning-step code of the software step (the radio gets the
 // nearest of its own steps it knows by text, else 1 kHz).
 int StepCodeOfStepText() { return RadioOps::StepCodeOf(StepText); }
@@ -526,7 +530,7 @@ void REMOTE_Dlg::OnTune()
         int power = CStringToInt(buf);
         Radio_TUNE_PWR = power > 255 ? 255 : power < 0 ? 0 : power;
         // Mode and power change for the tuning only; the current values stay.
-        RadioOps::SendModeFilter(2, CurFilter);
+        RadioOps::SendModeFilter(kTuneMode, CurFilter);
         RadioOps::SendLevel(RadioOps::Level::TxPower, Radio_TUNE_PWR);
         DelayMs(static_cast<uint32_t>(CmdDel));
         MsgBox(kCaption, "Push PTT to transmit + tune\nPress Enter to return to original TX-PWR + Mode", BOX_INFO);
