@@ -74,7 +74,7 @@ void PollLinesInWait()
     // character delay of 1 ms waits after every byte).
     using Clock = std::chrono::steady_clock;
     static Clock::time_point last;
-    if (COM_POLL_MODE == 1 || PollBusy || !ComPort.m_Open || ComPort.DeviceGone())
+    if (COM_POLL_MODE == POLL_INTERVAL || PollBusy || !ComPort.m_Open || ComPort.DeviceGone())
         return;
     const Clock::time_point now = Clock::now();
     if (now - last < std::chrono::milliseconds(40))

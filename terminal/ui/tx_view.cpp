@@ -368,17 +368,17 @@ void CTxView::OnKeyDown(QKeyEvent* e)
         }
         break;
     case Qt::Key_Delete:
-        if (TxKeyMode == 0 && m_caretCol < len) {
+        if (TxKeyMode == TX_LINE_MODE && m_caretCol < len) {
             StrDelChar(InputLine, m_caretCol);
             DrawInputLine();
         }
         break;
     case Qt::Key_Left:
-        if (TxKeyMode == 0 && m_caretCol > 0)
+        if (TxKeyMode == TX_LINE_MODE && m_caretCol > 0)
             MoveCaret(-1);
         break;
     case Qt::Key_Right:
-        if (TxKeyMode == 0 && m_caretCol < len)
+        if (TxKeyMode == TX_LINE_MODE && m_caretCol < len)
             MoveCaret(+1);
         break;
     case Qt::Key_Up:
@@ -422,7 +422,7 @@ bool CTxView::OnChar(int ch, bool mainEnter, bool plainBackspace, bool plainCtrl
             SendChar(3);
         return false;
     }
-    if (TxKeyMode == 0) {
+    if (TxKeyMode == TX_LINE_MODE) {
         const int len = static_cast<int>(std::strlen(InputLine));
         if (ch == 13) {
             if (!mainEnter || KeyboardHeldBySend())
@@ -512,7 +512,7 @@ void CTxView::OnVScroll(int code, int pos)
 
 void CTxView::mouseDoubleClickEvent(QMouseEvent* e)
 {
-    if (TxKeyMode != 0)
+    if (TxKeyMode != TX_LINE_MODE)
         return;
     const int top = m_modemRowBottom + m_separatorHeight;
     const int y = static_cast<int>(e->position().y());

@@ -336,7 +336,7 @@ TEST_F(TermTest, ComSettingsShowTheDefaultsAndStoreTheCrossedIndices)
     EXPECT_EQ(COM_PARI, 2);  // the stop-bits index
     EXPECT_EQ(COM_STOP, 1);  // the parity index
     EXPECT_EQ(COM_BAUD, 8);  // typed text keeps the old index
-    EXPECT_EQ(COM_POLL_MODE, 1);
+    EXPECT_EQ(COM_POLL_MODE, POLL_INTERVAL);
     EXPECT_EQ(COM_POLL_IV, 50);
     Settle(50);
     EXPECT_STREQ(PortStatusText, "COM 1: CLOSED [Baud:19200 / Data:8 / Stopb.:2 / Par.:EVEN / Handsh.:NO]");

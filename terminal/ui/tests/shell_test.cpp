@@ -222,7 +222,7 @@ TEST_F(TermTest, TxSettingsSetKeyModeAndLineEnd)
     EXPECT_FALSE(crPreset);
     EXPECT_TRUE(lfPreset);
     EXPECT_EQ(COM_TX_EOL, 3);
-    EXPECT_EQ(TxKeyMode, 1);
+    EXPECT_EQ(TxKeyMode, TX_KEY_MODE);
 
     OnNextDialog([&](QDialog* dlg) {
         dlg->findChild<QCheckBox*>("1077")->setChecked(false);
@@ -231,7 +231,7 @@ TEST_F(TermTest, TxSettingsSetKeyModeAndLineEnd)
     });
     Shortcut(Qt::Key_T, Qt::ControlModifier);
     EXPECT_EQ(COM_TX_EOL, 3);
-    EXPECT_EQ(TxKeyMode, 1);
+    EXPECT_EQ(TxKeyMode, TX_KEY_MODE);
 }
 
 TEST_F(TermTest, InputDialogCutsTheStartTextAndCopiesTheResultBounded)

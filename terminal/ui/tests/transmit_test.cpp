@@ -87,7 +87,7 @@ TEST_F(TermTest, LineModeEditingKeepsTheCaretOnTheLine)
 TEST_F(TermTest, KeyModeSendsEveryKeyAndCtrlCSendsEtx)
 {
     Start();
-    TxKeyMode = 1;
+    TxKeyMode = TX_KEY_MODE;
     F9();
     QTest::keyClick(TheTxView, Qt::Key_Return);
     QTest::keyClick(TheTxView, Qt::Key_Backspace);
@@ -102,7 +102,7 @@ TEST_F(TermTest, KeyModeSendsEveryKeyAndCtrlCSendsEtx)
     EXPECT_TRUE(TheTxView->hasFocus());
 
     // Ctrl+C goes out in line mode too, without a history entry.
-    TxKeyMode = 0;
+    TxKeyMode = TX_LINE_MODE;
     QTest::keyClick(TheTxView, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(pty.Read(1), "\x03");
     EXPECT_EQ(TxHistory.Count(), 4u);
