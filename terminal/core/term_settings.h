@@ -33,6 +33,12 @@ extern int32_t COM_TO_TX_Mul;  // 50   write total time-out multiplier, ms per b
 extern int32_t COM_TO_TX_Con;  // 500  write total time-out constant, ms; longest handshake wait
 extern int32_t COM_POLL_MODE;  // 0    0 poll when idle, 1 poll on a timer
 extern int32_t COM_POLL_IV;    // 10   poll timer period, ms
+// The values of COM_POLL_MODE. Any value but POLL_INTERVAL polls as
+// POLL_CONTINUOUS does.
+enum ComPollMode : int32_t {
+    POLL_CONTINUOUS = 0,  // whenever the program is idle
+    POLL_INTERVAL = 1,    // on the receive view's timer, every COM_POLL_IV ms
+};
 
 // [DIV]  (keys "RX-File", "TX-File", "TX_SC-File"; paths of any length)
 extern std::string RX_File;     // "RX.TXT"
@@ -47,6 +53,12 @@ extern int32_t MSR_ChH;         // 49   character drawn for a modem line that is
 // Not in the file: start with these values at every program start.
 extern int32_t CharDelay;  // 0    ms after every byte sent
 extern int32_t TxKeyMode;  // 0    0 send on Enter, 1 send every key
+// The values of TxKeyMode. Any value but TX_LINE_MODE sends as TX_KEY_MODE
+// does.
+enum TxKeyboardMode : int32_t {
+    TX_LINE_MODE = 0,  // the input line is edited and sent with Enter
+    TX_KEY_MODE = 1,   // every key is sent as it is struck
+};
 
 // 1 while the COM toggle holds the port open (set by the main frame); the
 // port status line shows OPEN / CLOSED from it. Defined here because

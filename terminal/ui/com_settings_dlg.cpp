@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 
+#include "com_ext_settings_ids.h"
+#include "com_settings_ids.h"
 #include "common/com_ports.h"
 #include "common/msg.h"
 #include "main_frame.h"
@@ -28,9 +30,12 @@ struct ComboRow {
     int32_t* setting;
 };
 const ComboRow kCombos[6] = {
-    {1105, "&COM-Port:", 1124, 6, &COM_X},   {1109, "&Baudrate:", 1125, 26, &COM_BAUD},
-    {1106, "&Data:", 1126, 46, &COM_DATA},   {1107, "&Stopbits:", 1127, 66, &COM_PARI},
-    {1116, "&Parity:", 1128, 86, &COM_STOP}, {1108, "&Handshake:", 1129, 106, &COM_FLOW},
+    {ComSettingsId::PortLabel, "&COM-Port:", ComSettingsId::Port, 6, &COM_X},
+    {ComSettingsId::BaudLabel, "&Baudrate:", ComSettingsId::Baud, 26, &COM_BAUD},
+    {ComSettingsId::DataLabel, "&Data:", ComSettingsId::Data, 46, &COM_DATA},
+    {ComSettingsId::StopBitsLabel, "&Stopbits:", ComSettingsId::StopBits, 66, &COM_PARI},
+    {ComSettingsId::ParityLabel, "&Parity:", ComSettingsId::Parity, 86, &COM_STOP},
+    {ComSettingsId::HandshakeLabel, "&Handshake:", ComSettingsId::Handshake, 106, &COM_FLOW},
 };
 
 template <size_t N, size_t W> QStringList TableTexts(const char (&table)[N][W])
@@ -79,7 +84,7 @@ COMSETTINGSDlg::COMSETTINGSDlg(QWidget* parent) : CTermDialog(parent)
         const ComboRow& r = kCombos[i];
         QLabel* label = Static(r.labelId, r.label, 5, r.y + 1, 60, 8);
         auto* combo = new QComboBox(this);
-        combo->setObjectName(QString::number(r.comboId));
+        combo->setObjectName(ControlName(r.comboId));
         combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert);
         combo->setMaxVisibleItems(4);
@@ -87,16 +92,18 @@ COMSETTINGSDlg::COMSETTINGSDlg(QWidget* parent) : CTermDialog(parent)
         label->setBuddy(combo);
         m_Combos[i] = combo;
     }
-    Static(1110, "COM Polling-Rate:", 5, 127, 60, 8);
-    m_PollGroup = RadioGroup({{1089, "C&ontinuous"}, {1090, "&Interval [ms]"}}, {{5, 140, 64, 10}, {5, 155, 64, 10}});
+    Static(ComSettingsId::PollLabel, "COM Polling-Rate:", 5, 127, 60, 8);
+    m_PollGroup
+        = RadioGroup({{ComSettingsId::PollContinuous, "C&ontinuous"}, {ComSettingsId::PollInterval, "&Interval [ms]"}},
+                     {{5, 140, 64, 10}, {5, 155, 64, 10}});
     m_Interval = new QLineEdit(this);
-    m_Interval->setObjectName(QStringLiteral("1102"));
+    m_Interval->setObjectName(ControlName(ComSettingsId::IntervalMs));
     m_Interval->setMaxLength(5);
     Place(m_Interval, 89, 154, 51, 12);
-    QAbstractButton* extended = PushButton(1001, "&Extended", 5, 182, 44, 14, false);
+    QAbstractButton* extended = PushButton(ComSettingsId::Extended, "&Extended", 5, 182, 44, 14, false);
     connect(extended, &QAbstractButton::clicked, this, [this] { OnExtended(); });
-    m_Ok = PushButton(1, "OK", 68, 182, 32, 14, true);
-    PushButton(2, "Cancel", 108, 182, 32, 14, false);
+    m_Ok = PushButton(IDOK, "OK", 68, 182, 32, 14, true);
+    PushButton(IDCANCEL, "Cancel", 108, 182, 32, 14, false);
 }
 
 bool COMSETTINGSDlg::DoDataExchange(bool save)
@@ -157,38 +164,44 @@ COMEXTSETTINGSDlg::COMEXTSETTINGSDlg(QWidget* parent) : CTermDialog(parent)
 {
     setWindowTitle(QStringLiteral("Extended COM-Settings"));
     SetSizeDlu(192, 285);
-    GroupBox(1008, "SW-Buffers", 4, 4, 184, 30);
-    Static(1004, "&RX-Buffer:", 10, 18, 36, 8)->setBuddy(Edit(1006, 8, true, 48, 16));
-    Static(1005, "&TX-Buffer:", 98, 18, 36, 8)->setBuddy(Edit(1007, 8, true, 136, 16));
-    GroupBox(1009, "Xon/Xoff: Characters  to use (ASCII dec.)", 4, 38, 184, 30);
-    Static(1014, "X&on:", 10, 52, 36, 8)->setBuddy(Edit(1016, 2, true, 48, 50));
-    Static(1015, "Xo&ff:", 98, 54, 36, 8)->setBuddy(Edit(1017, 2, true, 136, 50));
-    GroupBox(1010, "TX: Options", 4, 72, 184, 30);
-    Static(1080, "&Delay between characters [ms]:", 9, 86, 113, 8)->setBuddy(Edit(1081, 4, true, 136, 82));
-    GroupBox(1035, "MSR-Status: Characters used in display (ASCII dec.)", 4, 106, 184, 30);
-    Static(1036, "Char &H:", 10, 120, 36, 8)->setBuddy(Edit(1038, 3, true, 48, 116));
-    Static(1037, "Char &L:", 98, 120, 35, 8)->setBuddy(Edit(1039, 3, true, 136, 116));
-    GroupBox(1071, "Timeout settings", 4, 140, 184, 84);
-    Static(1092, "Read: Total-Timeout-Multiplier", 12, 154, 102, 8);
-    Edit(1094, 5, false, 136, 150);
-    Static(1093, "Read: Total-Timeout-Constant", 12, 172, 102, 8);
-    Edit(1095, 5, false, 136, 168);
-    Static(1072, "Write: Total-Timeout-Multiplier", 12, 190, 104, 8);
-    Edit(1074, 5, true, 136, 186);
-    Static(1073, "Write: Total-Timeout-Constant", 12, 208, 104, 8);
-    Edit(1075, 5, true, 136, 204);
-    GroupBox(1079, "Messages", 4, 230, 184, 30);
+    GroupBox(ComExtSettingsId::BuffersGroup, "SW-Buffers", 4, 4, 184, 30);
+    Static(ComExtSettingsId::RxQueueLabel, "&RX-Buffer:", 10, 18, 36, 8)
+        ->setBuddy(Edit(ComExtSettingsId::RxQueue, 8, true, 48, 16));
+    Static(ComExtSettingsId::TxQueueLabel, "&TX-Buffer:", 98, 18, 36, 8)
+        ->setBuddy(Edit(ComExtSettingsId::TxQueue, 8, true, 136, 16));
+    GroupBox(ComExtSettingsId::XonXoffGroup, "Xon/Xoff: Characters  to use (ASCII dec.)", 4, 38, 184, 30);
+    Static(ComExtSettingsId::XonLabel, "X&on:", 10, 52, 36, 8)->setBuddy(Edit(ComExtSettingsId::Xon, 2, true, 48, 50));
+    Static(ComExtSettingsId::XoffLabel, "Xo&ff:", 98, 54, 36, 8)
+        ->setBuddy(Edit(ComExtSettingsId::Xoff, 2, true, 136, 50));
+    GroupBox(ComExtSettingsId::TxOptionsGroup, "TX: Options", 4, 72, 184, 30);
+    Static(ComExtSettingsId::CharDelayLabel, "&Delay between characters [ms]:", 9, 86, 113, 8)
+        ->setBuddy(Edit(ComExtSettingsId::CharDelay, 4, true, 136, 82));
+    GroupBox(ComExtSettingsId::MsrGroup, "MSR-Status: Characters used in display (ASCII dec.)", 4, 106, 184, 30);
+    Static(ComExtSettingsId::MsrCharHLabel, "Char &H:", 10, 120, 36, 8)
+        ->setBuddy(Edit(ComExtSettingsId::MsrCharH, 3, true, 48, 116));
+    Static(ComExtSettingsId::MsrCharLLabel, "Char &L:", 98, 120, 35, 8)
+        ->setBuddy(Edit(ComExtSettingsId::MsrCharL, 3, true, 136, 116));
+    GroupBox(ComExtSettingsId::TimeoutGroup, "Timeout settings", 4, 140, 184, 84);
+    Static(ComExtSettingsId::ReadMulLabel, "Read: Total-Timeout-Multiplier", 12, 154, 102, 8);
+    Edit(ComExtSettingsId::ReadMul, 5, false, 136, 150);
+    Static(ComExtSettingsId::ReadConLabel, "Read: Total-Timeout-Constant", 12, 172, 102, 8);
+    Edit(ComExtSettingsId::ReadCon, 5, false, 136, 168);
+    Static(ComExtSettingsId::WriteMulLabel, "Write: Total-Timeout-Multiplier", 12, 190, 104, 8);
+    Edit(ComExtSettingsId::WriteMul, 5, true, 136, 186);
+    Static(ComExtSettingsId::WriteConLabel, "Write: Total-Timeout-Constant", 12, 208, 104, 8);
+    Edit(ComExtSettingsId::WriteCon, 5, true, 136, 204);
+    GroupBox(ComExtSettingsId::MessagesGroup, "Messages", 4, 230, 184, 30);
     m_ShowErrorsBox = new QCheckBox(QStringLiteral("Show COM-&Errors, Warnings, ..."), this);
-    m_ShowErrorsBox->setObjectName(QStringLiteral("1040"));
+    m_ShowErrorsBox->setObjectName(ControlName(ComExtSettingsId::ShowErrors));
     Place(m_ShowErrorsBox, 12, 244, 170, 10);
-    PushButton(1, "OK", 88, 266, 46, 14, true);
-    PushButton(2, "Cancel", 142, 266, 46, 14, false);
+    PushButton(IDOK, "OK", 88, 266, 46, 14, true);
+    PushButton(IDCANCEL, "Cancel", 142, 266, 46, 14, false);
 }
 
 QLineEdit* COMEXTSETTINGSDlg::Edit(int id, int max, bool digitsOnly, int x, int y)
 {
     auto* e = new QLineEdit(this);
-    e->setObjectName(QString::number(id));
+    e->setObjectName(ControlName(id));
     e->setMaxLength(max);
     if (digitsOnly)
         e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
@@ -203,12 +216,15 @@ bool COMEXTSETTINGSDlg::DoDataExchange(bool save)
         QString* field;
         int max;
     } edits[] = {
-        {1006, &m_RxQueue, 8},  {1007, &m_TxQueue, 8},  {1016, &m_XonChar, 2},   {1017, &m_XoffChar, 2},
-        {1038, &m_MsrCharH, 3}, {1039, &m_MsrCharL, 3}, {1081, &m_CharDelay, 4}, {1074, &m_WriteMul, 5},
-        {1075, &m_WriteCon, 5}, {1094, &m_ReadMul, 5},  {1095, &m_ReadCon, 5},
+        {ComExtSettingsId::RxQueue, &m_RxQueue, 8},     {ComExtSettingsId::TxQueue, &m_TxQueue, 8},
+        {ComExtSettingsId::Xon, &m_XonChar, 2},         {ComExtSettingsId::Xoff, &m_XoffChar, 2},
+        {ComExtSettingsId::MsrCharH, &m_MsrCharH, 3},   {ComExtSettingsId::MsrCharL, &m_MsrCharL, 3},
+        {ComExtSettingsId::CharDelay, &m_CharDelay, 4}, {ComExtSettingsId::WriteMul, &m_WriteMul, 5},
+        {ComExtSettingsId::WriteCon, &m_WriteCon, 5},   {ComExtSettingsId::ReadMul, &m_ReadMul, 5},
+        {ComExtSettingsId::ReadCon, &m_ReadCon, 5},
     };
     for (const auto& e : edits) {
-        auto* edit = findChild<QLineEdit*>(QString::number(e.id));
+        auto* edit = findChild<QLineEdit*>(ControlName(e.id));
         if (!save) {
             edit->setText(*e.field);
             continue;

@@ -12,8 +12,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "com_warning_ids.h"
 #include "common/ansi.h"
 #include "common/msg.h"
+#include "input_dlg_ids.h"
+#include "rx_settings_ids.h"
+#include "tx_settings_ids.h"
 
 CTermDialog::CTermDialog(QWidget* parent) : QDialog(parent)
 {
@@ -71,8 +75,6 @@ void CTermDialog::Place(QWidget* w, int x, int y, int cx, int cy)
     w->setGeometry(x * m_unitX / 4, y * m_unitY / 8, cx * m_unitX / 4, cy * m_unitY / 8);
 }
 
-static QString IdName(int id) { return QString::number(id); }
-
 QButtonGroup* CTermDialog::RadioGroup(std::initializer_list<std::pair<int, const char*>> buttons,
                                       std::initializer_list<std::array<int, 4>> rects)
 {
@@ -81,7 +83,7 @@ QButtonGroup* CTermDialog::RadioGroup(std::initializer_list<std::pair<int, const
     int index = 0;
     for (const auto& b : buttons) {
         auto* rb = new QRadioButton(QString::fromLatin1(b.second), this);
-        rb->setObjectName(IdName(b.first));
+        rb->setObjectName(ControlName(b.first));
         Place(rb, (*r)[0], (*r)[1], (*r)[2], (*r)[3]);
         group->addButton(rb, index++);
         ++r;
@@ -92,13 +94,13 @@ QButtonGroup* CTermDialog::RadioGroup(std::initializer_list<std::pair<int, const
 QAbstractButton* CTermDialog::PushButton(int id, const char* text, int x, int y, int cx, int cy, bool isDefault)
 {
     auto* b = new QPushButton(QString::fromLatin1(text), this);
-    b->setObjectName(IdName(id));
+    b->setObjectName(ControlName(id));
     Place(b, x, y, cx, cy);
     b->setDefault(isDefault);
     b->setAutoDefault(isDefault);
-    if (id == 1)
+    if (id == IDOK)
         connect(b, &QPushButton::clicked, this, &QDialog::accept);
-    else if (id == 2)
+    else if (id == IDCANCEL)
         connect(b, &QPushButton::clicked, this, &QDialog::reject);
     return b;
 }
@@ -106,7 +108,7 @@ QAbstractButton* CTermDialog::PushButton(int id, const char* text, int x, int y,
 QLabel* CTermDialog::Static(int id, const char* text, int x, int y, int cx, int cy)
 {
     auto* l = new QLabel(QString::fromLatin1(text), this);
-    l->setObjectName(IdName(id));
+    l->setObjectName(ControlName(id));
     Place(l, x, y, cx, cy);
     return l;
 }
@@ -114,7 +116,7 @@ QLabel* CTermDialog::Static(int id, const char* text, int x, int y, int cx, int 
 void CTermDialog::GroupBox(int id, const char* text, int x, int y, int cx, int cy)
 {
     auto* g = new QGroupBox(QString::fromLatin1(text), this);
-    g->setObjectName(IdName(id));
+    g->setObjectName(ControlName(id));
     Place(g, x, y, cx, cy);
     g->lower();
 }
@@ -144,29 +146,31 @@ RXSETTINGSDlg::RXSETTINGSDlg(QWidget* parent) : CTermDialog(parent)
 {
     setWindowTitle(QStringLiteral("RX-Settings"));
     SetSizeDlu(232, 226);
-    GroupBox(1024, "Display", 4, 4, 224, 152);
-    m_ModeGroup = RadioGroup({{1002, "&Characters [Char. 0 dec. -> Space in display]"},
-                              {1003, "Characters+(ASCII-No. &dec.) [Char. 0 dec. -> Space in display]"},
-                              {1103, "Characters+(ASCII-No. &hex.) [Char. 0 dec. -> Space in display]"},
-                              {1029, "&Strings with CR/LF"},
-                              {1041, "Characters [&Transparent]"},
-                              {1042, "Characters [Transpararent] to binary RXREC-&File"}},
-                             {{10, 16, 200, 10},
-                              {10, 38, 212, 10},
-                              {10, 60, 212, 10},
-                              {10, 82, 200, 10},
-                              {10, 110, 200, 10},
-                              {10, 132, 200, 10}});
-    Static(1097, "(Display-Update during RX/In List = Slow)", 22, 27, 200, 8);
-    Static(1098, "(Display-Update during RX/In List = Slow)", 22, 49, 188, 8);
-    Static(1104, "(Display-Update during RX/In List = Slow)", 22, 71, 184, 8);
-    Static(1099, "(Display-Update during RX/In List = Faster)", 22, 93, 188, 8);
-    Static(1100, "(NO Display-Update during RX/In List = Fast)", 22, 121, 188, 8);
-    Static(1101, "(NO Display/NOT in List =Fast)", 22, 143, 188, 8);
-    GroupBox(1025, "Font", 4, 161, 224, 43);
-    m_FontGroup = RadioGroup({{1023, "Terminal 1&2"}, {1026, "Terminal 1&8"}}, {{10, 175, 74, 10}, {10, 188, 74, 10}});
-    PushButton(1, "OK", 120, 209, 50, 14, true);
-    PushButton(2, "Cancel", 178, 209, 50, 14, false);
+    GroupBox(RxSettingsId::DisplayGroup, "Display", 4, 4, 224, 152);
+    m_ModeGroup
+        = RadioGroup({{RxSettingsId::Chars, "&Characters [Char. 0 dec. -> Space in display]"},
+                      {RxSettingsId::CharsDec, "Characters+(ASCII-No. &dec.) [Char. 0 dec. -> Space in display]"},
+                      {RxSettingsId::CharsHex, "Characters+(ASCII-No. &hex.) [Char. 0 dec. -> Space in display]"},
+                      {RxSettingsId::Strings, "&Strings with CR/LF"},
+                      {RxSettingsId::Transparent, "Characters [&Transparent]"},
+                      {RxSettingsId::TransparentToFile, "Characters [Transpararent] to binary RXREC-&File"}},
+                     {{10, 16, 200, 10},
+                      {10, 38, 212, 10},
+                      {10, 60, 212, 10},
+                      {10, 82, 200, 10},
+                      {10, 110, 200, 10},
+                      {10, 132, 200, 10}});
+    Static(RxSettingsId::CharsNote, "(Display-Update during RX/In List = Slow)", 22, 27, 200, 8);
+    Static(RxSettingsId::CharsDecNote, "(Display-Update during RX/In List = Slow)", 22, 49, 188, 8);
+    Static(RxSettingsId::CharsHexNote, "(Display-Update during RX/In List = Slow)", 22, 71, 184, 8);
+    Static(RxSettingsId::StringsNote, "(Display-Update during RX/In List = Faster)", 22, 93, 188, 8);
+    Static(RxSettingsId::TransparentNote, "(NO Display-Update during RX/In List = Fast)", 22, 121, 188, 8);
+    Static(RxSettingsId::TransparentToFileNote, "(NO Display/NOT in List =Fast)", 22, 143, 188, 8);
+    GroupBox(RxSettingsId::FontGroup, "Font", 4, 161, 224, 43);
+    m_FontGroup = RadioGroup({{RxSettingsId::Font12, "Terminal 1&2"}, {RxSettingsId::Font18, "Terminal 1&8"}},
+                             {{10, 175, 74, 10}, {10, 188, 74, 10}});
+    PushButton(IDOK, "OK", 120, 209, 50, 14, true);
+    PushButton(IDCANCEL, "Cancel", 178, 209, 50, 14, false);
 }
 
 bool RXSETTINGSDlg::DoDataExchange(bool save)
@@ -187,19 +191,19 @@ TXSETTINGSDlg::TXSETTINGSDlg(QWidget* parent) : CTermDialog(parent)
 {
     setWindowTitle(QStringLiteral("TX-Settings"));
     SetSizeDlu(194, 114);
-    GroupBox(1082, "TX-Mode Keyboard", 4, 8, 186, 44);
-    m_ModeGroup = RadioGroup({{1084, "&1: Enter character/string and transmit with ENTER"},
-                              {1085, "&2: Transmit every key stroke separately"}},
+    GroupBox(TxSettingsId::KeyboardGroup, "TX-Mode Keyboard", 4, 8, 186, 44);
+    m_ModeGroup = RadioGroup({{TxSettingsId::LineMode, "&1: Enter character/string and transmit with ENTER"},
+                              {TxSettingsId::KeyMode, "&2: Transmit every key stroke separately"}},
                              {{10, 22, 176, 10}, {10, 36, 174, 10}});
-    GroupBox(1076, "Options Mode 1", 4, 58, 186, 28);
+    GroupBox(TxSettingsId::LineOptionsGroup, "Options Mode 1", 4, 58, 186, 28);
     m_CR = new QCheckBox(QStringLiteral("Transmit &CR"), this);
-    m_CR->setObjectName(QStringLiteral("1077"));
+    m_CR->setObjectName(ControlName(TxSettingsId::SendCR));
     Place(m_CR, 10, 70, 66, 10);
     m_LF = new QCheckBox(QStringLiteral("Transmit &LF"), this);
-    m_LF->setObjectName(QStringLiteral("1078"));
+    m_LF->setObjectName(ControlName(TxSettingsId::SendLF));
     Place(m_LF, 102, 70, 74, 10);
-    PushButton(1, "OK", 80, 94, 50, 14, true);
-    PushButton(2, "Cancel", 140, 94, 50, 14, false);
+    PushButton(IDOK, "OK", 80, 94, 50, 14, true);
+    PushButton(IDCANCEL, "Cancel", 140, 94, 50, 14, false);
 }
 
 bool TXSETTINGSDlg::DoDataExchange(bool save)
@@ -222,18 +226,19 @@ COMWARNINGDlg::COMWARNINGDlg(QWidget* parent) : CTermDialog(parent)
 {
     setWindowTitle(QStringLiteral("COM-Warning"));
     SetSizeDlu(144, 87);
-    Static(1030, "Length of line too large, waiting for LF/CR", 4, 4, 138, 8);
-    m_ChoiceGroup = RadioGroup({{1031, "&Discard string and proceed"}, {1032, "&Insert String to list and proceed"}},
+    Static(ComWarningId::WarningText, "Length of line too large, waiting for LF/CR", 4, 4, 138, 8);
+    m_ChoiceGroup = RadioGroup({{ComWarningId::Discard, "&Discard string and proceed"},
+                                {ComWarningId::Insert, "&Insert String to list and proceed"}},
                                {{4, 18, 101, 10}, {4, 30, 113, 10}});
-    QLabel* label = Static(1034, "&Number of chars for warning:", 4, 46, 94, 8);
+    QLabel* label = Static(ComWarningId::LimitLabel, "&Number of chars for warning:", 4, 46, 94, 8);
     m_Edit = new QLineEdit(this);
-    m_Edit->setObjectName(QStringLiteral("1033"));
+    m_Edit->setObjectName(ControlName(ComWarningId::Limit));
     m_Edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_Edit));
     m_Edit->setMaxLength(5);
     Place(m_Edit, 100, 44, 40, 14);
     label->setBuddy(m_Edit);
-    PushButton(1, "OK", 34, 68, 50, 14, true);
-    PushButton(2, "Cancel", 90, 68, 50, 14, false);
+    PushButton(IDOK, "OK", 34, 68, 50, 14, true);
+    PushButton(IDCANCEL, "Cancel", 90, 68, 50, 14, false);
 }
 
 bool COMWARNINGDlg::DoDataExchange(bool save)
@@ -257,13 +262,13 @@ INPUTDlg::INPUTDlg(QWidget* parent) : CTermDialog(parent)
 {
     setWindowTitle(QStringLiteral("Dialog"));
     SetSizeDlu(264, 71);
-    m_Static1 = Static(1001, "Text 1", 5, 5, 250, 8);
+    m_Static1 = Static(InputDlgId::Text1, "Text 1", 5, 5, 250, 8);
     m_Edit = new QLineEdit(this);
-    m_Edit->setObjectName(QStringLiteral("1000"));
+    m_Edit->setObjectName(ControlName(InputDlgId::Input));
     Place(m_Edit, 5, 30, 250, 14);
-    PushButton(1, "OK", 145, 50, 50, 14, true);
-    PushButton(2, "Cancel", 205, 50, 50, 14, false);
-    m_Static2 = Static(1002, "Text 2", 5, 15, 250, 8);
+    PushButton(IDOK, "OK", 145, 50, 50, 14, true);
+    PushButton(IDCANCEL, "Cancel", 205, 50, 50, 14, false);
+    m_Static2 = Static(InputDlgId::Text2, "Text 2", 5, 15, 250, 8);
 }
 
 bool INPUTDlg::DoDataExchange(bool save)

@@ -14,6 +14,10 @@ class QButtonGroup;
 class QLabel;
 class QLineEdit;
 
+// A control's object name: its id in decimal. The ids of each dialog are
+// named in its own header (rx_settings_ids.h, com_settings_ids.h, ...).
+inline QString ControlName(int id) { return QString::number(id); }
+
 // A dialog laid out in dialog units: fields move into the controls before
 // it shows (DoDataExchange(false)) and back on OK (DoDataExchange(true),
 // which may refuse and keep the dialog open).

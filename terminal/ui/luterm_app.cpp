@@ -140,7 +140,7 @@ int CLuTermApp::OnIdle(long, bool* bytesSeen)
 {
     if (bytesSeen)
         *bytesSeen = false;
-    if (COM_POLL_MODE == 1)  // any other value polls as 0 does
+    if (COM_POLL_MODE == POLL_INTERVAL)
         return 0;
     if (!ComPort.m_Open)
         return 0;
@@ -191,7 +191,7 @@ void CLuTermApp::UpdateIdlePolling()
     delete m_rxNotifier;
     m_rxNotifier = nullptr;
     m_idleDeferred = false;
-    if (COM_POLL_MODE != 1 && ComPort.m_Open) {
+    if (COM_POLL_MODE != POLL_INTERVAL && ComPort.m_Open) {
         const int fd = ComPort.m_hCom ? ComPort.m_hCom->pollFd() : -1;
         if (fd >= 0) {
             m_rxNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);

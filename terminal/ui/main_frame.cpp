@@ -235,7 +235,7 @@ void CMainFrame::OnComOpenClose()
             return;
         }
         ComOpened = 1;
-        if (COM_POLL_MODE == 1)
+        if (COM_POLL_MODE == POLL_INTERVAL)
             SendUserMessage(TheRxView, UM_POLL_TIMER_START);
         if (item)
             item->setText(QStringLiteral("COM-Port &CLOSE\tF9"));
@@ -244,7 +244,7 @@ void CMainFrame::OnComOpenClose()
         // A script or file transfer that sends sends nothing more.
         StopSendRun();
         ComOpened = 0;
-        if (COM_POLL_MODE == 1)
+        if (COM_POLL_MODE == POLL_INTERVAL)
             SendUserMessage(TheRxView, UM_POLL_TIMER_STOP);
         ComPort.Close();
         // The idle polling lets go of the device before any box below

@@ -1,35 +1,29 @@
 #include "script_transfer.h"
 
-#include <QApplication>
 #include <QFile>
-#include <QFontMetrics>
 #include <algorithm>
 #include <chrono>
 #include <vector>
 
 #include "app_requests.h"
 #include "common/ansi.h"
-#include "common/file_dialog.h"
 #include "common/msg.h"
-#include "common/msg_win.h"
 #include "common/stdio_file.h"
 #include "common/strings.h"
 #include "term_ui.h"
 #include "terminal/core/com_port.h"
 #include "terminal/core/term_lists.h"
 #include "terminal/core/term_settings.h"
-#include "tx_view.h"
 
 int32_t SendRunning = 0;
 int32_t CloseAfterSend = 0;
+SendRunView* TheSendRunView = nullptr;
 
 namespace {
 
 int32_t SendStopAsked = 0;   // the run is to end: the user closed the port or the window
 int32_t KeyNoticeShown = 0;  // the box about held keys has been shown in this run
 
-constexpr const char* kTextFilter = "Text Files (*.txt) |*.txt|All Files  (*.*)   |*.*||";
-constexpr const char* kBinaryFilter = "All Files  (*.*)   |*.*||";
 // Without a character delay the window's events are still processed this
 // often between the bytes sent, so the window keeps answering.
 constexpr auto kPumpEvery = std::chrono::milliseconds(5);
@@ -60,6 +54,19 @@ public:
     SendRun& operator=(const SendRun&) = delete;
 };
 
+// The view's part in a run; nothing while there is no view.
+QObject* RunMessageTarget() { return TheSendRunView ? TheSendRunView->MessageTarget() : nullptr; }
+void PlaceRunWindow()
+{
+    if (TheSendRunView)
+        TheSendRunView->PlaceMsgRect();
+}
+void ShowRunWindow(const std::string& text)
+{
+    if (TheSendRunView)
+        TheSendRunView->ShowRunMessage(text);
+}
+
 // True once a run must send nothing more: the user closed the port or the
 // window, or the device went away.
 bool RunEnded() { return SendStopAsked || !ComPort.m_Open || ComPort.DeviceGone(); }
@@ -74,14 +81,14 @@ void PollLinesInWait()
     // character delay of 1 ms waits after every byte).
     using Clock = std::chrono::steady_clock;
     static Clock::time_point last;
-    if (COM_POLL_MODE == 1 || PollBusy || !ComPort.m_Open || ComPort.DeviceGone())
+    if (COM_POLL_MODE == POLL_INTERVAL || PollBusy || !ComPort.m_Open || ComPort.DeviceGone())
         return;
     const Clock::time_point now = Clock::now();
     if (now - last < std::chrono::milliseconds(40))
         return;
     last = now;
     if (ComPort.ReadModemStatus() == 1)
-        SendUserMessage(TheTxView, UM_MSR_CHANGED);
+        SendUserMessage(RunMessageTarget(), UM_MSR_CHANGED);
 }
 
 // Waits ms milliseconds while events are processed; false when the run
@@ -119,19 +126,6 @@ public:
 private:
     std::chrono::steady_clock::time_point m_lastPump = std::chrono::steady_clock::now();
 };
-
-// The port state every sender needs: no run on, the port opened by the
-// user, the handshake clear.
-bool ReadyToSend()
-{
-    if (RefuseWhileSending())
-        return false;
-    if (!ComOpened) {
-        MsgBox("LuTerm", "COM closed", BOX_ERROR);
-        return false;
-    }
-    return ComPort.WaitClearToSend(COM_MSG) != 1;
-}
 
 // The text after the first c of line ("" when there is none).
 std::string After(const std::string& line, char c)
@@ -199,6 +193,17 @@ bool RefuseWhileSending()
     return true;
 }
 
+bool ReadyToSend()
+{
+    if (RefuseWhileSending())
+        return false;
+    if (!ComOpened) {
+        MsgBox("LuTerm", "COM closed", BOX_ERROR);
+        return false;
+    }
+    return ComPort.WaitClearToSend(COM_MSG) != 1;
+}
+
 void StopSendRun()
 {
     if (SendRunning)
@@ -245,7 +250,7 @@ void RunScript(const std::string& path)
     }
     RxCount = 0;
     TxCount = 0;
-    SendUserMessage(TheTxView, UM_COUNTERS_REDRAW);
+    SendUserMessage(RunMessageTarget(), UM_COUNTERS_REDRAW);
     SendPacer pacer;
     // A refused step ends the run after the port's one report, as a
     // refused byte ends a file transfer.
@@ -259,57 +264,30 @@ void RunScript(const std::string& path)
             break;
         ++done;
     }
-    PostUserMessage(TheTxView, UM_COUNTERS_REDRAW);
+    PostUserMessage(RunMessageTarget(), UM_COUNTERS_REDRAW);
     ListClear(ScriptList);
     // A run the user ended (the port or the window closed) ends without a word.
-    if ((refused || ComPort.DeviceGone()) && !CloseAfterSend && TheTxView) {
-        TheTxView->PlaceMsgRect();
-        TheTxView->ShowRunMessage(ScriptErrorText(done));
+    if ((refused || ComPort.DeviceGone()) && !CloseAfterSend && TheSendRunView) {
+        TheSendRunView->PlaceMsgRect();
+        TheSendRunView->ShowRunMessage(ScriptErrorText(done));
     }
 }
 
-void CTxView::OnScriptToTx()
+void RunFileTransfer(const std::string& path, bool text)
 {
-    if (!ReadyToSend())
-        return;
-    std::string chosen;
-    if (!RunFileDialog(window(), true, "Select a script to transmit", TX_SC_File, kTextFilter, "", false, chosen))
-        return;
-    TX_SC_File = chosen;
-    RunScript(TX_SC_File);
-}
-
-void CTxView::RunStartupScript()
-{
-    if (ReadyToSend())
-        RunScript(TX_SC_File);
-}
-
-void CTxView::OnFileToTxText() { FileToTx(true); }
-void CTxView::OnFileToTxBinary() { FileToTx(false); }
-
-void CTxView::FileToTx(bool text)
-{
-    if (!ReadyToSend())
-        return;
-    std::string chosen;
-    if (!RunFileDialog(window(), true, "Select a file to transmit", TX_File, text ? kTextFilter : kBinaryFilter, "",
-                       false, chosen))
-        return;
-    TX_File = chosen;
     SendRun run;
 
-    PlaceMsgRect();
-    ShowRunMessage(kTransferRunning);
+    PlaceRunWindow();
+    ShowRunWindow(kTransferRunning);
 
     RxCount = 0;
     TxCount = 0;
-    SendUserMessage(TheTxView, UM_COUNTERS_REDRAW);
+    SendUserMessage(RunMessageTarget(), UM_COUNTERS_REDRAW);
 
-    // The path may have changed during the wait; the file is the one chosen.
+    // TX_File may have changed during the wait; the file is the one chosen.
     StdioFile file;
-    if (!file.Open(chosen.c_str(), StdioFile::Read, text)) {
-        const std::string msg = "Die Datei " + QStringToAnsi(QFile::decodeName(chosen.c_str()))
+    if (!file.Open(path.c_str(), StdioFile::Read, text)) {
+        const std::string msg = "Die Datei " + QStringToAnsi(QFile::decodeName(path.c_str()))
             + " kann nicht ge\xF6"
               "ffnet werden.";
         MsgBox("LuTerm", msg.c_str(), BOX_ERROR);
@@ -336,34 +314,15 @@ void CTxView::FileToTx(bool text)
                 break;
         }
     }
-    PostUserMessage(TheTxView, UM_COUNTERS_REDRAW);
+    PostUserMessage(RunMessageTarget(), UM_COUNTERS_REDRAW);
 
     // A transfer the user ended (the port or the window closed) ends
     // without a window.
     if (refused || ComPort.DeviceGone()) {
         if (!CloseAfterSend)
-            ShowRunMessage(TransferErrorText(TxCount));
+            ShowRunWindow(TransferErrorText(TxCount));
     } else if (!ended) {
-        ShowRunMessage(kTransferReady);
+        ShowRunWindow(kTransferReady);
     }
     file.Close();
-}
-
-void CTxView::PlaceMsgRect()
-{
-    const QPoint origin = mapToGlobal(QPoint(0, 0));
-    m_msgRect.left = origin.x();
-    m_msgRect.top = origin.y();
-    m_msgRect.right = m_msgRect.left + 200;
-    m_msgRect.bottom = m_msgRect.top + 80;
-}
-
-void CTxView::ShowRunMessage(const std::string& text)
-{
-    if (ActiveMsgWin)
-        return;
-    // The window is widened where a longer text needs it.
-    const int need = QFontMetrics(QApplication::font()).horizontalAdvance(QString::fromLatin1(text.c_str())) + 24;
-    ShowMsgWin(nullptr, "LuTerm", text.c_str(), 1000, m_msgRect.left, m_msgRect.top,
-               std::max(m_msgRect.right, m_msgRect.left + need), m_msgRect.bottom);
 }

@@ -6,6 +6,26 @@
 #include <cstdint>
 #include <string>
 
+class QObject;
+
+// What a run needs of the window it reports to (the transmit view): the
+// receiver of its user messages and its timed window.
+class SendRunView {
+public:
+    // Receives UM_COUNTERS_REDRAW and UM_MSR_CHANGED.
+    virtual QObject* MessageTarget() = 0;
+    // Takes the place of the run's timed window; ShowRunMessage shows a text
+    // there for a second (nothing while another timed window is up).
+    virtual void PlaceMsgRect() = 0;
+    virtual void ShowRunMessage(const std::string& text) = 0;
+
+protected:
+    ~SendRunView() = default;
+};
+// The view runs report to, null while there is none (the transmit view sets
+// itself while it lives).
+extern SendRunView* TheSendRunView;
+
 // 1 while a script or a file transfer sends. Its waits process events, so
 // commands run in between: a second run and the COM settings are refused
 // then, and a close of the main window ends the run first.
@@ -16,6 +36,11 @@ extern int32_t CloseAfterSend;
 
 // The refusal while a run is on: a box, and true.
 bool RefuseWhileSending();
+
+// The check before a sender starts: no run on (else the refusal), the port
+// opened by the user (else "COM closed"), the handshake clear (else the
+// port's time-out). True when sending may start.
+bool ReadyToSend();
 
 // Ends the run that sends, if one does: it sends nothing more and returns
 // from its next step, byte or wait. For the port closed by the user and the
@@ -32,6 +57,12 @@ inline constexpr const char* kKeyboardWaits = "Keyboard waits until Script/File-
 // steps, the character delay after every write. ScriptList holds the script
 // while it runs.
 void RunScript(const std::string& path);
+
+// Sends the file at path byte for byte, read as text (CR LF pairs as one
+// byte, up to a Ctrl+Z) or as binary, the character delay after every byte;
+// "File-Transfer RUNNING" before and READY or ERROR after, in the view's
+// timed window. The caller has checked ReadyToSend.
+void RunFileTransfer(const std::string& path, bool text);
 
 // The path that the command line names: the text itself, or what stands
 // between its quotes when it begins with one.

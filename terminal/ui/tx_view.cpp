@@ -1,6 +1,7 @@
 #include "tx_view.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -12,7 +13,9 @@
 #include <cstring>
 
 #include "common/ansi.h"
+#include "common/file_dialog.h"
 #include "common/msg.h"
+#include "common/msg_win.h"
 #include "common/strings.h"
 #include "dialogs.h"
 #include "glyph_text.h"
@@ -33,6 +36,8 @@ const QColor kRed(255, 0, 0);
 const QColor kGreen(30, 165, 5);
 constexpr int kCaretWidth = 2;
 constexpr int kCaretHeight = 12;
+constexpr const char* kTextFilter = "Text Files (*.txt) |*.txt|All Files  (*.*)   |*.*||";
+constexpr const char* kBinaryFilter = "All Files  (*.*)   |*.*||";
 
 void TextAt(QPainter& p, int x, int y, const QString& text)
 {
@@ -43,6 +48,7 @@ void TextAt(QPainter& p, int x, int y, const QString& text)
 CTxView::CTxView(QWidget* parent) : CTermView(parent), m_counterGlyphs(std::make_unique<GlyphText>())
 {
     TheTxView = this;
+    TheSendRunView = this;
     TxFont = MakeTermFont(12);
     TxStatusFont = MakeTermFont(12);
     setFocusPolicy(Qt::StrongFocus);
@@ -54,6 +60,8 @@ CTxView::~CTxView()
 {
     if (TheTxView == this)
         TheTxView = nullptr;
+    if (TheSendRunView == this)
+        TheSendRunView = nullptr;
 }
 
 void CTxView::OnInitialUpdate()
@@ -368,17 +376,17 @@ void CTxView::OnKeyDown(QKeyEvent* e)
         }
         break;
     case Qt::Key_Delete:
-        if (TxKeyMode == 0 && m_caretCol < len) {
+        if (TxKeyMode == TX_LINE_MODE && m_caretCol < len) {
             StrDelChar(InputLine, m_caretCol);
             DrawInputLine();
         }
         break;
     case Qt::Key_Left:
-        if (TxKeyMode == 0 && m_caretCol > 0)
+        if (TxKeyMode == TX_LINE_MODE && m_caretCol > 0)
             MoveCaret(-1);
         break;
     case Qt::Key_Right:
-        if (TxKeyMode == 0 && m_caretCol < len)
+        if (TxKeyMode == TX_LINE_MODE && m_caretCol < len)
             MoveCaret(+1);
         break;
     case Qt::Key_Up:
@@ -422,7 +430,7 @@ bool CTxView::OnChar(int ch, bool mainEnter, bool plainBackspace, bool plainCtrl
             SendChar(3);
         return false;
     }
-    if (TxKeyMode == 0) {
+    if (TxKeyMode == TX_LINE_MODE) {
         const int len = static_cast<int>(std::strlen(InputLine));
         if (ch == 13) {
             if (!mainEnter || KeyboardHeldBySend())
@@ -512,7 +520,7 @@ void CTxView::OnVScroll(int code, int pos)
 
 void CTxView::mouseDoubleClickEvent(QMouseEvent* e)
 {
-    if (TxKeyMode != 0)
+    if (TxKeyMode != TX_LINE_MODE)
         return;
     const int top = m_modemRowBottom + m_separatorHeight;
     const int y = static_cast<int>(e->position().y());
@@ -614,4 +622,57 @@ void CTxView::OnClearTxScreen()
     UpdateScrollBars();
     Invalidate();
     PostUserMessage(TheTxView, UM_COUNTERS_REDRAW);
+}
+
+// ---------------------------------------------------------------- runs
+
+void CTxView::OnScriptToTx()
+{
+    if (!ReadyToSend())
+        return;
+    std::string chosen;
+    if (!RunFileDialog(window(), true, "Select a script to transmit", TX_SC_File, kTextFilter, "", false, chosen))
+        return;
+    TX_SC_File = chosen;
+    RunScript(TX_SC_File);
+}
+
+void CTxView::RunStartupScript()
+{
+    if (ReadyToSend())
+        RunScript(TX_SC_File);
+}
+
+void CTxView::OnFileToTxText() { FileToTx(true); }
+void CTxView::OnFileToTxBinary() { FileToTx(false); }
+
+void CTxView::FileToTx(bool text)
+{
+    if (!ReadyToSend())
+        return;
+    std::string chosen;
+    if (!RunFileDialog(window(), true, "Select a file to transmit", TX_File, text ? kTextFilter : kBinaryFilter, "",
+                       false, chosen))
+        return;
+    TX_File = chosen;
+    RunFileTransfer(chosen, text);
+}
+
+void CTxView::PlaceMsgRect()
+{
+    const QPoint origin = mapToGlobal(QPoint(0, 0));
+    m_msgRect.left = origin.x();
+    m_msgRect.top = origin.y();
+    m_msgRect.right = m_msgRect.left + 200;
+    m_msgRect.bottom = m_msgRect.top + 80;
+}
+
+void CTxView::ShowRunMessage(const std::string& text)
+{
+    if (ActiveMsgWin)
+        return;
+    // The window is widened where a longer text needs it.
+    const int need = QFontMetrics(QApplication::font()).horizontalAdvance(QString::fromLatin1(text.c_str())) + 24;
+    ShowMsgWin(nullptr, "LuTerm", text.c_str(), 1000, m_msgRect.left, m_msgRect.top,
+               std::max(m_msgRect.right, m_msgRect.left + need), m_msgRect.bottom);
 }

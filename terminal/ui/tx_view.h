@@ -9,13 +9,14 @@
 #include <optional>
 #include <string>
 
+#include "script_transfer.h"
 #include "term_view.h"
 
 class GlyphText;
 
 class QKeyEvent;
 
-class CTxView : public CTermView {
+class CTxView : public CTermView, public SendRunView {
     Q_OBJECT
 public:
     explicit CTxView(QWidget* parent);
@@ -32,17 +33,20 @@ public:
     void UpdateScrollBars();
     void OnAsciiToTx();
     void OnClearTxScreen();
-    // Script -> TX, File -> TX Text / Binary (script_transfer.cpp).
+    // Script -> TX, File -> TX Text / Binary: the file is chosen here, the
+    // run is script_transfer's.
     void OnScriptToTx();
     void OnFileToTxText();
     void OnFileToTxBinary();
     // The script named on the command line, run once after the first paint.
     void RunStartupScript();
-    // The timed window of a run: m_msgRect placed at the view's top left,
-    // then a text shown there (widened where the text needs it; nothing
-    // while another such window is up).
-    void PlaceMsgRect();
-    void ShowRunMessage(const std::string& text);
+    // The view's part in a run (SendRunView): its user messages, and the
+    // run's timed window, m_msgRect placed at the view's top left, then a
+    // text shown there (widened where the text needs it; nothing while
+    // another such window is up).
+    QObject* MessageTarget() override { return this; }
+    void PlaceMsgRect() override;
+    void ShowRunMessage(const std::string& text) override;
 
     // Where the caret is drawn (an empty rectangle while the view has no focus).
     QRect CaretRect() const;

@@ -12,7 +12,10 @@
 #include "common/stdio_file.h"
 #include "platform/text_editor.h"
 #include "term_fixture.h"
+#include "terminal/ui/com_ext_settings_ids.h"
 #include "terminal/ui/com_settings_dlg.h"
+#include "terminal/ui/com_settings_ids.h"
+#include "terminal/ui/input_dlg_ids.h"
 
 namespace {
 
@@ -82,7 +85,7 @@ TEST_F(TermTest, RemarkAndDateTimeAppendLinesInTheStartDirectory)
     Start();
     OnNextDialog([](QDialog* dlg) {
         EXPECT_EQ(dlg->windowTitle(), "LuTerm");
-        dlg->findChild<QLineEdit*>("1000")->setText("first remark");
+        dlg->findChild<QLineEdit*>(ControlName(InputDlgId::Input))->setText("first remark");
         dlg->accept();
     });
     frame->OnCommand(ID_RXFILE_REMARK);
@@ -135,7 +138,7 @@ TEST_F(TermTest, RxFileOnAFullDiskGetsWholeRecordsOrNothing)
     Shortcut(Qt::Key_F8);
     EXPECT_EQ(dir.Read("RX.TXT"), "old\r\n");
     OnNextDialog([](QDialog* dlg) {
-        dlg->findChild<QLineEdit*>("1000")->setText("remark");
+        dlg->findChild<QLineEdit*>(ControlName(InputDlgId::Input))->setText("remark");
         dlg->accept();
     });
     frame->OnCommand(ID_RXFILE_REMARK);
@@ -286,7 +289,7 @@ TEST_F(TermTest, SwitchViewAndWindowTitle)
     frame->OnCommand(ID_SET_WINDOW_TITLE);
     EXPECT_EQ(frame->windowTitle(), before);
     OnNextDialog([](QDialog* dlg) {
-        dlg->findChild<QLineEdit*>("1000")->setText(QString(99, QLatin1Char('t')));
+        dlg->findChild<QLineEdit*>(ControlName(InputDlgId::Input))->setText(QString(99, QLatin1Char('t')));
         dlg->accept();
     });
     frame->OnCommand(ID_SET_WINDOW_TITLE);
@@ -306,8 +309,8 @@ TEST_F(TermTest, CheckComPortsListsThePorts)
 }
 
 namespace {
-QString ComboText(QDialog* dlg, int id) { return dlg->findChild<QComboBox*>(QString::number(id))->currentText(); }
-QLineEdit* EditOf(QDialog* dlg, int id) { return dlg->findChild<QLineEdit*>(QString::number(id)); }
+QString ComboText(QDialog* dlg, int id) { return dlg->findChild<QComboBox*>(ControlName(id))->currentText(); }
+QLineEdit* EditOf(QDialog* dlg, int id) { return dlg->findChild<QLineEdit*>(ControlName(id)); }
 }  // namespace
 
 TEST_F(TermTest, ComSettingsShowTheDefaultsAndStoreTheCrossedIndices)
@@ -317,17 +320,18 @@ TEST_F(TermTest, ComSettingsShowTheDefaultsAndStoreTheCrossedIndices)
     bool continuous = false;
     OnNextDialog([&](QDialog* dlg) {
         EXPECT_EQ(dlg->windowTitle(), "COM-Settings");
-        for (int id : {1124, 1125, 1126, 1127, 1128, 1129})
+        for (int id : {ComSettingsId::Port, ComSettingsId::Baud, ComSettingsId::Data, ComSettingsId::StopBits,
+                       ComSettingsId::Parity, ComSettingsId::Handshake})
             shown << ComboText(dlg, id);
-        continuous = dlg->findChild<QRadioButton*>("1089")->isChecked();
-        EXPECT_EQ(EditOf(dlg, 1102)->text(), "10");
-        EXPECT_EQ(EditOf(dlg, 1102)->maxLength(), 5);
+        continuous = dlg->findChild<QRadioButton*>(ControlName(ComSettingsId::PollContinuous))->isChecked();
+        EXPECT_EQ(EditOf(dlg, ComSettingsId::IntervalMs)->text(), "10");
+        EXPECT_EQ(EditOf(dlg, ComSettingsId::IntervalMs)->maxLength(), 5);
         SaveShot(dlg, "luterm_dialog_com_settings");
-        dlg->findChild<QComboBox*>("1127")->setCurrentText("2");     // stop bits
-        dlg->findChild<QComboBox*>("1128")->setCurrentText("EVEN");  // parity
-        dlg->findChild<QComboBox*>("1125")->setEditText("12345");    // typed, not an entry
-        dlg->findChild<QRadioButton*>("1090")->setChecked(true);
-        EditOf(dlg, 1102)->setText("00050");
+        dlg->findChild<QComboBox*>(ControlName(ComSettingsId::StopBits))->setCurrentText("2");   // stop bits
+        dlg->findChild<QComboBox*>(ControlName(ComSettingsId::Parity))->setCurrentText("EVEN");  // parity
+        dlg->findChild<QComboBox*>(ControlName(ComSettingsId::Baud))->setEditText("12345");      // typed, not an entry
+        dlg->findChild<QRadioButton*>(ControlName(ComSettingsId::PollInterval))->setChecked(true);
+        EditOf(dlg, ComSettingsId::IntervalMs)->setText("00050");
         dlg->accept();
     });
     Shortcut(Qt::Key_F2);
@@ -336,7 +340,7 @@ TEST_F(TermTest, ComSettingsShowTheDefaultsAndStoreTheCrossedIndices)
     EXPECT_EQ(COM_PARI, 2);  // the stop-bits index
     EXPECT_EQ(COM_STOP, 1);  // the parity index
     EXPECT_EQ(COM_BAUD, 8);  // typed text keeps the old index
-    EXPECT_EQ(COM_POLL_MODE, 1);
+    EXPECT_EQ(COM_POLL_MODE, POLL_INTERVAL);
     EXPECT_EQ(COM_POLL_IV, 50);
     Settle(50);
     EXPECT_STREQ(PortStatusText, "COM 1: CLOSED [Baud:19200 / Data:8 / Stopb.:2 / Par.:EVEN / Handsh.:NO]");
@@ -348,22 +352,25 @@ TEST_F(TermTest, ExtendedValuesHoldAfterCancelAndUnusableOnesFailTheOpen)
     QStringList shown;
     bool errorsChecked = false;
     OnNextDialog([&](QDialog* dlg) {
-        dlg->findChild<QComboBox*>("1125")->setCurrentText("9600");
+        dlg->findChild<QComboBox*>(ControlName(ComSettingsId::Baud))->setCurrentText("9600");
         OnNextDialog([&](QDialog* ext) {
             EXPECT_EQ(ext->windowTitle(), "Extended COM-Settings");
-            for (int id : {1006, 1007, 1016, 1017, 1081, 1038, 1039, 1094, 1095, 1074, 1075})
+            for (int id : {ComExtSettingsId::RxQueue, ComExtSettingsId::TxQueue, ComExtSettingsId::Xon,
+                           ComExtSettingsId::Xoff, ComExtSettingsId::CharDelay, ComExtSettingsId::MsrCharH,
+                           ComExtSettingsId::MsrCharL, ComExtSettingsId::ReadMul, ComExtSettingsId::ReadCon,
+                           ComExtSettingsId::WriteMul, ComExtSettingsId::WriteCon})
                 shown << EditOf(ext, id)->text();
-            errorsChecked = ext->findChild<QCheckBox*>("1040")->isChecked();
-            EXPECT_EQ(EditOf(ext, 1016)->maxLength(), 2);
-            EXPECT_EQ(EditOf(ext, 1006)->maxLength(), 8);
+            errorsChecked = ext->findChild<QCheckBox*>(ControlName(ComExtSettingsId::ShowErrors))->isChecked();
+            EXPECT_EQ(EditOf(ext, ComExtSettingsId::Xon)->maxLength(), 2);
+            EXPECT_EQ(EditOf(ext, ComExtSettingsId::RxQueue)->maxLength(), 8);
             SaveShot(ext, "luterm_dialog_com_extended");
-            EditOf(ext, 1006)->setText("0");  // an RX queue without room
-            EditOf(ext, 1081)->setText("3");
-            EditOf(ext, 1094)->setText("7x");  // letters: the leading digits
-            EditOf(ext, 1095)->setText("");    // empty: 0
+            EditOf(ext, ComExtSettingsId::RxQueue)->setText("0");  // an RX queue without room
+            EditOf(ext, ComExtSettingsId::CharDelay)->setText("3");
+            EditOf(ext, ComExtSettingsId::ReadMul)->setText("7x");  // letters: the leading digits
+            EditOf(ext, ComExtSettingsId::ReadCon)->setText("");    // empty: 0
             ext->accept();
         });
-        dlg->findChild<QAbstractButton*>("1001")->click();
+        dlg->findChild<QAbstractButton*>(ControlName(ComSettingsId::Extended))->click();
         dlg->reject();
     });
     Shortcut(Qt::Key_F2);

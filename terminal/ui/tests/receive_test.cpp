@@ -15,6 +15,7 @@
 
 #include "common/stdio_file.h"
 #include "term_fixture.h"
+#include "terminal/ui/com_warning_ids.h"
 #include "terminal/ui/dialogs.h"
 
 namespace {
@@ -270,8 +271,8 @@ struct WarningCase {
     int limitAfter;
 };
 const WarningCase kWarnings[] = {
-    {"discard_new_limit", 1031, true, "20", false, 20},
-    {"insert", 1032, true, nullptr, true, 10},
+    {"discard_new_limit", ComWarningId::Discard, true, "20", false, 20},
+    {"insert", ComWarningId::Insert, true, nullptr, true, 10},
     {"cancel_keeps_line", 0, false, "55", true, 10},
 };
 class LineWarningTest : public TermTest, public ::testing::WithParamInterface<WarningCase> { };
@@ -289,9 +290,9 @@ TEST_P(LineWarningTest, OverLongLineAsksAndEndsTheLine)
     OnNextDialog([&](QDialog* dlg) {
         shown = true;
         EXPECT_EQ(dlg->windowTitle(), "COM-Warning");
-        auto* edit = dlg->findChild<QLineEdit*>("1033");
+        auto* edit = dlg->findChild<QLineEdit*>(ControlName(ComWarningId::Limit));
         presetText = edit->text();
-        insertPreset = dlg->findChild<QRadioButton*>("1032")->isChecked();
+        insertPreset = dlg->findChild<QRadioButton*>(ControlName(ComWarningId::Insert))->isChecked();
         SaveShot(dlg, "luterm_dialog_com_warning");
         // Bytes that arrive while the warning is up wait: no second pass
         // starts inside the first.
@@ -299,7 +300,7 @@ TEST_P(LineWarningTest, OverLongLineAsksAndEndsTheLine)
         Settle(200);
         countDuringDialog = RxCount;
         if (c.choiceId)
-            dlg->findChild<QRadioButton*>(QString::number(c.choiceId))->setChecked(true);
+            dlg->findChild<QRadioButton*>(ControlName(c.choiceId))->setChecked(true);
         if (c.newLimit)
             edit->setText(c.newLimit);
         if (c.ok)
@@ -625,7 +626,7 @@ TEST_F(TermTest, LineWarningAtTheLimitWithBytesBehindIt)
         waitingAtQuestion = ComPort.BytesWaiting();
         cursorAtQuestion = RxCursorX;
         drawnAtQuestion = trace.size();
-        dlg->findChild<QRadioButton*>("1031")->setChecked(true);  // discard
+        dlg->findChild<QRadioButton*>(ControlName(ComWarningId::Discard))->setChecked(true);  // discard
         dlg->accept();
     });
     pty.Write(std::string(200, 'x') + "tail\r\nnext");

@@ -427,16 +427,16 @@ TEST_P(HeldKeysTest, KeysTypedDuringARunStayOffThePortAndTheUserIsToldOncePerRun
         EXPECT_EQ(BoxesSaying(boxes, kKeyboardWaits), run);
         ASSERT_EQ(boxes.boxes.size(), static_cast<size_t>(run));
         EXPECT_EQ(boxes.boxes.back().caption, "LuTerm");
-        EXPECT_EQ(InputLine, c.inputLeft + (c.keyMode == 0 ? "W" : ""));
+        EXPECT_EQ(InputLine, c.inputLeft + (c.keyMode == TX_LINE_MODE ? "W" : ""));
         EXPECT_EQ(TxHistory.Count(), 0u);
         Fake().written.clear();
     }
 
     // Once the run is over the keyboard sends again: the line kept in line
     // mode, the next key in key mode.
-    InputLine[std::strlen(InputLine) - (c.keyMode == 0 ? 1 : 0)] = '\0';  // the W
+    InputLine[std::strlen(InputLine) - (c.keyMode == TX_LINE_MODE ? 1 : 0)] = '\0';  // the W
     TheTxView->m_caretCol = static_cast<int>(std::strlen(InputLine));
-    if (c.keyMode == 0)
+    if (c.keyMode == TX_LINE_MODE)
         QTest::keyClick(TheTxView, Qt::Key_Return);
     else
         QTest::keyClicks(TheTxView, "Q");
@@ -445,9 +445,9 @@ TEST_P(HeldKeysTest, KeysTypedDuringARunStayOffThePortAndTheUserIsToldOncePerRun
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, HeldKeysTest,
-                         ::testing::Values(HeldKeysCase {"line_mode_transfer", 0, false, "XYZ", "XYZ\r"},
-                                           HeldKeysCase {"key_mode_transfer", 1, false, "", "Q"},
-                                           HeldKeysCase {"line_mode_script_wait", 0, true, "XYZ", "XYZ\r"}),
+                         ::testing::Values(HeldKeysCase {"line_mode_transfer", TX_LINE_MODE, false, "XYZ", "XYZ\r"},
+                                           HeldKeysCase {"key_mode_transfer", TX_KEY_MODE, false, "", "Q"},
+                                           HeldKeysCase {"line_mode_script_wait", TX_LINE_MODE, true, "XYZ", "XYZ\r"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 namespace {

@@ -11,6 +11,9 @@
 #include "common/msg_win.h"
 #include "term_fixture.h"
 #include "terminal/ui/dialogs.h"
+#include "terminal/ui/input_dlg_ids.h"
+#include "terminal/ui/rx_settings_ids.h"
+#include "terminal/ui/tx_settings_ids.h"
 
 TEST_F(TermTest, StartsWithDefaultsWhenNoSettingsFile)
 {
@@ -165,20 +168,21 @@ TEST_F(TermTest, RxSettingsChangeModeAndFontAndEmptyTheView)
     int presetMode = -2, presetFont = -2;
     OnNextDialog([&](QDialog* dlg) {
         EXPECT_EQ(dlg->windowTitle(), "RX-Settings");
-        for (int id : {1002, 1003, 1103, 1029, 1041, 1042})
-            if (dlg->findChild<QRadioButton*>(QString::number(id))->isChecked())
+        for (int id : {RxSettingsId::Chars, RxSettingsId::CharsDec, RxSettingsId::CharsHex, RxSettingsId::Strings,
+                       RxSettingsId::Transparent, RxSettingsId::TransparentToFile})
+            if (dlg->findChild<QRadioButton*>(ControlName(id))->isChecked())
                 presetMode = id;
-        for (int id : {1023, 1026})
-            if (dlg->findChild<QRadioButton*>(QString::number(id))->isChecked())
+        for (int id : {RxSettingsId::Font12, RxSettingsId::Font18})
+            if (dlg->findChild<QRadioButton*>(ControlName(id))->isChecked())
                 presetFont = id;
         SaveShot(dlg, "luterm_dialog_rx_settings");
-        dlg->findChild<QRadioButton*>("1029")->setChecked(true);
-        dlg->findChild<QRadioButton*>("1026")->setChecked(true);
+        dlg->findChild<QRadioButton*>(ControlName(RxSettingsId::Strings))->setChecked(true);
+        dlg->findChild<QRadioButton*>(ControlName(RxSettingsId::Font18))->setChecked(true);
         dlg->accept();
     });
     Shortcut(Qt::Key_R, Qt::ControlModifier);
-    EXPECT_EQ(presetMode, 1002);
-    EXPECT_EQ(presetFont, 1023);
+    EXPECT_EQ(presetMode, RxSettingsId::Chars);
+    EXPECT_EQ(presetFont, RxSettingsId::Font12);
     EXPECT_EQ(RX_DispMode, 3);
     EXPECT_EQ(RX_Font, 18);
     EXPECT_EQ(RxFont.pixelSize(), 18);
@@ -188,8 +192,8 @@ TEST_F(TermTest, RxSettingsChangeModeAndFontAndEmptyTheView)
     // A height other than 12 or 18 checks no font button and is kept by OK.
     RX_Font = 15;
     OnNextDialog([&](QDialog* dlg) {
-        EXPECT_FALSE(dlg->findChild<QRadioButton*>("1023")->isChecked());
-        EXPECT_FALSE(dlg->findChild<QRadioButton*>("1026")->isChecked());
+        EXPECT_FALSE(dlg->findChild<QRadioButton*>(ControlName(RxSettingsId::Font12))->isChecked());
+        EXPECT_FALSE(dlg->findChild<QRadioButton*>(ControlName(RxSettingsId::Font18))->isChecked());
         dlg->accept();
     });
     Shortcut(Qt::Key_R, Qt::ControlModifier);
@@ -211,27 +215,27 @@ TEST_F(TermTest, TxSettingsSetKeyModeAndLineEnd)
     bool crPreset = true, lfPreset = false;
     OnNextDialog([&](QDialog* dlg) {
         EXPECT_EQ(dlg->windowTitle(), "TX-Settings");
-        crPreset = dlg->findChild<QCheckBox*>("1077")->isChecked();
-        lfPreset = dlg->findChild<QCheckBox*>("1078")->isChecked();
+        crPreset = dlg->findChild<QCheckBox*>(ControlName(TxSettingsId::SendCR))->isChecked();
+        lfPreset = dlg->findChild<QCheckBox*>(ControlName(TxSettingsId::SendLF))->isChecked();
         SaveShot(dlg, "luterm_dialog_tx_settings");
-        dlg->findChild<QCheckBox*>("1077")->setChecked(true);
-        dlg->findChild<QRadioButton*>("1085")->setChecked(true);
+        dlg->findChild<QCheckBox*>(ControlName(TxSettingsId::SendCR))->setChecked(true);
+        dlg->findChild<QRadioButton*>(ControlName(TxSettingsId::KeyMode))->setChecked(true);
         dlg->accept();
     });
     Shortcut(Qt::Key_T, Qt::ControlModifier);
     EXPECT_FALSE(crPreset);
     EXPECT_TRUE(lfPreset);
     EXPECT_EQ(COM_TX_EOL, 3);
-    EXPECT_EQ(TxKeyMode, 1);
+    EXPECT_EQ(TxKeyMode, TX_KEY_MODE);
 
     OnNextDialog([&](QDialog* dlg) {
-        dlg->findChild<QCheckBox*>("1077")->setChecked(false);
-        dlg->findChild<QCheckBox*>("1078")->setChecked(false);
+        dlg->findChild<QCheckBox*>(ControlName(TxSettingsId::SendCR))->setChecked(false);
+        dlg->findChild<QCheckBox*>(ControlName(TxSettingsId::SendLF))->setChecked(false);
         dlg->reject();
     });
     Shortcut(Qt::Key_T, Qt::ControlModifier);
     EXPECT_EQ(COM_TX_EOL, 3);
-    EXPECT_EQ(TxKeyMode, 1);
+    EXPECT_EQ(TxKeyMode, TX_KEY_MODE);
 }
 
 TEST_F(TermTest, InputDialogCutsTheStartTextAndCopiesTheResultBounded)
@@ -241,7 +245,7 @@ TEST_F(TermTest, InputDialogCutsTheStartTextAndCopiesTheResultBounded)
     std::memset(buf, 'k', 120);
     buf[120] = '\0';
     OnNextDialog([&](QDialog* dlg) {
-        auto* edit = dlg->findChild<QLineEdit*>("1000");
+        auto* edit = dlg->findChild<QLineEdit*>(ControlName(InputDlgId::Input));
         EXPECT_EQ(edit->maxLength(), 99);
         EXPECT_EQ(edit->text().size(), 99);
         EXPECT_EQ(dlg->windowTitle(), "LuTerm");
@@ -252,7 +256,7 @@ TEST_F(TermTest, InputDialogCutsTheStartTextAndCopiesTheResultBounded)
     EXPECT_EQ(std::strlen(buf), 99u);
 
     OnNextDialog([&](QDialog* dlg) {
-        dlg->findChild<QLineEdit*>("1000")->setText(QString::fromUtf8("Gr\u00FC\u00DFe"));
+        dlg->findChild<QLineEdit*>(ControlName(InputDlgId::Input))->setText(QString::fromUtf8("Gr\u00FC\u00DFe"));
         dlg->accept();
     });
     EXPECT_EQ(InputDialog(frame, "LuTerm", nullptr, nullptr, buf, 99), 1);

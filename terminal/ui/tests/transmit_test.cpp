@@ -3,6 +3,8 @@
 #include <QScrollBar>
 
 #include "term_fixture.h"
+#include "terminal/ui/dialogs.h"
+#include "terminal/ui/input_dlg_ids.h"
 
 namespace {
 
@@ -87,7 +89,7 @@ TEST_F(TermTest, LineModeEditingKeepsTheCaretOnTheLine)
 TEST_F(TermTest, KeyModeSendsEveryKeyAndCtrlCSendsEtx)
 {
     Start();
-    TxKeyMode = 1;
+    TxKeyMode = TX_KEY_MODE;
     F9();
     QTest::keyClick(TheTxView, Qt::Key_Return);
     QTest::keyClick(TheTxView, Qt::Key_Backspace);
@@ -102,7 +104,7 @@ TEST_F(TermTest, KeyModeSendsEveryKeyAndCtrlCSendsEtx)
     EXPECT_TRUE(TheTxView->hasFocus());
 
     // Ctrl+C goes out in line mode too, without a history entry.
-    TxKeyMode = 0;
+    TxKeyMode = TX_LINE_MODE;
     QTest::keyClick(TheTxView, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(pty.Read(1), "\x03");
     EXPECT_EQ(TxHistory.Count(), 4u);
@@ -122,7 +124,7 @@ TEST_F(TermTest, SendingOnAClosedPortSaysComClosed)
     bool asked = false;
     OnNextDialog([&](QDialog* dlg) {
         asked = true;
-        dlg->findChild<QLineEdit*>("1000")->setText("65");
+        dlg->findChild<QLineEdit*>(ControlName(InputDlgId::Input))->setText("65");
         dlg->accept();
     });
     Shortcut(Qt::Key_A, Qt::ControlModifier);
@@ -138,7 +140,7 @@ TEST_F(TermTest, AsciiNumberGoesOutAsOneByte)
     for (const auto& [typed, byte] : {std::pair<const char*, char> {"65", 'A'}, {"300", ','}}) {
         OnNextDialog([&, t = typed](QDialog* dlg) {
             EXPECT_EQ(dlg->windowTitle(), "LuTerm");
-            auto* edit = dlg->findChild<QLineEdit*>("1000");
+            auto* edit = dlg->findChild<QLineEdit*>(ControlName(InputDlgId::Input));
             EXPECT_EQ(edit->maxLength(), 3);
             SaveShot(dlg, "luterm_dialog_input_ascii");
             edit->setText(t);
@@ -165,7 +167,7 @@ TEST_F(TermTest, DoubleClickTakesAHistoryLineBackIntoTheInputLine)
 
     QString offered;
     OnNextDialog([&](QDialog* dlg) {
-        offered = dlg->findChild<QLineEdit*>("1000")->text();
+        offered = dlg->findChild<QLineEdit*>(ControlName(InputDlgId::Input))->text();
         dlg->accept();
     });
     const int top = TheTxView->m_modemRowBottom + TheTxView->m_separatorHeight;
