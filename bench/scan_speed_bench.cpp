@@ -34,8 +34,9 @@
 #include "radio/core/freq_text.h"
 #include "radio/core/icom_settings.h"
 #include "radio/core/radio_records.h"
-#include "radio/scan/scan_data.h"
+#include "radio/core/scan_data.h"
 #include "radio/scan/scan_dlg.h"
+#include "radio/scan/scan_ids.h"
 
 namespace {
 
@@ -134,7 +135,7 @@ int main(int argc, char** argv)
     TheScanDlg->show();
     DelayMs(50);
     TheScanDlg->OnScan();
-    QPushButton* stop = TheScanDlg->Button(1221);
+    QPushButton* stop = TheScanDlg->Button(ScanId::Stop);
 
     // Speed: count the frequency frames the bus sees while the scan runs.
     auto freqFrames = [&] {

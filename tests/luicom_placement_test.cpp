@@ -14,7 +14,7 @@
 #include "common/win_place.h"
 #include "radio/core/icom_settings.h"
 #include "radio/core/radio_records.h"
-#include "radio/scan/scan_data.h"
+#include "radio/core/scan_data.h"
 #include "radio/scan/scan_dlg.h"
 #include "radio/scan/scan_view.h"
 #include "radio/shell/main_frame.h"

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaObject>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
@@ -17,6 +18,7 @@
 #include <string>
 
 #include "common/ansi.h"
+#include "common/file_dialog.h"
 #include "common/msg.h"
 #include "common/stdio_file.h"
 #include "common/strings.h"
@@ -24,9 +26,10 @@
 #include "radio/core/icom_settings.h"
 #include "radio/core/radio_ops.h"
 #include "radio/core/radio_records.h"
+#include "radio/core/scan_data.h"
+#include "radio/core/scan_engine.h"
 #include "radio/core/smeter_table.h"
-#include "radio/scan/scan_data.h"
-#include "radio/scan/scan_engine.h"
+#include "radio/scan/scan_ids.h"
 #include "radio/scan/scan_view.h"
 #include "radio/shell/input_dlg.h"
 #include "radio/shell/lu_dialog.h"
@@ -61,6 +64,8 @@ namespace {
 
 const char* const kCaption = "LuICOM by Brenk";
 
+ScanFileDialogHook g_FileHook;
+
 bool RadioSelected() { return RadioSelection >= 0 && RadioSelection <= 3; }
 
 QString Ansi(const char* text) { return AnsiToQString(text); }
@@ -76,14 +81,36 @@ template <size_t N> void IntToText(char (&dst)[N], int value)
 
 }  // namespace
 
+void SetScanFileDialogHook(ScanFileDialogHook hook) { g_FileHook = std::move(hook); }
+
+std::string ScanFileDialog(ScanFileKind kind, const std::string& start)
+{
+    if (g_FileHook)
+        return g_FileHook(kind, start);
+    std::string chosen;
+    bool ok;
+    if (kind == SCAN_FILE_OPEN_FREQUENCIES)
+        ok = RunFileDialog(nullptr, true, "Select a Memory SCAN-File", start, "Frequency - Files (*.FRE) |*.fre|", "",
+                           false, chosen);
+    else if (kind == SCAN_FILE_OPEN_LIBRARY)
+        ok = RunFileDialog(nullptr, true, "Select a Library-File", start, "Library - Files (*.LIB) |*.lib|", "", false,
+                           chosen);
+    else
+        ok = RunFileDialog(nullptr, false, "File Save As", start, "Library - Files (*.LIB) |*.lib|", "lib", true,
+                           chosen);
+    return ok ? chosen : std::string();
+}
+
 SCAN_Dlg::SCAN_Dlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setModal(false);
     setWindowTitle(QStringLiteral("SCAN"));
+    AttachScanControls(this);
 }
 
 SCAN_Dlg::~SCAN_Dlg()
 {
+    DetachScanControls(this);
     if (TheScanDlg == this)
         TheScanDlg = nullptr;
 }
@@ -155,7 +182,9 @@ bool SCAN_Dlg::Create()
     struct Box {
         int id, x, y, w, h;
     };
-    static const Box kBoxes[] = {{1206, 2, 2, 132, 78}, {1207, 136, 2, 106, 78}, {1251, 244, 2, 78, 78}};
+    static const Box kBoxes[] = {{ScanId::PrepareFrame, 2, 2, 132, 78},
+                                 {ScanId::ParamsFrame, 136, 2, 106, 78},
+                                 {ScanId::RunFrame, 244, 2, 78, 78}};
     for (const Box& b : kBoxes) {
         auto* f = new QFrame(this);
         f->setObjectName(QStringLiteral("ctl%1").arg(b.id));
@@ -163,48 +192,48 @@ bool SCAN_Dlg::Create()
         Place(f, b.x, b.y, b.w, b.h);
     }
 
-    AddButton(1240, "S&CAN", 6, 6, 46, &SCAN_Dlg::OnScan);
-    AddButton(1241, "M-SCAN", 6, 24, 46, &SCAN_Dlg::OnMScan);
-    AddButton(1202, "Load LIB", 6, 42, 46, &SCAN_Dlg::OnLoadLib);
-    AddButton(1203, "Store Lib", 6, 60, 46, &SCAN_Dlg::OnStoreLib);
+    AddButton(ScanId::Scan, "S&CAN", 6, 6, 46, &SCAN_Dlg::OnScan);
+    AddButton(ScanId::MScan, "M-SCAN", 6, 24, 46, &SCAN_Dlg::OnMScan);
+    AddButton(ScanId::LoadLib, "Load LIB", 6, 42, 46, &SCAN_Dlg::OnLoadLib);
+    AddButton(ScanId::StoreLib, "Store Lib", 6, 60, 46, &SCAN_Dlg::OnStoreLib);
     m_WrSpecCheck = new QCheckBox(QStringLiteral("Write Spectrum"), this);
-    m_WrSpecCheck->setObjectName(QStringLiteral("ctl1200"));
+    m_WrSpecCheck->setObjectName(QStringLiteral("ctl%1").arg(ScanId::WriteSpectrum));
     m_LtSpecCheck = new QCheckBox(QStringLiteral("Long-Term Spectrum"), this);
-    m_LtSpecCheck->setObjectName(QStringLiteral("ctl1201"));
+    m_LtSpecCheck->setObjectName(QStringLiteral("ctl%1").arg(ScanId::LongTermSpectrum));
     Place(m_WrSpecCheck, 56, 6, 76, 10);
     Place(m_LtSpecCheck, 56, 17, 76, 10);
-    AddButton(1256, "Resume-Mode [F7]", 56, 30, 74, &SCAN_Dlg::OnResumeMode);
-    AddButton(1218, "Mode [F6]", 56, 46, 74, &SCAN_Dlg::OnMode);
-    AddButton(1257, "D&efault Values", 56, 62, 74, &SCAN_Dlg::OnDefaultValues);
+    AddButton(ScanId::ResumeMode, "Resume-Mode [F7]", 56, 30, 74, &SCAN_Dlg::OnResumeMode);
+    AddButton(ScanId::Mode, "Mode [F6]", 56, 46, 74, &SCAN_Dlg::OnMode);
+    AddButton(ScanId::DefaultValues, "D&efault Values", 56, 62, 74, &SCAN_Dlg::OnDefaultValues);
 
-    AddLabel(1208, "L&o F [MHz]", 140, 7, 54);
-    m_LoFEdit = AddEdit(1210, 194, 6, 44, 12);
-    AddLabel(1211, "Hi F [MHz]", 140, 21, 54);
-    m_HiFEdit = AddEdit(1212, 194, 20, 44, 12);
-    AddLabel(1213, "F-Step [MHz]", 140, 35, 54);
-    m_FstepEdit = AddEdit(1214, 194, 34, 44, 12);
-    AddLabel(1215, "Step-Delay [ms]", 140, 49, 54);
-    m_StepDelEdit = AddEdit(1217, 194, 48, 44, 5);
-    findChild<QLabel*>(QStringLiteral("ctl1208"))->setBuddy(m_LoFEdit);
-    AddButton(1238, "ATT [F2]", 140, 62, 48, &SCAN_Dlg::OnAtt);
-    AddButton(1237, "P.AMP [F3]", 192, 62, 46, &SCAN_Dlg::OnPreamp);
+    AddLabel(ScanId::LoFLabel, "L&o F [MHz]", 140, 7, 54);
+    m_LoFEdit = AddEdit(ScanId::LoFEdit, 194, 6, 44, 12);
+    AddLabel(ScanId::HiFLabel, "Hi F [MHz]", 140, 21, 54);
+    m_HiFEdit = AddEdit(ScanId::HiFEdit, 194, 20, 44, 12);
+    AddLabel(ScanId::FstepLabel, "F-Step [MHz]", 140, 35, 54);
+    m_FstepEdit = AddEdit(ScanId::FstepEdit, 194, 34, 44, 12);
+    AddLabel(ScanId::StepDelLabel, "Step-Delay [ms]", 140, 49, 54);
+    m_StepDelEdit = AddEdit(ScanId::StepDelEdit, 194, 48, 44, 5);
+    findChild<QLabel*>(QStringLiteral("ctl%1").arg(ScanId::LoFLabel))->setBuddy(m_LoFEdit);
+    AddButton(ScanId::Att, "ATT [F2]", 140, 62, 48, &SCAN_Dlg::OnAtt);
+    AddButton(ScanId::Preamp, "P.AMP [F3]", 192, 62, 46, &SCAN_Dlg::OnPreamp);
 
-    AddButton(1220, "Start [F4]", 248, 6, 36, &SCAN_Dlg::OnStart);
-    AddButton(1221, "Stop [F5]", 248, 24, 36, &SCAN_Dlg::OnStop);
-    AddButton(1222, "Restart", 248, 42, 36, &SCAN_Dlg::OnRestart);
-    AddButton(1223, "Skip", 248, 60, 36, &SCAN_Dlg::OnSkip);
-    AddButton(1224, "&Do [F8]", 286, 6, 32, &SCAN_Dlg::OnDown);
-    AddButton(1225, "&Up [F9]", 286, 24, 32, &SCAN_Dlg::OnUp);
-    AddButton(1226, "Log", 286, 42, 32, &SCAN_Dlg::OnLog);
-    AddButton(1250, "Print", 286, 60, 32, &SCAN_Dlg::OnPrint);
+    AddButton(ScanId::Start, "Start [F4]", 248, 6, 36, &SCAN_Dlg::OnStart);
+    AddButton(ScanId::Stop, "Stop [F5]", 248, 24, 36, &SCAN_Dlg::OnStop);
+    AddButton(ScanId::Restart, "Restart", 248, 42, 36, &SCAN_Dlg::OnRestart);
+    AddButton(ScanId::Skip, "Skip", 248, 60, 36, &SCAN_Dlg::OnSkip);
+    AddButton(ScanId::Down, "&Do [F8]", 286, 6, 32, &SCAN_Dlg::OnDown);
+    AddButton(ScanId::Up, "&Up [F9]", 286, 24, 32, &SCAN_Dlg::OnUp);
+    AddButton(ScanId::Log, "Log", 286, 42, 32, &SCAN_Dlg::OnLog);
+    AddButton(ScanId::Print, "Print", 286, 60, 32, &SCAN_Dlg::OnPrint);
 
-    AddBar(1227, 1232, "&AF", 6);
-    AddBar(1228, 1233, "&RF", 20);
-    AddBar(1229, 1234, "&SQL", 34);
-    AddBar(1230, 1235, "PBT &H", 48);
-    AddBar(1231, 1236, "PBT &L", 62);
+    AddBar(ScanId::AfLabel, ScanId::AfBar, "&AF", 6);
+    AddBar(ScanId::RfLabel, ScanId::RfBar, "&RF", 20);
+    AddBar(ScanId::SqlLabel, ScanId::SqlBar, "&SQL", 34);
+    AddBar(ScanId::PbtHLabel, ScanId::PbtHBar, "PBT &H", 48);
+    AddBar(ScanId::PbtLLabel, ScanId::PbtLBar, "PBT &L", 62);
 
-    AddButton(1, "E&XIT", 326, 80, 66, &SCAN_Dlg::OnOK);
+    AddButton(ScanId::Exit, "E&XIT", 326, 80, 66, &SCAN_Dlg::OnOK);
 
     // Accelerator table: the F keys while the dialog or one of its controls
     // has the focus. They are handled inside the scan's waits too: every
@@ -270,7 +299,8 @@ int SCAN_Dlg::OnInitDialog()
         LtSpec = r.SC_LtSpec;
     }
     ActivateRadio();
-    ScanKind = CurStep = StepCount = ScanRunning = 0;
+    ScanKind = SCAN_NONE;
+    CurStep = StepCount = ScanRunning = 0;
     StatusStarted = StatusStopped = StatusRestarted = 0;
     ConfirmationOn = 0;
     Att = 0;
@@ -286,27 +316,27 @@ int SCAN_Dlg::OnInitDialog()
     Preamp = 0;
 
     AfLevel = 0;
-    ReadBar(1232, RadioOps::Level::Af, AfLevel, true);
+    ReadBar(ScanId::AfBar, RadioOps::Level::Af, AfLevel, true);
     if (!self)
         return 0;
     RfLevel = 0;
-    ReadBar(1233, RadioOps::Level::Rf, RfLevel, true);
+    ReadBar(ScanId::RfBar, RadioOps::Level::Rf, RfLevel, true);
     if (!self)
         return 0;
     SqlLevel = 0;
-    ReadBar(1234, RadioOps::Level::Sql, SqlLevel, true);
+    ReadBar(ScanId::SqlBar, RadioOps::Level::Sql, SqlLevel, true);
     if (!self)
         return 0;
     const bool fm = CurMode == 2 || CurMode == 3;
     PbtL = 128;
-    ReadBar(1236, RadioOps::Level::PbtL, PbtL, !fm);
+    ReadBar(ScanId::PbtLBar, RadioOps::Level::PbtL, PbtL, !fm);
     if (!self)
         return 0;
     PbtH = 128;
-    ReadBar(1235, RadioOps::Level::PbtH, PbtH, !fm);
+    ReadBar(ScanId::PbtHBar, RadioOps::Level::PbtH, PbtH, !fm);
     if (!self)
         return 0;
-    if (QPushButton* start = Button(1220))
+    if (QPushButton* start = Button(ScanId::Start))
         start->setFocus();
     return 0;
 }
@@ -352,6 +382,21 @@ void SCAN_Dlg::ScanParamsToFields()
     DoDataExchange(false);
 }
 
+void SCAN_Dlg::FocusCommand(ScanFocus which)
+{
+    if (QPushButton* b = Button(which == ScanFocus::Stop ? ScanId::Stop : ScanId::Restart))
+        b->setFocus();
+}
+
+std::string SCAN_Dlg::ChooseFile(ScanFileKind kind, const std::string& start) { return ScanFileDialog(kind, start); }
+
+void SCAN_Dlg::HandlersReturned()
+{
+    // Queued, so the handler returning now is gone first.
+    if (m_ClosePending)
+        QMetaObject::invokeMethod(this, &SCAN_Dlg::OnOK, Qt::QueuedConnection);
+}
+
 // ---------------------------------------------------------------------------
 // Closing
 
@@ -374,6 +419,7 @@ void SCAN_Dlg::OnOK()
     if (TheScanView) {
         TheScanView->hide();
         TheScanView->deleteLater();
+        DetachScanDisplay(TheScanView);
         TheScanView = nullptr;
     }
     if (TheScanDisp) {
@@ -416,6 +462,7 @@ void SCAN_Dlg::PostNcDestroy()
 {
     ScanDlgOpen = 0;
     RadioOps::CloseRadioPort();
+    DetachScanControls(this);
     if (TheScanDlg == this)
         TheScanDlg = nullptr;
     deleteLater();
@@ -433,16 +480,16 @@ void SCAN_Dlg::Prepare(int kind)
     PrepareScan();
 }
 
-void SCAN_Dlg::OnScan() { Prepare(1); }
-void SCAN_Dlg::OnMScan() { Prepare(2); }
-void SCAN_Dlg::OnLoadLib() { Prepare(3); }
+void SCAN_Dlg::OnScan() { Prepare(SCAN_RANGE); }
+void SCAN_Dlg::OnMScan() { Prepare(SCAN_MSCAN); }
+void SCAN_Dlg::OnLoadLib() { Prepare(SCAN_LIBRARY); }
 
 void SCAN_Dlg::OnStoreLib()
 {
-    if (ScanRunning || ScanKind == 0)
+    if (ScanRunning || ScanKind == SCAN_NONE)
         return;
     ScanHandlerScope busy;
-    const std::string path = ScanFileDialog(2, "NEW.LIB");
+    const std::string path = ScanFileDialog(SCAN_FILE_SAVE_LIBRARY, "NEW.LIB");
     if (path.empty() || m_Destroyed)
         return;
     ScanFieldsToParams();
@@ -503,11 +550,11 @@ void SCAN_Dlg::OnDefaultValues()
     M2Del = 1000;
     StrCopy(M3LevText, "100");
     M3Lev = 100;
-    StopMode = 1;
+    StopMode = PAUSE_ON_SQUELCH;
     WrSpec = 1;
     LtSpec = 1;
     ScanParamsToFields();
-    ScanKind = 0;
+    ScanKind = SCAN_NONE;
 }
 
 void SCAN_Dlg::OnAtt()
@@ -653,15 +700,16 @@ void SCAN_Dlg::OnHScroll(int code, int pos, QScrollBar* bar)
     m_pCurBar = bar;
     // The bars by control id; SetLevel stores the level and sends it.
     static const struct {
-        const char* name;
+        int id;
         RadioOps::Level level;
     } kBars[] = {
-        {"ctl1232", RadioOps::Level::Af},   {"ctl1233", RadioOps::Level::Rf},   {"ctl1234", RadioOps::Level::Sql},
-        {"ctl1235", RadioOps::Level::PbtH}, {"ctl1236", RadioOps::Level::PbtL},
+        {ScanId::AfBar, RadioOps::Level::Af},     {ScanId::RfBar, RadioOps::Level::Rf},
+        {ScanId::SqlBar, RadioOps::Level::Sql},   {ScanId::PbtHBar, RadioOps::Level::PbtH},
+        {ScanId::PbtLBar, RadioOps::Level::PbtL},
     };
     const RadioOps::Level* which = nullptr;
     for (const auto& b : kBars)
-        if (bar->objectName() == QLatin1String(b.name))
+        if (bar->objectName() == QStringLiteral("ctl%1").arg(b.id))
             which = &b.level;
     if (!which)
         return;

@@ -12,9 +12,11 @@
 
 #include <QDialog>
 #include <QString>
+#include <functional>
 #include <string>
 
 #include "radio/core/radio_ops.h"
+#include "radio/core/scan_observer.h"
 #include "radio/remote/extended_dlg.h"  // ScrollCode, the codes of OnHScroll
 
 class QCheckBox;
@@ -22,7 +24,9 @@ class QLineEdit;
 class QPushButton;
 class QScrollBar;
 
-class SCAN_Dlg : public QDialog {
+// The dialog is the scan engine's controls observer from its construction
+// until it is destroyed.
+class SCAN_Dlg : public QDialog, public ScanControlsObserver {
     Q_OBJECT
 public:
     explicit SCAN_Dlg(QWidget* parent);
@@ -32,8 +36,13 @@ public:
 
     // Members <-> controls.
     void DoDataExchange(bool save);
-    void ScanFieldsToParams();
-    void ScanParamsToFields();
+    void ScanFieldsToParams() override;
+    void ScanParamsToFields() override;
+
+    // The rest of the engine's controls observer.
+    void FocusCommand(ScanFocus which) override;
+    std::string ChooseFile(ScanFileKind kind, const std::string& start) override;
+    void HandlersReturned() override;
 
     // Command handlers.
     void OnScan();
@@ -69,8 +78,6 @@ public:
     QString m_HiFText;
     QString m_LoFText;
     QScrollBar* m_pCurBar = nullptr;
-    std::string m_FilePath;  // path chosen in the last file dialog of PrepareScan
-    std::string m_PathBuf;   // the copy handed to the readers
 
 protected:
     void reject() override;  // Esc: the dialog stays
@@ -101,3 +108,10 @@ private:
 };
 
 extern SCAN_Dlg* TheScanDlg;
+
+// Tests: replaces the file dialogs of the scan (start = the offered name).
+// Returns the chosen path, empty for Cancel.
+using ScanFileDialogHook = std::function<std::string(ScanFileKind kind, const std::string& start)>;
+void SetScanFileDialogHook(ScanFileDialogHook hook);
+// The file dialog of the given kind (the hook when set).
+std::string ScanFileDialog(ScanFileKind kind, const std::string& start);

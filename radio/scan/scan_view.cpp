@@ -19,8 +19,8 @@
 #include "common/win_place.h"
 #include "radio/core/freq_text.h"
 #include "radio/core/radio_state.h"
-#include "radio/scan/scan_data.h"
-#include "radio/scan/scan_engine.h"
+#include "radio/core/scan_data.h"
+#include "radio/core/scan_engine.h"
 #include "radio/shell/luicom_windows.h"
 
 char HeaderText[200] = "";
@@ -80,10 +80,12 @@ ScanView::ScanView(QWidget* parent) : QWidget(parent)
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::CrossCursor);
     TheScanView = this;
+    AttachScanDisplay(this);
 }
 
 ScanView::~ScanView()
 {
+    DetachScanDisplay(this);
     if (TheScanView == this)
         TheScanView = nullptr;
 }
@@ -191,12 +193,12 @@ void ScanView::DrawText(QPainter& p, int y, const char* text, const QColor& colo
 std::string ScanView::BuildHeader()
 {
     std::string h;
-    const bool range = ScanKind == 1 || (ScanKind == 3 && OpMode == 1);
-    if (ScanKind == 0) {
+    const bool range = ScanKind == SCAN_RANGE || (ScanKind == SCAN_LIBRARY && OpMode == OPMODE_RANGE);
+    if (ScanKind == SCAN_NONE) {
         h = "Select SCAN, M-SCAN or load a Library";
     } else {
         if (range) {
-            h = ScanKind == 1 ? "SCAN:" : "LIB/scan:";
+            h = ScanKind == SCAN_RANGE ? "SCAN:" : "LIB/scan:";
             h += NoLead(LoF);
             h += "-";
             h += NoLead(HiF);
@@ -206,9 +208,9 @@ std::string ScanView::BuildHeader()
             h += CurModeName;
             h += " ";
             h += CurFilterName;
-        } else if (ScanKind == 2) {
+        } else if (ScanKind == SCAN_MSCAN) {
             h = "M-SCAN:" + PathText(MScanFile);
-        } else if (ScanKind == 3 && OpMode == 2) {
+        } else if (ScanKind == SCAN_LIBRARY && OpMode == OPMODE_MSCAN) {
             h = "LIB/m-scan:" + PathText(LibFile);
         } else {
             h = "LIB:" + PathText(LibFile);
@@ -241,7 +243,7 @@ void ScanView::DrawHeaderLine()
 void ScanView::DrawStatusLine()
 {
     EnsurePicture();
-    if (ScanKind == 0) {
+    if (ScanKind == SCAN_NONE) {
         StatusText[0] = '\0';
     } else if (StatusStarted) {
         StrCopy(StatusText, "STARTED:");
@@ -259,15 +261,15 @@ void ScanView::DrawStatusLine()
     Show(QRect(0, m_LineH, m_Picture.width(), m_LineH));
 }
 
-void ScanView::ClearScanArea(int which)
+void ScanView::ClearScanArea(ScanArea which)
 {
     EnsurePicture();
     const int w = m_Picture.width();
     const int h = m_Picture.height();
     QRect area;
-    if (which == 1)
+    if (which == ScanArea::StepMarkers)
         area = QRect(QPoint(m_FirstX, h - 6), QPoint(w - 1, h - 1));
-    else if (which == 2)
+    else if (which == ScanArea::Spectrum)
         area = QRect(QPoint(m_FirstX, m_TopY), QPoint(w - 1, h - m_BottomMargin - 1));
     else
         return;
@@ -404,7 +406,7 @@ void ScanView::OnLButtonDown(QPoint point)
     TuneCurrentStep();
     if (!self)
         return;
-    ClearScanArea(1);
+    ClearScanArea(ScanArea::StepMarkers);
     DrawStepMarker(i);
     TakeStep(i);
 }
@@ -454,7 +456,7 @@ void ScanView::OnKeyDown(int key)
     TuneCurrentStep();
     if (!self)
         return;
-    ClearScanArea(1);
+    ClearScanArea(ScanArea::StepMarkers);
     DrawStepMarker(CurStep);
 }
 

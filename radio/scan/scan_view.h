@@ -14,6 +14,8 @@
 #include <functional>
 #include <string>
 
+#include "radio/core/scan_observer.h"
+
 class QPainter;
 class QPrinter;
 
@@ -21,22 +23,23 @@ class QPrinter;
 extern char HeaderText[200];
 extern char StatusText[200];
 
-class ScanView : public QWidget {
+// The view is the scan engine's display observer while TheScanView names it.
+class ScanView : public QWidget, public ScanDisplayObserver {
     Q_OBJECT
 public:
     explicit ScanView(QWidget* parent);
     ~ScanView() override;
 
-    void RecalcLayout();
+    void RecalcLayout() override;
     int HitTestStep(int x) const;
     void DrawHeaderLine();
-    void DrawStatusLine();
-    void ClearScanArea(int which);
-    void DrawAxes();
-    void DrawStepMarker(int i);
-    void DrawLevelBar(int i);
+    void DrawStatusLine() override;
+    void ClearScanArea(ScanArea which) override;
+    void DrawAxes() override;
+    void DrawStepMarker(int i) override;
+    void DrawLevelBar(int i) override;
     // Repaint from the state (the erase-and-redraw of the whole view).
-    void Invalidate();
+    void Invalidate() override;
     // The print command: the print dialog, then one page.
     void OnFilePrint();
     // The page: the two text lines and the axes, fitted to the page

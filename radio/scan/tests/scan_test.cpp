@@ -34,10 +34,11 @@
 #include "radio/core/icom_settings.h"
 #include "radio/core/radio_records.h"
 #include "radio/core/radio_state.h"
+#include "radio/core/scan_data.h"
+#include "radio/core/scan_engine.h"
 #include "radio/core/smeter_table.h"
-#include "radio/scan/scan_data.h"
 #include "radio/scan/scan_dlg.h"
-#include "radio/scan/scan_engine.h"
+#include "radio/scan/scan_ids.h"
 #include "radio/scan/scan_view.h"
 #include "radio/shell/input_dlg.h"
 #include "radio/shell/main_frame.h"
@@ -81,6 +82,8 @@ std::vector<std::string> Sent()
 }
 
 using Lines = std::vector<std::string>;
+
+QLineEdit* Edit(SCAN_Dlg* dlg, int id) { return dlg->findChild<QLineEdit*>(QStringLiteral("ctl%1").arg(id)); }
 
 // Runs f every 5 ms (inside the scan's waits) until it returns true.
 void WhileWaiting(std::function<bool()> f)
@@ -220,14 +223,14 @@ TEST_F(ScanTest, OpeningReadsTheLevelsAndExitStoresTheParameters)
         EXPECT_EQ(ScanDlgOpen, 1);
         EXPECT_EQ(ConfirmationOn, 0);
         EXPECT_TRUE(IcomPort.IsOpen());
-        EXPECT_EQ(dlg->Bar(1232)->value(), 40);
-        EXPECT_EQ(dlg->Bar(1233)->value(), 200);
-        EXPECT_EQ(dlg->Bar(1234)->value(), 30);
-        EXPECT_EQ(dlg->Bar(1235)->value(), c.pbtH);
-        EXPECT_EQ(dlg->Bar(1236)->value(), c.pbtL);
+        EXPECT_EQ(dlg->Bar(ScanId::AfBar)->value(), 40);
+        EXPECT_EQ(dlg->Bar(ScanId::RfBar)->value(), 200);
+        EXPECT_EQ(dlg->Bar(ScanId::SqlBar)->value(), 30);
+        EXPECT_EQ(dlg->Bar(ScanId::PbtHBar)->value(), c.pbtH);
+        EXPECT_EQ(dlg->Bar(ScanId::PbtLBar)->value(), c.pbtL);
         ASSERT_NE(TheScanDisp, nullptr);
         EXPECT_EQ(TheScanDisp->windowTitle(), QStringLiteral("DISPLAY"));
-        EXPECT_EQ(dlg->findChild<QLineEdit*>(QStringLiteral("ctl1210"))->text(), QStringLiteral("144.400,000"));
+        EXPECT_EQ(Edit(dlg, ScanId::LoFEdit)->text(), QStringLiteral("144.400,000"));
         Pump(20);
         EXPECT_STREQ(HeaderText, "Select SCAN, M-SCAN or load a Library");
 
@@ -242,7 +245,7 @@ TEST_F(ScanTest, OpeningReadsTheLevelsAndExitStoresTheParameters)
             Shot(dlg, "scan_dialog.png");
 
         // A Step-Delay typed in is stored by E&XIT and governs the next opening.
-        dlg->findChild<QLineEdit*>(QStringLiteral("ctl1217"))->setText(QStringLiteral("75"));
+        Edit(dlg, ScanId::StepDelEdit)->setText(QStringLiteral("75"));
         EXPECT_EQ(StepDel, 0);
         QPointer<SCAN_Dlg> guard(dlg);
         dlg->OnOK();
@@ -273,7 +276,7 @@ TEST_F(ScanTest, AttPreampAndLevelBarsSendOneCommandEach)
     EXPECT_NE(std::strstr(HeaderText, "/Step:.025,000/FM     - Att:2/PAMP:1"), nullptr) << HeaderText;
     EXPECT_EQ(std::string(HeaderText).substr(0, 16), "SCAN:144.400,000");
 
-    QScrollBar* af = dlg->Bar(1232);
+    QScrollBar* af = dlg->Bar(ScanId::AfBar);
     struct Case {
         int start, code, pos, want;
     };
@@ -292,7 +295,7 @@ TEST_F(ScanTest, AttPreampAndLevelBarsSendOneCommandEach)
         EXPECT_EQ(g_Bus->Get(kHw).levels[0x01], c.want);
     }
     // A real bar action: one command; none while a scan runs, and the bar stays.
-    QScrollBar* sql = dlg->Bar(1234);
+    QScrollBar* sql = dlg->Bar(ScanId::SqlBar);
     g_Bus->ClearFrames();
     sql->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     EXPECT_EQ(sql->value(), 31);
@@ -375,7 +378,7 @@ TEST_F(ScanTest, DefaultValuesKeepTheTable)
     SCAN_Dlg* dlg = OpenWithRange();
     dlg->OnDefaultValues();
     EXPECT_STREQ(HiF, "147.990,000");
-    EXPECT_EQ(dlg->findChild<QLineEdit*>(QStringLiteral("ctl1212"))->text(), QStringLiteral("147.990,000"));
+    EXPECT_EQ(Edit(dlg, ScanId::HiFEdit)->text(), QStringLiteral("147.990,000"));
     EXPECT_EQ(CurMode, 2);
     EXPECT_EQ(StopMode, 1);
     EXPECT_EQ(WrSpec, 1);
@@ -421,25 +424,6 @@ TEST_F(ScanTest, StopRuleTwoPausesAndStopDuringThePauseEndsAfterIt)
     EXPECT_NE(std::strstr(StatusText, "/ 144.425,000"), nullptr) << StatusText;
     EXPECT_NE(TheScanDlg, nullptr);
     EXPECT_EQ(ScanDlgOpen, 1);
-}
-
-TEST(ScanLevelRules, LongTermAndLatestLevels)
-{
-    struct Case {
-        int lt, stop, s, stored, want;
-    };
-    const Case cases[] = {
-        {1, 0, 50, 80, 80},  {1, 1, 120, 80, 120}, {1, 2, 90, 10, 10},  {1, 2, 150, 120, 150}, {1, 2, 110, 130, 130},
-        {0, 0, 30, 200, 30}, {0, 2, 100, 200, 0},  {0, 2, 150, 0, 150}, {0, 3, 150, 20, 20},   {1, 5, 150, 20, 20},
-    };
-    M3Lev = 100;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.lt << "/" << c.stop << "/" << c.s);
-        LtSpec = c.lt;
-        StopMode = c.stop;
-        EXPECT_EQ(ScanLevelRule(c.s, c.stored), c.want);
-    }
-    ResetScanData();
 }
 
 TEST_F(ScanTest, NothingToScanSendsNothingAndTheStepCommandsWait)
@@ -489,13 +473,13 @@ TEST_F(ScanTest, MScanTunesEachStepsModeAndPassesSkippedSteps)
     });
     g_Bus->ClearFrames();
     dlg->OnMScan();
-    EXPECT_EQ(kindAsked, 0);
+    EXPECT_EQ(kindAsked, SCAN_FILE_OPEN_FREQUENCIES);
     EXPECT_EQ(ScanKind, 2);
     EXPECT_EQ(StepCount, 3);
     EXPECT_EQ(CurMode, 0);  // the last line's mode
     EXPECT_EQ(Sent(), (Lines {"05 145500000", "06 05 01"}));
-    EXPECT_TRUE(dlg->findChild<QLineEdit*>(QStringLiteral("ctl1210"))->text().isEmpty());
-    EXPECT_TRUE(dlg->findChild<QLineEdit*>(QStringLiteral("ctl1214"))->text().isEmpty());
+    EXPECT_TRUE(Edit(dlg, ScanId::LoFEdit)->text().isEmpty());
+    EXPECT_TRUE(Edit(dlg, ScanId::FstepEdit)->text().isEmpty());
     Pump(20);
     EXPECT_EQ(std::string(HeaderText), "M-SCAN:" + path + " Att:-/PAMP:-");
 
@@ -519,11 +503,11 @@ TEST_F(ScanTest, LibraryInMScanModeLoadsAndStoresTheSameFile)
     g_Bus->ClearFrames();
     dlg->OnStoreLib();  // nothing prepared: no file dialog
     SetScanFileDialogHook([&](int kind, const std::string& start) {
-        if (kind == 2) {
+        if (kind == SCAN_FILE_SAVE_LIBRARY) {
             EXPECT_EQ(start, "NEW.LIB");
             return out;
         }
-        EXPECT_EQ(kind, 1);
+        EXPECT_EQ(kind, SCAN_FILE_OPEN_LIBRARY);
         return in;
     });
     dlg->OnLoadLib();
@@ -532,7 +516,7 @@ TEST_F(ScanTest, LibraryInMScanModeLoadsAndStoresTheSameFile)
     EXPECT_EQ(StepCount, 3);
     Pump(20);
     EXPECT_EQ(std::string(HeaderText), "LIB/m-scan:" + in + " Att:-/PAMP:-");
-    EXPECT_TRUE(dlg->findChild<QLineEdit*>(QStringLiteral("ctl1210"))->text().isEmpty());
+    EXPECT_TRUE(Edit(dlg, ScanId::LoFEdit)->text().isEmpty());
     EXPECT_EQ(Sent(), (Lines {"05 145500000", "06 05 01"}));
     dlg->OnStoreLib();
     EXPECT_EQ(ReadBytes(out), lib);
@@ -857,7 +841,9 @@ TEST_F(ScanTest, UnknownLibraryFilterNameIsTheDefaultFilterEverywhere)
     WriteBytes(path,
                "OpMode=1\r\nLoF=144.400,000\r\nHiF=144.425,000\r\nFstep=.025,000\r\nM=2\r\nFI=Narrow\r\n"
                "000= 144.400,000;2;0;\r\n001= 144.425,000;2;0;\r\n002=;\r\n");
-    SetScanFileDialogHook([&](int kind, const std::string&) { return kind == 2 ? g_Dir + "/filter_out.lib" : path; });
+    SetScanFileDialogHook([&](int kind, const std::string&) {
+        return kind == SCAN_FILE_SAVE_LIBRARY ? g_Dir + "/filter_out.lib" : path;
+    });
     g_Bus->ClearFrames();
     dlg->OnLoadLib();
     EXPECT_EQ(CurFilter, 0);

@@ -1,4 +1,4 @@
-#include "radio/scan/scan_data.h"
+#include "scan_data.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -7,9 +7,9 @@
 #include "common/ini_list.h"
 #include "common/stdio_file.h"
 #include "common/strings.h"
-#include "radio/core/freq_text.h"
-#include "radio/core/icom_settings.h"
-#include "radio/core/radio_records.h"
+#include "freq_text.h"
+#include "icom_settings.h"
+#include "radio_records.h"
 
 char LoF[16];
 char HiF[16];
@@ -46,7 +46,7 @@ void ResetScanData()
     StrCopy(HiF, "145.975,000");
     StrCopy(StepDelText, "20");
     StepDel = 20;
-    StopMode = 0;
+    StopMode = STOP_ON_SQUELCH;
     StrCopy(M2DelText, "1000");
     M2Del = 1000;
     StrCopy(M3LevText, "100");
@@ -59,7 +59,8 @@ void ResetScanData()
     std::memset(StepFreq, 0, sizeof StepFreq);
     std::memset(StepMode, 0, sizeof StepMode);
     std::memset(StepLevel, 0, sizeof StepLevel);
-    ScanKind = OpMode = CurStep = StepCount = ScanRunning = 0;
+    ScanKind = SCAN_NONE;
+    OpMode = CurStep = StepCount = ScanRunning = 0;
     StatusStarted = StatusStopped = StatusRestarted = 0;
     StartStamp[0] = StopStamp[0] = '\0';
     LibStepsDropped = 0;
@@ -154,9 +155,9 @@ int BuildScanSteps(int kind, const std::string& path)
     StepHz = NormalizedHz(StepText, DefStepText);
     TakeRadioRange();
     ClearSteps();
-    if (kind == 0)
+    if (kind == STEPS_FROM_RANGE)
         return BuildRange();
-    if (kind == 1)
+    if (kind == STEPS_FROM_FILE)
         return BuildFromFile(path);
     return 0;
 }
@@ -264,10 +265,10 @@ int SaveScanLibrary(const std::string& path)
     if (path.empty())
         return 0;
     CIniList ini;
-    int opMode = 1;
-    if (ScanKind == 2)
-        opMode = 2;
-    else if (ScanKind == 3 && (OpMode == 1 || OpMode == 2))
+    int opMode = OPMODE_RANGE;
+    if (ScanKind == SCAN_MSCAN)
+        opMode = OPMODE_MSCAN;
+    else if (ScanKind == SCAN_LIBRARY && (OpMode == OPMODE_RANGE || OpMode == OPMODE_MSCAN))
         opMode = OpMode;
     ini.PutInt("OpMode", opMode);
     ini.PutString("LoF", LoF);

@@ -1,27 +1,23 @@
-#include "radio/scan/scan_engine.h"
+#include "scan_engine.h"
 
-#include <QMetaObject>
-#include <QPointer>
-#include <QPushButton>
-
-#include "common/file_dialog.h"
+#include "civ_receiver.h"
 #include "common/msg.h"
 #include "common/strings.h"
-#include "radio/core/civ_receiver.h"
-#include "radio/core/icom_port.h"
-#include "radio/core/icom_settings.h"
-#include "radio/core/radio_ops.h"
-#include "radio/core/radio_records.h"
-#include "radio/core/radio_state.h"
-#include "radio/scan/scan_data.h"
-#include "radio/scan/scan_dlg.h"
-#include "radio/scan/scan_view.h"
+#include "icom_port.h"
+#include "icom_settings.h"
+#include "radio_ops.h"
+#include "radio_records.h"
+#include "radio_state.h"
+#include "scan_data.h"
 
 int ScanHandlerDepth = 0;
 
 namespace {
 
-ScanView* View() { return TheScanView; }
+ScanControlsObserver* g_Controls = nullptr;
+ScanDisplayObserver* g_Display = nullptr;
+
+ScanDisplayObserver* View() { return g_Display; }
 
 const char* const kCaption = "LuICOM by Brenk";
 const char* const kNoFileText = "ERROR M-Scan/Library:\n\nNo/Bad File selected\n";
@@ -30,8 +26,6 @@ const char* const kScanErrorText = "ERROR Scan:\n\n- LoF >= HiF\n- LoF or HiF ou
 const char* const kMScanErrorText
     = "ERROR M-Scan:\n\n- No/Bad File\n- Frequencies out of range of radio\n- Too many scan steps\n- Wrong parameter "
       "format\n\n->Items with bad parameters modified/deleted";
-
-ScanFileDialogHook g_FileHook;
 
 // The box of a library whose step lines were partly left out.
 std::string DroppedStepsText(int dropped)
@@ -45,18 +39,17 @@ std::string DroppedStepsText(int dropped)
 void PrepareFailed(const char* text)
 {
     MsgBox(kCaption, text, BOX_INFO);
-    ScanKind = 0;
-    if (ScanView* v = View())
+    ScanKind = SCAN_NONE;
+    if (ScanDisplayObserver* v = View())
         v->Invalidate();
 }
 
 void Wait(int ms) { DelayMs(ms > 0 ? static_cast<uint32_t>(ms) : 0u); }
 
-void Focus(int id)
+void Focus(ScanFocus which)
 {
-    if (TheScanDlg)
-        if (QPushButton* b = TheScanDlg->Button(id))
-            b->setFocus();
+    if (g_Controls)
+        g_Controls->FocusCommand(which);
 }
 
 // The stopped state in the status line, the focus on Restart.
@@ -65,13 +58,33 @@ void ShowStopped()
     StatusStarted = 0;
     StatusStopped = 1;
     StatusRestarted = 0;
-    Focus(1222);
+    Focus(ScanFocus::Restart);
     MakeTimeStamp(StopStamp, 10);
-    if (ScanView* v = View())
+    if (ScanDisplayObserver* v = View())
         v->DrawStatusLine();
 }
 
 }  // namespace
+
+void AttachScanControls(ScanControlsObserver* controls) { g_Controls = controls; }
+
+void DetachScanControls(ScanControlsObserver* controls)
+{
+    if (g_Controls == controls)
+        g_Controls = nullptr;
+}
+
+void AttachScanDisplay(ScanDisplayObserver* display) { g_Display = display; }
+
+void DetachScanDisplay(ScanDisplayObserver* display)
+{
+    if (g_Display == display)
+        g_Display = nullptr;
+}
+
+ScanControlsObserver* ScanControls() { return g_Controls; }
+
+ScanDisplayObserver* ScanDisplay() { return g_Display; }
 
 ScanHandlerScope::ScanHandlerScope() { ++ScanHandlerDepth; }
 
@@ -81,97 +94,78 @@ ScanHandlerScope::~ScanHandlerScope()
         return;
     ScanHandlerDepth = 0;
     // A close asked for while handlers waited runs once they are all off
-    // the stack: queued, so the handler returning now is gone first.
-    if (TheScanDlg && TheScanDlg->ClosePending())
-        QMetaObject::invokeMethod(TheScanDlg, &SCAN_Dlg::OnOK, Qt::QueuedConnection);
-}
-
-void SetScanFileDialogHook(ScanFileDialogHook hook) { g_FileHook = std::move(hook); }
-
-std::string ScanFileDialog(int kind, const std::string& start)
-{
-    if (g_FileHook)
-        return g_FileHook(kind, start);
-    std::string chosen;
-    bool ok;
-    if (kind == 0)
-        ok = RunFileDialog(nullptr, true, "Select a Memory SCAN-File", start, "Frequency - Files (*.FRE) |*.fre|", "",
-                           false, chosen);
-    else if (kind == 1)
-        ok = RunFileDialog(nullptr, true, "Select a Library-File", start, "Library - Files (*.LIB) |*.lib|", "", false,
-                           chosen);
-    else
-        ok = RunFileDialog(nullptr, false, "File Save As", start, "Library - Files (*.LIB) |*.lib|", "lib", true,
-                           chosen);
-    return ok ? chosen : std::string();
+    // the stack (the controls queue it, so the handler returning now is
+    // gone first).
+    if (g_Controls)
+        g_Controls->HandlersReturned();
 }
 
 int ScanLevelRule(int s, int stored)
 {
-    if (StopMode > 2)
+    if (StopMode > PAUSE_ON_LEVEL)
         return stored;
     if (LtSpec) {
-        if (StopMode < 2)
+        if (StopMode < PAUSE_ON_LEVEL)
             return s > stored ? s : stored;
         return (s > M3Lev && s > stored) ? s : stored;
     }
-    if (StopMode < 2)
+    if (StopMode < PAUSE_ON_LEVEL)
         return s;
     return s > M3Lev ? s : 0;
 }
 
 void PrepareScan()
 {
-    SCAN_Dlg* dlg = TheScanDlg;
-    if (!dlg)
+    ScanControlsObserver* controls = g_Controls;
+    if (!controls)
         return;
-    if (ScanKind == 2 || ScanKind == 3) {
-        const std::string& last = ScanKind == 2 ? MScanFile : LibFile;
+    std::string path;  // the file chosen for M-SCAN or Load LIB
+    if (ScanKind == SCAN_MSCAN || ScanKind == SCAN_LIBRARY) {
+        const std::string& last = ScanKind == SCAN_MSCAN ? MScanFile : LibFile;
         const std::string start = FileCanOpen(last.c_str()) ? last : std::string();
-        dlg->m_FilePath = ScanFileDialog(ScanKind == 2 ? 0 : 1, start);
-        if (dlg->m_FilePath.empty()) {
+        path
+            = controls->ChooseFile(ScanKind == SCAN_MSCAN ? SCAN_FILE_OPEN_FREQUENCIES : SCAN_FILE_OPEN_LIBRARY, start);
+        if (path.empty()) {
             PrepareFailed(kNoFileText);
             return;
         }
-        (ScanKind == 2 ? MScanFile : LibFile) = dlg->m_FilePath;
+        (ScanKind == SCAN_MSCAN ? MScanFile : LibFile) = path;
     }
     CurStep = 0;
     StepCount = 0;
-    if (ScanKind == 1) {
-        dlg->ScanFieldsToParams();
-        if (BuildScanSteps(0, std::string()) < 0) {
+    if (ScanKind == SCAN_RANGE) {
+        controls->ScanFieldsToParams();
+        if (BuildScanSteps(STEPS_FROM_RANGE, std::string()) < 0) {
             PrepareFailed(kScanErrorText);
             return;
         }
-    } else if (ScanKind == 2) {
-        dlg->ScanFieldsToParams();
-        dlg->m_PathBuf = dlg->m_FilePath;
-        if (BuildScanSteps(1, dlg->m_PathBuf) < 0) {
+    } else if (ScanKind == SCAN_MSCAN) {
+        controls->ScanFieldsToParams();
+        if (BuildScanSteps(STEPS_FROM_FILE, path) < 0) {
             PrepareFailed(kMScanErrorText);
             return;
         }
         LoF[0] = HiF[0] = StepText[0] = '\0';
-        dlg->ScanParamsToFields();
-    } else if (ScanKind == 3) {
-        dlg->m_PathBuf = dlg->m_FilePath;
+        controls->ScanParamsToFields();
+    } else if (ScanKind == SCAN_LIBRARY) {
         // A file without one usable step (empty, not a library at all)
         // is as bad a choice as one that cannot be read.
-        if (!LoadScanLibrary(dlg->m_PathBuf) || StepCount == 0) {
+        if (!LoadScanLibrary(path) || StepCount == 0) {
             PrepareFailed(kNoFileText);
             return;
         }
-        if (OpMode == 1) {
-            dlg->ScanParamsToFields();
-        } else if (OpMode == 2) {
+        if (OpMode == OPMODE_RANGE) {
+            controls->ScanParamsToFields();
+        } else if (OpMode == OPMODE_MSCAN) {
             LoF[0] = HiF[0] = StepText[0] = '\0';
-            dlg->ScanParamsToFields();
+            controls->ScanParamsToFields();
         }
     }
-    if (ScanView* v = View())
+    if (ScanDisplayObserver* v = View())
         v->Invalidate();
     ScanRunning = 0;
     StatusStarted = StatusStopped = StatusRestarted = 0;
-    if (ScanKind == 3 && LibStepsDropped > 0)
+    if (ScanKind == SCAN_LIBRARY && LibStepsDropped > 0)
         MsgBox(kCaption, DroppedStepsText(LibStepsDropped).c_str(), BOX_INFO);
     RadioOps::SendFrequency(StepFreq[0]);
     RadioOps::SendModeFilter(StepMode[0], CurFilter);
@@ -184,11 +178,11 @@ void StartScan()
         return;
     MakeTimeStamp(StartStamp, 10);
     RadioOps::SendModeFilter(CurMode, CurFilter);
-    Focus(1221);
+    Focus(ScanFocus::Stop);
     StatusStarted = 1;
     StatusStopped = 0;
     StatusRestarted = 0;
-    if (ScanView* v = View()) {
+    if (ScanDisplayObserver* v = View()) {
         v->RecalcLayout();
         v->DrawStatusLine();
         v->DrawAxes();
@@ -213,8 +207,8 @@ void ScanLoop(int first)
         SqlOpen = 0;
         SMeterRaw = 0;
         // Whether the step talked to the radio (which takes wire time).
-        bool exchanged = StepMode[i] != kSkipMark || WrSpec || StopMode == 2
-            || ((StopMode == 0 || StopMode == 1) && sqlRule != RadioOps::SqlRule::None);
+        bool exchanged = StepMode[i] != kSkipMark || WrSpec || StopMode == PAUSE_ON_LEVEL
+            || ((StopMode == STOP_ON_SQUELCH || StopMode == PAUSE_ON_SQUELCH) && sqlRule != RadioOps::SqlRule::None);
         if (StepMode[i] != kSkipMark) {
             TuneCurrentStep();
             Wait(StepDel);
@@ -222,32 +216,32 @@ void ScanLoop(int first)
         if (WrSpec) {
             RadioOps::ReadSMeter();
             StepLevel[CurStep] = ScanLevelRule(SMeterRaw, StepLevel[CurStep]);
-            if (ScanView* v = View())
+            if (ScanDisplayObserver* v = View())
                 v->DrawLevelBar(CurStep);
         }
-        if (ScanView* v = View())
+        if (ScanDisplayObserver* v = View())
             v->DrawStepMarker(CurStep);
-        if (StopMode == 0) {
+        if (StopMode == STOP_ON_SQUELCH) {
             RadioOps::ReadSquelch(sqlRule, 10);
             if (SqlOpen == 1) {
                 ScanRunning = 0;
                 ShowStopped();
             }
-        } else if (StopMode == 1) {
+        } else if (StopMode == PAUSE_ON_SQUELCH) {
             RadioOps::ReadSquelch(sqlRule, 10);
             if (SqlOpen == 1)
                 Wait(M2Del);
-        } else if (StopMode == 2) {
+        } else if (StopMode == PAUSE_ON_LEVEL) {
             RadioOps::ReadSMeter();
             if (SMeterRaw > M3Lev)
                 Wait(M2Del);
         }
         if (CurStep + 1 >= StepCount) {
             i = 0;
-            if (ScanView* v = View()) {
-                v->ClearScanArea(1);
+            if (ScanDisplayObserver* v = View()) {
+                v->ClearScanArea(ScanArea::StepMarkers);
                 if (WrSpec && !LtSpec)
-                    v->ClearScanArea(2);
+                    v->ClearScanArea(ScanArea::Spectrum);
             }
         } else {
             i = i + 1;
@@ -282,15 +276,15 @@ void RestartScan()
     StatusStarted = 0;
     StatusStopped = 0;
     StatusRestarted = 1;
-    Focus(1221);
+    Focus(ScanFocus::Stop);
     MakeTimeStamp(StopStamp, 10);
     CurStep = CurStep + 1;
     if (CurStep >= StepCount || CurStep < 0)
         CurStep = 0;
     StrCopy(CurFreqText, StepFreq[CurStep]);
-    if (ScanView* v = View()) {
+    if (ScanDisplayObserver* v = View()) {
         v->DrawStatusLine();
-        v->ClearScanArea(1);
+        v->ClearScanArea(ScanArea::StepMarkers);
     }
     ScanRunning = 1;
     ScanLoop(CurStep);
@@ -301,7 +295,7 @@ void TuneCurrentStep()
     if (CurStep < 0 || CurStep >= kScanSteps)
         return;
     RadioOps::SendFrequency(StepFreq[CurStep]);
-    const bool perStepMode = ScanKind == 2 || (ScanKind == 3 && OpMode == 2);
+    const bool perStepMode = ScanKind == SCAN_MSCAN || (ScanKind == SCAN_LIBRARY && OpMode == OPMODE_MSCAN);
     if (perStepMode && StepMode[CurStep] != CurMode) {
         RadioOps::SendModeFilter(StepMode[CurStep], CurFilter);
         CurMode = StepMode[CurStep];  // the name stays
@@ -316,8 +310,8 @@ void MoveTo(int step)
     if (StepMode[CurStep] == kSkipMark)
         return;
     TuneCurrentStep();
-    if (ScanView* v = View()) {
-        v->ClearScanArea(1);
+    if (ScanDisplayObserver* v = View()) {
+        v->ClearScanArea(ScanArea::StepMarkers);
         v->DrawStepMarker(CurStep);
     }
 }

@@ -8,11 +8,11 @@
 #include <sstream>
 #include <string>
 
-#include "radio/core/freq_text.h"
-#include "radio/core/icom_settings.h"
-#include "radio/core/radio_records.h"
-#include "radio/core/radio_state.h"
-#include "radio/scan/scan_data.h"
+#include "freq_text.h"
+#include "icom_settings.h"
+#include "radio_records.h"
+#include "radio_state.h"
+#include "scan_data.h"
 #include "tests/support/file_bytes.h"
 
 namespace {

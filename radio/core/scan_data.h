@@ -10,14 +10,35 @@
 #include <cstdint>
 #include <string>
 
-#include "radio/core/radio_state.h"
+#include "radio_state.h"
+
+// What StopMode tells the scan loop to do at a step.
+enum StopModeValue : int32_t {
+    STOP_ON_SQUELCH = 0,   // stop on an open squelch
+    PAUSE_ON_SQUELCH = 1,  // pause M2Del on an open squelch
+    PAUSE_ON_LEVEL = 2,    // pause M2Del on an S-meter reading above M3Lev
+};
+
+// What ScanKind says the step table was prepared from.
+enum ScanKindValue : int32_t {
+    SCAN_NONE = 0,     // nothing prepared
+    SCAN_RANGE = 1,    // S&CAN: the range LoF..HiF
+    SCAN_MSCAN = 2,    // M-SCAN: a frequency file
+    SCAN_LIBRARY = 3,  // Load LIB: a scan library
+};
+
+// How a scan library was stored (its OpMode line).
+enum OpModeValue : int32_t {
+    OPMODE_RANGE = 1,  // a range: the range fields are shown, one mode for all steps
+    OPMODE_MSCAN = 2,  // a frequency list: each step's own mode
+};
 
 // ---- scan parameters ----
 extern char LoF[16];         // low end of the range, a FreqText
 extern char HiF[16];         // high end of the range
 extern char StepDelText[8];  // text of the Step-Delay edit
 extern int32_t StepDel;      // ms waited after tuning a step
-extern int32_t StopMode;     // 0 stop on open squelch, 1 pause on open squelch, 2 pause above M3Lev
+extern int32_t StopMode;     // a StopModeValue (the file's number; others stop and pause on nothing)
 extern char M2DelText[8];
 extern int32_t M2Del;  // ms of the pause of stop modes 1 and 2
 extern char M3LevText[8];
@@ -37,8 +58,8 @@ extern int32_t StepMode[kScanSteps];       // mode index; 7 marks a step to skip
 extern int32_t StepLevel[kScanSteps];      // spectrum level 0..255
 
 // ---- scan state ----
-extern int32_t ScanKind;  // 0 none prepared, 1 SCAN, 2 M-SCAN, 3 library
-extern int32_t OpMode;    // kind stored in the loaded library: 1 range, 2 frequency list
+extern int32_t ScanKind;  // a ScanKindValue
+extern int32_t OpMode;    // an OpModeValue: the kind stored in the loaded library (the file's number)
 extern int32_t CurStep;
 extern int32_t StepCount;  // valid entries from index 0
 extern int32_t ScanRunning;
@@ -52,10 +73,16 @@ extern int32_t LibStepsDropped;
 // Every value above back to its start value (tests).
 void ResetScanData();
 
-// Fills the table: kind 0 the range LoF..HiF by StepText (1, or -1 when
-// rejected), kind 1 the lines of the frequency file at path (1, or -2 when
-// a line was dropped, no step was taken or the file cannot be opened; the
-// steps taken stay). Any other kind stores nothing and gives 0.
+// The sources BuildScanSteps fills the table from.
+enum StepSource : int {
+    STEPS_FROM_RANGE = 0,  // LoF..HiF by StepText
+    STEPS_FROM_FILE = 1,   // the lines of a frequency file
+};
+
+// Fills the table: from the range (1, or -1 when rejected), from the
+// frequency file at path (1, or -2 when a line was dropped, no step was
+// taken or the file cannot be opened; the steps taken stay). Any other
+// kind stores nothing and gives 0.
 int BuildScanSteps(int kind, const std::string& path);
 
 // Reads a scan library: 1 when the file was opened, else 0 (nothing changed).
