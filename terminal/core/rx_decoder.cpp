@@ -57,61 +57,11 @@ inline void FormatCell(char* cell, uint8_t b, bool dec)
 
 RxDecoder::Step RxDecoder::Next(int mode, const uint8_t* data, size_t n, size_t room, StdioFile* capture)
 {
-    room = std::max<size_t>(room, 1);
     switch (mode) {
     case RX_MODE_CHARS:
     case RX_MODE_DEC_CELLS:
-    case RX_MODE_HEX_CELLS: {
-        const size_t k = std::min(room, n);
-        const size_t entryLen = static_cast<size_t>(RxEntryLength(mode));
-        m_text.resize(k * entryLen);
-        char* out = m_text.data();
-        if (mode == RX_MODE_CHARS)
-            for (size_t m = 0; m < k; ++m)
-                out[m] = Shown(data[m]);
-        else
-            for (size_t m = 0; m < k; ++m)
-                FormatCell(out + m * entryLen, data[m], mode == RX_MODE_DEC_CELLS);
-        RxCount += static_cast<int32_t>(k);
-        RxList.AppendPieces(m_text, entryLen);
-        return {StepKind::Shown, k, m_text, 0};
-    }
-    case RX_MODE_LINES: {
-        const uint8_t b = data[0];
-        if (IsLineEnd(b)) {
-            // A line end right after a line end ends no line: CR LF, LF CR
-            // and CR CR end one.
-            const bool ends = !IsLineEnd(RxPrevByte);
-            if (ends) {
-                ListAdd(RxList, RxLine);
-                RxLine.clear();
-            }
-            ++RxCount;
-            RxPrevByte = b;
-            return {ends ? StepKind::LineEnd : StepKind::Unshown, 1, {}, 0};
-        }
-        // This byte and the characters after it, up to a line end, the
-        // line-length limit or room.
-        const size_t before = RxLine.size();
-        const long long limit = static_cast<long long>(RX_MaxStr) - static_cast<long long>(before);
-        size_t k = 1;
-        while (k < n && k < room && static_cast<long long>(k) < limit && !IsLineEnd(data[k]))
-            ++k;
-        m_text.resize(k);
-        for (size_t m = 0; m < k; ++m)
-            m_text[m] = Shown(data[m]);
-        RxLine += m_text;
-        const size_t len = before + k;
-        if (static_cast<long long>(len) > RX_MaxStr) {
-            m_longPending = true;
-            m_longTaken = k;
-            m_longLast = data[k - 1];
-            return {StepKind::LongLine, k, m_text, len};
-        }
-        RxCount += static_cast<int32_t>(k);
-        RxPrevByte = data[k - 1];
-        return {StepKind::Shown, k, m_text, len};
-    }
+    case RX_MODE_HEX_CELLS: return Entries(mode, data, std::min(std::max<size_t>(room, 1), n));
+    case RX_MODE_LINES: return LinePiece(data, n, std::max<size_t>(room, 1));
     case RX_MODE_COUNT: RxCount += static_cast<int32_t>(n); break;
     case RX_MODE_CAPTURE:
         RxCount += static_cast<int32_t>(n);
@@ -121,6 +71,61 @@ RxDecoder::Step RxDecoder::Next(int mode, const uint8_t* data, size_t n, size_t 
     default: break;  // dropped
     }
     return {StepKind::Unshown, n, {}, 0};
+}
+
+// Modes 0 to 2: k bytes, each one entry.
+RxDecoder::Step RxDecoder::Entries(int mode, const uint8_t* data, size_t k)
+{
+    const size_t entryLen = static_cast<size_t>(RxEntryLength(mode));
+    m_text.resize(k * entryLen);
+    char* out = m_text.data();
+    if (mode == RX_MODE_CHARS)
+        for (size_t m = 0; m < k; ++m)
+            out[m] = Shown(data[m]);
+    else
+        for (size_t m = 0; m < k; ++m)
+            FormatCell(out + m * entryLen, data[m], mode == RX_MODE_DEC_CELLS);
+    RxCount += static_cast<int32_t>(k);
+    RxList.AppendPieces(m_text, entryLen);
+    return {StepKind::Shown, k, m_text, 0};
+}
+
+// Mode 3: one line end, or the characters up to the next line end, the
+// line-length limit or room.
+RxDecoder::Step RxDecoder::LinePiece(const uint8_t* data, size_t n, size_t room)
+{
+    const uint8_t b = data[0];
+    if (IsLineEnd(b)) {
+        // A line end right after a line end ends no line: CR LF, LF CR and
+        // CR CR end one.
+        const bool ends = !IsLineEnd(RxPrevByte);
+        if (ends) {
+            ListAdd(RxList, RxLine);
+            RxLine.clear();
+        }
+        ++RxCount;
+        RxPrevByte = b;
+        return {ends ? StepKind::LineEnd : StepKind::Unshown, 1, {}, 0};
+    }
+    const size_t before = RxLine.size();
+    const long long limit = static_cast<long long>(RX_MaxStr) - static_cast<long long>(before);
+    size_t k = 1;
+    while (k < n && k < room && static_cast<long long>(k) < limit && !IsLineEnd(data[k]))
+        ++k;
+    m_text.resize(k);
+    for (size_t m = 0; m < k; ++m)
+        m_text[m] = Shown(data[m]);
+    RxLine += m_text;
+    const size_t len = before + k;
+    if (static_cast<long long>(len) > RX_MaxStr) {
+        m_longPending = true;
+        m_longTaken = k;
+        m_longLast = data[k - 1];
+        return {StepKind::LongLine, k, m_text, len};
+    }
+    RxCount += static_cast<int32_t>(k);
+    RxPrevByte = data[k - 1];
+    return {StepKind::Shown, k, m_text, len};
 }
 
 void RxDecoder::EndLongLine(bool keep)

@@ -54,6 +54,9 @@ public:
     void EndLongLine(bool keep);
 
 private:
+    Step Entries(int mode, const uint8_t* data, size_t k);
+    Step LinePiece(const uint8_t* data, size_t n, size_t room);
+
     std::string m_text;          // the entries of the last step, reused
     bool m_longPending = false;  // a LongLine step waits for EndLongLine
     size_t m_longTaken = 0;
