@@ -1,6 +1,7 @@
 // The receive view: the upper pane. Reads every waiting byte when told that
-// bytes are there and shows, lists, counts or records each one by the
-// display mode; repaints the list, scrolls, owns the poll timer.
+// bytes are there and draws each one by the display mode, while its
+// RxDecoder lists, counts or records it; repaints the list, scrolls, owns
+// the poll timer.
 #pragma once
 
 #include <QImage>
