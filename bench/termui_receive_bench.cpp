@@ -187,7 +187,7 @@ int RunPaced(CLuTermApp& app, int mode)
     Setup s;
     if (!StartOpen(app, s, "RX_DispMode=" + std::to_string(mode) + "\r\nCOM_MSG=0\r\nRX_MaxStr=1000000\r\n"))
         return 1;
-    const std::string data = MakeData(mode != 2, 7);
+    const std::string data = MakeData(mode != RX_MODE_HEX_CELLS, 7);
     const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
     while (std::chrono::steady_clock::now() < settle)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
@@ -220,8 +220,8 @@ int RunPaced(CLuTermApp& app, int mode)
     writer.join();
     std::printf("paced 11.5 kB/s, mode %d, %-6s: %zu bytes sent, %d shown in %.1f s, UI thread CPU "
                 "%.3f s = %.2f%% of a core (goal < 1%%), whole process %.3f s = %.2f%%\n",
-                mode, mode != 2 ? "text" : "random", sent.load(), RxCount, wall, cpu, 100 * cpu / wall, proc,
-                100 * proc / wall);
+                mode, mode != RX_MODE_HEX_CELLS ? "text" : "random", sent.load(), RxCount, wall, cpu, 100 * cpu / wall,
+                proc, 100 * proc / wall);
     return Finish(app, s);
 }
 
@@ -272,16 +272,31 @@ int main(int argc, char** argv)
             return RunPaced(app, arg);
         return RunQuiet(app, arg);
     }
-    const char* cases[][3] = {
-        {"receive", "0", "text"}, {"receive", "0", "random"}, {"receive", "2", "text"}, {"receive", "2", "random"},
-        {"receive", "3", "text"}, {"receive", "3", "random"}, {"paced", "0", ""},       {"paced", "2", ""},
-        {"paced", "3", ""},       {"quiet", "0", ""},         {"quiet", "1", ""},
+    // What runs, with the display mode or the poll mode it runs in.
+    struct Case {
+        const char* what;
+        int mode;
+        const char* data;
+    };
+    const Case cases[] = {
+        {"receive", RX_MODE_CHARS, "text"},
+        {"receive", RX_MODE_CHARS, "random"},
+        {"receive", RX_MODE_HEX_CELLS, "text"},
+        {"receive", RX_MODE_HEX_CELLS, "random"},
+        {"receive", RX_MODE_LINES, "text"},
+        {"receive", RX_MODE_LINES, "random"},
+        {"paced", RX_MODE_CHARS, ""},
+        {"paced", RX_MODE_HEX_CELLS, ""},
+        {"paced", RX_MODE_LINES, ""},
+        {"quiet", 0, ""},
+        {"quiet", 1, ""},
     };
     for (const auto& c : cases) {
+        const std::string mode = std::to_string(c.mode);
         std::fflush(stdout);
         const pid_t pid = fork();
         if (pid == 0) {
-            execl("/proc/self/exe", argv[0], c[0], c[1], c[2], static_cast<char*>(nullptr));
+            execl("/proc/self/exe", argv[0], c.what, mode.c_str(), c.data, static_cast<char*>(nullptr));
             _exit(127);
         }
         int status = 0;

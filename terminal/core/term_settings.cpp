@@ -37,7 +37,7 @@ int32_t COM_POLL_IV = 10;
 std::string RX_File = "RX.TXT";
 std::string TX_File;
 std::string TX_SC_File;
-int32_t RX_DispMode = 0;
+int32_t RX_DispMode = RX_MODE_CHARS;
 int32_t RX_Font = 12;
 int32_t RX_MaxStr = 199;
 int32_t MSR_ChL = 48;
@@ -91,7 +91,7 @@ const SettingRow Rows[] = {
     {nullptr, "RX-File", nullptr, &RX_File, 0, "RX.TXT", 0},
     {nullptr, "TX-File", nullptr, &TX_File, 0, "", 0},
     {nullptr, "TX_SC-File", nullptr, &TX_SC_File, 0, "", 0},
-    {nullptr, "RX_DispMode", &RX_DispMode, nullptr, 0, nullptr, 6},  // modes 0..5
+    {nullptr, "RX_DispMode", &RX_DispMode, nullptr, RX_MODE_CHARS, nullptr, kRxDispModes},
     {nullptr, "RX_Font", &RX_Font, nullptr, 12, nullptr, 0},
     {nullptr, "RX_MaxStr", &RX_MaxStr, nullptr, 199, nullptr, 0},
     {nullptr, "MSR_ChL", &MSR_ChL, nullptr, 48, nullptr, 0},

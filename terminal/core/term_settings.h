@@ -5,6 +5,18 @@
 #include <cstdint>
 #include <string>
 
+// The receive display modes: the values of RX_DispMode, as LUTERM.INI
+// stores them and the RX settings dialog offers them.
+enum RxDispMode : int32_t {
+    RX_MODE_CHARS = 0,      // characters, a byte 0 shown as a blank
+    RX_MODE_DEC_CELLS = 1,  // cells "A(065)": the character and its value in decimal
+    RX_MODE_HEX_CELLS = 2,  // cells "A(41)": the character and its value in hexadecimal
+    RX_MODE_LINES = 3,      // lines ended by CR or LF
+    RX_MODE_COUNT = 4,      // counted only
+    RX_MODE_CAPTURE = 5,    // counted and written to the capture file RXREC
+};
+inline constexpr int32_t kRxDispModes = 6;  // modes 0 .. kRxDispModes - 1
+
 // [WINDOW POSITION]
 extern int32_t WIN_X;       // 0    left edge of the main frame
 extern int32_t WIN_Y;       // 0    top edge
@@ -44,7 +56,7 @@ enum ComPollMode : int32_t {
 extern std::string RX_File;     // "RX.TXT"
 extern std::string TX_File;     // ""
 extern std::string TX_SC_File;  // ""
-extern int32_t RX_DispMode;     // 0    receive display mode 0..5
+extern int32_t RX_DispMode;     // 0    receive display mode 0..5 (RxDispMode)
 extern int32_t RX_Font;         // 12   receive font height (12 or 18)
 extern int32_t RX_MaxStr;       // 199  line length that raises the COM warning
 extern int32_t MSR_ChL;         // 48   character drawn for a modem line that is off

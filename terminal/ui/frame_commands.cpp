@@ -187,7 +187,7 @@ void CMainFrame::OnRxFileDateTime()
 void CMainFrame::WriteRxListToFile()
 {
     const int32_t n = static_cast<int32_t>(RxList.Count());
-    if (RX_DispMode < 0 || RX_DispMode > 3)
+    if (RX_DispMode < RX_MODE_CHARS || RX_DispMode > RX_MODE_LINES)
         return;  // modes 4 and 5 keep no list to write
     // The entries by number, as stored (a received byte 0 is a blank); the
     // line the receive view is still assembling is not one of them. The
@@ -196,10 +196,11 @@ void CMainFrame::WriteRxListToFile()
     for (int32_t i = 1; i <= n; ++i) {
         const std::string_view entry = RxList.At(static_cast<uint32_t>(i));
         data.append(entry.data(), entry.size());
-        if (RX_DispMode == 3 || ((RX_DispMode == 1 || RX_DispMode == 2) && i % 12 == 0))
+        if (RX_DispMode == RX_MODE_LINES
+            || ((RX_DispMode == RX_MODE_DEC_CELLS || RX_DispMode == RX_MODE_HEX_CELLS) && i % 12 == 0))
             data += '\n';
     }
-    AppendToRxFile(data, RX_DispMode != 0);
+    AppendToRxFile(data, RX_DispMode != RX_MODE_CHARS);
 }
 
 void CMainFrame::OnRxFileSet()

@@ -214,7 +214,7 @@ void CMainFrame::OnComOpenClose()
         RxCount = 0;
         TxCount = 0;
         bool recOpenedHere = false;
-        if (RX_DispMode == 5) {
+        if (RX_DispMode == RX_MODE_CAPTURE) {
             if (RxRecFile.Open("RXREC", StdioFile::Write, false)) {
                 RxRecOpen = 1;
                 recOpenedHere = true;
@@ -252,7 +252,7 @@ void CMainFrame::OnComOpenClose()
         RequestIdlePollingUpdate();
         if (item)
             item->setText(QStringLiteral("COM-Port &OPEN\tF9"));
-        if (RX_DispMode == 5) {
+        if (RX_DispMode == RX_MODE_CAPTURE) {
             // A write that failed on the way (a full disk) must not pass as
             // a complete capture.
             bool written = true;

@@ -22,8 +22,6 @@
 #include "terminal/core/term_settings.h"
 #include "tx_view.h"
 
-std::string RxLine;
-uint8_t RxPrevByte = 0;
 int32_t RxCursorX = 0, RxCursorY = 0;
 int32_t RxLineHeight = 12, RxCharWidth = 8;
 int32_t RxClientWidth = 0, RxClientHeight = 0;
@@ -32,11 +30,9 @@ std::vector<CRxView::Drawn>* CRxView::DrawTrace = nullptr;
 
 void ResetRxList()
 {
-    ListClear(RxList);
+    ResetRxData();
     RxCursorX = 0;
     RxCursorY = 0;
-    RxLine.clear();
-    RxCount = 0;
 }
 
 CRxView::CRxView(QWidget* parent) : CTermView(parent)
@@ -161,26 +157,6 @@ namespace {
 // their turn during a burst; the next pass follows at once.
 constexpr int kPassBytes = 32 * 1024;
 constexpr std::chrono::milliseconds kPassTime(4);
-
-// The cell of mode 1 ("A(065)") or mode 2 ("A(41)") for byte b; returns its length.
-int FormatCell(char* cell, uint8_t b, bool dec)
-{
-    static const char kHex[] = "0123456789ABCDEF";
-    int k = 0;
-    cell[k++] = b == 0 ? ' ' : static_cast<char>(b);
-    cell[k++] = '(';
-    if (dec) {
-        cell[k++] = static_cast<char>('0' + b / 100);
-        cell[k++] = static_cast<char>('0' + b / 10 % 10);
-        cell[k++] = static_cast<char>('0' + b % 10);
-    } else {
-        cell[k++] = kHex[b >> 4];
-        cell[k++] = kHex[b & 15];
-    }
-    cell[k++] = ')';
-    cell[k] = '\0';
-    return k;
-}
 
 }  // namespace
 
@@ -328,117 +304,81 @@ void CRxView::BlitRow(const uint32_t* const* glyphs, size_t count, int x, int y)
     }
 }
 
-// Handles bytes from the front of data by the display mode and takes them
-// from the port; returns how many. Stops early after the byte that made a
-// line too long, once the question about it is answered.
+// Hands bytes from the front of data to the decoder, draws what it shows and
+// takes them from the port; returns how many. Stops early after the byte
+// that made a line too long, once the question about it is answered.
 //
 // Each byte is handled as the display rules say; bytes that follow on the
 // same row with no wrap, scroll or line end between them are handled
 // together, which gives the same result.
 int CRxView::HandleBlock(const uint8_t* data, int n)
 {
-    switch (RX_DispMode) {
-    case 0:
-    case 1:
-    case 2: {
-        const int mode = RX_DispMode;
-        const int entryLen = mode == 0 ? 1 : mode == 1 ? 6 : 5;
-        for (int i = 0; i < n;) {
-            const int width = mode == 0 ? RxCharWidth : mode == 1 ? m_decCellWidth : m_hexCellWidth;
+    const int mode = RX_DispMode;
+    const bool cells = mode == RX_MODE_CHARS || mode == RX_MODE_DEC_CELLS || mode == RX_MODE_HEX_CELLS;
+    const int entryLen = RxEntryLength(mode);
+    StdioFile* capture = RxRecOpen ? &RxRecFile : nullptr;
+    for (int i = 0; i < n;) {
+        // How many entries go on the row from the cursor (one while a
+        // scroll is due), and the width of each.
+        int room = n - i;
+        int width = 0;
+        if (cells) {
+            width = mode == RX_MODE_CHARS ? RxCharWidth : mode == RX_MODE_DEC_CELLS ? m_decCellWidth : m_hexCellWidth;
             if (RxCursorX + width > RxClientWidth) {
                 RxCursorX = 0;
                 RxCursorY += RxLineHeight;
             }
             ScrollIfFull();
-            // This byte and those after it that fit on the row.
-            int k = 1;
+            room = 1;
             if (RxCursorY <= RxClientHeight - RxLineHeight && width == entryLen * m_glyphW && width > 0
                 && RxClientWidth - RxCursorX - width >= width)
-                k = 1 + std::min(n - i - 1, (RxClientWidth - RxCursorX - width) / width);
-            m_entries.resize(static_cast<size_t>(k * entryLen));
-            char* out = m_entries.data();
-            for (int m = 0; m < k; ++m) {
-                const uint8_t b = data[i + m];
-                if (mode == 0)
-                    out[m] = b == 0 ? ' ' : static_cast<char>(b);
-                else
-                    FormatCell(out + m * entryLen, b, mode == 1);
-            }
-            QueueText(RxCursorX, RxCursorY, out, k * entryLen, entryLen);
-            RxCursorX += k * width;
-            RxCount += k;
-            RxList.AppendPieces(std::string_view(out, static_cast<size_t>(k * entryLen)),
-                                static_cast<size_t>(entryLen));
-            i += k;
-        }
-        break;
-    }
-    case 3:
-        for (int i = 0; i < n;) {
-            const uint8_t b = data[i];
+                room = 1 + std::min(n - i - 1, (RxClientWidth - RxCursorX - width) / width);
+        } else if (mode == RX_MODE_LINES) {
             ScrollIfFull();
-            if (b == 10 || b == 13) {
-                if (RxPrevByte != 10 && RxPrevByte != 13) {
-                    RxCursorX = 0;
-                    RxCursorY += RxLineHeight;
-                    ListAdd(RxList, RxLine);
-                    RxLine.clear();
-                }
-                ++RxCount;
-                RxPrevByte = b;
-                ++i;
-                continue;
-            }
-            // This byte and the characters after it, up to a line end,
-            // the line-length limit or a pending scroll.
-            const int before = static_cast<int>(RxLine.size());
-            int k = 1;
-            if (RxCursorY <= RxClientHeight - RxLineHeight) {
-                const int limit = RX_MaxStr - before;  // bytes that keep the line within it
-                while (i + k < n && k < limit && data[i + k] != 10 && data[i + k] != 13)
-                    ++k;
-            }
-            m_entries.resize(static_cast<size_t>(k));
-            for (int m = 0; m < k; ++m)
-                m_entries[static_cast<size_t>(m)] = data[i + m] == 0 ? ' ' : static_cast<char>(data[i + m]);
-            QueueText(RxCursorX, RxCursorY, m_entries.data(), k, 1);
-            RxCursorX += k * RxCharWidth;
-            RxLine.append(m_entries.data(), static_cast<size_t>(k));
-            const int len = before + k;
-            i += k;
-            if (len > RX_MaxStr) {
+            width = RxCharWidth;
+            if (RxCursorY > RxClientHeight - RxLineHeight)
+                room = 1;
+        }
+        const RxDecoder::Step step
+            = m_decoder.Next(mode, data + i, static_cast<size_t>(n - i), static_cast<size_t>(room), capture);
+        const int k = static_cast<int>(step.taken);
+        i += k;
+        switch (step.kind) {
+        case RxDecoder::StepKind::Shown:
+        case RxDecoder::StepKind::LongLine:
+            QueueText(RxCursorX, RxCursorY, step.text.data(), static_cast<int>(step.text.size()), entryLen);
+            RxCursorX += k * width;
+            if (step.kind == RxDecoder::StepKind::LongLine) {
                 // The question comes with this byte drawn and taken, the
                 // bytes behind it still waiting at the port.
                 CommitPass();
                 ComPort.TakeInput(i);
                 OnLineTooLong();
-                if (len > m_hMax) {
-                    m_hMax = len;
-                    horizontalScrollBar()->setRange(0, m_hMax);
-                }
-                RxCount += k;
-                RxPrevByte = data[i - 1];
+                WidenTo(static_cast<int>(step.lineLength));
                 return i;
             }
-            if (len > m_hMax) {
-                m_hMax = len;
-                horizontalScrollBar()->setRange(0, m_hMax);
-            }
-            RxCount += k;
-            RxPrevByte = data[i - 1];
+            if (mode == RX_MODE_LINES)
+                WidenTo(static_cast<int>(step.lineLength));
+            break;
+        case RxDecoder::StepKind::LineEnd:
+            RxCursorX = 0;
+            RxCursorY += RxLineHeight;
+            break;
+        case RxDecoder::StepKind::Unshown: break;
         }
-        break;
-    case 4: RxCount += n; break;
-    case 5:
-        RxCount += n;
-        if (RxRecOpen)
-            RxRecFile.WriteBytes(data, static_cast<size_t>(n));
-        break;
-    default: break;  // read and dropped
     }
     FlushRun();
     ComPort.TakeInput(n);
     return n;
+}
+
+// The horizontal range reaches a received line of len characters.
+void CRxView::WidenTo(int len)
+{
+    if (len > m_hMax) {
+        m_hMax = len;
+        horizontalScrollBar()->setRange(0, m_hMax);
+    }
 }
 
 void CRxView::OnRxData()
@@ -468,7 +408,7 @@ void CRxView::OnRxData()
         m_deferring = false;
         // What the counter shows is in the capture file, whatever happens
         // to the program next.
-        if (RX_DispMode == 5 && RxRecOpen)
+        if (RX_DispMode == RX_MODE_CAPTURE && RxRecOpen)
             RxRecFile.Flush();
         m_passBytes = handled;
     }
@@ -578,26 +518,26 @@ CRxView::ListPaint CRxView::LayoutList()
     lp.shift = m_hPos * RxCharWidth;
     const int w = RxClientWidth;
     switch (RX_DispMode) {
-    case 0:
-    case 4:
+    case RX_MODE_CHARS:
+    case RX_MODE_COUNT:
         m_cellsPerRow = std::max(1, w / RxCharWidth);
         m_hMax = m_cellsPerRow;
         m_vMax = n / m_cellsPerRow;
         lp.step = RxCharWidth;
         break;
-    case 1:
+    case RX_MODE_DEC_CELLS:
         m_cellsPerRow = std::max(1, w / m_decCellWidth);
         m_hMax = 6 * m_cellsPerRow;
         m_vMax = n / m_cellsPerRow;
         lp.step = m_decCellWidth;
         break;
-    case 2:
+    case RX_MODE_HEX_CELLS:
         m_cellsPerRow = std::max(1, w / m_hexCellWidth);
         m_hMax = 6 * m_cellsPerRow;
         m_vMax = n / m_cellsPerRow;
         lp.step = m_hexCellWidth;
         break;
-    case 3:
+    case RX_MODE_LINES:
         m_cellsPerRow = 1;
         m_hMax = 100;
         m_vMax = n;
@@ -649,17 +589,15 @@ void CRxView::OnLineTooLong()
     COMWARNINGDlg dlg(this);
     dlg.m_MaxStr = QString::number(RX_MaxStr);
     dlg.m_Choice = 1;
+    // Cancel keeps the limit and, as preset, keeps the line.
+    bool keep = true;
     if (dlg.DoModal() == IDOK) {
         RX_MaxStr = std::atoi(dlg.m_MaxStr.toLatin1().constData());
-        if (dlg.m_Choice == 1)
-            ListAdd(RxList, RxLine);
-    } else {
-        // Cancel keeps the limit and, as preset, keeps the line.
-        ListAdd(RxList, RxLine);
+        keep = dlg.m_Choice == 1;
     }
+    m_decoder.EndLongLine(keep);
     RxCursorX = 0;
     RxCursorY += RxLineHeight;
-    RxLine.clear();
 }
 
 void CRxView::OnRxClear() { OnClearRxScreen(); }

@@ -1,6 +1,7 @@
 // The receive view: the upper pane. Reads every waiting byte when told that
-// bytes are there and shows, lists, counts or records each one by the
-// display mode; repaints the list, scrolls, owns the poll timer.
+// bytes are there and draws each one by the display mode, while its
+// RxDecoder lists, counts or records it; repaints the list, scrolls, owns
+// the poll timer.
 #pragma once
 
 #include <QImage>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "term_view.h"
+#include "terminal/core/rx_decoder.h"
 
 class CRxView : public CTermView {
     Q_OBJECT
@@ -65,6 +67,7 @@ private:
     const QImage& Glyph(uint8_t byte);
     void DrawBytes(QPainter& p, int x, int y, std::string_view bytes);
     int HandleBlock(const uint8_t* data, int n);
+    void WidenTo(int len);
     void QueueText(int x, int y, const char* text, int len, int entryLen);
     void FlushRun();
     void DrawRun(int x, int y, std::string_view text);
@@ -109,7 +112,7 @@ private:
     std::string m_run;
     int m_runX = 0, m_runY = 0;
     std::vector<const uint32_t*> m_runBits;
-    std::string m_entries;  // characters or cells of the bytes being handled
+    RxDecoder m_decoder;  // lists and counts the bytes handled
     bool m_inputLeft = false;
     int m_passBytes = 0;
     QTimer m_nextPass;  // timer poll mode: the pass after one that stopped short
@@ -118,8 +121,6 @@ private:
 // Empties RxList, the line being received and the counter; cursor to 0, 0.
 void ResetRxList();
 
-extern std::string RxLine;  // the line being received in mode 3
-extern uint8_t RxPrevByte;  // previous byte handled in mode 3
 extern int32_t RxCursorX, RxCursorY;
 extern int32_t RxLineHeight, RxCharWidth;
 extern int32_t RxClientWidth, RxClientHeight;

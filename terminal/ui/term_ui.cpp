@@ -10,7 +10,6 @@ std::string CmdLineScript;
 int32_t StartupScriptPending = 1;
 StdioFile RxRecFile;
 int32_t RxRecOpen = 0;
-int32_t RxCount = 0;
 int32_t TxCount = 0;
 
 uint32_t PollTimerId = 0;

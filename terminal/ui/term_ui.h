@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "common/stdio_file.h"
+#include "terminal/core/rx_decoder.h"  // RxCount
 
 class CRxView;
 class CTxView;
@@ -42,7 +43,6 @@ extern int32_t StartupScriptPending;  // the transmit view's first paint runs Cm
 // The binary capture file "RXREC" of display mode 5: every byte as received.
 extern StdioFile RxRecFile;
 extern int32_t RxRecOpen;  // 1 while RxRecFile records
-extern int32_t RxCount;    // bytes received since the last reset
 extern int32_t TxCount;    // bytes sent since the last reset
 
 extern uint32_t PollTimerId;  // 1 while the receive view's poll timer runs, else 0
