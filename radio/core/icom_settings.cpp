@@ -14,7 +14,6 @@ int32_t WinX = 0;
 int32_t WinY = 0;
 int32_t WinW = 620;
 int32_t WinH = 520;
-int32_t RadioSelection = 0;
 int32_t COM_PORT = 1;
 int32_t COM_BAUD = 8;
 int32_t COM_DATA = 4;

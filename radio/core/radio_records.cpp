@@ -1,7 +1,6 @@
 #include "radio_records.h"
 
 #include "freq_text.h"
-#include "icom_settings.h"
 
 const char FilterCodeKeys[18][10]
     = {"Fi_SSB", "Fi_SSB_N", "Fi_SSB_W", "Fi_FM", "Fi_FM_N", "Fi_FM_W", "Fi_FMW",  "Fi_FMW_N",  "Fi_FMW_W",
@@ -130,6 +129,8 @@ void ResetRadioTable()
     for (int i = 0; i < 4; ++i)
         RadioTable[i] = RadioPresets[i];
 }
+
+int32_t RadioSelection = 0;
 
 int32_t CivAddress = 0;
 int32_t DataLen = 5;

@@ -45,6 +45,10 @@ extern RadioRecord RadioTable[4];
 extern const RadioRecord RadioPresets[4];  // the built-in contents
 void ResetRadioTable();                    // RadioTable = RadioPresets (tests)
 
+// The selected record, 0..3, -1 none selected (0 at start). Saved in
+// LuICOM.INI as "RadioSelection" (icom_settings.h).
+extern int32_t RadioSelection;
+
 // ActiveRadio: written only by ActivateRadio.
 extern int32_t CivAddress;  // hex text "70" gives 112
 extern int32_t DataLen;     // 4 or 5
