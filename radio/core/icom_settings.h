@@ -6,12 +6,12 @@
 
 #include "radio_records.h"
 
-// First part of the file, in written order, with their defaults.
-extern int32_t WinX;  // 0
-extern int32_t WinY;  // 0
-extern int32_t WinW;  // 620
-extern int32_t WinH;  // 520
-// RadioSelection (radio_records.h)  0; 0..3, -1 none selected
+// First part of the file, in written order, with their defaults; the
+// RadioSelection key, after WinH, is the record selection of radio_records.h.
+extern int32_t WinX;               // 0
+extern int32_t WinY;               // 0
+extern int32_t WinW;               // 620
+extern int32_t WinH;               // 520
 extern int32_t COM_PORT;           // 1 (COM2); 0..19
 extern int32_t COM_BAUD;           // 8 (19200); 0..11
 extern int32_t COM_DATA;           // 4 (8 bits); 0..4
