@@ -34,6 +34,7 @@
 #include "radio/remote/rem_disp.h"
 #include "radio/remote/remote_dlg.h"
 #include "radio/shell/main_frame.h"
+#include "radio/shell/small_dialogs_ids.h"
 #include "radio/shell/tests/test_support.h"
 #include "tests/support/file_access.h"
 #include "tests/support/file_bytes.h"
@@ -416,13 +417,13 @@ TEST_F(FrameTest, OptionsStoreTheValuesAndClampTheDelay)
         CmdDel = 20;
         QString shown;
         WhenModal([&](QWidget* w) {
-            auto* e = w->findChild<QLineEdit*>(QStringLiteral("ctl1329"));
+            auto* e = w->findChild<QLineEdit*>(QStringLiteral("ctl%1").arg(IDC_OPT_DELAY));
             shown = e->text();
             e->setText(QString::fromLatin1(c.typed));
-            w->findChild<QAbstractButton*>(QStringLiteral("ctl1322"))->click();
-            w->findChild<QAbstractButton*>(QStringLiteral("ctl1325"))->click();
-            w->findChild<QAbstractButton*>(QStringLiteral("ctl1327"))->click();
-            w->findChild<QPushButton*>(QStringLiteral("ctl1"))->click();
+            w->findChild<QAbstractButton*>(QStringLiteral("ctl%1").arg(IDC_OPT_SMETER_NUMBERS))->click();
+            w->findChild<QAbstractButton*>(QStringLiteral("ctl%1").arg(IDC_OPT_READ_IN_INTERVALS))->click();
+            w->findChild<QAbstractButton*>(QStringLiteral("ctl%1").arg(IDC_OPT_CONFIRMATION))->click();
+            w->findChild<QPushButton*>(QStringLiteral("ctl%1").arg(IDOK))->click();
         });
         m_Frame->Action(40064)->trigger();
         EXPECT_EQ(shown, "20");
@@ -432,7 +433,7 @@ TEST_F(FrameTest, OptionsStoreTheValuesAndClampTheDelay)
         EXPECT_EQ(ConfirmationOn, 1);
     }
     WhenModal([&](QWidget* w) {
-        w->findChild<QLineEdit*>(QStringLiteral("ctl1329"))->setText("7");
+        w->findChild<QLineEdit*>(QStringLiteral("ctl%1").arg(IDC_OPT_DELAY))->setText("7");
         static_cast<QDialog*>(w)->reject();
     });
     m_Frame->Action(40064)->trigger();

@@ -34,8 +34,10 @@
 #include "radio/core/radio_state.h"
 #include "radio/remote/remote_dlg.h"
 #include "radio/shell/com_settings_dlg.h"
+#include "radio/shell/com_settings_dlg_ids.h"
 #include "radio/shell/main_frame.h"
 #include "radio/shell/radio_memories.h"
+#include "radio/shell/small_dialogs_ids.h"
 #include "radio/shell/tests/test_support.h"
 
 namespace {
@@ -101,15 +103,15 @@ TEST_F(ComSettingsTest, OpensWithTheDefaultsInItsControls)
     int maxLen = 0;
     WhenModal([&](QWidget* w) {
         title = w->windowTitle();
-        for (int id = 1124; id <= 1129; ++id) {
+        for (int id = IDC_COM_PORT; id <= IDC_COM_HANDSHAKE; ++id) {
             shown << ComboOf(w, id)->currentText();
             counts.push_back(ComboOf(w, id)->count());
         }
-        intervalChosen = ButtonOf(w, 1090)->isChecked();
-        continuousChosen = ButtonOf(w, 1089)->isChecked();
-        interval = EditOf(w, 1102)->text();
-        maxLen = EditOf(w, 1102)->maxLength();
-        okFocused = w->focusWidget() == ButtonOf(w, 1);
+        intervalChosen = ButtonOf(w, IDC_COM_POLL_INTERVAL)->isChecked();
+        continuousChosen = ButtonOf(w, IDC_COM_POLL_CONTINUOUS)->isChecked();
+        interval = EditOf(w, IDC_COM_POLL_INTERVAL_EDIT)->text();
+        maxLen = EditOf(w, IDC_COM_POLL_INTERVAL_EDIT)->maxLength();
+        okFocused = w->focusWidget() == ButtonOf(w, IDOK);
         SaveScreenshot(w, "com_settings_dialog");
         static_cast<QDialog*>(w)->reject();
     });
@@ -127,12 +129,12 @@ TEST_F(ComSettingsTest, OpensWithTheDefaultsInItsControls)
 TEST_F(ComSettingsTest, OkStoresTheChoicesCancelLosesThemBothRepaint)
 {
     WhenModal([&](QWidget* w) {
-        ComboOf(w, 1124)->setCurrentIndex(4);   // COM 5
-        ComboOf(w, 1125)->setCurrentIndex(11);  // 115200
-        ComboOf(w, 1128)->setCurrentIndex(0);   // ODD
-        ComboOf(w, 1129)->setCurrentIndex(0);   // RTS/CTS
-        ButtonOf(w, 1089)->click();             // continuous
-        ButtonOf(w, 1)->click();
+        ComboOf(w, IDC_COM_PORT)->setCurrentIndex(4);       // COM 5
+        ComboOf(w, IDC_COM_BAUD)->setCurrentIndex(11);      // 115200
+        ComboOf(w, IDC_COM_PARITY)->setCurrentIndex(0);     // ODD
+        ComboOf(w, IDC_COM_HANDSHAKE)->setCurrentIndex(0);  // RTS/CTS
+        ButtonOf(w, IDC_COM_POLL_CONTINUOUS)->click();      // continuous
+        ButtonOf(w, IDOK)->click();
     });
     m_Frame->Action(40038)->trigger();
     EXPECT_EQ(COM_PORT, 4);
@@ -149,11 +151,11 @@ TEST_F(ComSettingsTest, OkStoresTheChoicesCancelLosesThemBothRepaint)
     // Cancel: the combos' changes are lost, the window shows the settings.
     QString portShown;
     WhenModal([&](QWidget* w) {
-        portShown = ComboOf(w, 1124)->currentText();
-        ComboOf(w, 1124)->setCurrentIndex(7);
-        ComboOf(w, 1127)->setCurrentIndex(2);
-        ButtonOf(w, 1090)->click();
-        ButtonOf(w, 2)->click();
+        portShown = ComboOf(w, IDC_COM_PORT)->currentText();
+        ComboOf(w, IDC_COM_PORT)->setCurrentIndex(7);
+        ComboOf(w, IDC_COM_STOP)->setCurrentIndex(2);
+        ButtonOf(w, IDC_COM_POLL_INTERVAL)->click();
+        ButtonOf(w, IDCANCEL)->click();
     });
     std::snprintf(PaneText, sizeof(PaneText), "stale");
     m_Frame->m_StatusBar->SetPaneText(PaneText);
@@ -175,11 +177,11 @@ TEST_F(ComSettingsTest, IntervalOutsideOneToThousandBecomesTen)
         COM_Poll_Interval = 77;
         QString shown;
         WhenModal([&](QWidget* w) {
-            QLineEdit* e = EditOf(w, 1102);
+            QLineEdit* e = EditOf(w, IDC_COM_POLL_INTERVAL_EDIT);
             shown = e->text();
             e->clear();
             QTest::keyClicks(e, QString::fromLatin1(c.typed));  // at most 4 characters go in
-            ButtonOf(w, 1)->click();
+            ButtonOf(w, IDOK)->click();
         });
         m_Frame->Action(40038)->trigger();
         EXPECT_EQ(shown, "77");
@@ -192,12 +194,12 @@ TEST_F(ComSettingsTest, IntervalOutsideOneToThousandBecomesTen)
 TEST_F(ComSettingsTest, TypedTextThatNamesNoEntryKeepsTheSetting)
 {
     WhenModal([&](QWidget* w) {
-        ComboOf(w, 1125)->setCurrentIndex(2);            // baud: "300" picked,
-        ComboOf(w, 1125)->lineEdit()->setText("12345");  // then a text of no entry
-        ComboOf(w, 1126)->lineEdit()->setText("7");      // data bits: the entry "7"
-        ComboOf(w, 1128)->lineEdit()->setText("even");   // parity: "EVEN"
-        ComboOf(w, 1124)->lineEdit()->clear();           // port: nothing
-        ButtonOf(w, 1)->click();
+        ComboOf(w, IDC_COM_BAUD)->setCurrentIndex(2);             // baud: "300" picked,
+        ComboOf(w, IDC_COM_BAUD)->lineEdit()->setText("12345");   // then a text of no entry
+        ComboOf(w, IDC_COM_DATA)->lineEdit()->setText("7");       // data bits: the entry "7"
+        ComboOf(w, IDC_COM_PARITY)->lineEdit()->setText("even");  // parity: "EVEN"
+        ComboOf(w, IDC_COM_PORT)->lineEdit()->clear();            // port: nothing
+        ButtonOf(w, IDOK)->click();
     });
     m_Frame->Action(40038)->trigger();
     EXPECT_EQ(COM_BAUD, 8);
@@ -244,31 +246,31 @@ void Chain(std::vector<std::function<void(QWidget*)>> steps)
 std::function<void(QWidget*)> PickBank(int index, const char* png = nullptr)
 {
     return [index, png](QWidget* w) {
-        ButtonOf(w, 1298 + index)->click();
+        ButtonOf(w, IDC_MEMBANK_FIRST + index)->click();
         if (png)
             SaveScreenshot(w, png);
-        ButtonOf(w, 1)->click();
+        ButtonOf(w, IDOK)->click();
     };
 }
 
 std::function<void(QWidget*)> Range(const char* from, const char* to, const char* png = nullptr)
 {
     return [from, to, png](QWidget* w) {
-        EditOf(w, 1192)->setText(QString::fromLatin1(from));
-        EditOf(w, 1193)->setText(QString::fromLatin1(to));
+        EditOf(w, IDC_MEMCLEAR_FROM)->setText(QString::fromLatin1(from));
+        EditOf(w, IDC_MEMCLEAR_TO)->setText(QString::fromLatin1(to));
         if (png)
             SaveScreenshot(w, png);
-        ButtonOf(w, 1)->click();
+        ButtonOf(w, IDOK)->click();
     };
 }
 
 std::function<void(QWidget*)> PickCommand(int index, const char* png = nullptr)
 {
     return [index, png](QWidget* w) {
-        ButtonOf(w, 1306 + index)->click();
+        ButtonOf(w, IDC_MEMCMD_FIRST + index)->click();
         if (png)
             SaveScreenshot(w, png);
-        ButtonOf(w, 1)->click();
+        ButtonOf(w, IDOK)->click();
     };
 }
 
