@@ -246,12 +246,12 @@ void ModeNameToIndex(char* name, size_t size)
         }
     }
     CopyOut(name, size, PadRight(DefModeName, ModeNameWidth));
-    CurMode = 4;
+    CurMode = MODE_AM;
 }
 
 void ModeIndexToName(int index, char* out, size_t size)
 {
-    if (index < 0 || index > 9) {
+    if (index < MODE_USB || index > MODE_SKI) {
         CopyOut(out, size, "");
         return;
     }
@@ -444,7 +444,9 @@ int ParseLineField(char* line, int tag)
         break;
     }
     case TAG_ATT: Att = std::atoi(v.c_str()); break;
-    case TAG_DUP: Dup = v.empty() ? 0 : (v[0] == '-' ? 1 : (v[0] == '+' ? 2 : 0)); break;
+    case TAG_DUP:
+        Dup = v.empty() ? DUP_SIMPLEX : (v[0] == '-' ? DUP_MINUS : (v[0] == '+' ? DUP_PLUS : DUP_SIMPLEX));
+        break;
     case TAG_PAMP: Preamp = std::atoi(v.c_str()); break;
     case TAG_TXT: CopyOut(MemName, sizeof MemName, v); break;
     }

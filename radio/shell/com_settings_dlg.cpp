@@ -80,8 +80,8 @@ COMSETTINGSDlg::COMSETTINGSDlg(QWidget* parent) : LuDialog(parent)
     continuous->setObjectName(Id(IDC_COM_POLL_CONTINUOUS));
     auto* interval = new QRadioButton(QStringLiteral("&Interval [ms]"), this);
     interval->setObjectName(Id(IDC_COM_POLL_INTERVAL));
-    m_PollGroup->addButton(continuous, 0);
-    m_PollGroup->addButton(interval, 1);
+    m_PollGroup->addButton(continuous, POLL_CONTINUOUS);
+    m_PollGroup->addButton(interval, POLL_INTERVAL);
     m_IntervalEdit = new QLineEdit(this);
     m_IntervalEdit->setObjectName(Id(IDC_COM_POLL_INTERVAL_EDIT));
     m_IntervalEdit->setMaxLength(4);

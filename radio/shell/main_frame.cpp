@@ -322,7 +322,8 @@ void CMainFrame::DrawRadioInfo(QPainter& p)
     y += 2 * h;
     x = 0;
     piece(QStringLiteral("COM Polling-Mode: "), black);
-    piece(COM_Poll_Mode == 0 ? QStringLiteral("Continuous") : QStringLiteral("Interval=%1 ms").arg(COM_Poll_Interval),
+    piece(COM_Poll_Mode == POLL_CONTINUOUS ? QStringLiteral("Continuous")
+                                           : QStringLiteral("Interval=%1 ms").arg(COM_Poll_Interval),
           black);
 }
 
@@ -464,10 +465,10 @@ void CMainFrame::OnComSettings()
         return;
     {
         COMSETTINGSDlg dlg(this);
-        dlg.m_PollMode = COM_Poll_Mode != 0 ? 1 : 0;
+        dlg.m_PollMode = COM_Poll_Mode != POLL_CONTINUOUS ? POLL_INTERVAL : POLL_CONTINUOUS;
         dlg.m_PollInterval = std::to_string(COM_Poll_Interval);
         if (dlg.DoModal() == IDOK) {
-            COM_Poll_Mode = dlg.m_PollMode != 0 ? 1 : 0;
+            COM_Poll_Mode = dlg.m_PollMode != POLL_CONTINUOUS ? POLL_INTERVAL : POLL_CONTINUOUS;
             const int interval = CStringToInt(dlg.m_PollInterval.c_str());
             COM_Poll_Interval = (interval >= 1 && interval <= 1000) ? interval : 10;
         }
@@ -599,7 +600,7 @@ int CLuICOMApp::InitInstance()
 int CLuICOMApp::OnIdle(int count)
 {
     (void)count;
-    if (RemoteOpen == 1 && COM_Poll_Mode == 0 && ExchangeBusy == 0) {
+    if (RemoteOpen == 1 && COM_Poll_Mode == POLL_CONTINUOUS && ExchangeBusy == 0) {
         m_LastPoll = IcomPort.PollOnce();
         return 1;
     }
@@ -608,7 +609,7 @@ int CLuICOMApp::OnIdle(int count)
 
 bool CLuICOMApp::PollWanted() const
 {
-    return RemoteOpen == 1 && COM_Poll_Mode == 0 && ExchangeBusy == 0 && IcomPort.IsOpen() && !m_Backoff
+    return RemoteOpen == 1 && COM_Poll_Mode == POLL_CONTINUOUS && ExchangeBusy == 0 && IcomPort.IsOpen() && !m_Backoff
         && QThread::currentThread()->loopLevel() <= 1;
 }
 
