@@ -270,8 +270,8 @@ void FilterNameToIndex(char* name, size_t size)
             return;
         }
     }
-    CopyOut(name, size, PadRight(FilterNames[0], FilterNameWidth));
-    CurFilter = 0;
+    CopyOut(name, size, PadRight(FilterNames[FILTER_NORMAL], FilterNameWidth));
+    CurFilter = FILTER_NORMAL;
 }
 
 void FilterIndexToName(int index, char* out, size_t size)
@@ -436,7 +436,7 @@ int ParseLineField(char* line, int tag)
         OffsetHz = FreqTextToHz(OffsetText);
         break;
     case TAG_FI: {
-        CurFilter = 0;
+        CurFilter = FILTER_NORMAL;
         StrCopy(CurFilterName, "-");
         char name[16];
         CopyOut(name, sizeof name, v);
