@@ -8,8 +8,8 @@
 #include "common/strings.h"
 #include "smeter_table.h"
 
-char ModeNames[10][7] = {"USB", "LSB", "FM", "FMW", "AM", "CW", "RTTY", "CW-R", "RTTY-R", "SKI"};
-char FilterNames[3][7] = {"-", "N", "W"};
+char ModeNames[MODE_SKI + 1][7] = {"USB", "LSB", "FM", "FMW", "AM", "CW", "RTTY", "CW-R", "RTTY-R", "SKI"};
+char FilterNames[FILTER_WIDE + 1][7] = {"-", "N", "W"};
 int32_t ModeNameWidth = 6;
 int32_t FilterNameWidth = 1;
 

@@ -13,10 +13,10 @@
 
 // Mode names, index = mode index; padded with blanks to ModeNameWidth by
 // PadNameTables. Compared in their padded form.
-extern char ModeNames[10][7];    // "USB","LSB","FM","FMW","AM","CW","RTTY","CW-R","RTTY-R","SKI"
-extern char FilterNames[3][7];   // "-", "N", "W"
-extern int32_t ModeNameWidth;    // 6 after PadNameTables
-extern int32_t FilterNameWidth;  // 1 after PadNameTables
+extern char ModeNames[MODE_SKI + 1][7];       // "USB","LSB","FM","FMW","AM","CW","RTTY","CW-R","RTTY-R","SKI"
+extern char FilterNames[FILTER_WIDE + 1][7];  // "-", "N", "W"
+extern int32_t ModeNameWidth;                 // 6 after PadNameTables
+extern int32_t FilterNameWidth;               // 1 after PadNameTables
 
 // CI-V tuning-step texts; the index is the code (".000,010" .. ".100,000").
 extern const char StepCodeTexts[10][9];
