@@ -115,7 +115,7 @@ TEST_F(ComSettingsTest, OpensWithTheDefaultsInItsControls)
         SaveScreenshot(w, "com_settings_dialog");
         static_cast<QDialog*>(w)->reject();
     });
-    m_Frame->Action(40038)->trigger();
+    m_Frame->Action(IDM_COM_SETTINGS)->trigger();
     EXPECT_EQ(title, "");
     EXPECT_EQ(shown, QStringList({"COM 2", "19200", "8", "1", "NO", "NO"}));
     EXPECT_EQ(counts, (std::vector<int> {20, 12, 5, 3, 5, 4}));
@@ -136,7 +136,7 @@ TEST_F(ComSettingsTest, OkStoresTheChoicesCancelLosesThemBothRepaint)
         ButtonOf(w, IDC_COM_POLL_CONTINUOUS)->click();      // continuous
         ButtonOf(w, IDOK)->click();
     });
-    m_Frame->Action(40038)->trigger();
+    m_Frame->Action(IDM_COM_SETTINGS)->trigger();
     EXPECT_EQ(COM_PORT, 4);
     EXPECT_EQ(COM_BAUD, 11);
     EXPECT_EQ(COM_PARI, 0);
@@ -159,7 +159,7 @@ TEST_F(ComSettingsTest, OkStoresTheChoicesCancelLosesThemBothRepaint)
     });
     std::snprintf(PaneText, sizeof(PaneText), "stale");
     m_Frame->m_StatusBar->SetPaneText(PaneText);
-    m_Frame->Action(40038)->trigger();
+    m_Frame->Action(IDM_COM_SETTINGS)->trigger();
     EXPECT_EQ(portShown, "COM 5");
     EXPECT_EQ(COM_PORT, 4);
     EXPECT_EQ(COM_STOP, 0);
@@ -183,7 +183,7 @@ TEST_F(ComSettingsTest, IntervalOutsideOneToThousandBecomesTen)
             QTest::keyClicks(e, QString::fromLatin1(c.typed));  // at most 4 characters go in
             ButtonOf(w, IDOK)->click();
         });
-        m_Frame->Action(40038)->trigger();
+        m_Frame->Action(IDM_COM_SETTINGS)->trigger();
         EXPECT_EQ(shown, "77");
         EXPECT_EQ(COM_Poll_Interval, c.want) << c.typed;
         EXPECT_EQ(COM_Poll_Mode, 1);
@@ -201,7 +201,7 @@ TEST_F(ComSettingsTest, TypedTextThatNamesNoEntryKeepsTheSetting)
         ComboOf(w, IDC_COM_PORT)->lineEdit()->clear();            // port: nothing
         ButtonOf(w, IDOK)->click();
     });
-    m_Frame->Action(40038)->trigger();
+    m_Frame->Action(IDM_COM_SETTINGS)->trigger();
     EXPECT_EQ(COM_BAUD, 8);
     EXPECT_EQ(COM_DATA, 3);
     EXPECT_EQ(COM_PARI, 1);
@@ -219,7 +219,7 @@ TEST_F(ComSettingsTest, RefusedWhileTheRemoteOrScanDialogOrAMemoryRunIsOpen)
                 static_cast<QDialog*>(w)->reject();
             }
         });
-        m_Frame->Action(40038)->trigger();
+        m_Frame->Action(IDM_COM_SETTINGS)->trigger();
         QTest::qWait(250);
         EXPECT_FALSE(opened);
         *flag = 0;
@@ -330,12 +330,12 @@ protected:
     {
         AnswerFileDialog(path);
         Chain({PickBank(bank), PickCommand(command)});
-        m_Frame->Action(40030)->trigger();
+        m_Frame->Action(IDM_MEMORIES_FROM_FILE)->trigger();
     }
     void Clear(int bank, const char* from, const char* to)
     {
         Chain({PickBank(bank), Range(from, to)});
-        m_Frame->Action(40031)->trigger();
+        m_Frame->Action(IDM_MEMORIES_CLEAR)->trigger();
     }
     std::string LastBox() const { return m_Boxes.empty() ? "" : m_Boxes.back(); }
     void RunThirty(bool write, size_t frames, const std::function<void()>& act);
@@ -642,30 +642,34 @@ TEST_F(MemoryRunTest, GuardsEndTheRunBeforeThePortIsOpened)
     struct Case {
         const char* name;
         std::function<void()> setup;
-        int command;  // 40031 clear, 40030 write
+        int command;  // IDM_MEMORIES_CLEAR or IDM_MEMORIES_FROM_FILE
         std::vector<std::function<void(QWidget*)>> dialogs;
         const char* box;  // "" none
     } cases[] = {
-        {"no radio selected", [] { RadioSelection = -1; }, 40031, {}, "Configure/Select a Radio|3"},
-        {"no radio selected (write)", [] { RadioSelection = -1; }, 40030, {}, "Configure/Select a Radio|3"},
+        {"no radio selected", [] { RadioSelection = -1; }, IDM_MEMORIES_CLEAR, {}, "Configure/Select a Radio|3"},
+        {"no radio selected (write)",
+         [] { RadioSelection = -1; },
+         IDM_MEMORIES_FROM_FILE,
+         {},
+         "Configure/Select a Radio|3"},
         {"4-byte radio refused",
          [] { RadioTable[0].IB_Data = 4; },
-         40030,
+         IDM_MEMORIES_FROM_FILE,
          {},
          "ERROR\n\nFeature ONLY for Radios with Datalength=5|3"},
         {"port missing",
          [this] { civsim::WriteComPortsIni(m_Path, 2, m_Path + "/none"); },
-         40031,
+         IDM_MEMORIES_CLEAR,
          {},
          "Selected COM-Port is NOT available|3"},
-        {"bank cancelled", [] {}, 40031, {Cancel()}, ""},
-        {"range cancelled", [] {}, 40031, {PickBank(0), Cancel()}, ""},
+        {"bank cancelled", [] {}, IDM_MEMORIES_CLEAR, {Cancel()}, ""},
+        {"range cancelled", [] {}, IDM_MEMORIES_CLEAR, {PickBank(0), Cancel()}, ""},
         {"file cancelled",
          [] { SetFileDialogHook([](bool, const std::string&, const std::string&, std::string&) { return false; }); },
-         40030,
+         IDM_MEMORIES_FROM_FILE,
          {},
          ""},
-        {"command cancelled", [] {}, 40030, {PickBank(0), Cancel()}, ""},
+        {"command cancelled", [] {}, IDM_MEMORIES_FROM_FILE, {PickBank(0), Cancel()}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -715,8 +719,9 @@ TEST_F(MemoryRunTest, TheRunOwnsThePortUntilItEnds)
         guard.start();
         // Remote, scan, COM settings, the two runs, the radio selection
         // (CTRL+1..4) and configuration (ALT+1..4), COM: Check Ports (F8).
-        for (int id :
-             {40006, 40054, 40038, 40031, 40030, 40009, 40010, 40011, 40012, 40013, 40014, 40015, 40016, 40032})
+        for (int id : {IDM_REMOTE, IDM_SCAN, IDM_COM_SETTINGS, IDM_MEMORIES_CLEAR, IDM_MEMORIES_FROM_FILE,
+                       IDM_SELECT_RADIO1, IDM_SELECT_RADIO2, IDM_SELECT_RADIO3, IDM_SELECT_RADIO4, IDM_CONFIG_RADIO1,
+                       IDM_CONFIG_RADIO2, IDM_CONFIG_RADIO3, IDM_CONFIG_RADIO4, IDM_COM_CHECK_PORTS})
             m_Frame->Action(id)->trigger();
         QTest::qWait(30);
         guard.stop();
@@ -918,9 +923,9 @@ TEST_F(MemoryRunTest, DialogsOfTheRuns)
     const std::string path = WriteMemFile("one.mem", "M_0001= 145.000,000 FM\r\n");
     AnswerFileDialog(path);
     Chain({PickBank(2, "memory_bank_dialog"), Range("3", "4", "memory_clear_dialog")});
-    m_Frame->Action(40031)->trigger();
+    m_Frame->Action(IDM_MEMORIES_CLEAR)->trigger();
     Chain({PickBank(0), PickCommand(1, "memory_command_dialog")});
-    m_Frame->Action(40030)->trigger();
+    m_Frame->Action(IDM_MEMORIES_FROM_FILE)->trigger();
     EXPECT_EQ(m_Boxes.size(), 2u);
 }
 
