@@ -136,7 +136,7 @@ int Run(int argc, char** argv, int mode)
     frame->show();
     RadioSelection = 0;
     COM_Poll_Mode = mode;
-    frame->Action(40006)->trigger();  // R&emote [F2]
+    frame->Action(IDM_REMOTE)->trigger();  // R&emote [F2]
     if (!TheRemoteDlg || !IcomPort.IsOpen())
         return 1;
     RunFor(300);

@@ -209,7 +209,6 @@ std::unique_ptr<SerialDevice> CreateTermiosDevice(std::shared_ptr<SerialLine> li
 std::unique_ptr<SerialDevice> CreateSerialDevice();
 using SerialDeviceFactory = std::function<std::unique_ptr<SerialDevice>()>;
 void SetSerialDeviceFactory(SerialDeviceFactory factory);  // empty: the real one
-// The directory of the UUCP lock files; empty: /run/lock. Tests set their own.
-void SetSerialLockDir(const std::string& dir);
+// The directory of the UUCP lock files: SetSerialLockDir (serial_lock.h).
 
 }  // namespace plat

@@ -26,8 +26,6 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include "platform/serial_device.h"
-
 namespace plat {
 namespace {
 

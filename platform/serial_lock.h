@@ -11,6 +11,8 @@
 
 namespace plat {
 
+// The directory of the UUCP lock files; empty: /run/lock. Tests set their own.
+void SetSerialLockDir(const std::string& dir);
 // The lock directory: /run/lock unless a test has set another.
 std::string SerialLockDir();
 

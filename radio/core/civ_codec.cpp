@@ -13,18 +13,18 @@ namespace {
 int FilterRowOf(int mode)
 {
     switch (mode) {
-    case 0:
-    case 1: return FI_ROW_SSB;
-    case 2: return FI_ROW_FM;
-    case 3: return FI_ROW_FMW;
-    case 4: return FI_ROW_AM;
-    case 5: return FI_ROW_CW;
-    case 6: return FI_ROW_RTTY;
+    case MODE_USB:
+    case MODE_LSB: return FI_ROW_SSB;
+    case MODE_FM: return FI_ROW_FM;
+    case MODE_FMW: return FI_ROW_FMW;
+    case MODE_AM: return FI_ROW_AM;
+    case MODE_CW: return FI_ROW_CW;
+    case MODE_RTTY: return FI_ROW_RTTY;
     default: return -1;
     }
 }
 
-int DspFilterByte(int filter) { return filter == 0 ? 0x02 : (filter == 1 ? 0x03 : 0x01); }
+int DspFilterByte(int filter) { return filter == FILTER_NORMAL ? 0x02 : (filter == FILTER_NARROW ? 0x03 : 0x01); }
 
 // Appends to a frame; a frame keeps at most 99 bytes before its FD.
 struct Writer {
@@ -64,8 +64,8 @@ bool FreqBcd(int bcd[5], const char* freqText)
 
 int CivModeByte(int mode)
 {
-    static const int bytes[9] = {0x01, 0x00, 0x05, 0x06, 0x02, 0x03, 0x04, 0x07, 0x08};
-    return (mode >= 0 && mode < 9) ? bytes[mode] : -1;
+    static const int bytes[MODE_SKI] = {0x01, 0x00, 0x05, 0x06, 0x02, 0x03, 0x04, 0x07, 0x08};
+    return (mode >= MODE_USB && mode < MODE_SKI) ? bytes[mode] : -1;
 }
 
 bool CivBuild(CivFrame& f, const CivRadio& radio, std::initializer_list<int> body)
@@ -111,7 +111,7 @@ bool CivBuildSetMode(CivFrame& f, const CivRadio& radio, int mode, int filter)
         filterByte = DspFilterByte(filter);
     } else {
         int row = FilterRowOf(mode);
-        if (row >= 0 && filter >= 0 && filter <= 2 && radio.filterCodes != nullptr) {
+        if (row >= 0 && filter >= FILTER_NORMAL && filter <= FILTER_WIDE && radio.filterCodes != nullptr) {
             int code = radio.filterCodes[row * 3 + filter];
             if (code >= 0 && code <= 0xFF)
                 filterByte = code;
@@ -158,8 +158,8 @@ bool CivBuildWriteMemory(CivFrame& f, const CivRadio& radio, int bank, int chann
     int modeByte = CivModeByte(mode);
     if (modeByte < 0)
         modeByte = 0x01;
-    int filterByte = (mode == 3) ? 0x01 : DspFilterByte(filter);
-    int dupByte = dup == 1 ? 0x10 : (dup == 2 ? 0x20 : 0x00);
+    int filterByte = (mode == MODE_FMW) ? 0x01 : DspFilterByte(filter);
+    int dupByte = dup == DUP_MINUS ? 0x10 : (dup == DUP_PLUS ? 0x20 : 0x00);
 
     Writer w = Start(f, radio);
     w << CIV_CMD_EXTENDED << CIV_EXT_MEMORY << bank << hh << ll << 0x00;
@@ -207,28 +207,29 @@ void CivDecodeMode(const int32_t* s, int m, int f, const CivRadio& radio, RadioS
 {
     int mode;
     switch (s[m]) {
-    case 0x00: mode = 1; break;
-    case 0x01: mode = 0; break;
-    case 0x02: mode = 4; break;
-    case 0x03: mode = 5; break;
-    case 0x04: mode = 6; break;
-    case 0x05: mode = 2; break;
-    case 0x06: mode = 3; break;
-    case 0x07: mode = 7; break;
-    case 0x08: mode = 8; break;
-    default: mode = 0; break;
+    case 0x00: mode = MODE_LSB; break;
+    case 0x01: mode = MODE_USB; break;
+    case 0x02: mode = MODE_AM; break;
+    case 0x03: mode = MODE_CW; break;
+    case 0x04: mode = MODE_RTTY; break;
+    case 0x05: mode = MODE_FM; break;
+    case 0x06: mode = MODE_FMW; break;
+    case 0x07: mode = MODE_CW_R; break;
+    case 0x08: mode = MODE_RTTY_R; break;
+    default: mode = MODE_USB; break;
     }
-    int filter = 0;
+    int filter = FILTER_NORMAL;
     int fb = s[f];
     if (radio.dspFilters != 0) {
         if (fb == 0x01)
-            filter = 2;
+            filter = FILTER_WIDE;
         else if (fb == 0x02)
-            filter = 0;
+            filter = FILTER_NORMAL;
         else if (fb == 0x03)
-            filter = 1;
-    } else if (mode < 6 && radio.filterCodes != nullptr) {
-        static const int rowOfMode[6] = {FI_ROW_SSB, FI_ROW_SSB, FI_ROW_FM, FI_ROW_FMW, FI_ROW_AM, FI_ROW_CW};
+            filter = FILTER_NARROW;
+    } else if (mode <= MODE_CW && radio.filterCodes != nullptr) {
+        // The RTTY row is not looked up when a mode frame is read.
+        static const int rowOfMode[MODE_CW + 1] = {FI_ROW_SSB, FI_ROW_SSB, FI_ROW_FM, FI_ROW_FMW, FI_ROW_AM, FI_ROW_CW};
         int row = rowOfMode[mode];
         for (int col = 0; col < 3; ++col) {
             int code = radio.filterCodes[row * 3 + col];

@@ -256,7 +256,7 @@ int CIcomComPort::PollOnce()
         PostToPollTarget(UM_STATUSLINE_REDRAW);
         break;
     case RK_SMETER:
-        SMeterText(SMeterRaw, SMeterMode == 1 ? 1 : 0);
+        SMeterText(SMeterRaw, SMeterMode == SMETER_S_VALUES ? SMETER_S_VALUES : SMETER_NUMBERS);
         StatusLineNo = 1;
         PostToPollTarget(UM_STATUSLINE_REDRAW);
         break;

@@ -8,8 +8,8 @@
 #include "common/strings.h"
 #include "smeter_table.h"
 
-char ModeNames[10][7] = {"USB", "LSB", "FM", "FMW", "AM", "CW", "RTTY", "CW-R", "RTTY-R", "SKI"};
-char FilterNames[3][7] = {"-", "N", "W"};
+char ModeNames[MODE_SKI + 1][7] = {"USB", "LSB", "FM", "FMW", "AM", "CW", "RTTY", "CW-R", "RTTY-R", "SKI"};
+char FilterNames[FILTER_WIDE + 1][7] = {"-", "N", "W"};
 int32_t ModeNameWidth = 6;
 int32_t FilterNameWidth = 1;
 
@@ -246,12 +246,12 @@ void ModeNameToIndex(char* name, size_t size)
         }
     }
     CopyOut(name, size, PadRight(DefModeName, ModeNameWidth));
-    CurMode = 4;
+    CurMode = MODE_AM;
 }
 
 void ModeIndexToName(int index, char* out, size_t size)
 {
-    if (index < 0 || index > 9) {
+    if (index < MODE_USB || index > MODE_SKI) {
         CopyOut(out, size, "");
         return;
     }
@@ -270,8 +270,8 @@ void FilterNameToIndex(char* name, size_t size)
             return;
         }
     }
-    CopyOut(name, size, PadRight(FilterNames[0], FilterNameWidth));
-    CurFilter = 0;
+    CopyOut(name, size, PadRight(FilterNames[FILTER_NORMAL], FilterNameWidth));
+    CurFilter = FILTER_NORMAL;
 }
 
 void FilterIndexToName(int index, char* out, size_t size)
@@ -436,7 +436,7 @@ int ParseLineField(char* line, int tag)
         OffsetHz = FreqTextToHz(OffsetText);
         break;
     case TAG_FI: {
-        CurFilter = 0;
+        CurFilter = FILTER_NORMAL;
         StrCopy(CurFilterName, "-");
         char name[16];
         CopyOut(name, sizeof name, v);
@@ -444,7 +444,9 @@ int ParseLineField(char* line, int tag)
         break;
     }
     case TAG_ATT: Att = std::atoi(v.c_str()); break;
-    case TAG_DUP: Dup = v.empty() ? 0 : (v[0] == '-' ? 1 : (v[0] == '+' ? 2 : 0)); break;
+    case TAG_DUP:
+        Dup = v.empty() ? DUP_SIMPLEX : (v[0] == '-' ? DUP_MINUS : (v[0] == '+' ? DUP_PLUS : DUP_SIMPLEX));
+        break;
     case TAG_PAMP: Preamp = std::atoi(v.c_str()); break;
     case TAG_TXT: CopyOut(MemName, sizeof MemName, v); break;
     }

@@ -13,10 +13,10 @@
 
 // Mode names, index = mode index; padded with blanks to ModeNameWidth by
 // PadNameTables. Compared in their padded form.
-extern char ModeNames[10][7];    // "USB","LSB","FM","FMW","AM","CW","RTTY","CW-R","RTTY-R","SKI"
-extern char FilterNames[3][7];   // "-", "N", "W"
-extern int32_t ModeNameWidth;    // 6 after PadNameTables
-extern int32_t FilterNameWidth;  // 1 after PadNameTables
+extern char ModeNames[MODE_SKI + 1][7];       // "USB","LSB","FM","FMW","AM","CW","RTTY","CW-R","RTTY-R","SKI"
+extern char FilterNames[FILTER_WIDE + 1][7];  // "-", "N", "W"
+extern int32_t ModeNameWidth;                 // 6 after PadNameTables
+extern int32_t FilterNameWidth;               // 1 after PadNameTables
 
 // CI-V tuning-step texts; the index is the code (".000,010" .. ".100,000").
 extern const char StepCodeTexts[10][9];
@@ -61,7 +61,7 @@ void SetCurFilter(RadioStateValues& st, int filter);
 
 // name (in/out, at least 7 characters): a known name (any case) becomes the
 // table's padded form and sets CurMode and CurModeName; an unknown one
-// becomes DefModeName and sets CurMode 4 (CurModeName unchanged).
+// becomes DefModeName and sets CurMode MODE_AM (CurModeName unchanged).
 void ModeNameToIndex(char* name, size_t size);
 template <size_t N> void ModeNameToIndex(char (&name)[N]) { ModeNameToIndex(name, N); }
 // out = the padded mode name of index 0..9 (other indices: "").
@@ -79,8 +79,9 @@ void PadNameTables();
 
 // Code 0..9 of a step text without leading blanks; any other text gives 2.
 int StepTextToCode(const char* text);
-// SMeterTextBuf = raw as decimal (sValues 0) or as S-value label (sValues 1,
-// by SMeterTable; "-" at or below the first threshold).
+// SMeterTextBuf = raw as decimal (sValues 0, SMETER_NUMBERS) or as S-value
+// label (sValues 1, SMETER_S_VALUES, by SMeterTable; "-" at or below the
+// first threshold).
 void SMeterText(int raw, int sValues);
 // Level 0..255 <-> hh (hundreds) and ll (BCD of the rest).
 void LevelToBcd(int level, int& hh, int& ll);

@@ -14,20 +14,19 @@ int32_t WinX = 0;
 int32_t WinY = 0;
 int32_t WinW = 620;
 int32_t WinH = 520;
-int32_t RadioSelection = 0;
 int32_t COM_PORT = 1;
 int32_t COM_BAUD = 8;
 int32_t COM_DATA = 4;
 int32_t COM_PARI = 4;
 int32_t COM_STOP = 0;
 int32_t COM_PROT = 3;
-int32_t COM_Poll_Mode = 1;
+int32_t COM_Poll_Mode = POLL_INTERVAL;
 int32_t COM_Poll_Interval = 10;
 int32_t Radio_TUNE_PWR = 27;
-int32_t SQLSM_Cont = 0;
+int32_t SQLSM_Cont = SQLSM_ON_COMMAND;
 int32_t CmdDel = 20;
 int32_t ConfirmationOn = 0;
-int32_t SMeterMode = 1;
+int32_t SMeterMode = SMETER_S_VALUES;
 
 namespace {
 
@@ -269,11 +268,11 @@ void ResetIcomSettings()
     COM_PARI = 4;
     COM_STOP = 0;
     COM_PROT = 3;
-    COM_Poll_Mode = 1;
+    COM_Poll_Mode = POLL_INTERVAL;
     COM_Poll_Interval = 10;
     Radio_TUNE_PWR = 27;
-    SQLSM_Cont = 0;
+    SQLSM_Cont = SQLSM_ON_COMMAND;
     CmdDel = 20;
     ConfirmationOn = 0;
-    SMeterMode = 1;
+    SMeterMode = SMETER_S_VALUES;
 }

@@ -67,7 +67,7 @@ LineKind ReadMemoryLine(const char* line, ChannelData& out)
     ModeNameToIndex(mode);
     ParseLineField(content, TAG_SF);
     NormalizeFreqText(StepText, ".001");
-    Dup = 0;
+    Dup = DUP_SIMPLEX;
     ParseLineField(content, TAG_DUP);
     Att = 0;
     ParseLineField(content, TAG_ATT);
@@ -76,8 +76,8 @@ LineKind ReadMemoryLine(const char* line, ChannelData& out)
     MemName[0] = '\0';
     ParseLineField(content, TAG_TXT);
     MemName[9] = '\0';
-    if (CurMode < 0 || CurMode > 8 || Att < 0 || Att > RadioOps::SwitchLast(Switch::Att) || Preamp < 0 || Preamp > 2
-        || Dup < 0 || Dup > 2) {
+    if (CurMode < MODE_USB || CurMode > MODE_RTTY_R || Att < 0 || Att > RadioOps::SwitchLast(Switch::Att) || Preamp < 0
+        || Preamp > 2 || Dup < DUP_SIMPLEX || Dup > DUP_PLUS) {
         RadioState = saved;
         return LineKind::Malformed;
     }

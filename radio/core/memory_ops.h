@@ -24,10 +24,10 @@ enum class LineKind {
 struct ChannelData {
     int channel = 0;
     char freqText[16] = "";  // a FreqText; 10 MHz for an invalid frequency text
-    int mode = 4;            // 0..8
-    int filter = 0;          // 0..2
-    int stepCode = 2;        // CI-V 10 code 0..9
-    int dup = 0, att = 0, preamp = 0;
+    int mode = MODE_AM;      // MODE_USB..MODE_RTTY_R
+    int filter = FILTER_NORMAL;
+    int stepCode = 2;  // CI-V 10 code 0..9
+    int dup = DUP_SIMPLEX, att = 0, preamp = 0;
     char name[16] = "";  // at most 9 characters (padded to 9 when stored by 1A 00)
 };
 

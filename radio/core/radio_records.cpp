@@ -1,7 +1,6 @@
 #include "radio_records.h"
 
 #include "freq_text.h"
-#include "icom_settings.h"
 
 const char FilterCodeKeys[18][10]
     = {"Fi_SSB", "Fi_SSB_N", "Fi_SSB_W", "Fi_FM", "Fi_FM_N", "Fi_FM_W", "Fi_FMW",  "Fi_FMW_N",  "Fi_FMW_W",
@@ -21,15 +20,15 @@ const RadioRecord RadioPresets[4] = {
         .IB_DSP_Fi = 1,
         .Fi = {"", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", ""},
         .RE_F = "145.350,000",
-        .RE_M = 2,
-        .RE_FI = 0,
+        .RE_M = MODE_FM,
+        .RE_FI = FILTER_NORMAL,
         .RE_Fstep = ".025,000",
         .RE_Foffs = ".600,000",
         .SC_LoF = "145.000,000",
         .SC_HiF = "145.975,000",
         .SC_Fstep = ".025,000",
-        .SC_M = 2,
-        .SC_FI = 0,
+        .SC_M = MODE_FM,
+        .SC_FI = FILTER_NORMAL,
         .SC_StepDel = 50,
         .SC_StopMode = 2,
         .SC_M2Del = 1000,
@@ -49,15 +48,15 @@ const RadioRecord RadioPresets[4] = {
         .IB_DSP_Fi = 0,
         .Fi = {"1", "2", "", "1", "2", "", "", "", "", "1", "2", "", "1", "2", "", "1", "2", ""},
         .RE_F = "145.350,000",
-        .RE_M = 2,
-        .RE_FI = 0,
+        .RE_M = MODE_FM,
+        .RE_FI = FILTER_NORMAL,
         .RE_Fstep = ".025,000",
         .RE_Foffs = ".600,000",
         .SC_LoF = "",
         .SC_HiF = "",
         .SC_Fstep = ".001,000",
-        .SC_M = 4,
-        .SC_FI = 0,
+        .SC_M = MODE_AM,
+        .SC_FI = FILTER_NORMAL,
         .SC_StepDel = 50,
         .SC_StopMode = 2,
         .SC_M2Del = 1000,
@@ -77,15 +76,15 @@ const RadioRecord RadioPresets[4] = {
         .IB_DSP_Fi = 0,
         .Fi = {"1", "2", "", "1", "2", "", "", "", "", "1", "2", "", "2", "3", "1", "2", "3", "1"},
         .RE_F = "145.350,000",
-        .RE_M = 2,
-        .RE_FI = 0,
+        .RE_M = MODE_FM,
+        .RE_FI = FILTER_NORMAL,
         .RE_Fstep = ".025,000",
         .RE_Foffs = ".600,000",
         .SC_LoF = "",
         .SC_HiF = "",
         .SC_Fstep = ".001,000",
-        .SC_M = 4,
-        .SC_FI = 0,
+        .SC_M = MODE_AM,
+        .SC_FI = FILTER_NORMAL,
         .SC_StepDel = 50,
         .SC_StopMode = 2,
         .SC_M2Del = 1000,
@@ -105,15 +104,15 @@ const RadioRecord RadioPresets[4] = {
         .IB_DSP_Fi = 0,
         .Fi = {"", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", ""},
         .RE_F = "",
-        .RE_M = 2,
-        .RE_FI = 0,
+        .RE_M = MODE_FM,
+        .RE_FI = FILTER_NORMAL,
         .RE_Fstep = "",
         .RE_Foffs = "",
         .SC_LoF = "",
         .SC_HiF = "",
         .SC_Fstep = ".001,000",
-        .SC_M = 4,
-        .SC_FI = 0,
+        .SC_M = MODE_AM,
+        .SC_FI = FILTER_NORMAL,
         .SC_StepDel = 50,
         .SC_StopMode = 2,
         .SC_M2Del = 1000,
@@ -130,6 +129,8 @@ void ResetRadioTable()
     for (int i = 0; i < 4; ++i)
         RadioTable[i] = RadioPresets[i];
 }
+
+int32_t RadioSelection = 0;
 
 int32_t CivAddress = 0;
 int32_t DataLen = 5;

@@ -19,8 +19,8 @@ struct RadioRecord {
     int32_t IB_DSP_Fi;  // 1 DSP filters (02/03/01), 0 hardware codes
     char Fi[18][3];     // hardware filter codes (hex text, "" = none), row x 3 + column
     char RE_F[13];      // Remote dialog: frequency at last close
-    int32_t RE_M;       // mode index
-    int32_t RE_FI;      // filter index
+    int32_t RE_M;       // mode index (RadioMode, radio_state.h)
+    int32_t RE_FI;      // filter index (RadioFilter)
     char RE_Fstep[13];  // software tuning step
     char RE_Foffs[13];  // offset
     char SC_LoF[13];    // scan parameters
@@ -44,6 +44,10 @@ extern const char FilterCodeKeys[18][10];
 extern RadioRecord RadioTable[4];
 extern const RadioRecord RadioPresets[4];  // the built-in contents
 void ResetRadioTable();                    // RadioTable = RadioPresets (tests)
+
+// The selected record, 0..3, -1 none selected (0 at start). Saved in
+// LuICOM.INI as "RadioSelection" (icom_settings.h).
+extern int32_t RadioSelection;
 
 // ActiveRadio: written only by ActivateRadio.
 extern int32_t CivAddress;  // hex text "70" gives 112

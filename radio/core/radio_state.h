@@ -15,6 +15,25 @@
 
 using FreqHz = int64_t;
 
+// Mode indices: CurMode, LastMode and the radio records' RE_M and SC_M
+// (names in ModeNames, CI-V bytes by CivModeByte; SKI has none).
+enum RadioMode : int32_t {
+    MODE_USB = 0,
+    MODE_LSB = 1,
+    MODE_FM = 2,
+    MODE_FMW = 3,
+    MODE_AM = 4,
+    MODE_CW = 5,
+    MODE_RTTY = 6,
+    MODE_CW_R = 7,
+    MODE_RTTY_R = 8,
+    MODE_SKI = 9,
+};
+// Filter indices: CurFilter, LastFilter (names "-", "N", "W").
+enum RadioFilter : int32_t { FILTER_NORMAL = 0, FILTER_NARROW = 1, FILTER_WIDE = 2 };
+// Duplex settings (Dup).
+enum DupSetting : int32_t { DUP_SIMPLEX = 0, DUP_MINUS = 1, DUP_PLUS = 2 };
+
 struct RadioStateValues {
     // Frequencies: FreqText form "MMMM.kkk,hhh" in char[16] (freq_text.h).
     char CurFreqText[16] = "10.000,000";   // current frequency
@@ -31,13 +50,13 @@ struct RadioStateValues {
     FreqHz FmaxHz = 0;
 
     // Mode and filter (indices into ModeNames / FilterNames).
-    int32_t CurMode = 4;  // AM
+    int32_t CurMode = MODE_AM;
     char CurModeName[8] = "AM";
     char DefModeName[8] = "AM";  // name given for an unknown mode name
-    int32_t LastMode = 4;
-    int32_t CurFilter = 0;  // 0 "-", 1 "N", 2 "W"
+    int32_t LastMode = MODE_AM;
+    int32_t CurFilter = FILTER_NORMAL;
     char CurFilterName[8] = "-";
-    int32_t LastFilter = 0;
+    int32_t LastFilter = FILTER_NORMAL;
 
     // Levels 0..255 as the radio reports them.
     int32_t AfLevel = 0;
@@ -73,7 +92,7 @@ struct RadioStateValues {
     int32_t Att = 0;     // attenuator index
     int32_t Preamp = 0;  // 0..2
     int32_t Agc = 2;
-    int32_t Dup = 0;  // 0 simplex, 1 DUP-, 2 DUP+
+    int32_t Dup = DUP_SIMPLEX;
 
     char MemName[100] = "";  // memory-channel name from a file line
 };

@@ -213,7 +213,7 @@ int EXTENDED_Dlg::OnInitDialog()
         QScrollBar* bar = Bar(id);
         m_pCurBar = bar;
         RadioOps::LevelField(Def(id)->level) = 128;
-        if (CurMode != 2 && CurMode != 3) {
+        if (CurMode != MODE_FM && CurMode != MODE_FMW) {
             ReadBar(id);
         } else {
             bar->setValue(128);

@@ -220,7 +220,7 @@ int REMOTE_Dlg::OnInitDialog()
         LoadSMeterTable(r.SMConv);
     }
     RemoteOpen = 1;
-    if (COM_Poll_Mode == 1)
+    if (COM_Poll_Mode == POLL_INTERVAL)
         StartPollTimer();
     PollTickCount = 0;
     if (QPushButton* ask = Button(RemoteCtl::AskFreqMode))
@@ -248,13 +248,14 @@ void REMOTE_Dlg::timerEvent(QTimerEvent* e) { OnTimer(e->timerId()); }
 
 void REMOTE_Dlg::OnTimer(int id)
 {
-    if (static_cast<uint32_t>(id) != PollTimerId || RemoteOpen != 1 || COM_Poll_Mode != 1 || ExchangeBusy != 0)
+    if (static_cast<uint32_t>(id) != PollTimerId || RemoteOpen != 1 || COM_Poll_Mode != POLL_INTERVAL
+        || ExchangeBusy != 0)
         return;
     // The poll step may show a timed notice, which dispatches events.
     RemoteHandlerScope busy;
     IcomPort.PollOnce();
     ++PollTickCount;
-    if (SQLSM_Cont == 1 && PollTickCount > 100 && COM_Poll_Interval > 9) {
+    if (SQLSM_Cont == SQLSM_IN_INTERVALS && PollTickCount > 100 && COM_Poll_Interval > 9) {
         PollTickCount = 0;
         OnAskSMeterSql();
     }
@@ -299,7 +300,7 @@ void REMOTE_Dlg::OnOK()
         TheRemWin->DestroyWindow();
         TheRemWin = nullptr;
     }
-    if (COM_Poll_Mode == 1 && PollTimerId != 0) {
+    if (COM_Poll_Mode == POLL_INTERVAL && PollTimerId != 0) {
         killTimer(static_cast<int>(PollTimerId));
         PollTimerId = 0;
     }
@@ -468,7 +469,7 @@ void REMOTE_Dlg::OnAskSMeterSql()
     RadioOps::ReadSquelch(RadioTable[RadioSelection].SQL_SH == 0 ? RadioOps::SqlRule::Frame
                                                                  : RadioOps::SqlRule::RiLine);
     RadioOps::ReadSMeter();
-    SMeterText(SMeterRaw, SMeterMode ? 1 : 0);
+    SMeterText(SMeterRaw, SMeterMode != SMETER_NUMBERS ? SMETER_S_VALUES : SMETER_NUMBERS);
     if (TheRemDisp)
         TheRemDisp->DrawStatusLines(1, 0, 0);
 }

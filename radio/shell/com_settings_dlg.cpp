@@ -12,6 +12,7 @@
 #include "common/ansi.h"
 #include "common/com_ports.h"
 #include "radio/core/icom_settings.h"
+#include "radio/shell/com_settings_dlg_ids.h"
 
 namespace {
 
@@ -37,12 +38,12 @@ template <size_t N, size_t W> std::vector<const char*> Texts(const char (&table)
 const std::vector<ComboRow>& Rows()
 {
     static const std::vector<ComboRow> rows = {
-        {1105, "&COM-Port:", 1124, &COM_PORT, Texts(ComPortNames)},
-        {1109, "&Baudrate:", 1125, &COM_BAUD, Texts(BaudTexts)},
-        {1106, "&Data:", 1126, &COM_DATA, Texts(DataBitTexts)},
-        {1107, "&Stopbits:", 1127, &COM_STOP, Texts(StopBitTexts)},
-        {1116, "&Parity:", 1128, &COM_PARI, Texts(ParityTexts)},
-        {1108, "&Handshake:", 1129, &COM_PROT, Texts(HandshakeTexts)},
+        {IDC_COM_PORT_LABEL, "&COM-Port:", IDC_COM_PORT, &COM_PORT, Texts(ComPortNames)},
+        {IDC_COM_BAUD_LABEL, "&Baudrate:", IDC_COM_BAUD, &COM_BAUD, Texts(BaudTexts)},
+        {IDC_COM_DATA_LABEL, "&Data:", IDC_COM_DATA, &COM_DATA, Texts(DataBitTexts)},
+        {IDC_COM_STOP_LABEL, "&Stopbits:", IDC_COM_STOP, &COM_STOP, Texts(StopBitTexts)},
+        {IDC_COM_PARITY_LABEL, "&Parity:", IDC_COM_PARITY, &COM_PARI, Texts(ParityTexts)},
+        {IDC_COM_HANDSHAKE_LABEL, "&Handshake:", IDC_COM_HANDSHAKE, &COM_PROT, Texts(HandshakeTexts)},
     };
     return rows;
 }
@@ -72,17 +73,17 @@ COMSETTINGSDlg::COMSETTINGSDlg(QWidget* parent) : LuDialog(parent)
         ++row;
     }
     auto* pollLabel = new QLabel(QStringLiteral("COM Polling-Rate:"), this);
-    pollLabel->setObjectName(Id(1110));
+    pollLabel->setObjectName(Id(IDC_COM_POLL_LABEL));
     g->addWidget(pollLabel, row++, 0, 1, 2);
     m_PollGroup = new QButtonGroup(this);
     auto* continuous = new QRadioButton(QStringLiteral("C&ontinuous (ONLY for Testing)"), this);
-    continuous->setObjectName(Id(1089));
+    continuous->setObjectName(Id(IDC_COM_POLL_CONTINUOUS));
     auto* interval = new QRadioButton(QStringLiteral("&Interval [ms]"), this);
-    interval->setObjectName(Id(1090));
-    m_PollGroup->addButton(continuous, 0);
-    m_PollGroup->addButton(interval, 1);
+    interval->setObjectName(Id(IDC_COM_POLL_INTERVAL));
+    m_PollGroup->addButton(continuous, POLL_CONTINUOUS);
+    m_PollGroup->addButton(interval, POLL_INTERVAL);
     m_IntervalEdit = new QLineEdit(this);
-    m_IntervalEdit->setObjectName(Id(1102));
+    m_IntervalEdit->setObjectName(Id(IDC_COM_POLL_INTERVAL_EDIT));
     m_IntervalEdit->setMaxLength(4);
     g->addWidget(continuous, row++, 0, 1, 2);
     g->addWidget(interval, row, 0);

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "radio/core/icom_settings.h"
 #include "radio/shell/lu_dialog.h"
 
 class QButtonGroup;
@@ -21,7 +22,7 @@ public:
     explicit COMSETTINGSDlg(QWidget* parent);
     bool DoDataExchange(bool save) override;
 
-    int m_PollMode = 0;                 // 0 continuous, 1 interval; -1 none chosen
+    int m_PollMode = POLL_CONTINUOUS;   // COM_Poll_Mode: continuous, interval; -1 none chosen
     std::string m_PollInterval = "10";  // at most 4 characters
 
     QComboBox* Combo(int i) const { return m_Combos[i]; }  // 0 port .. 5 handshake

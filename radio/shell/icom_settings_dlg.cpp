@@ -17,6 +17,7 @@
 #include "common/strings.h"
 #include "radio/core/freq_text.h"
 #include "radio/core/icom_settings.h"
+#include "radio/shell/icom_settings_dlg_ids.h"
 
 namespace {
 constexpr int kCodeLimit = 2;
@@ -65,16 +66,14 @@ ICOM_SETTINGS_Dlg::ICOM_SETTINGS_Dlg(QWidget* parent) : QDialog(parent)
     setWindowTitle("ICOM (CI-V Bus) - Settings");
     setModal(true);
 
-    m_NameEdit = NewEdit(this, 49, 1077);
-    m_AddressEdit = NewEdit(this, 2, 1078);
-    m_SMConvEdit = NewEdit(this, 19, 1081);
-    m_FminEdit = NewEdit(this, 12, 1079);
-    m_FmaxEdit = NewEdit(this, 12, 1080);
-    m_FdefEdit = NewEdit(this, 12, 1091);
-    static const int codeIds[18]
-        = {1102, 1103, 1104, 1105, 1106, 1107, 1108, 1109, 1110, 1111, 1112, 1113, 1114, 1115, 1116, 1186, 1187, 1188};
+    m_NameEdit = NewEdit(this, 49, IDC_ICS_NAME);
+    m_AddressEdit = NewEdit(this, 2, IDC_ICS_ADDRESS);
+    m_SMConvEdit = NewEdit(this, 19, IDC_ICS_SMCONV);
+    m_FminEdit = NewEdit(this, 12, IDC_ICS_FMIN);
+    m_FmaxEdit = NewEdit(this, 12, IDC_ICS_FMAX);
+    m_FdefEdit = NewEdit(this, 12, IDC_ICS_FDEF);
     for (int i = 0; i < 18; ++i) {
-        m_CodeEdits[i] = NewEdit(this, kCodeLimit, codeIds[i]);
+        m_CodeEdits[i] = NewEdit(this, kCodeLimit, IcsFilterCodeIds[i]);
         m_CodeEdits[i]->setMaximumWidth(40);
     }
 
@@ -84,58 +83,57 @@ ICOM_SETTINGS_Dlg::ICOM_SETTINGS_Dlg(QWidget* parent) : QDialog(parent)
 
     auto* grid = new QGridLayout;
     int row = 0;
-    grid->addWidget(NewLabel("Radio-&Name", m_NameEdit, this, 1070), row, 0);
+    grid->addWidget(NewLabel("Radio-&Name", m_NameEdit, this, IDC_ICS_NAME_LABEL), row, 0);
     grid->addWidget(m_NameEdit, row++, 1, 1, 3);
-    grid->addWidget(NewLabel("&Adress (hex)", m_AddressEdit, this, 1071), row, 0);
+    grid->addWidget(NewLabel("&Adress (hex)", m_AddressEdit, this, IDC_ICS_ADDRESS_LABEL), row, 0);
     m_AddressEdit->setMaximumWidth(40);
     grid->addWidget(m_AddressEdit, row++, 1);
 
     auto* dataRow = new QHBoxLayout;
-    auto* data4 = NewRadio("4", m_DataLenGroup, 0, this, 1082);
+    auto* data4 = NewRadio("4", m_DataLenGroup, 0, this, IDC_ICS_DATA4);
     dataRow->addWidget(data4);
-    dataRow->addWidget(NewRadio("5", m_DataLenGroup, 1, this, 1083));
+    dataRow->addWidget(NewRadio("5", m_DataLenGroup, 1, this, IDC_ICS_DATA5));
     dataRow->addStretch();
-    grid->addWidget(NewLabel("&Data (byte)", data4, this, 1072), row, 0);
+    grid->addWidget(NewLabel("&Data (byte)", data4, this, IDC_ICS_DATA_LABEL), row, 0);
     grid->addLayout(dataRow, row++, 1, 1, 3);
 
     auto* sqlRow = new QHBoxLayout;
-    auto* sqlSw = NewRadio("SW", m_SqlGroup, 0, this, 1309);
+    auto* sqlSw = NewRadio("SW", m_SqlGroup, 0, this, IDC_ICS_SQL_SW);
     sqlRow->addWidget(sqlSw);
-    sqlRow->addWidget(NewRadio("HW", m_SqlGroup, 1, this, 1310));
+    sqlRow->addWidget(NewRadio("HW", m_SqlGroup, 1, this, IDC_ICS_SQL_HW));
     sqlRow->addStretch();
-    grid->addWidget(NewLabel("S&QL", sqlSw, this, 1311), row, 0);
+    grid->addWidget(NewLabel("S&QL", sqlSw, this, IDC_ICS_SQL_LABEL), row, 0);
     grid->addLayout(sqlRow, row++, 1, 1, 3);
 
-    grid->addWidget(NewLabel("S-Meter &Conv.", m_SMConvEdit, this, 1074), row, 0);
+    grid->addWidget(NewLabel("S-Meter &Conv.", m_SMConvEdit, this, IDC_ICS_SMCONV_LABEL), row, 0);
     grid->addWidget(m_SMConvEdit, row++, 1, 1, 3);
-    grid->addWidget(NewLabel("M&in. Frequency", m_FminEdit, this, 1075), row, 0);
+    grid->addWidget(NewLabel("M&in. Frequency", m_FminEdit, this, IDC_ICS_FMIN_LABEL), row, 0);
     grid->addWidget(m_FminEdit, row++, 1, 1, 2);
-    grid->addWidget(NewLabel("Ma&x. Frequency", m_FmaxEdit, this, 1076), row, 0);
+    grid->addWidget(NewLabel("Ma&x. Frequency", m_FmaxEdit, this, IDC_ICS_FMAX_LABEL), row, 0);
     grid->addWidget(m_FmaxEdit, row++, 1, 1, 2);
-    grid->addWidget(NewLabel("De&f. Frequency", m_FdefEdit, this, 1092), row, 0);
+    grid->addWidget(NewLabel("De&f. Frequency", m_FdefEdit, this, IDC_ICS_FDEF_LABEL), row, 0);
     grid->addWidget(m_FdefEdit, row++, 1, 1, 2);
 
     auto* filterRow = new QHBoxLayout;
-    filterRow->addWidget(NewRadio("DSP-Fi&lters", m_FilterGroup, 0, this, 1266));
-    filterRow->addWidget(NewRadio("HW-Filters", m_FilterGroup, 1, this, 1267));
+    filterRow->addWidget(NewRadio("DSP-Fi&lters", m_FilterGroup, 0, this, IDC_ICS_DSP_FILTERS));
+    filterRow->addWidget(NewRadio("HW-Filters", m_FilterGroup, 1, this, IDC_ICS_HW_FILTERS));
     filterRow->addStretch();
     grid->addLayout(filterRow, row++, 0, 1, 4);
 
     auto* codes = new QGridLayout;
-    codes->addWidget(NewLabel("Normal", nullptr, this, 1099), 0, 1);
-    codes->addWidget(NewLabel("Narrow", nullptr, this, 1100), 0, 2);
-    codes->addWidget(NewLabel("Wide", nullptr, this, 1101), 0, 3);
+    codes->addWidget(NewLabel("Normal", nullptr, this, IDC_ICS_NORMAL_LABEL), 0, 1);
+    codes->addWidget(NewLabel("Narrow", nullptr, this, IDC_ICS_NARROW_LABEL), 0, 2);
+    codes->addWidget(NewLabel("Wide", nullptr, this, IDC_ICS_WIDE_LABEL), 0, 3);
     static const char* rowNames[6] = {"SSB", "FM", "FMW", "AM", "CW", "RTTY"};
-    static const int rowIds[6] = {1093, 1094, 1095, 1096, 1097, 1185};
     for (int r = 0; r < 6; ++r) {
-        codes->addWidget(NewLabel(rowNames[r], nullptr, this, rowIds[r]), r + 1, 0);
+        codes->addWidget(NewLabel(rowNames[r], nullptr, this, IcsFilterRowLabelIds[r]), r + 1, 0);
         for (int c = 0; c < 3; ++c)
             codes->addWidget(m_CodeEdits[r * 3 + c], r + 1, 1 + c);
     }
     codes->setColumnStretch(4, 1);
 
     m_OkButton = new QPushButton("OK", this);
-    m_OkButton->setObjectName("button1");
+    m_OkButton->setObjectName(QString("button%1").arg(IDOK));
     m_OkButton->setDefault(true);
     m_OkButton->setAutoDefault(true);
     connect(m_OkButton, &QPushButton::clicked, this, &ICOM_SETTINGS_Dlg::OnOK);

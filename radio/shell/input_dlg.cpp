@@ -8,17 +8,18 @@
 
 #include "common/ansi.h"
 #include "common/msg.h"
+#include "radio/shell/input_dlg_ids.h"
 
 INPUTDlg::INPUTDlg(QWidget* parent) : LuDialog(parent)
 {
     setWindowTitle(QStringLiteral("Dialog"));
     auto* v = new QVBoxLayout(this);
     m_Label1 = new QLabel(QStringLiteral("Text 1"), this);
-    m_Label1->setObjectName(QStringLiteral("ctl1001"));
+    m_Label1->setObjectName(QStringLiteral("ctl%1").arg(IDC_INPUT_TEXT1));
     m_Label2 = new QLabel(QStringLiteral("Text 2"), this);
-    m_Label2->setObjectName(QStringLiteral("ctl1002"));
+    m_Label2->setObjectName(QStringLiteral("ctl%1").arg(IDC_INPUT_TEXT2));
     m_Edit = new QLineEdit(this);
-    m_Edit->setObjectName(QStringLiteral("ctl1000"));
+    m_Edit->setObjectName(QStringLiteral("ctl%1").arg(IDC_INPUT_EDIT));
     v->addWidget(m_Label1);
     v->addWidget(m_Label2);
     v->addWidget(m_Edit);

@@ -46,14 +46,14 @@ QLayout* LuDialog::MakeButtonRow(bool withCancel)
     auto* row = new QHBoxLayout;
     row->addStretch(1);
     m_OkButton = new QPushButton(QStringLiteral("OK"), this);
-    m_OkButton->setObjectName(QStringLiteral("ctl1"));
+    m_OkButton->setObjectName(QStringLiteral("ctl%1").arg(IDOK));
     m_OkButton->setDefault(true);
     m_OkButton->setAutoDefault(true);
     connect(m_OkButton, &QPushButton::clicked, this, [this] { OnOK(); });
     row->addWidget(m_OkButton);
     if (withCancel) {
         m_CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
-        m_CancelButton->setObjectName(QStringLiteral("ctl2"));
+        m_CancelButton->setObjectName(QStringLiteral("ctl%1").arg(IDCANCEL));
         m_CancelButton->setAutoDefault(false);
         connect(m_CancelButton, &QPushButton::clicked, this, &QDialog::reject);
         row->addWidget(m_CancelButton);

@@ -15,7 +15,8 @@ public:
     explicit LuDialog(QWidget* parent);
 
     // Fields into the controls, focus as OnInitDialog sets it, then the
-    // modal loop. Returns IDOK (1) or IDCANCEL (2).
+    // modal loop. Returns IDOK (1) or IDCANCEL (2), the ids of OK and Cancel
+    // (object names "ctl1", "ctl2").
     int DoModal();
 
     // Moves the fields into the controls (save false) or the controls into

@@ -177,10 +177,10 @@ void CMainFrame::BuildMenu()
         Qt::Key key;
     };
     static const RadioCmd radios[4] = {
-        {40009, 40013, "ICOM &1 (CI-V Bus)\tCTRL+1", "Configuration\tALT+1", Qt::Key_1},
-        {40010, 40014, "ICOM &2 (CI-V Bus)\tCTRL+2", "Configuration\tALT+2", Qt::Key_2},
-        {40011, 40015, "ICOM &3 (CI-V Bus)\tCTRL+3", "Configuration\tALT+3", Qt::Key_3},
-        {40012, 40016, "ICOM &4 (CI-V Bus)\tCTRL+4", "Configuration\tALT+4", Qt::Key_4},
+        {IDM_SELECT_RADIO1, IDM_CONFIG_RADIO1, "ICOM &1 (CI-V Bus)\tCTRL+1", "Configuration\tALT+1", Qt::Key_1},
+        {IDM_SELECT_RADIO2, IDM_CONFIG_RADIO2, "ICOM &2 (CI-V Bus)\tCTRL+2", "Configuration\tALT+2", Qt::Key_2},
+        {IDM_SELECT_RADIO3, IDM_CONFIG_RADIO3, "ICOM &3 (CI-V Bus)\tCTRL+3", "Configuration\tALT+3", Qt::Key_3},
+        {IDM_SELECT_RADIO4, IDM_CONFIG_RADIO4, "ICOM &4 (CI-V Bus)\tCTRL+4", "Configuration\tALT+4", Qt::Key_4},
     };
     for (int i = 0; i < 4; ++i) {
         const RadioCmd& r = radios[i];
@@ -199,35 +199,37 @@ void CMainFrame::BuildMenu()
         m_Actions.emplace_back(r.configId, cfg);
         radio->addSeparator();
     }
-    AddCommand(radio, 40025, "&Info\tF4", QKeySequence(Qt::Key_F4), &CMainFrame::OnInfoF4);
+    AddCommand(radio, IDM_INFO_F4, "&Info\tF4", QKeySequence(Qt::Key_F4), &CMainFrame::OnInfoF4);
     radio->addSeparator();
     // Alt+F4 is the system's close, which reaches closeEvent.
-    AddCommand(radio, 40008, "E&xit\tALT+F4", QKeySequence(), &CMainFrame::OnExit);
+    AddCommand(radio, IDM_EXIT, "E&xit\tALT+F4", QKeySequence(), &CMainFrame::OnExit);
 
-    QAction* remote = AddCommand(nullptr, 40006, "R&emote [F2]", QKeySequence(Qt::Key_F2), &CMainFrame::OnRemote);
+    QAction* remote = AddCommand(nullptr, IDM_REMOTE, "R&emote [F2]", QKeySequence(Qt::Key_F2), &CMainFrame::OnRemote);
     removeAction(remote);
     bar->addAction(remote);
-    QAction* scan = AddCommand(nullptr, 40054, "&Scan [F3]", QKeySequence(Qt::Key_F3), &CMainFrame::OnScan);
+    QAction* scan = AddCommand(nullptr, IDM_SCAN, "&Scan [F3]", QKeySequence(Qt::Key_F3), &CMainFrame::OnScan);
     removeAction(scan);
     bar->addAction(scan);
 
     QMenu* options = bar->addMenu(QStringLiteral("&Options"));
-    AddCommand(options, 40038, "COM: &Settings\tF9", QKeySequence(Qt::Key_F9), &CMainFrame::OnComSettings);
-    AddCommand(options, 40032, "COM: Check P&orts\tF8", QKeySequence(Qt::Key_F8), &CMainFrame::OnCheckPorts);
-    AddCommand(options, 40033, "COM: Clear RX-&Buffer", QKeySequence(), &CMainFrame::OnClearRxBuffer);
+    AddCommand(options, IDM_COM_SETTINGS, "COM: &Settings\tF9", QKeySequence(Qt::Key_F9), &CMainFrame::OnComSettings);
+    AddCommand(options, IDM_COM_CHECK_PORTS, "COM: Check P&orts\tF8", QKeySequence(Qt::Key_F8),
+               &CMainFrame::OnCheckPorts);
+    AddCommand(options, IDM_COM_CLEAR_RX, "COM: Clear RX-&Buffer", QKeySequence(), &CMainFrame::OnClearRxBuffer);
     options->addSeparator();
-    AddCommand(options, 40031, "ICOM (CI-V Bus) : Clear Radio-Memories", QKeySequence(),
+    AddCommand(options, IDM_MEMORIES_CLEAR, "ICOM (CI-V Bus) : Clear Radio-Memories", QKeySequence(),
                &CMainFrame::OnClearRadioMemories);
-    AddCommand(options, 40030, "ICOM (CI-V Bus) : Set Radio-Memories from File", QKeySequence(),
+    AddCommand(options, IDM_MEMORIES_FROM_FILE, "ICOM (CI-V Bus) : Set Radio-Memories from File", QKeySequence(),
                &CMainFrame::OnSetMemoriesFromFile);
-    AddCommand(options, 40064, "ICOM (CI-V Bus) : Opt&ions\t[CTRL+I]", QKeySequence(Qt::CTRL | Qt::Key_I),
+    AddCommand(options, IDM_ICOM_OPTIONS, "ICOM (CI-V Bus) : Opt&ions\t[CTRL+I]", QKeySequence(Qt::CTRL | Qt::Key_I),
                &CMainFrame::OnIcomOptions);
 
     QMenu* info = bar->addMenu(QStringLiteral("&Info"));
-    AddCommand(info, 40062, "&Info\tF1", QKeySequence(Qt::Key_F1), &CMainFrame::OnInfo);
-    AddCommand(info, 40003, "&About", QKeySequence(), &CMainFrame::OnAbout);
+    AddCommand(info, IDM_INFO, "&Info\tF1", QKeySequence(Qt::Key_F1), &CMainFrame::OnInfo);
+    AddCommand(info, IDM_ABOUT, "&About", QKeySequence(), &CMainFrame::OnAbout);
 
-    AddCommand(nullptr, 40005, "Test beep", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T), &CMainFrame::OnTestBeep);
+    AddCommand(nullptr, IDM_TEST_BEEP, "Test beep", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T),
+               &CMainFrame::OnTestBeep);
 }
 
 // ---------------------------------------------------------------------------
@@ -322,7 +324,8 @@ void CMainFrame::DrawRadioInfo(QPainter& p)
     y += 2 * h;
     x = 0;
     piece(QStringLiteral("COM Polling-Mode: "), black);
-    piece(COM_Poll_Mode == 0 ? QStringLiteral("Continuous") : QStringLiteral("Interval=%1 ms").arg(COM_Poll_Interval),
+    piece(COM_Poll_Mode == POLL_CONTINUOUS ? QStringLiteral("Continuous")
+                                           : QStringLiteral("Interval=%1 ms").arg(COM_Poll_Interval),
           black);
 }
 
@@ -464,10 +467,10 @@ void CMainFrame::OnComSettings()
         return;
     {
         COMSETTINGSDlg dlg(this);
-        dlg.m_PollMode = COM_Poll_Mode != 0 ? 1 : 0;
+        dlg.m_PollMode = COM_Poll_Mode != POLL_CONTINUOUS ? POLL_INTERVAL : POLL_CONTINUOUS;
         dlg.m_PollInterval = std::to_string(COM_Poll_Interval);
         if (dlg.DoModal() == IDOK) {
-            COM_Poll_Mode = dlg.m_PollMode != 0 ? 1 : 0;
+            COM_Poll_Mode = dlg.m_PollMode != POLL_CONTINUOUS ? POLL_INTERVAL : POLL_CONTINUOUS;
             const int interval = CStringToInt(dlg.m_PollInterval.c_str());
             COM_Poll_Interval = (interval >= 1 && interval <= 1000) ? interval : 10;
         }
@@ -599,7 +602,7 @@ int CLuICOMApp::InitInstance()
 int CLuICOMApp::OnIdle(int count)
 {
     (void)count;
-    if (RemoteOpen == 1 && COM_Poll_Mode == 0 && ExchangeBusy == 0) {
+    if (RemoteOpen == 1 && COM_Poll_Mode == POLL_CONTINUOUS && ExchangeBusy == 0) {
         m_LastPoll = IcomPort.PollOnce();
         return 1;
     }
@@ -608,7 +611,7 @@ int CLuICOMApp::OnIdle(int count)
 
 bool CLuICOMApp::PollWanted() const
 {
-    return RemoteOpen == 1 && COM_Poll_Mode == 0 && ExchangeBusy == 0 && IcomPort.IsOpen() && !m_Backoff
+    return RemoteOpen == 1 && COM_Poll_Mode == POLL_CONTINUOUS && ExchangeBusy == 0 && IcomPort.IsOpen() && !m_Backoff
         && QThread::currentThread()->loopLevel() <= 1;
 }
 

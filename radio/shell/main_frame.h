@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "radio/shell/luicom_windows.h"
+#include "radio/shell/main_frame_ids.h"
 
 class QAction;
 class QLabel;
@@ -109,7 +110,7 @@ public:
     std::vector<DrawnPiece> m_LastDrawn;
 
     CMainClient* Client() const { return m_Client; }
-    // The menu actions by their command id (40003 .. 40064).
+    // The menu actions by their command id (main_frame_ids.h).
     QAction* Action(int id) const;
 
 protected:

@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -23,7 +24,7 @@
 #include "radio/core/memory_ops.h"
 #include "radio/core/radio_ops.h"
 #include "radio/core/radio_records.h"
-#include "radio/shell/main_frame.h"
+#include "radio/shell/luicom_windows.h"
 #include "radio/shell/small_dialogs.h"
 
 int MemoryRunBusy = 0;
@@ -177,8 +178,9 @@ bool RadioAndPortReady(QWidget* parent, bool needFiveBytes)
         MsgBox(kCaption, "ERROR\n\nFeature ONLY for Radios with Datalength=5", BOX_ERROR);
         return false;
     }
-    if (auto* frame = qobject_cast<CMainFrame*>(parent))
-        frame->Client()->update();
+    // The main window's summary shows the activated radio.
+    if (auto* frame = qobject_cast<QMainWindow*>(parent); frame && frame->centralWidget())
+        frame->centralWidget()->update();
     TestComPort(COM_PORT);
     if (COM_PORT < 0 || COM_PORT >= 20 || ComPortAvailable[COM_PORT] == 0) {
         MsgBox(kCaption, PortBoxText("Selected COM-Port is NOT available").c_str(), BOX_ERROR);

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "common/ansi.h"
+#include "radio/shell/small_dialogs_ids.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ FSTEP_RADIO_Dlg::FSTEP_RADIO_Dlg(QWidget* parent) : LuDialog(parent)
     auto* v = new QVBoxLayout(this);
     v->addWidget(MakeLabel(this, "Select Tuning-Step"));
     m_List = new QListWidget(this);
-    m_List->setObjectName(Id(1160));
+    m_List->setObjectName(Id(IDC_FSTEP_RADIO_LIST));
     m_List->setSelectionMode(QAbstractItemView::SingleSelection);
     m_List->setSortingEnabled(false);
     v->addWidget(m_List, 1);
@@ -119,11 +120,11 @@ MODEFILTER_Dlg::MODEFILTER_Dlg(QWidget* parent) : LuDialog(parent)
     auto* h = new QHBoxLayout;
     auto* modeBox = new QGroupBox(QStringLiteral("Mode"), this);
     auto* mv = new QVBoxLayout(modeBox);
-    m_ModeGroup = AddRadioGroup(modeBox, mv, 1145, {"&USB", "&LSB", "&FM", "FM&W", "&AM", "&CW", "FS&K"});
+    m_ModeGroup = AddRadioGroup(modeBox, mv, IDC_MODE_USB, {"&USB", "&LSB", "&FM", "FM&W", "&AM", "&CW", "FS&K"});
     auto* filterBox = new QGroupBox(QStringLiteral("Filter"), this);
     auto* fv = new QVBoxLayout(filterBox);
-    m_FilterGroup
-        = AddRadioGroup(filterBox, fv, 1154, {"HW: N&ORMAL / DSP: 2", "HW: &NARROW / DSP: 3", "HW: WI&DE / DSP: 1"});
+    m_FilterGroup = AddRadioGroup(filterBox, fv, IDC_FILTER_NORMAL,
+                                  {"HW: N&ORMAL / DSP: 2", "HW: &NARROW / DSP: 3", "HW: WI&DE / DSP: 1"});
     fv->addStretch(1);
     h->addWidget(modeBox);
     h->addWidget(filterBox, 1);
@@ -164,11 +165,11 @@ RTTY_Dlg::RTTY_Dlg(QWidget* parent) : LuDialog(parent)
         bv->addStretch(1);
         return b;
     };
-    grid->addWidget(box("Mark-Frequency", 1284, {"&1275", "1615", "2125"}, &m_MarkGroup), 0, 0);
-    grid->addWidget(box("Shift", 1287, {"1&70", "200", "425"}, &m_ShiftGroup), 0, 1);
-    grid->addWidget(box("Twin Peak-Filter", 1290, {"O&FF", "&ON"}, &m_TwinPeakGroup), 0, 2);
-    grid->addWidget(box("Keying", 1292, {"&Normal", "&Reverse"}, &m_KeyingGroup), 1, 0);
-    grid->addWidget(box("Decode new line", 1294, {"&CR,LF,CR+LF", "CR+&LF"}, &m_NewLineGroup), 1, 1);
+    grid->addWidget(box("Mark-Frequency", IDC_RTTY_MARK, {"&1275", "1615", "2125"}, &m_MarkGroup), 0, 0);
+    grid->addWidget(box("Shift", IDC_RTTY_SHIFT, {"1&70", "200", "425"}, &m_ShiftGroup), 0, 1);
+    grid->addWidget(box("Twin Peak-Filter", IDC_RTTY_TWIN_PEAK, {"O&FF", "&ON"}, &m_TwinPeakGroup), 0, 2);
+    grid->addWidget(box("Keying", IDC_RTTY_KEYING, {"&Normal", "&Reverse"}, &m_KeyingGroup), 1, 0);
+    grid->addWidget(box("Decode new line", IDC_RTTY_NEW_LINE, {"&CR,LF,CR+LF", "CR+&LF"}, &m_NewLineGroup), 1, 1);
     v->addLayout(grid, 1);
     v->addLayout(MakeButtonRow());
     SetDluSize(230, 132);
@@ -205,7 +206,8 @@ MEMBANK_Dlg::MEMBANK_Dlg(QWidget* parent) : LuDialog(parent)
     setWindowTitle(QStringLiteral("Radio Memories"));
     auto* v = new QVBoxLayout(this);
     v->addWidget(MakeLabel(this, "Select Memory-Bank"));
-    m_Group = AddRadioGroup(this, v, 1298, {"Bank &1 (A)", "Bank &2 (B)", "Bank &3 (C)", "Bank &4 (D)", "Bank &5 (E)"});
+    m_Group = AddRadioGroup(this, v, IDC_MEMBANK_FIRST,
+                            {"Bank &1 (A)", "Bank &2 (B)", "Bank &3 (C)", "Bank &4 (D)", "Bank &5 (E)"});
     v->addStretch(1);
     v->addLayout(MakeButtonRow());
     SetDluSize(106, 127);
@@ -228,7 +230,7 @@ MEMCMD_Dlg::MEMCMD_Dlg(QWidget* parent) : LuDialog(parent)
     auto* v = new QVBoxLayout(this);
     v->addWidget(MakeLabel(this, "Select Command"));
     m_Group = AddRadioGroup(
-        this, v, 1306,
+        this, v, IDC_MEMCMD_FIRST,
         {"Command 0&8 (Old/New Radios, VFO -> MEM)", "Command 1&A 00 (ONLY newer Radios, ONLY spec. features -> MEM)"});
     v->addStretch(1);
     v->addLayout(MakeButtonRow());
@@ -252,18 +254,18 @@ ICOM_OPTIONS_Dlg::ICOM_OPTIONS_Dlg(QWidget* parent) : LuDialog(parent)
     auto* v = new QVBoxLayout(this);
     auto* smBox = new QGroupBox(QStringLiteral("S-Meter"), this);
     auto* sv = new QVBoxLayout(smBox);
-    m_SMeterGroup = AddRadioGroup(smBox, sv, 1322, {"&Numbers", "&S-Values"});
+    m_SMeterGroup = AddRadioGroup(smBox, sv, IDC_OPT_SMETER_NUMBERS, {"&Numbers", "&S-Values"});
     sv->addSpacing(6);
-    m_ReadGroup = AddRadioGroup(smBox, sv, 1324, {"Read On &Command", "Read In &Intervals"});
+    m_ReadGroup = AddRadioGroup(smBox, sv, IDC_OPT_READ_ON_COMMAND, {"Read On &Command", "Read In &Intervals"});
     v->addWidget(smBox);
 
     auto* cmdBox = new QGroupBox(QStringLiteral("Commands"), this);
     auto* cv = new QVBoxLayout(cmdBox);
     m_ConfirmCheck = new QCheckBox(QStringLiteral("C&onfirmation"), cmdBox);
-    m_ConfirmCheck->setObjectName(Id(1327));
+    m_ConfirmCheck->setObjectName(Id(IDC_OPT_CONFIRMATION));
     cv->addWidget(m_ConfirmCheck);
     auto* dh = new QHBoxLayout;
-    m_DelayEdit = MakeEdit(cmdBox, 1329, 4);
+    m_DelayEdit = MakeEdit(cmdBox, IDC_OPT_DELAY, 4);
     // Digits only, as an ES_NUMBER edit.
     m_DelayEdit->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_DelayEdit));
@@ -322,7 +324,7 @@ FSTEP_SW_Dlg::FSTEP_SW_Dlg(QWidget* parent) : LuDialog(parent)
 {
     setWindowTitle(QStringLiteral("F-STEP (SW)"));
     auto* v = new QVBoxLayout(this);
-    m_Combo = MakeCombo(this, 1157, Presets, 12);
+    m_Combo = MakeCombo(this, IDC_FSTEP_SW_COMBO, Presets, 12);
     v->addWidget(MakeLabel(this, "Enter F-Step [MHz, unsigned]"));
     v->addWidget(m_Combo);
     v->addStretch(1);
@@ -353,7 +355,7 @@ FOFFSET_Dlg::FOFFSET_Dlg(QWidget* parent) : LuDialog(parent)
 {
     setWindowTitle(QStringLiteral("F-OFFSET"));
     auto* v = new QVBoxLayout(this);
-    m_Combo = MakeCombo(this, 1142, Presets, 8);
+    m_Combo = MakeCombo(this, IDC_FOFFSET_COMBO, Presets, 8);
     v->addWidget(MakeLabel(this, "Enter F-Offs. [MHz, unsigned]"));
     v->addWidget(m_Combo);
     v->addStretch(1);
@@ -384,8 +386,8 @@ MEMCLEAR_Dlg::MEMCLEAR_Dlg(QWidget* parent) : LuDialog(parent)
     auto* v = new QVBoxLayout(this);
     v->addWidget(MakeLabel(this, "Clear Memories"));
     auto* g = new QGridLayout;
-    m_FromEdit = MakeEdit(this, 1192, 3);
-    m_ToEdit = MakeEdit(this, 1193, 3);
+    m_FromEdit = MakeEdit(this, IDC_MEMCLEAR_FROM, 3);
+    m_ToEdit = MakeEdit(this, IDC_MEMCLEAR_TO, 3);
     g->addWidget(MakeLabel(this, "&From number:", m_FromEdit), 0, 0);
     g->addWidget(m_FromEdit, 0, 1);
     g->addWidget(MakeLabel(this, "&To number", m_ToEdit), 1, 0);
@@ -426,11 +428,11 @@ RESUME_Dlg::RESUME_Dlg(QWidget* parent) : LuDialog(parent)
     QRadioButton* b[3];
     for (int i = 0; i < 3; ++i) {
         b[i] = new QRadioButton(QString::fromLatin1(texts[i]), this);
-        b[i]->setObjectName(Id(1242 + i));
+        b[i]->setObjectName(Id(IDC_RESUME_MODE1 + i));
         m_Group->addButton(b[i], i);
     }
-    m_M2DelEdit = MakeEdit(this, 1247, 5);
-    m_M3LevEdit = MakeEdit(this, 1249, 5);
+    m_M2DelEdit = MakeEdit(this, IDC_RESUME_M2DEL, 5);
+    m_M3LevEdit = MakeEdit(this, IDC_RESUME_M3LEV, 5);
     auto* g = new QGridLayout;
     g->addWidget(b[0], 0, 0, 1, 2);
     g->addWidget(b[1], 1, 0, 1, 2);

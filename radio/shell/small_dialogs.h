@@ -14,6 +14,8 @@
 
 #include <string>
 
+#include "radio/core/icom_settings.h"
+#include "radio/core/radio_state.h"
 #include "radio/shell/lu_dialog.h"
 
 class QButtonGroup;
@@ -39,16 +41,16 @@ private:
     QListWidget* m_List;
 };
 
-// "MODE/FILTER": mode index 0..6 (USB LSB FM FMW AM CW FSK), filter 0..2
-// (normal, narrow, wide).
+// "MODE/FILTER": mode index MODE_USB..MODE_RTTY (buttons USB LSB FM FMW AM
+// CW FSK), filter FILTER_NORMAL, FILTER_NARROW, FILTER_WIDE.
 class MODEFILTER_Dlg : public LuDialog {
     Q_OBJECT
 public:
     explicit MODEFILTER_Dlg(QWidget* parent);
     bool DoDataExchange(bool save) override;
 
-    int m_Mode = 0;
-    int m_Filter = 0;
+    int m_Mode = MODE_USB;
+    int m_Filter = FILTER_NORMAL;
 
 protected:
     void OnInitDialog() override;
@@ -115,10 +117,10 @@ public:
     explicit ICOM_OPTIONS_Dlg(QWidget* parent);
     bool DoDataExchange(bool save) override;
 
-    int m_SMeterMode = 0;     // 0 numbers, 1 S-values
-    int m_ReadMode = 0;       // 0 on command, 1 in intervals
-    int m_Confirmation = 0;   // check box
-    std::string m_DelayText;  // at most 4 digits
+    int m_SMeterMode = SMETER_NUMBERS;  // SMeterMode: numbers, S-values
+    int m_ReadMode = SQLSM_ON_COMMAND;  // SQLSM_Cont: on command, in intervals
+    int m_Confirmation = 0;             // check box
+    std::string m_DelayText;            // at most 4 digits
 
 private:
     QButtonGroup* m_SMeterGroup;

@@ -12,7 +12,6 @@
 #include "civ_receiver.h"
 #include "civsim.h"
 #include "common/msg.h"
-#include "common/msg_win.h"
 #include "common/notice.h"
 #include "freq_text.h"
 #include "icom_settings.h"
@@ -64,11 +63,11 @@ protected:
         RadioSelection = record;
         ActivateRadio();
     }
-    // A message already up keeps the time-outs short (no 1000 ms popup).
+    // Notices dropped, as while another message is up: the time-outs stay
+    // short (no 1000 ms popup).
     struct QuietMessages {
-        CLuMsgWin win {nullptr, "test", "up"};
-        QuietMessages() { ActiveMsgWin = &win; }
-        ~QuietMessages() { ActiveMsgWin = nullptr; }
+        NoticeSink previous = SetNoticeSink([](const char*, const char*, int, const NoticeRect&) {});
+        ~QuietMessages() { SetNoticeSink(previous); }
     };
 
     QTemporaryDir dir;

@@ -3,7 +3,7 @@
 // in civ_codec_test.cpp).
 #include <gtest/gtest.h>
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <chrono>
@@ -15,7 +15,7 @@
 #include "civ_frames.h"
 #include "civ_receiver.h"
 #include "common/msg.h"
-#include "common/msg_win.h"
+#include "common/notice.h"
 #include "common/strings.h"
 #include "fake_serial.h"  // tests/support
 #include "freq_text.h"
@@ -28,6 +28,42 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+
+// Takes the place of the timed message window: one notice at a time, up for
+// its time while events are processed; a notice given while one is up is
+// dropped, as the window drops it.
+class NoticeWindow {
+public:
+    NoticeWindow()
+    {
+        previous = SetNoticeSink([this](const char*, const char* text, int ms, const NoticeRect&) {
+            if (up)
+                return;
+            Hold(text);
+            DelayMs(ms);
+            TakeDown();
+        });
+    }
+    ~NoticeWindow() { SetNoticeSink(previous); }
+    bool Up() const { return up; }
+    const std::string& Text() const { return text; }
+    // A notice of some other part of the program, up until TakeDown.
+    void Hold(const char* t)
+    {
+        up = true;
+        text = t;
+    }
+    void TakeDown()
+    {
+        up = false;
+        text.clear();
+    }
+
+private:
+    NoticeSink previous;
+    bool up = false;
+    std::string text;
+};
 
 class CivLinkTest : public ::testing::Test {
 protected:
@@ -58,6 +94,7 @@ protected:
         ActivateRadio();
     }
     FakeSerialScope fake;
+    NoticeWindow notice;
     std::vector<std::string> boxes;
 };
 
@@ -329,6 +366,7 @@ protected:
     }
     std::shared_ptr<SimUart> sim = std::make_shared<SimUart>();
     SimUartScope scope {sim};
+    NoticeWindow notice;
     std::string dir;
     std::vector<std::string> boxes;
 };
@@ -401,8 +439,8 @@ TEST_F(CivLinkTest, AwaitReplySilentRadioTimesOutWithOneMessage)
     probe.setInterval(100);
     QObject::connect(&probe, &QTimer::timeout, [&] {
         ++polls;
-        if (ActiveMsgWin && seen.empty())
-            seen = ActiveMsgWin->Text().toStdString();
+        if (notice.Up() && seen.empty())
+            seen = notice.Text();
         EXPECT_EQ(ExchangeBusy, 1);  // held while the message is up
     });
     probe.start();
@@ -413,19 +451,18 @@ TEST_F(CivLinkTest, AwaitReplySilentRadioTimesOutWithOneMessage)
     probe.stop();
     EXPECT_EQ(seen, "ERROR: Radio OFF/NOT equipped with this function");
     EXPECT_GE(ms, 1150);  // 200 ms of reading, then the 1000 ms message
-    EXPECT_EQ(ActiveMsgWin, nullptr);
+    EXPECT_FALSE(notice.Up());
     EXPECT_EQ(ExchangeBusy, 0);
 
     // With a message already up there is no second one: -3 after ~200 ms.
-    CLuMsgWin* other = new CLuMsgWin(nullptr, "x", "other");
-    ActiveMsgWin = other;
+    notice.Hold("other");
     t.restart();
     EXPECT_EQ(IcomPort.AwaitReply(RK_FB), RK_TIMEOUT);
     ms = t.elapsed();
     EXPECT_GE(ms, 195);
     EXPECT_LT(ms, 1000);
-    EXPECT_EQ(ActiveMsgWin, other);
-    delete other;
+    EXPECT_EQ(notice.Text(), "other");
+    notice.TakeDown();
 }
 
 TEST_F(CivLinkTest, PollOncePostsRedrawsAndShowsCollision)
@@ -456,8 +493,8 @@ TEST_F(CivLinkTest, PollOncePostsRedrawsAndShowsCollision)
     std::string seen;
     QObject context;
     QTimer::singleShot(100, &context, [&] {
-        if (ActiveMsgWin)
-            seen = ActiveMsgWin->Text().toStdString();
+        if (notice.Up())
+            seen = notice.Text();
     });
     Fake().input = {0xFC};
     EXPECT_EQ(IcomPort.PollOnce(), RK_FC);

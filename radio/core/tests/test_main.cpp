@@ -1,10 +1,11 @@
-// Test main: the waits and timed messages need an application object.
-#include <QApplication>
+// Test main: the waits need an application object and its event loop; the
+// core shows no window.
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -41,6 +41,7 @@
 #include "radio/shell/input_dlg.h"
 #include "radio/shell/main_frame.h"
 #include "radio/shell/small_dialogs.h"
+#include "radio/shell/small_dialogs_ids.h"
 #include "remote_bus.h"
 #include "tests/support/gui_events.h"
 #include "tests/support/modal_answer.h"
@@ -212,7 +213,8 @@ TEST_F(RemoteTest, SoftwareStepSendsTheRadioStepCodeAndOffsetSendsNothing)
         std::string t = c.typed;
         AnswerModal<FSTEP_SW_Dlg>(
             [t](FSTEP_SW_Dlg* d) {
-                d->findChild<QComboBox*>(QStringLiteral("ctl1157"))->setEditText(QString::fromLatin1(t.c_str()));
+                d->findChild<QComboBox*>(QStringLiteral("ctl%1").arg(IDC_FSTEP_SW_COMBO))
+                    ->setEditText(QString::fromLatin1(t.c_str()));
             },
             c.ok);
         TheRemoteDlg->OnSetFStepSW();
@@ -224,7 +226,7 @@ TEST_F(RemoteTest, SoftwareStepSendsTheRadioStepCodeAndOffsetSendsNothing)
     }
     g_Bus->ClearFrames();
     AnswerModal<FOFFSET_Dlg>([](FOFFSET_Dlg* d) {
-        d->findChild<QComboBox*>(QStringLiteral("ctl1142"))->setEditText(QStringLiteral("7.6"));
+        d->findChild<QComboBox*>(QStringLiteral("ctl%1").arg(IDC_FOFFSET_COMBO))->setEditText(QStringLiteral("7.6"));
     });
     TheRemoteDlg->OnSetFOffset();
     EXPECT_STREQ(OffsetText, "   7.600,000");

@@ -12,10 +12,12 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <cstring>
+#include <string>
 
 #include "common/msg.h"
 #include "common/strings.h"
 #include "radio/shell/icom_settings_dlg.h"
+#include "radio/shell/icom_settings_dlg_ids.h"
 #include "radio_records.h"
 
 namespace {
@@ -34,41 +36,46 @@ QString TextOf(QWidget* dlg, const char* name)
     return "<missing " + QString(name) + ">";
 }
 
+QString Radio(int id) { return QStringLiteral("radio%1").arg(id); }
+
 TEST_F(SettingsDlgTest, ControlsTextsAndLimits)
 {
     ICOM_SETTINGS_Dlg dlg;
     EXPECT_EQ(dlg.windowTitle(), "ICOM (CI-V Bus) - Settings");
     const struct {
-        const char* name;
+        const char* kind;  // object name: kind and id
+        int id;
         const char* text;
     } texts[] = {
-        {"label1070", "Radio-&Name"},
-        {"label1071", "&Adress (hex)"},
-        {"label1072", "&Data (byte)"},
-        {"radio1082", "4"},
-        {"radio1083", "5"},
-        {"label1311", "S&QL"},
-        {"radio1309", "SW"},
-        {"radio1310", "HW"},
-        {"label1074", "S-Meter &Conv."},
-        {"label1075", "M&in. Frequency"},
-        {"label1076", "Ma&x. Frequency"},
-        {"label1092", "De&f. Frequency"},
-        {"radio1266", "DSP-Fi&lters"},
-        {"radio1267", "HW-Filters"},
-        {"label1099", "Normal"},
-        {"label1100", "Narrow"},
-        {"label1101", "Wide"},
-        {"label1093", "SSB"},
-        {"label1094", "FM"},
-        {"label1095", "FMW"},
-        {"label1096", "AM"},
-        {"label1097", "CW"},
-        {"label1185", "RTTY"},
-        {"button1", "OK"},
+        {"label", IDC_ICS_NAME_LABEL, "Radio-&Name"},
+        {"label", IDC_ICS_ADDRESS_LABEL, "&Adress (hex)"},
+        {"label", IDC_ICS_DATA_LABEL, "&Data (byte)"},
+        {"radio", IDC_ICS_DATA4, "4"},
+        {"radio", IDC_ICS_DATA5, "5"},
+        {"label", IDC_ICS_SQL_LABEL, "S&QL"},
+        {"radio", IDC_ICS_SQL_SW, "SW"},
+        {"radio", IDC_ICS_SQL_HW, "HW"},
+        {"label", IDC_ICS_SMCONV_LABEL, "S-Meter &Conv."},
+        {"label", IDC_ICS_FMIN_LABEL, "M&in. Frequency"},
+        {"label", IDC_ICS_FMAX_LABEL, "Ma&x. Frequency"},
+        {"label", IDC_ICS_FDEF_LABEL, "De&f. Frequency"},
+        {"radio", IDC_ICS_DSP_FILTERS, "DSP-Fi&lters"},
+        {"radio", IDC_ICS_HW_FILTERS, "HW-Filters"},
+        {"label", IDC_ICS_NORMAL_LABEL, "Normal"},
+        {"label", IDC_ICS_NARROW_LABEL, "Narrow"},
+        {"label", IDC_ICS_WIDE_LABEL, "Wide"},
+        {"label", IcsFilterRowLabelIds[0], "SSB"},
+        {"label", IcsFilterRowLabelIds[1], "FM"},
+        {"label", IcsFilterRowLabelIds[2], "FMW"},
+        {"label", IcsFilterRowLabelIds[3], "AM"},
+        {"label", IcsFilterRowLabelIds[4], "CW"},
+        {"label", IcsFilterRowLabelIds[5], "RTTY"},
+        {"button", IDOK, "OK"},
     };
-    for (const auto& t : texts)
-        EXPECT_EQ(TextOf(&dlg, t.name), t.text) << t.name;
+    for (const auto& t : texts) {
+        const std::string name = t.kind + std::to_string(t.id);
+        EXPECT_EQ(TextOf(&dlg, name.c_str()), t.text) << name;
+    }
     EXPECT_TRUE(dlg.m_OkButton->isDefault());
     EXPECT_EQ(dlg.m_NameEdit->maxLength(), 49);
     EXPECT_EQ(dlg.m_AddressEdit->maxLength(), 2);
@@ -105,16 +112,16 @@ TEST_F(SettingsDlgTest, RecordIntoDialogAndBackOnOk)
     EXPECT_EQ(dlg.m_Codes[14], "");
 
     QTimer::singleShot(0, &dlg, [&] {
-        EXPECT_TRUE(dlg.findChild<QRadioButton*>("radio1083")->isChecked());
-        EXPECT_TRUE(dlg.findChild<QRadioButton*>("radio1267")->isChecked());
-        EXPECT_TRUE(dlg.findChild<QRadioButton*>("radio1310")->isChecked());
+        EXPECT_TRUE(dlg.findChild<QRadioButton*>(Radio(IDC_ICS_DATA5))->isChecked());
+        EXPECT_TRUE(dlg.findChild<QRadioButton*>(Radio(IDC_ICS_HW_FILTERS))->isChecked());
+        EXPECT_TRUE(dlg.findChild<QRadioButton*>(Radio(IDC_ICS_SQL_HW))->isChecked());
         EXPECT_EQ(dlg.m_FmaxEdit->text(), "174.000,000");
         const QString dir = LU_TEST_SCREENSHOT_DIR;
         QDir().mkpath(dir);
         dlg.grab().save(dir + "/radiocore_settings_dlg.png");
-        dlg.findChild<QRadioButton*>("radio1082")->click();
-        dlg.findChild<QRadioButton*>("radio1266")->click();
-        dlg.findChild<QRadioButton*>("radio1309")->click();
+        dlg.findChild<QRadioButton*>(Radio(IDC_ICS_DATA4))->click();
+        dlg.findChild<QRadioButton*>(Radio(IDC_ICS_DSP_FILTERS))->click();
+        dlg.findChild<QRadioButton*>(Radio(IDC_ICS_SQL_SW))->click();
         dlg.m_NameEdit->setText("IC-746 PRO");
         dlg.m_CodeEdits[14]->setText("5");
         dlg.m_OkButton->click();

@@ -18,7 +18,9 @@
 
 #include "common/msg.h"
 #include "radio/shell/input_dlg.h"
+#include "radio/shell/input_dlg_ids.h"
 #include "radio/shell/small_dialogs.h"
+#include "radio/shell/small_dialogs_ids.h"
 #include "radio/shell/tests/test_support.h"
 
 namespace {
@@ -42,8 +44,8 @@ template <class T> T* Ctl(QWidget* w, int id)
     return c;
 }
 
-void ClickOk(QWidget* d) { Ctl<QPushButton>(d, 1)->click(); }
-void ClickCancel(QWidget* d) { Ctl<QPushButton>(d, 2)->click(); }
+void ClickOk(QWidget* d) { Ctl<QPushButton>(d, IDOK)->click(); }
+void ClickCancel(QWidget* d) { Ctl<QPushButton>(d, IDCANCEL)->click(); }
 
 // ---- InputDialog ----------------------------------------------------------
 
@@ -54,9 +56,9 @@ TEST(InputDialog, ShowsCaptionPromptsAndSelectedStartTextWithFocus)
     bool focused = false;
     WhenModal([&](QWidget* d) {
         title = d->windowTitle();
-        t1 = Ctl<QLabel>(d, 1001)->text();
-        t2 = Ctl<QLabel>(d, 1002)->text();
-        auto* e = Ctl<QLineEdit>(d, 1000);
+        t1 = Ctl<QLabel>(d, IDC_INPUT_TEXT1)->text();
+        t2 = Ctl<QLabel>(d, IDC_INPUT_TEXT2)->text();
+        auto* e = Ctl<QLineEdit>(d, IDC_INPUT_EDIT);
         selected = e->selectedText();
         focused = d->focusWidget() == e;
         // Typing replaces the selected start text.
@@ -77,7 +79,7 @@ TEST(InputDialog, LongStartTextIsCutBeforeShowingAndStaysCutAfterCancel)
     char buf[20] = "123456789";
     QString shown;
     WhenModal([&](QWidget* d) {
-        shown = Ctl<QLineEdit>(d, 1000)->text();
+        shown = Ctl<QLineEdit>(d, IDC_INPUT_EDIT)->text();
         ClickCancel(d);
     });
     EXPECT_EQ(InputDialog(nullptr, "c", "t", "u", buf, 3), 2);
@@ -89,7 +91,7 @@ TEST(InputDialog, TypingStopsAtTheLimitAndOkReturnsExactlyThat)
 {
     char buf[30] = "";
     WhenModal([&](QWidget* d) {
-        QTest::keyClicks(Ctl<QLineEdit>(d, 1000), "abcdefghijklmnopqrstuvwxyz0123456789");
+        QTest::keyClicks(Ctl<QLineEdit>(d, IDC_INPUT_EDIT), "abcdefghijklmnopqrstuvwxyz0123456789");
         ClickOk(d);
     });
     EXPECT_EQ(InputDialog(nullptr, "LuICOM by Brenk", "Enter Remark for Logbook", "", buf, 29), 1);
@@ -103,7 +105,7 @@ TEST(InputDialog, EightBitCharactersCountOnceAndNeverPassTheBuffer)
     std::memset(area, 'Z', sizeof(area));
     area[0] = '\0';
     WhenModal([&](QWidget* d) {
-        Ctl<QLineEdit>(d, 1000)->setText(QString(40, QChar(0xE4)));
+        Ctl<QLineEdit>(d, IDC_INPUT_EDIT)->setText(QString(40, QChar(0xE4)));
         ClickOk(d);
     });
     EXPECT_EQ(InputDialog(nullptr, "c", "t", "", area, 29), 1);
@@ -117,7 +119,7 @@ TEST(InputDialog, EmptyOkGivesOneAndEscapeOrCloseGivesTwo)
 {
     char buf[4] = "27";
     WhenModal([&](QWidget* d) {
-        Ctl<QLineEdit>(d, 1000)->clear();
+        Ctl<QLineEdit>(d, IDC_INPUT_EDIT)->clear();
         ClickOk(d);
     });
     EXPECT_EQ(InputDialog(nullptr, "c", nullptr, nullptr, buf, 3), 1);
@@ -125,7 +127,7 @@ TEST(InputDialog, EmptyOkGivesOneAndEscapeOrCloseGivesTwo)
 
     std::strcpy(buf, "53");
     WhenModal([&](QWidget* d) {
-        QTest::keyClicks(Ctl<QLineEdit>(d, 1000), "9");
+        QTest::keyClicks(Ctl<QLineEdit>(d, IDC_INPUT_EDIT), "9");
         QTest::keyClick(d, Qt::Key_Escape);
     });
     EXPECT_EQ(InputDialog(nullptr, "c", "a", "b", buf, 3), 2);
@@ -230,7 +232,7 @@ TEST(SmallDialogs, FStepRadioListStartsUnselectedAndGivesTheLineIndex)
     QStringList lines;
     int selectedAtStart = 0;
     WhenModal([&](QWidget* w) {
-        auto* list = Ctl<QListWidget>(w, 1160);
+        auto* list = Ctl<QListWidget>(w, IDC_FSTEP_RADIO_LIST);
         for (int i = 0; i < list->count(); ++i)
             lines << list->item(i)->text();
         selectedAtStart = static_cast<int>(list->selectedItems().size());
@@ -244,14 +246,14 @@ TEST(SmallDialogs, FStepRadioListStartsUnselectedAndGivesTheLineIndex)
                   {"10 Hz", "100 Hz", "1 kHz", "5 kHz", "9 kHz", "10 kHz", "12.5 kHz", "20 kHz", "25 kHz", "100 kHz"}));
 
     WhenModal([&](QWidget* w) {
-        Ctl<QListWidget>(w, 1160)->setCurrentRow(6);
+        Ctl<QListWidget>(w, IDC_FSTEP_RADIO_LIST)->setCurrentRow(6);
         ClickOk(w);
     });
     EXPECT_EQ(d.DoModal(), IDOK);
     EXPECT_EQ(d.m_StepIndex, 6);
 
     WhenModal([&](QWidget* w) {
-        Ctl<QListWidget>(w, 1160)->setCurrentRow(2);
+        Ctl<QListWidget>(w, IDC_FSTEP_RADIO_LIST)->setCurrentRow(2);
         ClickCancel(w);
     });
     EXPECT_EQ(d.DoModal(), IDCANCEL);
@@ -266,10 +268,10 @@ TEST(SmallDialogs, ModeFilterLoadsChoosesAndGivesMinusOneWithoutAMode)
     bool anyMode = true, narrow = false, okFocus = false;
     WhenModal([&](QWidget* w) {
         anyMode = false;
-        for (int id = 1145; id <= 1151; ++id)
+        for (int id = IDC_MODE_USB; id <= IDC_MODE_FSK; ++id)
             anyMode |= Ctl<QRadioButton>(w, id)->isChecked();
-        narrow = Ctl<QRadioButton>(w, 1155)->isChecked();
-        okFocus = w->focusWidget() == Ctl<QPushButton>(w, 1);
+        narrow = Ctl<QRadioButton>(w, IDC_FILTER_NARROW)->isChecked();
+        okFocus = w->focusWidget() == Ctl<QPushButton>(w, IDOK);
         ClickOk(w);
     });
     EXPECT_EQ(d.DoModal(), IDOK);
@@ -282,8 +284,8 @@ TEST(SmallDialogs, ModeFilterLoadsChoosesAndGivesMinusOneWithoutAMode)
     d.m_Mode = 2;
     d.m_Filter = 0;
     WhenModal([&](QWidget* w) {
-        Ctl<QRadioButton>(w, 1149)->click();  // &AM
-        Ctl<QRadioButton>(w, 1156)->click();  // wide
+        Ctl<QRadioButton>(w, IDC_MODE_AM)->click();
+        Ctl<QRadioButton>(w, IDC_FILTER_WIDE)->click();
         ClickOk(w);
     });
     EXPECT_EQ(d.DoModal(), IDOK);
@@ -291,7 +293,7 @@ TEST(SmallDialogs, ModeFilterLoadsChoosesAndGivesMinusOneWithoutAMode)
     EXPECT_EQ(d.m_Filter, 2);
 
     WhenModal([&](QWidget* w) {
-        Ctl<QRadioButton>(w, 1145)->click();
+        Ctl<QRadioButton>(w, IDC_MODE_USB)->click();
         ClickCancel(w);
     });
     EXPECT_EQ(d.DoModal(), IDCANCEL);
@@ -320,8 +322,8 @@ TEST(SmallDialogs, RadioGroupsOfTheOtherDialogs)
              r->m_NewLine = 0;
              r->m_TwinPeak = 1;
          },
-         {1286, 1288, 1293, 1294, 1291},
-         1287,
+         {IDC_RTTY_MARK + 2, IDC_RTTY_SHIFT + 1, IDC_RTTY_KEYING + 1, IDC_RTTY_NEW_LINE, IDC_RTTY_TWIN_PEAK + 1},
+         IDC_RTTY_SHIFT,
          [](LuDialog* d) {
              auto* r = static_cast<RTTY_Dlg*>(d);
              return std::vector<int> {r->m_Mark, r->m_Shift, r->m_Keying, r->m_NewLine, r->m_TwinPeak};
@@ -330,22 +332,22 @@ TEST(SmallDialogs, RadioGroupsOfTheOtherDialogs)
         {"membank",
          [] { return new MEMBANK_Dlg(nullptr); },
          [](LuDialog*) {},
-         {1298},
-         1301,
+         {IDC_MEMBANK_FIRST},
+         IDC_MEMBANK_FIRST + 3,
          [](LuDialog* d) { return std::vector<int> {static_cast<MEMBANK_Dlg*>(d)->m_Bank}; },
          {3}},
         {"memcmd",
          [] { return new MEMCMD_Dlg(nullptr); },
          [](LuDialog*) {},
-         {1306},
-         1307,
+         {IDC_MEMCMD_FIRST},
+         IDC_MEMCMD_FIRST + 1,
          [](LuDialog* d) { return std::vector<int> {static_cast<MEMCMD_Dlg*>(d)->m_Command}; },
          {1}},
         {"resume",
          [] { return new RESUME_Dlg(nullptr); },
          [](LuDialog*) {},
          {},
-         1243,
+         IDC_RESUME_MODE2,
          [](LuDialog* d) { return std::vector<int> {static_cast<RESUME_Dlg*>(d)->m_StopMode}; },
          {1}},
     };
@@ -386,7 +388,7 @@ TEST(SmallDialogs, ResumeHasNoCancelButOkWithoutChoiceGivesMinusOne)
     int buttons = 0;
     WhenModal([&](QWidget* w) {
         buttons = static_cast<int>(w->findChildren<QPushButton*>().size());
-        QTest::keyClicks(Ctl<QLineEdit>(w, 1247), "999");  // 5 characters at most
+        QTest::keyClicks(Ctl<QLineEdit>(w, IDC_RESUME_M2DEL), "999");  // 5 characters at most
         ClickOk(w);
     });
     EXPECT_EQ(d.DoModal(), IDOK);
@@ -408,14 +410,14 @@ TEST(SmallDialogs, OptionsDelayTakesFourDigitsOnly)
     d.m_DelayText = "20";
     bool sValues = false, onCommand = false, confirm = false;
     WhenModal([&](QWidget* w) {
-        sValues = Ctl<QRadioButton>(w, 1323)->isChecked();
-        onCommand = Ctl<QRadioButton>(w, 1324)->isChecked();
-        confirm = Ctl<QCheckBox>(w, 1327)->isChecked();
-        auto* e = Ctl<QLineEdit>(w, 1329);
+        sValues = Ctl<QRadioButton>(w, IDC_OPT_SMETER_SVALUES)->isChecked();
+        onCommand = Ctl<QRadioButton>(w, IDC_OPT_READ_ON_COMMAND)->isChecked();
+        confirm = Ctl<QCheckBox>(w, IDC_OPT_CONFIRMATION)->isChecked();
+        auto* e = Ctl<QLineEdit>(w, IDC_OPT_DELAY);
         e->clear();
         QTest::keyClicks(e, "1x2y34567");
-        Ctl<QRadioButton>(w, 1325)->click();
-        Ctl<QCheckBox>(w, 1327)->click();
+        Ctl<QRadioButton>(w, IDC_OPT_READ_IN_INTERVALS)->click();
+        Ctl<QCheckBox>(w, IDC_OPT_CONFIRMATION)->click();
         ClickOk(w);
     });
     EXPECT_EQ(d.DoModal(), IDOK);
@@ -438,12 +440,12 @@ TEST(SmallDialogs, ComboDialogsOfferThePresetsAndLimitTheText)
     std::vector<Case> cases = {
         {"fstep_sw",
          [] { return new FSTEP_SW_Dlg(nullptr); },
-         1157,
+         IDC_FSTEP_SW_COMBO,
          {".000,001", ".000,01", ".000,1", ".001", ".005", ".009", ".01", ".012,5", ".02", ".025", ".05", ".1"},
          [](LuDialog* d) -> std::string& { return static_cast<FSTEP_SW_Dlg*>(d)->m_StepText; }},
         {"foffset",
          [] { return new FOFFSET_Dlg(nullptr); },
-         1142,
+         IDC_FOFFSET_COMBO,
          {".1", ".6", "7.6", "28", "9.8", "4.6", "5.0", ""},
          [](LuDialog* d) -> std::string& { return static_cast<FOFFSET_Dlg*>(d)->m_OffsetText; }},
     };
@@ -485,7 +487,7 @@ TEST(SmallDialogs, ComboDialogsOfferThePresetsAndLimitTheText)
 
     FSTEP_SW_Dlg sw(nullptr);
     WhenModal([&](QWidget* w) {
-        Ctl<QComboBox>(w, 1157)->setCurrentIndex(7);
+        Ctl<QComboBox>(w, IDC_FSTEP_SW_COMBO)->setCurrentIndex(7);
         ClickOk(w);
     });
     EXPECT_EQ(sw.DoModal(), IDOK);
@@ -499,9 +501,9 @@ TEST(SmallDialogs, MemClearStartsWithTheCallersRangeAndTakesThreeCharacters)
     d.m_ToText = "99";
     QString from, to;
     WhenModal([&](QWidget* w) {
-        from = Ctl<QLineEdit>(w, 1192)->text();
-        to = Ctl<QLineEdit>(w, 1193)->text();
-        auto* e = Ctl<QLineEdit>(w, 1193);
+        from = Ctl<QLineEdit>(w, IDC_MEMCLEAR_FROM)->text();
+        to = Ctl<QLineEdit>(w, IDC_MEMCLEAR_TO)->text();
+        auto* e = Ctl<QLineEdit>(w, IDC_MEMCLEAR_TO);
         e->end(false);
         QTest::keyClicks(e, "12");
         ClickOk(w);
@@ -513,7 +515,7 @@ TEST(SmallDialogs, MemClearStartsWithTheCallersRangeAndTakesThreeCharacters)
     EXPECT_EQ(d.m_ToText, "991");
 
     WhenModal([&](QWidget* w) {
-        Ctl<QLineEdit>(w, 1192)->setText("5");
+        Ctl<QLineEdit>(w, IDC_MEMCLEAR_FROM)->setText("5");
         ClickCancel(w);
     });
     EXPECT_EQ(d.DoModal(), IDCANCEL);

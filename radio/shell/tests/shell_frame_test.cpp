@@ -34,6 +34,7 @@
 #include "radio/remote/rem_disp.h"
 #include "radio/remote/remote_dlg.h"
 #include "radio/shell/main_frame.h"
+#include "radio/shell/small_dialogs_ids.h"
 #include "radio/shell/tests/test_support.h"
 #include "tests/support/file_access.h"
 #include "tests/support/file_bytes.h"
@@ -274,7 +275,7 @@ TEST_F(FrameTest, MenuEntriesKeysAndSeparators)
     EXPECT_EQ(entries(top[4]), QStringList({"&Info\tF1 = F1", "&About = "}));
     EXPECT_EQ(top[1]->shortcut(), QKeySequence(Qt::Key_F2));
     EXPECT_EQ(top[2]->shortcut(), QKeySequence(Qt::Key_F3));
-    QAction* beep = m_Frame->Action(40005);
+    QAction* beep = m_Frame->Action(IDM_TEST_BEEP);
     ASSERT_NE(beep, nullptr);
     EXPECT_EQ(beep->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
     EXPECT_TRUE(m_Frame->actions().contains(beep));
@@ -320,7 +321,8 @@ TEST_F(FrameTest, FencesWhileRemoteOrScanIsOpen)
         m_Boxes.clear();
         m_Tones.clear();
         m_Edited.clear();
-        for (int id : {40010, 40014, 40008, 40006, 40054, 40038, 40032, 40031, 40030, 40025})
+        for (int id : {IDM_SELECT_RADIO2, IDM_CONFIG_RADIO2, IDM_EXIT, IDM_REMOTE, IDM_SCAN, IDM_COM_SETTINGS,
+                       IDM_COM_CHECK_PORTS, IDM_MEMORIES_CLEAR, IDM_MEMORIES_FROM_FILE, IDM_INFO_F4})
             m_Frame->Action(id)->trigger();  // none may open a dialog or box
         EXPECT_EQ(RadioSelection, 0);
         EXPECT_TRUE(m_Boxes.empty());
@@ -329,9 +331,9 @@ TEST_F(FrameTest, FencesWhileRemoteOrScanIsOpen)
         EXPECT_TRUE(m_Frame->isVisible());  // close refused
 
         // These stay live.
-        m_Frame->Action(40005)->trigger();
-        m_Frame->Action(40062)->trigger();
-        m_Frame->Action(40003)->trigger();
+        m_Frame->Action(IDM_TEST_BEEP)->trigger();
+        m_Frame->Action(IDM_INFO)->trigger();
+        m_Frame->Action(IDM_ABOUT)->trigger();
         EXPECT_EQ(m_Tones.size(), 1u);
         ASSERT_EQ(m_Edited.size(), 1u);
         // None in the start directory: the one beside the program.
@@ -344,17 +346,17 @@ TEST_F(FrameTest, FencesWhileRemoteOrScanIsOpen)
             optionsShown = w->windowTitle() == "ICOM (CI-V Bus) - Options";
             static_cast<QDialog*>(w)->reject();
         });
-        m_Frame->Action(40064)->trigger();
+        m_Frame->Action(IDM_ICOM_OPTIONS)->trigger();
         EXPECT_TRUE(optionsShown);
 
         *flag = 0;
-        m_Frame->Action(40010)->trigger();
+        m_Frame->Action(IDM_SELECT_RADIO2)->trigger();
         EXPECT_EQ(RadioSelection, 1);
         EXPECT_EQ(Pane(), "Selected Radio: 2 ( IC-746 HF-VHF , COM2 , 19200 Bd)");
         EXPECT_FALSE(PaintedLines().empty());
     }
     m_Boxes.clear();
-    m_Frame->Action(40032)->trigger();  // Check Ports, unfenced: the result box, then the reasons
+    m_Frame->Action(IDM_COM_CHECK_PORTS)->trigger();  // Check Ports, unfenced: the result box, then the reasons
     ASSERT_EQ(m_Boxes.size(), 2u);
     EXPECT_EQ(m_Boxes[0].rfind("COM-Ports|COM 1\t: ", 0), 0u) << m_Boxes[0];
     EXPECT_EQ(m_Boxes[1].rfind("COM-Ports|Ports NOT available:\n\nCOM", 0), 0u) << m_Boxes[1];
@@ -377,10 +379,10 @@ TEST_F(FrameTest, ClearRxBufferActsOnlyWhileFenced)
     bus.TurnDial(0x70, 7050000);
     ASSERT_TRUE(bus.WaitIdle(2000));
     ASSERT_TRUE(RunLoopUntil([&] { return waiting() > 0; }, 2000));
-    m_Frame->Action(40033)->trigger();
+    m_Frame->Action(IDM_COM_CLEAR_RX)->trigger();
     EXPECT_GT(waiting(), 0u);  // no dialog open: nothing happens
     ScanDlgOpen = 1;
-    m_Frame->Action(40033)->trigger();
+    m_Frame->Action(IDM_COM_CLEAR_RX)->trigger();
     EXPECT_EQ(waiting(), 0u);
     ScanDlgOpen = 0;
 }
@@ -394,7 +396,7 @@ TEST_F(FrameTest, ConfigureSelectsTheRadioEvenWhenCancelled)
         title = w->windowTitle();
         static_cast<QDialog*>(w)->reject();
     });
-    m_Frame->Action(40015)->trigger();  // Alt+3
+    m_Frame->Action(IDM_CONFIG_RADIO3)->trigger();  // Alt+3
     EXPECT_EQ(title, "ICOM (CI-V Bus) - Settings");
     EXPECT_EQ(paneDuring, "Configuration of Radio 3 ( IC-706 HF-UHF , COM2 , 19200 Bd)");
     EXPECT_EQ(RadioSelection, 2);
@@ -416,15 +418,15 @@ TEST_F(FrameTest, OptionsStoreTheValuesAndClampTheDelay)
         CmdDel = 20;
         QString shown;
         WhenModal([&](QWidget* w) {
-            auto* e = w->findChild<QLineEdit*>(QStringLiteral("ctl1329"));
+            auto* e = w->findChild<QLineEdit*>(QStringLiteral("ctl%1").arg(IDC_OPT_DELAY));
             shown = e->text();
             e->setText(QString::fromLatin1(c.typed));
-            w->findChild<QAbstractButton*>(QStringLiteral("ctl1322"))->click();
-            w->findChild<QAbstractButton*>(QStringLiteral("ctl1325"))->click();
-            w->findChild<QAbstractButton*>(QStringLiteral("ctl1327"))->click();
-            w->findChild<QPushButton*>(QStringLiteral("ctl1"))->click();
+            w->findChild<QAbstractButton*>(QStringLiteral("ctl%1").arg(IDC_OPT_SMETER_NUMBERS))->click();
+            w->findChild<QAbstractButton*>(QStringLiteral("ctl%1").arg(IDC_OPT_READ_IN_INTERVALS))->click();
+            w->findChild<QAbstractButton*>(QStringLiteral("ctl%1").arg(IDC_OPT_CONFIRMATION))->click();
+            w->findChild<QPushButton*>(QStringLiteral("ctl%1").arg(IDOK))->click();
         });
-        m_Frame->Action(40064)->trigger();
+        m_Frame->Action(IDM_ICOM_OPTIONS)->trigger();
         EXPECT_EQ(shown, "20");
         EXPECT_EQ(CmdDel, c.want) << c.typed;
         EXPECT_EQ(SMeterMode, 0);
@@ -432,10 +434,10 @@ TEST_F(FrameTest, OptionsStoreTheValuesAndClampTheDelay)
         EXPECT_EQ(ConfirmationOn, 1);
     }
     WhenModal([&](QWidget* w) {
-        w->findChild<QLineEdit*>(QStringLiteral("ctl1329"))->setText("7");
+        w->findChild<QLineEdit*>(QStringLiteral("ctl%1").arg(IDC_OPT_DELAY))->setText("7");
         static_cast<QDialog*>(w)->reject();
     });
-    m_Frame->Action(40064)->trigger();
+    m_Frame->Action(IDM_ICOM_OPTIONS)->trigger();
     EXPECT_EQ(CmdDel, 350);
 }
 
@@ -452,7 +454,7 @@ TEST_F(FrameTest, ClosingWritesTheRectangleAndIsRefusedWhileScanIsOpen)
 
     ScanDlgOpen = 0;
     RadioSelection = 2;
-    m_Frame->Action(40008)->trigger();  // E&xit
+    m_Frame->Action(IDM_EXIT)->trigger();  // E&xit
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(m_Frame);  // window gone, object deleted
     const std::string ini = IniText();
@@ -465,7 +467,7 @@ TEST_F(FrameTest, RemoteRefusedWhenThePortIsMissing)
 {
     ASSERT_TRUE(civsim::WriteComPortsIni(m_Path, 2, m_Path + "/no-such-device"));
     NewFrame();
-    m_Frame->Action(40006)->trigger();
+    m_Frame->Action(IDM_REMOTE)->trigger();
     ASSERT_EQ(m_Boxes.size(), 1u);
     EXPECT_EQ(m_Boxes[0],
               "LuICOM by Brenk|Selected COM-Port is NOT available\n\nCOM2 (" + m_Path
@@ -540,7 +542,7 @@ TEST_F(IdlePollTest, RemoteDialogOpenedByF2FencesTheFrameAndIsPolledWhenIdle)
     IcomPort.Close();  // the dialog opens the port itself
     COM_Poll_Mode = 0;
     NewFrame();
-    m_Frame->Action(40006)->trigger();  // R&emote [F2]
+    m_Frame->Action(IDM_REMOTE)->trigger();  // R&emote [F2]
     ASSERT_NE(TheRemoteDlg, nullptr);
     QPointer<REMOTE_Dlg> dlg(TheRemoteDlg);
     EXPECT_EQ(RemoteOpen, 1);
@@ -549,8 +551,8 @@ TEST_F(IdlePollTest, RemoteDialogOpenedByF2FencesTheFrameAndIsPolledWhenIdle)
     EXPECT_EQ(MainClientTop, m_Frame->m_ClientRect.top);
     EXPECT_EQ(m_Frame->Client()->mapToGlobal(QPoint(0, 0)), QPoint(MainClientLeft, MainClientTop));
 
-    m_Frame->Action(40010)->trigger();  // Ctrl+2
-    m_Frame->Action(40006)->trigger();  // no second dialog
+    m_Frame->Action(IDM_SELECT_RADIO2)->trigger();  // Ctrl+2
+    m_Frame->Action(IDM_REMOTE)->trigger();         // no second dialog
     EXPECT_EQ(RadioSelection, 0);
     EXPECT_EQ(TheRemoteDlg, dlg.data());
     m_Frame->close();
@@ -563,7 +565,7 @@ TEST_F(IdlePollTest, RemoteDialogOpenedByF2FencesTheFrameAndIsPolledWhenIdle)
     dlg->OnOK();
     EXPECT_TRUE(RunLoopUntil([&] { return dlg.isNull(); }, 3000));
     EXPECT_EQ(RemoteOpen, 0);
-    m_Frame->Action(40010)->trigger();
+    m_Frame->Action(IDM_SELECT_RADIO2)->trigger();
     EXPECT_EQ(RadioSelection, 1);
     EXPECT_EQ(Pane(), "Selected Radio: 2 ( IC-746 HF-VHF , COM2 , 19200 Bd)");
 }
@@ -585,7 +587,7 @@ TEST_F(FrameTest, BusThatGoesAwayWhileRemoteIsOpen)
         ASSERT_TRUE(bus->Start());
         ASSERT_TRUE(civsim::WriteComPortsIni(m_Path, 2, bus->DevicePath()));
         m_Boxes.clear();
-        m_Frame->Action(40006)->trigger();  // R&emote [F2]
+        m_Frame->Action(IDM_REMOTE)->trigger();  // R&emote [F2]
         QPointer<REMOTE_Dlg> dlg(TheRemoteDlg);
         ASSERT_FALSE(dlg.isNull());
         ASSERT_TRUE(IcomPort.IsOpen());
@@ -622,7 +624,7 @@ TEST_F(FrameTest, BusThatGoesAwayWhileRemoteIsOpen)
         back.AddRadio(Radio70());
         ASSERT_TRUE(back.Start());
         ASSERT_TRUE(civsim::WriteComPortsIni(m_Path, 2, back.DevicePath()));
-        m_Frame->Action(40006)->trigger();
+        m_Frame->Action(IDM_REMOTE)->trigger();
         dlg = TheRemoteDlg;
         ASSERT_FALSE(dlg.isNull());
         ASSERT_TRUE(IcomPort.IsOpen());
@@ -641,7 +643,7 @@ TEST_F(FrameTest, SummaryIsPaintedAgainWhenTheRemoteDialogCloses)
     ASSERT_TRUE(bus.Start());
     ASSERT_TRUE(civsim::WriteComPortsIni(m_Path, 2, bus.DevicePath()));
     NewFrame();
-    m_Frame->Action(40006)->trigger();  // Remote [F2]
+    m_Frame->Action(IDM_REMOTE)->trigger();  // Remote [F2]
     ASSERT_NE(TheRemoteDlg, nullptr);
     ASSERT_TRUE(RunLoopUntil([] { return RemoteOpen == 1; }, 2000));
     EXPECT_TRUE(PaintedLines().empty());  // not drawn while the dialog is open

@@ -34,8 +34,10 @@
 #include "radio/core/radio_state.h"
 #include "radio/remote/remote_dlg.h"
 #include "radio/shell/com_settings_dlg.h"
+#include "radio/shell/com_settings_dlg_ids.h"
 #include "radio/shell/main_frame.h"
 #include "radio/shell/radio_memories.h"
+#include "radio/shell/small_dialogs_ids.h"
 #include "radio/shell/tests/test_support.h"
 
 namespace {
@@ -101,19 +103,19 @@ TEST_F(ComSettingsTest, OpensWithTheDefaultsInItsControls)
     int maxLen = 0;
     WhenModal([&](QWidget* w) {
         title = w->windowTitle();
-        for (int id = 1124; id <= 1129; ++id) {
+        for (int id = IDC_COM_PORT; id <= IDC_COM_HANDSHAKE; ++id) {
             shown << ComboOf(w, id)->currentText();
             counts.push_back(ComboOf(w, id)->count());
         }
-        intervalChosen = ButtonOf(w, 1090)->isChecked();
-        continuousChosen = ButtonOf(w, 1089)->isChecked();
-        interval = EditOf(w, 1102)->text();
-        maxLen = EditOf(w, 1102)->maxLength();
-        okFocused = w->focusWidget() == ButtonOf(w, 1);
+        intervalChosen = ButtonOf(w, IDC_COM_POLL_INTERVAL)->isChecked();
+        continuousChosen = ButtonOf(w, IDC_COM_POLL_CONTINUOUS)->isChecked();
+        interval = EditOf(w, IDC_COM_POLL_INTERVAL_EDIT)->text();
+        maxLen = EditOf(w, IDC_COM_POLL_INTERVAL_EDIT)->maxLength();
+        okFocused = w->focusWidget() == ButtonOf(w, IDOK);
         SaveScreenshot(w, "com_settings_dialog");
         static_cast<QDialog*>(w)->reject();
     });
-    m_Frame->Action(40038)->trigger();
+    m_Frame->Action(IDM_COM_SETTINGS)->trigger();
     EXPECT_EQ(title, "");
     EXPECT_EQ(shown, QStringList({"COM 2", "19200", "8", "1", "NO", "NO"}));
     EXPECT_EQ(counts, (std::vector<int> {20, 12, 5, 3, 5, 4}));
@@ -127,14 +129,14 @@ TEST_F(ComSettingsTest, OpensWithTheDefaultsInItsControls)
 TEST_F(ComSettingsTest, OkStoresTheChoicesCancelLosesThemBothRepaint)
 {
     WhenModal([&](QWidget* w) {
-        ComboOf(w, 1124)->setCurrentIndex(4);   // COM 5
-        ComboOf(w, 1125)->setCurrentIndex(11);  // 115200
-        ComboOf(w, 1128)->setCurrentIndex(0);   // ODD
-        ComboOf(w, 1129)->setCurrentIndex(0);   // RTS/CTS
-        ButtonOf(w, 1089)->click();             // continuous
-        ButtonOf(w, 1)->click();
+        ComboOf(w, IDC_COM_PORT)->setCurrentIndex(4);       // COM 5
+        ComboOf(w, IDC_COM_BAUD)->setCurrentIndex(11);      // 115200
+        ComboOf(w, IDC_COM_PARITY)->setCurrentIndex(0);     // ODD
+        ComboOf(w, IDC_COM_HANDSHAKE)->setCurrentIndex(0);  // RTS/CTS
+        ButtonOf(w, IDC_COM_POLL_CONTINUOUS)->click();      // continuous
+        ButtonOf(w, IDOK)->click();
     });
-    m_Frame->Action(40038)->trigger();
+    m_Frame->Action(IDM_COM_SETTINGS)->trigger();
     EXPECT_EQ(COM_PORT, 4);
     EXPECT_EQ(COM_BAUD, 11);
     EXPECT_EQ(COM_PARI, 0);
@@ -149,15 +151,15 @@ TEST_F(ComSettingsTest, OkStoresTheChoicesCancelLosesThemBothRepaint)
     // Cancel: the combos' changes are lost, the window shows the settings.
     QString portShown;
     WhenModal([&](QWidget* w) {
-        portShown = ComboOf(w, 1124)->currentText();
-        ComboOf(w, 1124)->setCurrentIndex(7);
-        ComboOf(w, 1127)->setCurrentIndex(2);
-        ButtonOf(w, 1090)->click();
-        ButtonOf(w, 2)->click();
+        portShown = ComboOf(w, IDC_COM_PORT)->currentText();
+        ComboOf(w, IDC_COM_PORT)->setCurrentIndex(7);
+        ComboOf(w, IDC_COM_STOP)->setCurrentIndex(2);
+        ButtonOf(w, IDC_COM_POLL_INTERVAL)->click();
+        ButtonOf(w, IDCANCEL)->click();
     });
     std::snprintf(PaneText, sizeof(PaneText), "stale");
     m_Frame->m_StatusBar->SetPaneText(PaneText);
-    m_Frame->Action(40038)->trigger();
+    m_Frame->Action(IDM_COM_SETTINGS)->trigger();
     EXPECT_EQ(portShown, "COM 5");
     EXPECT_EQ(COM_PORT, 4);
     EXPECT_EQ(COM_STOP, 0);
@@ -175,13 +177,13 @@ TEST_F(ComSettingsTest, IntervalOutsideOneToThousandBecomesTen)
         COM_Poll_Interval = 77;
         QString shown;
         WhenModal([&](QWidget* w) {
-            QLineEdit* e = EditOf(w, 1102);
+            QLineEdit* e = EditOf(w, IDC_COM_POLL_INTERVAL_EDIT);
             shown = e->text();
             e->clear();
             QTest::keyClicks(e, QString::fromLatin1(c.typed));  // at most 4 characters go in
-            ButtonOf(w, 1)->click();
+            ButtonOf(w, IDOK)->click();
         });
-        m_Frame->Action(40038)->trigger();
+        m_Frame->Action(IDM_COM_SETTINGS)->trigger();
         EXPECT_EQ(shown, "77");
         EXPECT_EQ(COM_Poll_Interval, c.want) << c.typed;
         EXPECT_EQ(COM_Poll_Mode, 1);
@@ -192,14 +194,14 @@ TEST_F(ComSettingsTest, IntervalOutsideOneToThousandBecomesTen)
 TEST_F(ComSettingsTest, TypedTextThatNamesNoEntryKeepsTheSetting)
 {
     WhenModal([&](QWidget* w) {
-        ComboOf(w, 1125)->setCurrentIndex(2);            // baud: "300" picked,
-        ComboOf(w, 1125)->lineEdit()->setText("12345");  // then a text of no entry
-        ComboOf(w, 1126)->lineEdit()->setText("7");      // data bits: the entry "7"
-        ComboOf(w, 1128)->lineEdit()->setText("even");   // parity: "EVEN"
-        ComboOf(w, 1124)->lineEdit()->clear();           // port: nothing
-        ButtonOf(w, 1)->click();
+        ComboOf(w, IDC_COM_BAUD)->setCurrentIndex(2);             // baud: "300" picked,
+        ComboOf(w, IDC_COM_BAUD)->lineEdit()->setText("12345");   // then a text of no entry
+        ComboOf(w, IDC_COM_DATA)->lineEdit()->setText("7");       // data bits: the entry "7"
+        ComboOf(w, IDC_COM_PARITY)->lineEdit()->setText("even");  // parity: "EVEN"
+        ComboOf(w, IDC_COM_PORT)->lineEdit()->clear();            // port: nothing
+        ButtonOf(w, IDOK)->click();
     });
-    m_Frame->Action(40038)->trigger();
+    m_Frame->Action(IDM_COM_SETTINGS)->trigger();
     EXPECT_EQ(COM_BAUD, 8);
     EXPECT_EQ(COM_DATA, 3);
     EXPECT_EQ(COM_PARI, 1);
@@ -217,7 +219,7 @@ TEST_F(ComSettingsTest, RefusedWhileTheRemoteOrScanDialogOrAMemoryRunIsOpen)
                 static_cast<QDialog*>(w)->reject();
             }
         });
-        m_Frame->Action(40038)->trigger();
+        m_Frame->Action(IDM_COM_SETTINGS)->trigger();
         QTest::qWait(250);
         EXPECT_FALSE(opened);
         *flag = 0;
@@ -244,31 +246,31 @@ void Chain(std::vector<std::function<void(QWidget*)>> steps)
 std::function<void(QWidget*)> PickBank(int index, const char* png = nullptr)
 {
     return [index, png](QWidget* w) {
-        ButtonOf(w, 1298 + index)->click();
+        ButtonOf(w, IDC_MEMBANK_FIRST + index)->click();
         if (png)
             SaveScreenshot(w, png);
-        ButtonOf(w, 1)->click();
+        ButtonOf(w, IDOK)->click();
     };
 }
 
 std::function<void(QWidget*)> Range(const char* from, const char* to, const char* png = nullptr)
 {
     return [from, to, png](QWidget* w) {
-        EditOf(w, 1192)->setText(QString::fromLatin1(from));
-        EditOf(w, 1193)->setText(QString::fromLatin1(to));
+        EditOf(w, IDC_MEMCLEAR_FROM)->setText(QString::fromLatin1(from));
+        EditOf(w, IDC_MEMCLEAR_TO)->setText(QString::fromLatin1(to));
         if (png)
             SaveScreenshot(w, png);
-        ButtonOf(w, 1)->click();
+        ButtonOf(w, IDOK)->click();
     };
 }
 
 std::function<void(QWidget*)> PickCommand(int index, const char* png = nullptr)
 {
     return [index, png](QWidget* w) {
-        ButtonOf(w, 1306 + index)->click();
+        ButtonOf(w, IDC_MEMCMD_FIRST + index)->click();
         if (png)
             SaveScreenshot(w, png);
-        ButtonOf(w, 1)->click();
+        ButtonOf(w, IDOK)->click();
     };
 }
 
@@ -328,12 +330,12 @@ protected:
     {
         AnswerFileDialog(path);
         Chain({PickBank(bank), PickCommand(command)});
-        m_Frame->Action(40030)->trigger();
+        m_Frame->Action(IDM_MEMORIES_FROM_FILE)->trigger();
     }
     void Clear(int bank, const char* from, const char* to)
     {
         Chain({PickBank(bank), Range(from, to)});
-        m_Frame->Action(40031)->trigger();
+        m_Frame->Action(IDM_MEMORIES_CLEAR)->trigger();
     }
     std::string LastBox() const { return m_Boxes.empty() ? "" : m_Boxes.back(); }
     void RunThirty(bool write, size_t frames, const std::function<void()>& act);
@@ -640,30 +642,34 @@ TEST_F(MemoryRunTest, GuardsEndTheRunBeforeThePortIsOpened)
     struct Case {
         const char* name;
         std::function<void()> setup;
-        int command;  // 40031 clear, 40030 write
+        int command;  // IDM_MEMORIES_CLEAR or IDM_MEMORIES_FROM_FILE
         std::vector<std::function<void(QWidget*)>> dialogs;
         const char* box;  // "" none
     } cases[] = {
-        {"no radio selected", [] { RadioSelection = -1; }, 40031, {}, "Configure/Select a Radio|3"},
-        {"no radio selected (write)", [] { RadioSelection = -1; }, 40030, {}, "Configure/Select a Radio|3"},
+        {"no radio selected", [] { RadioSelection = -1; }, IDM_MEMORIES_CLEAR, {}, "Configure/Select a Radio|3"},
+        {"no radio selected (write)",
+         [] { RadioSelection = -1; },
+         IDM_MEMORIES_FROM_FILE,
+         {},
+         "Configure/Select a Radio|3"},
         {"4-byte radio refused",
          [] { RadioTable[0].IB_Data = 4; },
-         40030,
+         IDM_MEMORIES_FROM_FILE,
          {},
          "ERROR\n\nFeature ONLY for Radios with Datalength=5|3"},
         {"port missing",
          [this] { civsim::WriteComPortsIni(m_Path, 2, m_Path + "/none"); },
-         40031,
+         IDM_MEMORIES_CLEAR,
          {},
          "Selected COM-Port is NOT available|3"},
-        {"bank cancelled", [] {}, 40031, {Cancel()}, ""},
-        {"range cancelled", [] {}, 40031, {PickBank(0), Cancel()}, ""},
+        {"bank cancelled", [] {}, IDM_MEMORIES_CLEAR, {Cancel()}, ""},
+        {"range cancelled", [] {}, IDM_MEMORIES_CLEAR, {PickBank(0), Cancel()}, ""},
         {"file cancelled",
          [] { SetFileDialogHook([](bool, const std::string&, const std::string&, std::string&) { return false; }); },
-         40030,
+         IDM_MEMORIES_FROM_FILE,
          {},
          ""},
-        {"command cancelled", [] {}, 40030, {PickBank(0), Cancel()}, ""},
+        {"command cancelled", [] {}, IDM_MEMORIES_FROM_FILE, {PickBank(0), Cancel()}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -713,8 +719,9 @@ TEST_F(MemoryRunTest, TheRunOwnsThePortUntilItEnds)
         guard.start();
         // Remote, scan, COM settings, the two runs, the radio selection
         // (CTRL+1..4) and configuration (ALT+1..4), COM: Check Ports (F8).
-        for (int id :
-             {40006, 40054, 40038, 40031, 40030, 40009, 40010, 40011, 40012, 40013, 40014, 40015, 40016, 40032})
+        for (int id : {IDM_REMOTE, IDM_SCAN, IDM_COM_SETTINGS, IDM_MEMORIES_CLEAR, IDM_MEMORIES_FROM_FILE,
+                       IDM_SELECT_RADIO1, IDM_SELECT_RADIO2, IDM_SELECT_RADIO3, IDM_SELECT_RADIO4, IDM_CONFIG_RADIO1,
+                       IDM_CONFIG_RADIO2, IDM_CONFIG_RADIO3, IDM_CONFIG_RADIO4, IDM_COM_CHECK_PORTS})
             m_Frame->Action(id)->trigger();
         QTest::qWait(30);
         guard.stop();
@@ -916,9 +923,9 @@ TEST_F(MemoryRunTest, DialogsOfTheRuns)
     const std::string path = WriteMemFile("one.mem", "M_0001= 145.000,000 FM\r\n");
     AnswerFileDialog(path);
     Chain({PickBank(2, "memory_bank_dialog"), Range("3", "4", "memory_clear_dialog")});
-    m_Frame->Action(40031)->trigger();
+    m_Frame->Action(IDM_MEMORIES_CLEAR)->trigger();
     Chain({PickBank(0), PickCommand(1, "memory_command_dialog")});
-    m_Frame->Action(40030)->trigger();
+    m_Frame->Action(IDM_MEMORIES_FROM_FILE)->trigger();
     EXPECT_EQ(m_Boxes.size(), 2u);
 }
 
