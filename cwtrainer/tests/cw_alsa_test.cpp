@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "cwtrainer/cw_state.h"
 #include "cwtrainer/morse.h"
 #include "cwtrainer/tone_output.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_main.h"
 
 using namespace cwtest;
 
@@ -56,29 +59,26 @@ TEST(CwAlsa, ParisRunReachesTheDeviceAsOneStreamOfTonesAndPauses)
     SetMsgBoxHook({});
 }
 
-int main(int argc, char** argv)
-{
-    // Before anything can touch ALSA: a HOME whose .asoundrc makes the
-    // default device write its samples to a file.
-    char tmpl[] = "/tmp/lucw_alsa_XXXXXX";
-    g_Home = mkdtemp(tmpl);
-    g_Raw = g_Home + "/out.raw";
-    WriteBytes(g_Home + "/.asoundrc",
-               "pcm.!default {\n"
-               "  type file\n"
-               "  slave.pcm \"null\"\n"
-               "  file \""
-                   + g_Raw
-                   + "\"\n"
-                     "  format \"raw\"\n"
-                     "}\n");
-    setenv("HOME", g_Home.c_str(), 1);
-    unsetenv("ALSA_CONFIG_PATH");
-
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    const int rc = RUN_ALL_TESTS();
-    std::error_code ec;
-    std::filesystem::remove_all(g_Home, ec);
-    return rc;
-}
+// Before anything can touch ALSA: a HOME whose .asoundrc makes the default
+// device write its samples to a file.
+static std::optional<lutest::TempDir> g_HomeDir;
+const lutest::MainHooks g_Main([](lutest::MainHooks& m) {
+    m.before = [](int&, char**) {
+        g_HomeDir.emplace("lucw_alsa");
+        g_Home = g_HomeDir->Path();
+        g_Raw = g_Home + "/out.raw";
+        WriteBytes(g_Home + "/.asoundrc",
+                   "pcm.!default {\n"
+                   "  type file\n"
+                   "  slave.pcm \"null\"\n"
+                   "  file \""
+                       + g_Raw
+                       + "\"\n"
+                         "  format \"raw\"\n"
+                         "}\n");
+        setenv("HOME", g_Home.c_str(), 1);
+        unsetenv("ALSA_CONFIG_PATH");
+        return lutest::kGoOn;
+    };
+    m.after = [] { g_HomeDir.reset(); };
+});

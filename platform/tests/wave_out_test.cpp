@@ -3,6 +3,8 @@
 // set before ALSA reads its configuration, so this test has its own main.
 #include "platform/speaker.h"
 #include "platform/wave_out.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_main.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -122,31 +125,29 @@ TEST(WaveOut, FactorySeam)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    char tmpl[] = "/tmp/lu_wave_XXXXXX";
-    if (!mkdtemp(tmpl))
-        return 2;
-    g_home = tmpl;
-    g_raw = g_home + "/out.raw";
-    {
-        std::ofstream rc(g_home + "/.asoundrc");
-        rc << "pcm.!default {\n"
-              "  type file\n"
-              "  slave.pcm \"null\"\n"
-              "  file \""
-           << g_raw
-           << "\"\n"
-              "  format \"raw\"\n"
-              "}\n";
-    }
-    setenv("HOME", g_home.c_str(), 1);
-    unsetenv("ALSA_CONFIG_PATH");
-    unsetenv("XDG_CONFIG_HOME");
-    ::testing::InitGoogleTest(&argc, argv);
-    int rc = RUN_ALL_TESTS();
-    ::unlink(g_raw.c_str());
-    ::unlink((g_home + "/.asoundrc").c_str());
-    ::rmdir(g_home.c_str());
-    return rc;
-}
+// Before ALSA reads its configuration: a HOME of the test's own whose
+// .asoundrc makes the default device write to a file.
+static std::optional<lutest::TempDir> g_HomeDir;
+const lutest::MainHooks g_Main([](lutest::MainHooks& m) {
+    m.before = [](int&, char**) {
+        g_HomeDir.emplace("lu_wave");
+        g_home = g_HomeDir->Path();
+        g_raw = g_home + "/out.raw";
+        {
+            std::ofstream rc(g_home + "/.asoundrc");
+            rc << "pcm.!default {\n"
+                  "  type file\n"
+                  "  slave.pcm \"null\"\n"
+                  "  file \""
+               << g_raw
+               << "\"\n"
+                  "  format \"raw\"\n"
+                  "}\n";
+        }
+        setenv("HOME", g_home.c_str(), 1);
+        unsetenv("ALSA_CONFIG_PATH");
+        unsetenv("XDG_CONFIG_HOME");
+        return lutest::kGoOn;
+    };
+    m.after = [] { g_HomeDir.reset(); };
+});
