@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <cstdlib>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,8 +13,7 @@
 #include "cwtrainer/cw_state.h"
 #include "cwtrainer/morse.h"
 #include "cwtrainer/tone_output.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/test_main.h"
+#include "tests/support/alsa_file_device.h"
 
 using namespace cwtest;
 
@@ -61,24 +59,6 @@ TEST(CwAlsa, ParisRunReachesTheDeviceAsOneStreamOfTonesAndPauses)
 
 // Before anything can touch ALSA: a HOME whose .asoundrc makes the default
 // device write its samples to a file.
-static std::optional<lutest::TempDir> g_HomeDir;
 const lutest::MainHooks g_Main([](lutest::MainHooks& m) {
-    m.before = [](int&, char**) {
-        g_HomeDir.emplace("lucw_alsa");
-        g_Home = g_HomeDir->Path();
-        g_Raw = g_Home + "/out.raw";
-        WriteBytes(g_Home + "/.asoundrc",
-                   "pcm.!default {\n"
-                   "  type file\n"
-                   "  slave.pcm \"null\"\n"
-                   "  file \""
-                       + g_Raw
-                       + "\"\n"
-                         "  format \"raw\"\n"
-                         "}\n");
-        setenv("HOME", g_Home.c_str(), 1);
-        unsetenv("ALSA_CONFIG_PATH");
-        return lutest::kGoOn;
-    };
-    m.after = [] { g_HomeDir.reset(); };
+    lutest::RunOnAlsaFileDevice(m, "lucw_alsa", g_Home, g_Raw);
 });

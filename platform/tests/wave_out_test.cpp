@@ -1,10 +1,9 @@
 // Wave output through ALSA's file plugin: the "default" device of a
 // private ~/.asoundrc writes every frame it is given to a raw file. HOME is
-// set before ALSA reads its configuration, so this test has its own main.
+// set before ALSA reads its configuration, by the hooks of the test main.
 #include "platform/speaker.h"
 #include "platform/wave_out.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/test_main.h"
+#include "tests/support/alsa_file_device.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +12,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -127,27 +125,4 @@ TEST(WaveOut, FactorySeam)
 
 // Before ALSA reads its configuration: a HOME of the test's own whose
 // .asoundrc makes the default device write to a file.
-static std::optional<lutest::TempDir> g_HomeDir;
-const lutest::MainHooks g_Main([](lutest::MainHooks& m) {
-    m.before = [](int&, char**) {
-        g_HomeDir.emplace("lu_wave");
-        g_home = g_HomeDir->Path();
-        g_raw = g_home + "/out.raw";
-        {
-            std::ofstream rc(g_home + "/.asoundrc");
-            rc << "pcm.!default {\n"
-                  "  type file\n"
-                  "  slave.pcm \"null\"\n"
-                  "  file \""
-               << g_raw
-               << "\"\n"
-                  "  format \"raw\"\n"
-                  "}\n";
-        }
-        setenv("HOME", g_home.c_str(), 1);
-        unsetenv("ALSA_CONFIG_PATH");
-        unsetenv("XDG_CONFIG_HOME");
-        return lutest::kGoOn;
-    };
-    m.after = [] { g_HomeDir.reset(); };
-});
+const lutest::MainHooks g_Main([](lutest::MainHooks& m) { lutest::RunOnAlsaFileDevice(m, "lu_wave", g_home, g_raw); });
