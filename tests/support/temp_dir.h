@@ -38,10 +38,11 @@ public:
     // A new directory <root>/<prefix>-XXXXXX.
     explicit TempDir(const std::string& prefix = "lu-test", const std::string& root = TestTempRoot())
     {
-        std::string tmpl = root + "/" + prefix + "-XXXXXX";
+        const std::string pattern = root + "/" + prefix + "-XXXXXX";
+        std::string tmpl = pattern;
         if (!mkdtemp(tmpl.data())) {
             const int err = errno;
-            throw std::runtime_error("cannot make the temporary directory " + tmpl + ": " + std::strerror(err));
+            throw std::runtime_error("cannot make a temporary directory " + pattern + ": " + std::strerror(err));
         }
         m_Path = tmpl;
     }
