@@ -29,6 +29,8 @@
 #include "cwtrainer/tone_output.h"
 #include "platform/speaker.h"
 #include "platform/wave_out.h"
+#include "tests/support/alsa_file_device.h"
+#include "tests/support/temp_dir.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -362,14 +364,10 @@ void MeasureAlsaStream(int speed, const std::string& raw)
 
 int main(int argc, char** argv)
 {
-    char tmpl[] = "/tmp/lucw_bench_XXXXXX";
-    const std::string home = mkdtemp(tmpl);
+    static const lutest::TempDir homeDir("lucw_bench");  // goes after the program's end
+    const std::string home = homeDir.Path();
     const std::string raw = home + "/out.raw";
-    {
-        std::ofstream rc(home + "/.asoundrc");
-        rc << "pcm.!default {\n  type file\n  slave.pcm \"null\"\n  file \"" << raw << "\"\n  format \"raw\"\n}\n";
-    }
-    setenv("HOME", home.c_str(), 1);
+    lutest::UseAlsaFileDevice(home, raw);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     std::filesystem::current_path(home);

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <list>
 #include <pthread.h>
 #include <random>
 #include <string>
@@ -33,6 +34,7 @@
 #include "terminal/core/term_settings.h"
 #include "terminal/ui/luterm_app.h"
 #include "terminal/ui/term_ui.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -74,8 +76,8 @@ Setup Prepare(const std::string& ini)
     s.master = posix_openpt(O_RDWR | O_NOCTTY);
     grantpt(s.master);
     unlockpt(s.master);
-    char tmpl[] = "/tmp/luterm-bench-XXXXXX";
-    s.dir = mkdtemp(tmpl);
+    static std::list<lutest::TempDir> dirs;  // every one stays until the program's end
+    s.dir = dirs.emplace_back("luterm-bench").Path();
     QDir::setCurrent(QString::fromStdString(s.dir));
     plat::SetSettingsDir(s.dir);
     std::ofstream(s.dir + "/COMPORTS.INI") << "COM1=" << ptsname(s.master) << "\r\n";

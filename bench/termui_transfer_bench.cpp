@@ -32,6 +32,7 @@
 #include "terminal/ui/luterm_app.h"
 #include "terminal/ui/main_frame.h"
 #include "terminal/ui/term_ui.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -151,8 +152,8 @@ int main(int argc, char** argv)
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
     grantpt(master);
     unlockpt(master);
-    char tmpl[] = "/tmp/luterm-transfer-XXXXXX";
-    const std::string dir = mkdtemp(tmpl);
+    static const lutest::TempDir tmp("luterm-transfer");  // goes after the program's end
+    const std::string dir = tmp.Path();
     QDir::setCurrent(QString::fromStdString(dir));
     plat::SetSettingsDir(dir);
     std::ofstream(dir + "/COMPORTS.INI") << "COM1=" << ptsname(master) << "\r\n";

@@ -9,6 +9,7 @@
 #include "cwtrainer/cw_state.h"
 #include "cwtrainer/main_frame.h"
 #include "tests/placement_support.h"
+#include "tests/support/test_main.h"
 
 namespace {
 
@@ -47,13 +48,11 @@ TEST(LuCWPlacement, ThreeStartsLeaveTheSettingsFileAsItWas)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    const int rc = placement::SelectPlatform(argc, argv);
-    if (rc >= 0)
-        return rc;
-    QApplication app(argc, argv);
-    app.setQuitOnLastWindowClosed(false);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+// Offscreen, or with --x11 on the X display of the test run.
+const lutest::MainHooks g_Main([](lutest::MainHooks& m) {
+    m.before = placement::SelectPlatform;
+    m.around = [](const std::function<int()>& runAll) {
+        qApp->setQuitOnLastWindowClosed(false);
+        return runAll();
+    };
+});

@@ -19,6 +19,7 @@
 #include "radio/scan/scan_view.h"
 #include "radio/shell/main_frame.h"
 #include "tests/placement_support.h"
+#include "tests/support/test_main.h"
 
 namespace {
 
@@ -152,24 +153,27 @@ TEST(LuICOMPlacement, ScanDisplayIsWholeBesideTheScanDialogAndAboveTheMainWindow
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    const int rc = placement::SelectPlatform(argc, argv);
-    if (rc >= 0)
-        return rc;
-    CLuICOMApp app(argc, argv);
-    app.setQuitOnLastWindowClosed(false);
-    g_App = &app;
-    ::testing::InitGoogleTest(&argc, argv);
+// Offscreen, or with --x11 on the X display of the test run, with the
+// program's own application object.
+const lutest::MainHooks g_Main([](lutest::MainHooks& m) {
+    m.before = placement::SelectPlatform;
+    m.app = [](int& argc, char** argv, const std::function<int()>& tests) {
+        CLuICOMApp app(argc, argv);
+        app.setQuitOnLastWindowClosed(false);
+        g_App = &app;
+        return tests();
+    };
     // The scan display's case opens the scan on a simulated radio at COM2.
-    civsim::Bus bus(19200);
-    civsim::Radio radio;
-    radio.address = 0x58;
-    bus.AddRadio(radio);
-    if (bus.Start())
-        g_Bus = &bus;
-    const int result = RUN_ALL_TESTS();
-    g_Bus = nullptr;
-    bus.Stop();
-    return result;
-}
+    m.around = [](const std::function<int()>& runAll) {
+        civsim::Bus bus(19200);
+        civsim::Radio radio;
+        radio.address = 0x58;
+        bus.AddRadio(radio);
+        if (bus.Start())
+            g_Bus = &bus;
+        const int result = runAll();
+        g_Bus = nullptr;
+        bus.Stop();
+        return result;
+    };
+});

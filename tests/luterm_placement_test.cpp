@@ -9,6 +9,7 @@
 #include "terminal/ui/luterm_app.h"
 #include "terminal/ui/main_frame.h"
 #include "tests/placement_support.h"
+#include "tests/support/test_main.h"
 
 namespace {
 
@@ -49,15 +50,15 @@ TEST(LuTermPlacement, ThreeStartsLeaveTheSettingsFileAsItWas)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    const int rc = placement::SelectPlatform(argc, argv);
-    if (rc >= 0)
-        return rc;
-    int qargc = 1;  // the program reads its own command line
-    CLuTermApp app(qargc, argv);
-    app.setQuitOnLastWindowClosed(false);
-    g_App = &app;
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+// Offscreen, or with --x11 on the X display of the test run, with the
+// program's own application object.
+const lutest::MainHooks g_Main([](lutest::MainHooks& m) {
+    m.before = placement::SelectPlatform;
+    m.app = [](int& argc, char** argv, const std::function<int()>& tests) {
+        int qargc = 1;  // the program reads its own command line
+        CLuTermApp app(qargc, argv);
+        app.setQuitOnLastWindowClosed(false);
+        g_App = &app;
+        return tests();
+    };
+});

@@ -1,6 +1,7 @@
 #include "tests/placement_support.h"
 
 #include "common/win_place.h"
+#include "tests/support/quiet_size_hints.h"
 
 #include <gtest/gtest.h>
 
@@ -19,16 +20,6 @@ namespace placement {
 
 namespace {
 bool g_OnX = false;
-
-// The offscreen platform's note about size hints says nothing here.
-void QuietHandler(QtMsgType type, const QMessageLogContext&, const QString& msg)
-{
-    if (msg.contains(QLatin1String("propagateSizeHints")))
-        return;
-    std::fprintf(stderr, "%s\n", qPrintable(msg));
-    if (type == QtFatalMsg)
-        std::abort();
-}
 }  // namespace
 
 int SelectPlatform(int& argc, char** argv)
@@ -43,7 +34,7 @@ int SelectPlatform(int& argc, char** argv)
     }
     argc = out;
     argv[argc] = nullptr;
-    qInstallMessageHandler(QuietHandler);
+    lutest::DropSizeHintNotes();
     if (!x11) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -91,10 +82,7 @@ CaseDir::CaseDir()
     char buf[4096];
     if (getcwd(buf, sizeof buf))
         m_Old = buf;
-    std::string tmpl = (std::filesystem::temp_directory_path() / "lu-place-XXXXXX").string();
-    if (mkdtemp(tmpl.data()))
-        m_Dir = tmpl;
-    if (m_Dir.empty() || chdir(m_Dir.c_str()) != 0)
+    if (chdir(m_Dir.c_str()) != 0)
         std::abort();
 }
 
@@ -103,8 +91,6 @@ CaseDir::~CaseDir()
     if (!m_Old.empty() && chdir(m_Old.c_str()) != 0) {
         // stays in the removed directory; the next case enters its own
     }
-    std::error_code ec;
-    std::filesystem::remove_all(m_Dir, ec);
 }
 
 std::string CaseDir::Path(const char* name) const { return m_Dir + "/" + name; }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/file_bytes.h"
+#include "tests/support/temp_dir.h"
 
 // Rectangles in test messages as x,y wxh.
 inline void PrintTo(const QRect& r, std::ostream* os)
@@ -65,7 +66,8 @@ public:
     std::string Path(const char* name) const;
 
 private:
-    std::string m_Dir;
+    lutest::TempDir m_Tmp {"lu-place"};
+    std::string m_Dir = m_Tmp.Path();
     std::string m_Old;
 };
 

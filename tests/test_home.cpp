@@ -7,23 +7,21 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
-#include <unistd.h>
+
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 struct TestHome {
-    std::string dir;
+    // Under the system's temporary folder (not under a home a parent test
+    // program may have passed on); a test must not run against the real
+    // home, so a directory that cannot be made ends the program.
+    lutest::TempDir root {"lu-test-home", lutest::SystemTempRoot()};
+    std::string dir = root.Path();
 
     TestHome()
     {
         std::error_code ec;
-        std::string base = std::filesystem::temp_directory_path(ec).string();
-        if (base.empty())
-            base = "/tmp";
-        std::string tmpl = base + "/lu-test-home-XXXXXX";
-        if (!mkdtemp(tmpl.data()))
-            std::abort();  // a test must not run against the real home
-        dir = tmpl;
         static const char* const kDirs[][2] = {
             {"XDG_CONFIG_HOME", "config"},
             {"XDG_DATA_HOME", "data"},
@@ -37,17 +35,6 @@ struct TestHome {
         }
         setenv("LU_TEST_HOME", dir.c_str(), 1);
     }
-
-    ~TestHome()
-    {
-        // Only the process that made the directory removes it (a child of
-        // fork leaves it to its parent).
-        std::error_code ec;
-        if (getpid() == owner)
-            std::filesystem::remove_all(dir, ec);
-    }
-
-    pid_t owner = getpid();
 };
 
 TestHome g_TestHome;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Checks the sources' layout, builds everything with warnings as errors and
-# runs every test: once as a normal build, once more with AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# Checks the sources' layout and layers, builds everything with warnings as
+# errors and runs every test: once as a normal build, once more with
+# AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -29,6 +29,11 @@ if ! command -v clang-format >/dev/null; then
 elif git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
 fi
+
+# The layers, the include circles and the front doors of the sources, with
+# the measures (the largest files, the longest functions). The core test
+# programs' libraries are checked by ctest, once they are built.
+python3 tools/layer_check.py
 
 # The tests run with a home of their own (the build keeps the real one, for
 # its compiler cache); a run fails only when a test wrote the programs' own

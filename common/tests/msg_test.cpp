@@ -22,6 +22,7 @@
 #include "common/msg_win.h"
 #include "platform/clock.h"
 #include "platform/text_editor.h"
+#include "tests/support/test_main.h"
 
 namespace {
 
@@ -452,10 +453,10 @@ TEST_F(MsgWinTest, ZeroTimeCreatesAndDestroysWithoutPumping)
     EXPECT_EQ(MsgWinCount(), 0);
 }
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    QDir().mkpath(LU_TEST_SCREENSHOT_DIR);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+// The screenshots go into a folder that is there.
+const lutest::MainHooks g_Main([](lutest::MainHooks& m) {
+    m.before = [](int&, char**) {
+        QDir().mkpath(LU_TEST_SCREENSHOT_DIR);
+        return lutest::kGoOn;
+    };
+});

@@ -13,6 +13,7 @@
 #include "cwtrainer/cw_state.h"
 #include "cwtrainer/morse.h"
 #include "cwtrainer/tone_output.h"
+#include "tests/support/alsa_file_device.h"
 
 using namespace cwtest;
 
@@ -56,29 +57,8 @@ TEST(CwAlsa, ParisRunReachesTheDeviceAsOneStreamOfTonesAndPauses)
     SetMsgBoxHook({});
 }
 
-int main(int argc, char** argv)
-{
-    // Before anything can touch ALSA: a HOME whose .asoundrc makes the
-    // default device write its samples to a file.
-    char tmpl[] = "/tmp/lucw_alsa_XXXXXX";
-    g_Home = mkdtemp(tmpl);
-    g_Raw = g_Home + "/out.raw";
-    WriteBytes(g_Home + "/.asoundrc",
-               "pcm.!default {\n"
-               "  type file\n"
-               "  slave.pcm \"null\"\n"
-               "  file \""
-                   + g_Raw
-                   + "\"\n"
-                     "  format \"raw\"\n"
-                     "}\n");
-    setenv("HOME", g_Home.c_str(), 1);
-    unsetenv("ALSA_CONFIG_PATH");
-
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    const int rc = RUN_ALL_TESTS();
-    std::error_code ec;
-    std::filesystem::remove_all(g_Home, ec);
-    return rc;
-}
+// Before anything can touch ALSA: a HOME whose .asoundrc makes the default
+// device write its samples to a file.
+const lutest::MainHooks g_Main([](lutest::MainHooks& m) {
+    lutest::RunOnAlsaFileDevice(m, "lucw_alsa", g_Home, g_Raw);
+});

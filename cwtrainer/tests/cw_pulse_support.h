@@ -23,6 +23,7 @@
 
 #include "common/msg.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/temp_dir.h"
 
 extern char** environ;
 
@@ -93,8 +94,6 @@ public:
     // temporary folder; call before anything touches ALSA.
     Server()
     {
-        char tmpl[] = "/tmp/lucw_pulse_XXXXXX";
-        base = mkdtemp(tmpl);
         const std::string home = base + "/home", runtime = base + "/run";
         ::mkdir(home.c_str(), 0700);
         ::mkdir(runtime.c_str(), 0700);
@@ -108,12 +107,7 @@ public:
         WriteBytes(home + "/.asoundrc",
                    "pcm.!default {\n  type pulse\n  server \"unix:" + socket + "\"\n  device \"lucw\"\n}\n");
     }
-    ~Server()
-    {
-        Stop(pid);
-        std::error_code ec;
-        std::filesystem::remove_all(base, ec);
-    }
+    ~Server() { Stop(pid); }
 
     // Starts the server; false with the reason in `skip`.
     bool Start()
@@ -184,7 +178,8 @@ public:
         return false;
     }
 
-    std::string base, socket, skip;
+    lutest::TempDir dir {"lucw_pulse"};
+    std::string base = dir.Path(), socket, skip;
     pid_t pid = -1;
 };
 

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "cwtrainer/file_dialog.h"
 #include "cwtrainer/morse.h"
 #include "cwtrainer/tone_output.h"
+#include "tests/support/test_main.h"
 
 using namespace cwtest;
 using namespace cwpulse;
@@ -298,22 +300,27 @@ TEST_F(CwPulse, CharactersAreShownWhenTheyStartToSound)
     EXPECT_EQ(CW_Mode, 0);
 }
 
-int main(int argc, char** argv)
-{
-    Server pulse;
-    g_Pulse = &pulse;
-    if (!pulse.Start()) {
-        g_Skip = pulse.skip;
-    } else {
-        auto probe = plat::CreateWaveOut();
-        if (!probe->open())
-            g_Skip = "ALSA cannot reach the server (is the ALSA pulse plugin, libasound2-plugins, installed?)";
-        probe->close();
-    }
-
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    const int rc = RUN_ALL_TESTS();
-    g_Pulse = nullptr;
-    return rc;
-}
+// The sound server lives from before the application object to after it.
+static std::unique_ptr<Server> g_Server;
+const lutest::MainHooks g_Main([](lutest::MainHooks& m) {
+    m.before = [](int&, char**) {
+        g_Server = std::make_unique<Server>();
+        Server& pulse = *g_Server;
+        g_Pulse = &pulse;
+        if (!pulse.Start()) {
+            g_Skip = pulse.skip;
+        } else {
+            auto probe = plat::CreateWaveOut();
+            if (!probe->open())
+                g_Skip = "ALSA cannot reach the server (is the ALSA pulse plugin, libasound2-plugins, installed?)";
+            probe->close();
+        }
+        return lutest::kGoOn;
+    };
+    m.around = [](const std::function<int()>& runAll) {
+        const int rc = runAll();
+        g_Pulse = nullptr;
+        return rc;
+    };
+    m.after = [] { g_Server.reset(); };
+});

@@ -17,6 +17,7 @@
 
 #include "platform/wave_out.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/temp_dir.h"
 
 namespace cwtest {
 
@@ -25,8 +26,6 @@ class TempDir {
 public:
     TempDir()
     {
-        char tmpl[] = "/tmp/lucw_test_XXXXXX";
-        path_ = mkdtemp(tmpl);
         old_ = std::filesystem::current_path();
         std::filesystem::current_path(path_);
     }
@@ -34,13 +33,13 @@ public:
     {
         std::error_code ec;
         std::filesystem::current_path(old_, ec);
-        std::filesystem::remove_all(path_, ec);
     }
     const std::string& path() const { return path_; }
     std::string file(const std::string& name) const { return path_ + "/" + name; }
 
 private:
-    std::string path_;
+    lutest::TempDir dir_ {"lucw_test"};
+    std::string path_ = dir_.Path();
     std::filesystem::path old_;
 };
 

@@ -1,5 +1,6 @@
 // COM port names to device paths, defaults and COMPORTS.INI.
 #include "platform/port_map.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -16,25 +17,15 @@ using plat::ComDevicePath;
 
 class PortMap : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/lu_portmap_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        plat::SetSettingsDir(dir_);
-    }
-    void TearDown() override
-    {
-        ::unlink((dir_ + "/COMPORTS.INI").c_str());
-        ::rmdir(dir_.c_str());
-        plat::SetSettingsDir("");
-    }
+    void SetUp() override { plat::SetSettingsDir(dir_); }
+    void TearDown() override { plat::SetSettingsDir(""); }
     void WriteIni(const std::string& text)
     {
         std::ofstream out(dir_ + "/COMPORTS.INI", std::ios::binary | std::ios::trunc);
         out << text;
     }
-    std::string dir_;
+    lutest::TempDir tmp_ {"lu_portmap"};
+    std::string dir_ = tmp_.Path();
 };
 
 TEST_F(PortMap, DefaultsWithoutFile)

@@ -29,6 +29,7 @@
 #include <unistd.h>
 
 #include "platform/serial_lock.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -923,17 +924,12 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(OpenPty(master_, slave_));
-        char tmpl[] = "/tmp/lu_locks_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        lockDir_ = tmpl;
         SetSerialLockDir(lockDir_);
         lockFile_ = lockDir_ + "/LCK.." + LockDeviceName(slave_);
     }
     void TearDown() override
     {
         SetSerialLockDir("");
-        ::unlink(lockFile_.c_str());
-        ::rmdir(lockDir_.c_str());
         ::close(master_);
     }
     void WriteLock(const std::string& bytes)
@@ -962,7 +958,8 @@ protected:
     }
 
     int master_ = -1;
-    std::string slave_, lockDir_, lockFile_;
+    lutest::TempDir locks_ {"lu_locks"};
+    std::string slave_, lockDir_ = locks_.Path(), lockFile_;
 };
 
 TEST_F(LockedPty, LockFileIsMadeWhileOpenAndNamesThisProcess)

@@ -2,6 +2,7 @@
 // detached, with the file name as one argument and no shell.
 #include "platform/speaker.h"
 #include "platform/text_editor.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -55,9 +56,6 @@ class Editor : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/lu_editor_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
         const char* path = std::getenv("PATH");
         oldPath_ = path ? path : "";
     }
@@ -65,11 +63,9 @@ protected:
     {
         setenv("PATH", oldPath_.c_str(), 1);
         unsetenv("LU_EDITOR_OUT");
-        for (const char* f : {"/gedit", "/args.txt", "/args.txt.tmp"})
-            ::unlink((dir_ + f).c_str());
-        ::rmdir(dir_.c_str());
     }
-    std::string dir_, oldPath_;
+    lutest::TempDir tmp_ {"lu_editor"};
+    std::string dir_ = tmp_.Path(), oldPath_;
 };
 
 TEST_F(Editor, HookIsUsed)

@@ -1,8 +1,9 @@
 // Wave output through ALSA's file plugin: the "default" device of a
 // private ~/.asoundrc writes every frame it is given to a raw file. HOME is
-// set before ALSA reads its configuration, so this test has its own main.
+// set before ALSA reads its configuration, by the hooks of the test main.
 #include "platform/speaker.h"
 #include "platform/wave_out.h"
+#include "tests/support/alsa_file_device.h"
 
 #include <gtest/gtest.h>
 
@@ -122,31 +123,6 @@ TEST(WaveOut, FactorySeam)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    char tmpl[] = "/tmp/lu_wave_XXXXXX";
-    if (!mkdtemp(tmpl))
-        return 2;
-    g_home = tmpl;
-    g_raw = g_home + "/out.raw";
-    {
-        std::ofstream rc(g_home + "/.asoundrc");
-        rc << "pcm.!default {\n"
-              "  type file\n"
-              "  slave.pcm \"null\"\n"
-              "  file \""
-           << g_raw
-           << "\"\n"
-              "  format \"raw\"\n"
-              "}\n";
-    }
-    setenv("HOME", g_home.c_str(), 1);
-    unsetenv("ALSA_CONFIG_PATH");
-    unsetenv("XDG_CONFIG_HOME");
-    ::testing::InitGoogleTest(&argc, argv);
-    int rc = RUN_ALL_TESTS();
-    ::unlink(g_raw.c_str());
-    ::unlink((g_home + "/.asoundrc").c_str());
-    ::rmdir(g_home.c_str());
-    return rc;
-}
+// Before ALSA reads its configuration: a HOME of the test's own whose
+// .asoundrc makes the default device write to a file.
+const lutest::MainHooks g_Main([](lutest::MainHooks& m) { lutest::RunOnAlsaFileDevice(m, "lu_wave", g_home, g_raw); });

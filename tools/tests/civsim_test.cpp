@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "civsim.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -375,9 +376,8 @@ TEST(CivsimProgram, HelpNamesTheOptionsAndCommandsAndBadOptionsFail)
 
 TEST(CivsimProgram, LinkNamesTheDeviceWhileTheBusRuns)
 {
-    char dirTemplate[] = "/tmp/civsim-link-XXXXXX";
-    ASSERT_NE(::mkdtemp(dirTemplate), nullptr);
-    const std::string dir = dirTemplate;
+    const lutest::TempDir tmp("civsim-link");
+    const std::string dir = tmp.Path();
     const std::string link = dir + "/radio";
     // A link left behind by an earlier run is replaced.
     ASSERT_EQ(::symlink("/dev/pts/no-such-pty", link.c_str()), 0);
@@ -414,7 +414,6 @@ TEST(CivsimProgram, LinkNamesTheDeviceWhileTheBusRuns)
     kept >> content;
     EXPECT_EQ(content, "keep");
     ::unlink(link.c_str());
-    ::rmdir(dir.c_str());
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "radio_records.h"
 #include "radio_state.h"
 #include "sim_uart.h"  // tests/support
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -343,9 +344,6 @@ protected:
         ResetRadioState();
         ResetRadioTable();
         ResetIcomSettings();
-        char tmpl[] = "/tmp/luicom-line-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
         FILE* f = std::fopen((dir + "/COMPORTS.INI").c_str(), "wb");
         ASSERT_NE(f, nullptr);
         std::fprintf(f, "COM1=%s\r\n", sim->Path().c_str());
@@ -361,13 +359,12 @@ protected:
         IcomPort.Close();
         SetMsgBoxHook({});
         plat::SetSettingsDir("");
-        std::remove((dir + "/COMPORTS.INI").c_str());
-        ::rmdir(dir.c_str());
     }
     std::shared_ptr<SimUart> sim = std::make_shared<SimUart>();
     SimUartScope scope {sim};
     NoticeWindow notice;
-    std::string dir;
+    lutest::TempDir tmp {"luicom-line"};
+    std::string dir = tmp.Path();
     std::vector<std::string> boxes;
 };
 

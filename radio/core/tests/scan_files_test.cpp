@@ -14,6 +14,8 @@
 #include "radio_state.h"
 #include "scan_data.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_main.h"
 
 namespace {
 
@@ -263,10 +265,11 @@ TEST_F(ScanFilesTest, HandEditedLibraryValuesStayInTheirFields)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    ::testing::InitGoogleTest(&argc, argv);
-    QTemporaryDir dir;
-    g_Dir = dir.path().toStdString();
-    return RUN_ALL_TESTS();
-}
+// The files of the tests go into one temporary directory.
+const lutest::MainHooks g_Main([](lutest::MainHooks& m) {
+    m.around = [](const std::function<int()>& runAll) {
+        lutest::TempDir dir("scan_files");
+        g_Dir = dir.Path();
+        return runAll();
+    };
+});

@@ -79,8 +79,7 @@ void EndTest()
 
 }  // namespace remotebus
 
-int main(int argc, char** argv)
-{
+const lutest::MainHooks g_Main([](lutest::MainHooks& m) {
     using namespace remotebus;
-    return RunTestsOnSimulatedBus(argc, argv, {{kHw, false}, {kDsp, true}}, g_Bus, g_Dir);
-}
+    RunOnSimulatedBus(m, {{kHw, false}, {kDsp, true}}, g_Bus, g_Dir);
+});

@@ -214,10 +214,3 @@ TEST_F(RemWinTest, EmptyFileIgnoresInputAndCloseEmptiesTheStore)
 }
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -965,4 +965,4 @@ TEST_F(ScanTest, MainFrameOpensTheScanOnlyWithARadioAndStaysWhileItIsOpen)
 
 }  // namespace
 
-int main(int argc, char** argv) { return RunTestsOnSimulatedBus(argc, argv, {{kHw, false}}, g_Bus, g_Dir); }
+const lutest::MainHooks g_Main([](lutest::MainHooks& m) { RunOnSimulatedBus(m, {{kHw, false}}, g_Bus, g_Dir); });

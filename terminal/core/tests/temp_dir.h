@@ -8,22 +8,16 @@
 #include <string>
 
 #include "platform/port_map.h"
+#include "tests/support/temp_dir.h"
 
 class TempSettingsDir {
 public:
     TempSettingsDir()
     {
-        char tmpl[] = "/tmp/luterm-core-XXXXXX";
-        m_Path = mkdtemp(tmpl) ? tmpl : "";
         m_OldDir = plat::SettingsDir();
         plat::SetSettingsDir(m_Path);
     }
-    ~TempSettingsDir()
-    {
-        plat::SetSettingsDir(m_OldDir);
-        std::error_code ec;
-        std::filesystem::remove_all(m_Path, ec);
-    }
+    ~TempSettingsDir() { plat::SetSettingsDir(m_OldDir); }
     const std::string& Path() const { return m_Path; }
     std::string File(const std::string& name) const { return m_Path + "/" + name; }
     void Write(const std::string& name, const std::string& text) const
@@ -37,5 +31,6 @@ public:
     }
 
 private:
-    std::string m_Path, m_OldDir;
+    lutest::TempDir m_Dir {"luterm-core"};
+    std::string m_Path = m_Dir.Path(), m_OldDir;
 };

@@ -6,6 +6,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <chrono>
 #include <fcntl.h>
 #include <filesystem>
@@ -17,6 +18,8 @@
 
 #include "common/msg.h"
 #include "platform/port_map.h"
+#include "terminal/ui/luterm_app.h"
+#include "tests/support/test_main.h"
 
 PtyPair::PtyPair()
 {
@@ -83,8 +86,6 @@ void PtyPair::Hangup()
 
 TempStartDir::TempStartDir()
 {
-    char tmpl[] = "/tmp/luterm-ui-XXXXXX";
-    m_Path = mkdtemp(tmpl) ? tmpl : "/tmp";
     m_OldCwd = QDir::currentPath().toStdString();
     m_OldSettings = plat::SettingsDir();
     QDir::setCurrent(QString::fromStdString(m_Path));
@@ -95,8 +96,6 @@ TempStartDir::~TempStartDir()
 {
     QDir::setCurrent(QString::fromStdString(m_OldCwd));
     plat::SetSettingsDir(m_OldSettings);
-    std::error_code ec;
-    std::filesystem::remove_all(m_Path, ec);
 }
 
 void TempStartDir::Write(const std::string& name, const std::string& text) const
@@ -274,3 +273,28 @@ std::unique_ptr<plat::SerialDevice> MakeFakeDevice(std::shared_ptr<FakeLines> li
 {
     return std::make_unique<FakeDevice>(std::move(lines));
 }
+
+namespace {
+// The application's command line; the application reads it through these.
+int qargc = 1;
+char* qargv[8] = {};
+std::vector<std::string> qargs;
+}  // namespace
+
+void SetCommandLine(const std::vector<std::string>& args)
+{
+    qargs.assign(args.begin(), args.begin() + std::min<size_t>(args.size(), 6));
+    for (size_t i = 0; i < qargs.size(); ++i)
+        qargv[i + 1] = qargs[i].data();
+    qargv[qargs.size() + 1] = nullptr;
+    qargc = static_cast<int>(qargs.size()) + 1;
+}
+
+// The window tests run with the program's own application object.
+const lutest::MainHooks g_Main([](lutest::MainHooks& m) {
+    m.app = [](int&, char** argv, const std::function<int()>& tests) {
+        qargv[0] = argv[0];
+        CLuTermApp app(qargc, qargv);
+        return tests();
+    };
+});

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/serial_device.h"
+#include "tests/support/temp_dir.h"
 
 class QWidget;
 
@@ -48,7 +49,8 @@ public:
     std::string Read(const std::string& name) const;
 
 private:
-    std::string m_Path, m_OldCwd, m_OldSettings;
+    lutest::TempDir m_Dir {"luterm-ui"};
+    std::string m_Path = m_Dir.Path(), m_OldCwd, m_OldSettings;
 };
 
 struct Box {
