@@ -77,6 +77,29 @@ enum ModemBit : uint32_t {
     MsRlsdOn = 0x80,
 };
 
+// The four modem lines as a port last read them (1 on, 0 off) and as they
+// were at the read before (-99 until the first read). Take() stores a new
+// reading; it answers 1 when a line changed since the one before, else 0.
+struct ModemLineState {
+    int32_t m_PrevRLSD = -99, m_PrevRING = -99, m_PrevCTS = -99, m_PrevDSR = -99;
+    int32_t m_RLSD = 0, m_RING = 0, m_CTS = 0, m_DSR = 0;
+
+    int Take(uint32_t bits)
+    {
+        m_RLSD = (bits & MsRlsdOn) ? 1 : 0;
+        m_RING = (bits & MsRingOn) ? 1 : 0;
+        m_CTS = (bits & MsCtsOn) ? 1 : 0;
+        m_DSR = (bits & MsDsrOn) ? 1 : 0;
+        if (m_RLSD == m_PrevRLSD && m_RING == m_PrevRING && m_CTS == m_PrevCTS && m_DSR == m_PrevDSR)
+            return 0;
+        m_PrevRLSD = m_RLSD;
+        m_PrevRING = m_RING;
+        m_PrevCTS = m_CTS;
+        m_PrevDSR = m_DSR;
+        return 1;
+    }
+};
+
 enum class Escape { SetDtr, ClrDtr, SetRts, ClrRts, SetBreak, ClrBreak, SetXon, SetXoff };
 
 class SerialDevice {

@@ -22,7 +22,7 @@ struct CivFrame;
 // the device for input (the idle poller) stops before the descriptor closes.
 void SetIcomPortReleaseHook(std::function<void()> hook);
 
-class CIcomComPort {
+class CIcomComPort : public plat::ModemLineState {
 public:
     // Setting indices of common/com_ports.h; handshake 0 RTS/CTS, 1 DTR/DSR,
     // 2 Xon/Xoff (characters 11 and 13 hex), 3 none. Opens COM(port + 1)
@@ -121,8 +121,7 @@ public:
     int WaitReplyNoDelay(int kind);
 
     // ---- fields ----
-    int32_t m_PrevRLSD = -99, m_PrevRING = -99, m_PrevCTS = -99, m_PrevDSR = -99;
-    int32_t m_RLSD = 0, m_RING = 0, m_CTS = 0, m_DSR = 0;
+    // m_RLSD, m_RING, m_CTS, m_DSR and their m_Prev... come from ModemLineState.
     char m_DevName[16] = "";                     // "COM%d" of the last open
     char m_ErrText[16] = "";                     // text of the last "COM-ERROR" box
     int32_t m_RxFrame[100] = {};                 // frame being received, one byte per slot

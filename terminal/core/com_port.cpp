@@ -305,17 +305,7 @@ int CComPort::ReadModemStatus()
         ReportError(6, "GetCommModemStatus");
         return 0;
     }
-    m_RLSD = (bits & plat::MsRlsdOn) ? 1 : 0;
-    m_RING = (bits & plat::MsRingOn) ? 1 : 0;
-    m_CTS = (bits & plat::MsCtsOn) ? 1 : 0;
-    m_DSR = (bits & plat::MsDsrOn) ? 1 : 0;
-    if (m_RLSD == m_PrevRLSD && m_RING == m_PrevRING && m_CTS == m_PrevCTS && m_DSR == m_PrevDSR)
-        return 0;
-    m_PrevRLSD = m_RLSD;
-    m_PrevRING = m_RING;
-    m_PrevCTS = m_CTS;
-    m_PrevDSR = m_DSR;
-    return 1;
+    return Take(bits);
 }
 
 int CComPort::BytesWaiting() { return static_cast<int>(ClearInputErrors()); }

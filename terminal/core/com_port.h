@@ -10,7 +10,7 @@
 
 #include "platform/serial_device.h"
 
-class CComPort {
+class CComPort : public plat::ModemLineState {
 public:
     CComPort() = default;
     ~CComPort();
@@ -76,8 +76,7 @@ public:
     bool DeviceGone() const { return m_Gone; }
 
     int32_t m_Open = 0;
-    int32_t m_PrevRLSD = -99, m_PrevRING = -99, m_PrevCTS = -99, m_PrevDSR = -99;
-    int32_t m_RLSD = 0, m_RING = 0, m_CTS = 0, m_DSR = 0;
+    // m_RLSD, m_RING, m_CTS, m_DSR and their m_Prev... come from ModemLineState.
     char m_DevName[8] = {};
     std::unique_ptr<plat::SerialDevice> m_hCom;  // null whenever no port is held
     plat::LineSettings m_Dcb {};
