@@ -306,13 +306,13 @@ TEST_F(CwGui, RandomIndexRangesAndStopWhileTheLoopFinishes)
     Open();
     std::set<int> seen;
     for (int i = 0; i < 3000; ++i)
-        seen.insert(view->RandomInRange(0, 46));
+        seen.insert(view->Sender().RandomInRange(0, 46));
     EXPECT_EQ(*seen.begin(), 0);
     EXPECT_EQ(*seen.rbegin(), 46);
     EXPECT_EQ(seen.size(), 47u);
     seen.clear();
     for (int i = 0; i < 3000; ++i)
-        seen.insert(view->RandomInRange(0, 40));
+        seen.insert(view->Sender().RandomInRange(0, 40));
     EXPECT_EQ(*seen.rbegin(), 40);
 
     // Stop from the menu while a group is being keyed: the mode is idle at
