@@ -209,8 +209,8 @@ TEST_F(CwPulse, FirstElementAfterAPauseInKeyboardModeIsWhole)
         }
     });
     CW_Mode = 0;
-    const long dot = TonesIn(StreamFor({"."}, 50, 700).samples)[0].length;
-    const long dash = TonesIn(StreamFor({"-"}, 50, 700).samples)[0].length;
+    const long dot = tone_oracle::HeardLength('.', 50, 700);
+    const long dash = tone_oracle::HeardLength('-', 50, 700);
     const std::vector<long> want = {dot, dash, dot, dot, dash, dot};
     const std::vector<Tone> heard = TonesIn(got);
     ASSERT_EQ(heard.size(), want.size());
