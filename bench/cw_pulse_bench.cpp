@@ -120,7 +120,7 @@ void MeasureStop(Server& pulse, RunFigures& f)
     view.PreCreateWindow();
     if (!WaveOutHandle)
         return;
-    CW_Mode = 1;
+    CW_Mode = CW_MODE_KEYBOARD;
     long atStop = -1;
     int polls = 0;
     QTimer poll;
@@ -136,7 +136,7 @@ void MeasureStop(Server& pulse, RunFigures& f)
             view.OnChar(c);
         poll.stop();
     });
-    CW_Mode = 0;
+    CW_Mode = CW_MODE_IDLE;
     CloseWaveOut();
     WavePrepared = 0;
     const std::vector<Tone> heard = TonesIn(got);
@@ -216,7 +216,7 @@ int main(int argc, char** argv)
         return IDOK;
     });
     ResetCwSettings();
-    CW_Audio = 1;
+    CW_Audio = CW_AUDIO_SOUNDCARD;
     CW_Speed = Speed;
     CW_Pitch = 700;
     ComputeTiming();

@@ -166,7 +166,7 @@ void MeasureSpeakerStream(int speed)
 {
     const tone_oracle::Timeline part = TimelineOf(StreamText, false);
     g_Starts.clear();
-    CW_Audio = 0;
+    CW_Audio = CW_AUDIO_SPEAKER;
     const auto start = Clock::now();
     RunText(StreamText);
     const auto end = Clock::now();
@@ -190,7 +190,7 @@ void MeasureSoundCardStream(int speed)
     const tone_oracle::Timeline part = TimelineOf(StreamText, true);
     auto model = std::make_shared<StreamModel>();
     plat::SetWaveOutFactory([model] { return std::make_unique<ModelWaveOut>(model); });
-    CW_Audio = 1;
+    CW_Audio = CW_AUDIO_SOUNDCARD;
     OpenWaveOut();
     if (!WaveOutHandle) {
         std::printf("soundcard speed %3d  no device\n", speed);
@@ -250,7 +250,7 @@ void MeasureAlsaStream(int speed, const std::string& raw)
 {
     const tone_oracle::Timeline part = TimelineOf(StreamText, true);
     std::filesystem::remove(raw);
-    CW_Audio = 1;
+    CW_Audio = CW_AUDIO_SOUNDCARD;
     OpenWaveOut();
     if (!WaveOutHandle) {
         std::printf("alsa file  speed %3d  no device\n", speed);
@@ -314,19 +314,19 @@ int main(int argc, char** argv)
     bool allExact = true;
     for (int speed : {30, 50, 120}) {
         ResetCwSettings();
-        CW_Mode = 2;  // the control file is written as in random mode
+        CW_Mode = CW_MODE_RANDOM;  // the control file is written as in random mode
         CW_Speed = speed;
         CW_Pitch = 700;
         ComputeTiming();
 
-        CW_Audio = 0;
+        CW_Audio = CW_AUDIO_SPEAKER;
         g_Starts.clear();
         RunText(Text);
         Print("speaker", speed, Measure(ExpectedIntervals(false)), DotMs, DashMs);
 
         // The sound card: the element starts are where the tone buffers lie
         // in the samples the device was given.
-        CW_Audio = 1;
+        CW_Audio = CW_AUDIO_SOUNDCARD;
         g_Starts.clear();
         std::filesystem::remove(raw);
         OpenWaveOut();
@@ -361,7 +361,7 @@ int main(int argc, char** argv)
                 StreamText);
     for (int speed : {30, 50, 120}) {
         ResetCwSettings();
-        CW_Mode = 2;
+        CW_Mode = CW_MODE_RANDOM;
         CW_Speed = speed;
         CW_Pitch = 700;
         ComputeTiming();
