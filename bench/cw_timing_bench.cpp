@@ -8,7 +8,7 @@
 // that plays in real time (silence when it has nothing) the tone and pause
 // lengths in samples as they are played, the whole length and the drift;
 // through ALSA the samples given to the device against the element timing.
-#include <QApplication>
+#include <QCoreApplication>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -295,8 +295,7 @@ int main(int argc, char** argv)
         rc << "pcm.!default {\n  type file\n  slave.pcm \"null\"\n  file \"" << raw << "\"\n  format \"raw\"\n}\n";
     }
     setenv("HOME", home.c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     std::filesystem::current_path(home);
     SetMsgBoxHook([](const std::string&, const std::string& text, int) {
         std::fprintf(stderr, "message: %s\n", text.c_str());
