@@ -24,8 +24,8 @@
 #include "cwtrainer/file_dialog.h"
 #include "cwtrainer/morse.h"
 #include "cwtrainer/tests/cw_pulse_support.h"
-#include "cwtrainer/tests/cw_test_support.h"
 #include "cwtrainer/tone_output.h"
+#include "tests/support/tone_oracle.h"
 
 using namespace cwpulse;
 
@@ -44,34 +44,6 @@ struct RunFigures {
     double maxLagMs = NAN;  // largest |lag|; not known when elements were split or lost
     size_t shown = 0, chars = 0;
 };
-
-// Runs of the server's silence (128) of at least 1 ms between LuCW's first
-// and last sample (anything but 128).
-std::vector<std::pair<long, long>> Dropouts(const std::vector<uint8_t>& s)
-{
-    std::vector<std::pair<long, long>> out;
-    long first = -1, last = -1;
-    for (long i = 0; i < long(s.size()); ++i) {
-        if (s[size_t(i)] != 128) {
-            if (first < 0)
-                first = i;
-            last = i;
-        }
-    }
-    for (long i = first; first >= 0 && i <= last;) {
-        if (s[size_t(i)] != 128) {
-            ++i;
-            continue;
-        }
-        long j = i;
-        while (j <= last && s[size_t(j)] == 128)
-            ++j;
-        if (j - i >= long(Rate / 1000))
-            out.push_back({i - first, j - i});
-        i = j;
-    }
-    return out;
-}
 
 void SendFile(Server& pulse, const std::string& path, RunFigures& f)
 {
@@ -100,9 +72,9 @@ void SendFile(Server& pulse, const std::string& path, RunFigures& f)
     CloseWaveOut();
     WavePrepared = 0;
 
-    f.dropouts = Dropouts(got);
-    const long dot = TonesIn(cwtest::StreamFor({"."}, Speed, CW_Pitch).samples)[0].length;
-    const long dash = TonesIn(cwtest::StreamFor({"-"}, Speed, CW_Pitch).samples)[0].length;
+    f.dropouts = tone_oracle::Dropouts(got);
+    const long dot = tone_oracle::HeardLength('.', Speed, CW_Pitch);
+    const long dash = tone_oracle::HeardLength('-', Speed, CW_Pitch);
     std::vector<long> want;
     std::vector<size_t> firstOf;  // index of each character's first element
     std::string chars;
@@ -148,7 +120,7 @@ void MeasureStop(Server& pulse, RunFigures& f)
     view.PreCreateWindow();
     if (!WaveOutHandle)
         return;
-    CW_Mode = 1;
+    CW_Mode = CW_MODE_KEYBOARD;
     long atStop = -1;
     int polls = 0;
     QTimer poll;
@@ -164,7 +136,7 @@ void MeasureStop(Server& pulse, RunFigures& f)
             view.OnChar(c);
         poll.stop();
     });
-    CW_Mode = 0;
+    CW_Mode = CW_MODE_IDLE;
     CloseWaveOut();
     WavePrepared = 0;
     const std::vector<Tone> heard = TonesIn(got);
@@ -244,7 +216,7 @@ int main(int argc, char** argv)
         return IDOK;
     });
     ResetCwSettings();
-    CW_Audio = 1;
+    CW_Audio = CW_AUDIO_SOUNDCARD;
     CW_Speed = Speed;
     CW_Pitch = 700;
     ComputeTiming();

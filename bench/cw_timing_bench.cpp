@@ -8,7 +8,7 @@
 // that plays in real time (silence when it has nothing) the tone and pause
 // lengths in samples as they are played, the whole length and the drift;
 // through ALSA the samples given to the device against the element timing.
-#include <QApplication>
+#include <QCoreApplication>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -31,6 +31,7 @@
 #include "platform/wave_out.h"
 #include "tests/support/alsa_file_device.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/tone_oracle.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -39,26 +40,22 @@ namespace {
 const char Text[] = "PARIS PARIS";
 std::vector<Clock::time_point> g_Starts;  // start of each element
 
+// The codes of a text, from the program's table (' ' a blank).
+std::vector<std::string> CodesOf(const char* text)
+{
+    std::vector<std::string> codes;
+    for (const char* p = text; *p; ++p)
+        codes.push_back(*p == ' ' ? std::string(" ") : std::string(MorseCode(FindMorseIndex(*p))));
+    return codes;
+}
+
 // The expected time from each element's start to the next one's.
 std::vector<double> ExpectedIntervals(bool soundCard)
 {
+    const tone_oracle::Timeline t = tone_oracle::ElementTiming(CodesOf(Text), CW_Speed, soundCard);
     std::vector<double> out;
-    double pending = -1;  // time since the last element's start, not yet closed
-    for (const char* p = Text; *p; ++p) {
-        if (*p == ' ') {
-            pending += WordGapMs;
-            continue;
-        }
-        const char* code = MorseCode(FindMorseIndex(*p));
-        for (const char* s = code; *s; ++s) {
-            if (pending >= 0)
-                out.push_back(pending);
-            const bool dot = *s == '.';
-            const double length = soundCard ? (dot ? WaveDotWaitMs : WaveDashWaitMs) : (dot ? DotMs : DashMs);
-            pending = length + ElementGapMs;
-        }
-        pending += CharGapMs;
-    }
+    for (size_t k = 0; k + 1 < t.onsetsMs.size(); ++k)
+        out.push_back(double(t.onsetsMs[k + 1] - t.onsetsMs[k]));
     return out;
 }
 
@@ -88,31 +85,6 @@ Figures Measure(const std::vector<double>& expected)
         f.p90 = errs[errs.size() * 9 / 10];
     }
     return f;
-}
-
-std::vector<uint8_t> ReferenceTone(int elementMs, int dotMs, int pitch)
-{
-    const int length = 11025 * elementMs / 1000;
-    const int ramp = static_cast<int>((11025 * dotMs / 1000) * 0.25);
-    const int periods = static_cast<int>(elementMs * 0.001 * pitch);
-    const double twoPi = 6.283184;
-    std::vector<uint8_t> out(length);
-    double phase = 0, gain = 0;
-    int completed = 0;
-    for (int i = 0; i < length; ++i) {
-        if (i >= 1 && i <= ramp)
-            gain = std::min(1.0, gain + 1.0 / ramp);
-        if (i > length - ramp - 1)
-            gain = std::max(0.0, gain - 1.0 / ramp);
-        const int sample = static_cast<int>(std::sin(phase) * 127.0 * gain + 127.0);
-        phase += pitch * twoPi / 11025;
-        if (phase > twoPi) {
-            phase -= twoPi;
-            ++completed;
-        }
-        out[i] = static_cast<uint8_t>(completed >= periods ? 127 : sample);
-    }
-    return out;
 }
 
 std::string ReadAll(const std::string& path)
@@ -176,36 +148,13 @@ private:
     bool open_ = false;
 };
 
-// The element timing of a text: each element's start in ms from the first
-// one's, and the whole length (to the end of the last character gap).
-struct PartTimeline {
-    std::vector<int64_t> onsetsMs;
-    std::vector<char> symbols;
-    int64_t totalMs = 0;
-};
-
-PartTimeline TimelineOf(const char* text, bool soundCard)
+// The element timing of a text at the current speed.
+tone_oracle::Timeline TimelineOf(const char* text, bool soundCard)
 {
-    PartTimeline t;
-    int64_t at = 0;
-    for (const char* p = text; *p; ++p) {
-        if (*p == ' ') {
-            at += WordGapMs;
-            continue;
-        }
-        for (const char* s = MorseCode(FindMorseIndex(*p)); *s; ++s) {
-            t.onsetsMs.push_back(at);
-            t.symbols.push_back(*s);
-            const bool dot = *s == '.';
-            at += (soundCard ? (dot ? WaveDotWaitMs : WaveDashWaitMs) : (dot ? DotMs : DashMs)) + ElementGapMs;
-        }
-        at += CharGapMs;
-    }
-    t.totalMs = at;
-    return t;
+    return tone_oracle::ElementTiming(CodesOf(text), CW_Speed, soundCard);
 }
 
-int64_t SamplesAt(int64_t ms) { return ms * 11025 / 1000; }
+int64_t SamplesAt(int64_t ms) { return tone_oracle::SampleAt(long(ms)); }
 
 // The text as one sending run, as the sending loops key it.
 void RunText(const char* text)
@@ -215,35 +164,11 @@ void RunText(const char* text)
         SendMorseChar(*p);
 }
 
-// Where each element's tone buffer lies in the samples, in order (as far as
-// they are found whole).
-std::vector<long> FindOnsets(const std::vector<uint8_t>& played, const std::vector<char>& symbols,
-                             const std::vector<uint8_t>& dot, const std::vector<uint8_t>& dash)
-{
-    std::vector<long> onsets;
-    size_t pos = 0;
-    for (char sym : symbols) {
-        const auto& b = sym == '.' ? dot : dash;
-        bool found = false;
-        for (size_t i = pos; i + b.size() <= played.size(); ++i) {
-            if (std::equal(b.begin(), b.end(), played.begin() + long(i))) {
-                onsets.push_back(long(i));
-                pos = i + b.size();
-                found = true;
-                break;
-            }
-        }
-        if (!found)
-            break;
-    }
-    return onsets;
-}
-
 void MeasureSpeakerStream(int speed)
 {
-    const PartTimeline part = TimelineOf(StreamText, false);
+    const tone_oracle::Timeline part = TimelineOf(StreamText, false);
     g_Starts.clear();
-    CW_Audio = 0;
+    CW_Audio = CW_AUDIO_SPEAKER;
     const auto start = Clock::now();
     RunText(StreamText);
     const auto end = Clock::now();
@@ -264,10 +189,10 @@ void MeasureSpeakerStream(int speed)
 
 void MeasureSoundCardStream(int speed)
 {
-    const PartTimeline part = TimelineOf(StreamText, true);
+    const tone_oracle::Timeline part = TimelineOf(StreamText, true);
     auto model = std::make_shared<StreamModel>();
     plat::SetWaveOutFactory([model] { return std::make_unique<ModelWaveOut>(model); });
-    CW_Audio = 1;
+    CW_Audio = CW_AUDIO_SOUNDCARD;
     OpenWaveOut();
     if (!WaveOutHandle) {
         std::printf("soundcard speed %3d  no device\n", speed);
@@ -294,7 +219,7 @@ void MeasureSoundCardStream(int speed)
         at = w.beginS + double(w.data.size()) / 11025;
     }
     const double endS = std::max(returnS, model->endS);
-    const std::vector<long> onsets = FindOnsets(played, part.symbols, dot, dash);
+    const std::vector<long> onsets = tone_oracle::FindOnsets(played, part.symbols, dot, dash);
     size_t exactPauses = 0, pauses = 0;
     long maxPauseErr = 0;
     for (size_t k = 0; k + 1 < onsets.size(); ++k) {
@@ -325,9 +250,9 @@ void MeasureSoundCardStream(int speed)
 // samples the device was given, against the element timing's length.
 void MeasureAlsaStream(int speed, const std::string& raw)
 {
-    const PartTimeline part = TimelineOf(StreamText, true);
+    const tone_oracle::Timeline part = TimelineOf(StreamText, true);
     std::filesystem::remove(raw);
-    CW_Audio = 1;
+    CW_Audio = CW_AUDIO_SOUNDCARD;
     OpenWaveOut();
     if (!WaveOutHandle) {
         std::printf("alsa file  speed %3d  no device\n", speed);
@@ -368,8 +293,7 @@ int main(int argc, char** argv)
     const std::string home = homeDir.Path();
     const std::string raw = home + "/out.raw";
     lutest::UseAlsaFileDevice(home, raw);
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     std::filesystem::current_path(home);
     SetMsgBoxHook([](const std::string&, const std::string& text, int) {
         std::fprintf(stderr, "message: %s\n", text.c_str());
@@ -387,19 +311,19 @@ int main(int argc, char** argv)
     bool allExact = true;
     for (int speed : {30, 50, 120}) {
         ResetCwSettings();
-        CW_Mode = 2;  // the control file is written as in random mode
+        CW_Mode = CW_MODE_RANDOM;  // the control file is written as in random mode
         CW_Speed = speed;
         CW_Pitch = 700;
         ComputeTiming();
 
-        CW_Audio = 0;
+        CW_Audio = CW_AUDIO_SPEAKER;
         g_Starts.clear();
         RunText(Text);
         Print("speaker", speed, Measure(ExpectedIntervals(false)), DotMs, DashMs);
 
         // The sound card: the element starts are where the tone buffers lie
         // in the samples the device was given.
-        CW_Audio = 1;
+        CW_Audio = CW_AUDIO_SOUNDCARD;
         g_Starts.clear();
         std::filesystem::remove(raw);
         OpenWaveOut();
@@ -411,12 +335,12 @@ int main(int argc, char** argv)
         const int dotSamples = DotSamples, dashSamples = DashSamples;
         RunText(Text);
         CloseWaveOut();
-        const std::vector<uint8_t> dot = ReferenceTone(DotMs, DotMs, CW_Pitch);
-        const std::vector<uint8_t> dash = ReferenceTone(DashMs, DotMs, CW_Pitch);
+        const std::vector<uint8_t> dot = tone_oracle::ReferenceTone(DotMs, DotMs, CW_Pitch);
+        const std::vector<uint8_t> dash = tone_oracle::ReferenceTone(DashMs, DotMs, CW_Pitch);
         const std::string got = ReadAll(raw);
-        const PartTimeline part = TimelineOf(Text, true);
+        const tone_oracle::Timeline part = TimelineOf(Text, true);
         const std::vector<long> onsets
-            = FindOnsets(std::vector<uint8_t>(got.begin(), got.end()), part.symbols, dot, dash);
+            = tone_oracle::FindOnsets(std::vector<uint8_t>(got.begin(), got.end()), part.symbols, dot, dash);
         const Clock::time_point origin = Clock::now();
         for (long at : onsets)
             g_Starts.push_back(origin + std::chrono::microseconds(at * 1000000L / 11025));
@@ -434,7 +358,7 @@ int main(int argc, char** argv)
                 StreamText);
     for (int speed : {30, 50, 120}) {
         ResetCwSettings();
-        CW_Mode = 2;
+        CW_Mode = CW_MODE_RANDOM;
         CW_Speed = speed;
         CW_Pitch = 700;
         ComputeTiming();

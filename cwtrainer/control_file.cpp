@@ -41,13 +41,13 @@ void LogSentChar(char ch)
     else if (ch == '#')
         text = " End of work ";
 
-    if (CW_Mode == 1) {
+    if (CW_Mode == CW_MODE_KEYBOARD) {
         // The character and, after the 61st of a line, its line end are one
         // record: a character that is not written is not counted.
         const bool lineFull = SentCount + 1 > SentLineMax;
         if (Append(lineFull ? text + "\n" : text))
             SentCount = lineFull ? 0 : SentCount + 1;
-    } else if (CW_Mode == 2) {
+    } else if (CW_Mode == CW_MODE_RANDOM) {
         Append(text);
     } else {
         Append(std::string());  // the file is made, nothing written

@@ -60,8 +60,8 @@ CCwOptionsDlg::CCwOptionsDlg(QWidget* parent) : QDialog(parent)
     m_Soundcard->setObjectName(QStringLiteral("soundcard"));
     place(m_Soundcard, 4, 62, 72, 10);
     m_AudioGroup = new QButtonGroup(this);
-    m_AudioGroup->addButton(m_PcSpeaker, 0);
-    m_AudioGroup->addButton(m_Soundcard, 1);
+    m_AudioGroup->addButton(m_PcSpeaker, CW_AUDIO_SPEAKER);
+    m_AudioGroup->addButton(m_Soundcard, CW_AUDIO_SOUNDCARD);
 
     m_MoCoBox = new QCheckBox(QStringLiteral("Use &only most common characters"), this);
     m_MoCoBox->setObjectName(QStringLiteral("moco"));
@@ -151,7 +151,7 @@ void CCwOptionsDlg::OnTest()
     m_TestBusy = 1;
     CW_Speed = m_Speed = m_SpeedSlider->value();
     CW_Pitch = m_Pitch = m_PitchSlider->value();
-    CW_Audio = m_PcSpeaker->isChecked() ? 0 : 1;
+    CW_Audio = m_PcSpeaker->isChecked() ? CW_AUDIO_SPEAKER : CW_AUDIO_SOUNDCARD;
     ComputeTiming();
     // The view plays "cq"; wait here until it has.
     if (CwTestReceiver) {

@@ -4,26 +4,16 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPainter>
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "common/ansi.h"
 #include "common/msg.h"
-#include "common/stdio_file.h"
-#include "common/strings.h"
 #include "cwtrainer/control_file.h"
 #include "cwtrainer/cw_options_dlg.h"
 #include "cwtrainer/cw_state.h"
 #include "cwtrainer/file_dialog.h"
 #include "cwtrainer/morse.h"
 #include "cwtrainer/tone_output.h"
-#include "platform/clock.h"
-
-CCwView* TheCwView = nullptr;
 
 QFont& CwViewFont()
 {
@@ -43,57 +33,25 @@ QFont& CwViewFont()
 
 namespace {
 
-// Counts what took keyed characters from the keyboard buffer ('<',
-// Backspace of the character sounding, Stop): work waiting for the sound of
-// a character keyed before leaves the buffer alone.
-uint32_t KeyEpoch = 0;
-
-// Counts a running sending loop for the whole of its run.
-struct LoopGuard {
-    LoopGuard() { ++SendLoopDepth; }
-    ~LoopGuard() { --SendLoopDepth; }
-};
-
 const QColor Blue(0, 0, 255);
 const QColor Green(37, 207, 7);
 const QColor Red(255, 0, 0);
 const QColor Magenta(255, 0, 255);
-
-// The class library's report of a file it could not open.
-void ReportOpenFailure(const std::string& path)
-{
-    std::error_code ec;
-    std::string text;
-    if (!std::filesystem::exists(path, ec))
-        text = path + " wurde nicht gefunden.";
-    else if (access(path.c_str(), R_OK) != 0)
-        text = "Zugriff auf " + path + " wurde verweigert.";
-    else
-        text = "Beim Zugriff auf " + path + " ist ein unerwarteter Fehler aufgetreten.";
-    MsgBox("LuCW", text.c_str(), BOX_ERROR);
-}
 
 }  // namespace
 
 CCwView::CCwView(QWidget* parent) : QWidget(parent)
 {
     CwViewFont();
-    TheCwView = this;
     CwTestReceiver = this;
-    CW_Mode = 0;
-    m_StopRequest = 0;
-    SentCount = 0;
-    ComputeTiming();
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
 CCwView::~CCwView()
 {
-    if (CW_Audio == 1)
+    if (CW_Audio == CW_AUDIO_SOUNDCARD)
         CloseWaveOut();
-    if (TheCwView == this)
-        TheCwView = nullptr;
     if (CwTestReceiver == this)
         CwTestReceiver = nullptr;
 }
@@ -101,7 +59,7 @@ CCwView::~CCwView()
 void CCwView::PreCreateWindow()
 {
     UpdateMenuState();
-    if (CW_Audio == 1)
+    if (CW_Audio == CW_AUDIO_SOUNDCARD)
         OpenWaveOut();
 }
 
@@ -115,7 +73,7 @@ void CCwView::SetMenuActions(QAction* startKeyboard, QAction* startRandom, QActi
 
 void CCwView::UpdateMenuState()
 {
-    const bool idle = CW_Mode <= 0;
+    const bool idle = CW_Mode <= CW_MODE_IDLE;
     if (m_Stop)
         m_Stop->setEnabled(!idle);
     for (QAction* a : {m_StartKeyboard, m_StartRandom, m_StartFile}) {
@@ -124,253 +82,27 @@ void CCwView::UpdateMenuState()
     }
 }
 
-int CCwView::RandomInRange(int a, int b)
-{
-    const uint32_t t = plat::TickCount();
-    m_LastTick = t;
-    if (t != m_SeedTick) {
-        srand(t);
-        m_SeedTick = t;
-    }
-    return a + rand() % (b - a + 1);
-}
+void CCwView::OnStartKeyboard() { m_Sender.StartKeyboard(); }
 
-void CCwView::StartMode(int mode, const char* header)
-{
-    CW_Mode = mode;
-    UpdateMenuState();
-    update();
-    LogRunStart(header);
-}
+void CCwView::OnStartRandom() { m_Sender.StartRandom(); }
 
-void CCwView::OnStartKeyboard()
-{
-    if (CwBusy())
-        return;
-    StartMode(1, "**MODE = KEYBOARD****************************************");
-}
+void CCwView::OnStartFile() { m_Sender.StartFile(); }
 
-void CCwView::OnStartRandom()
-{
-    if (CwBusy())
-        return;
-    StartMode(2, "**MODE = RANDOM CHARACTERS*******************************");
-    SendLoop();
-}
+void CCwView::OnStop() { m_Sender.Stop(); }
 
-void CCwView::OnStartFile()
-{
-    if (CwBusy())
-        return;
-    StartMode(3, "**MODE = FILE********************************************");
-    SendLoop();
-}
+void CCwView::Dispatch() { PumpMessages(); }
 
-void CCwView::OnStop()
+bool CCwView::ChooseTextFile(const char* initial, std::string& path)
 {
-    StopSending();
-    CW_Mode = 0;
-    UpdateMenuState();
-    KeyBuffer[0] = 0;
-    KeyAhead = 0;
-    KeyHeadSounding = false;
-    ++KeyEpoch;
-    m_StopRequest = 1;
-    update();
-}
-
-void CCwView::OnChar(int ch)
-{
-    if (CW_Mode != 1)
-        return;
-    if (ch == '<') {
-        KeyBuffer[0] = 0;
-        KeyAhead = 0;
-        KeyHeadSounding = false;
-        ++KeyEpoch;
-        update();
-        return;
-    }
-    const char u = ToUpperChar(static_cast<char>(ch));
-    const size_t len = strlen(KeyBuffer);
-    if (len < static_cast<size_t>(KeyBufferMax) && FindMorseIndex(u) >= 0) {
-        KeyBuffer[len] = u;
-        KeyBuffer[len + 1] = 0;
-        update();
-        SendLoop();
-    }
-}
-
-void CCwView::OnKeyDown(int vk)
-{
-    if (vk == VK_BACK && CW_Mode == 1 && KeyBuffer[0] != 0) {
-        const size_t len = strlen(KeyBuffer);
-        if (len > static_cast<size_t>(KeyAhead)) {
-            KeyBuffer[len - 1] = 0;  // still waiting
-        } else if (len == 1) {
-            // The character being keyed leaves the buffer; its sound ends
-            // as it would have.
-            KeyBuffer[0] = 0;
-            KeyAhead = 0;
-            KeyHeadSounding = false;
-            ++KeyEpoch;
-        }
-        // Else it is already on its way to the sound card, behind the one
-        // sounding: it stays, as it will sound.
-        update();
-    } else if (vk == VK_F9 && CW_Mode > 0 && !m_StopRequest) {
-        m_StopRequest = 1;
-        StopSending();  // the sound card stops at once
-    }
-}
-
-void CCwView::SendLoop()
-{
-    switch (CW_Mode) {
-    case 1: SendLoopKeyboard(); break;
-    case 2: SendLoopRandom(); break;
-    case 3: SendLoopFile(); break;
-    default: break;
-    }
-}
-
-void CCwView::SendLoopKeyboard()
-{
-    if (SendBusy)
-        return;  // the running loop keys what was just appended
-    LoopGuard guard;
-    SendBusy = 1;
-    {
-        SendRun run;  // may handle events while the sound starts: busy first
-        // Every character waiting in the buffer is written as soon as the
-        // stream has room for it; each is shown as keyed when it starts to
-        // sound and leaves the buffer when its sound ends. One typed while
-        // the sound still plays goes on the same timeline.
-        auto more = [] { return KeyAhead < static_cast<int32_t>(strlen(KeyBuffer)); };
-        for (;;) {
-            while (more() && !WaveOutLost && !SendStopped()) {
-                const char c = KeyBuffer[KeyAhead++];
-                // What '<', Backspace or Stop took from the buffer meanwhile
-                // is not shown or removed again.
-                const uint32_t epoch = KeyEpoch;
-                WhenSounding([this, epoch] {
-                    if (epoch != KeyEpoch)
-                        return;
-                    KeyHeadSounding = KeyBuffer[0] != 0;
-                    update();
-                });
-                SendMorseChar(c);
-                WhenSounding([this, epoch] {
-                    if (epoch != KeyEpoch)
-                        return;
-                    if (KeyAhead > 0 && KeyBuffer[0] != 0) {
-                        StrDelChar(KeyBuffer, 0);
-                        --KeyAhead;
-                    }
-                    KeyHeadSounding = false;
-                    update();
-                });
-                PumpMessages();
-            }
-            if (WaveOutLost || SendStopped())
-                break;
-            AwaitSendRun(more);
-            if (!more() || SendStopped())
-                break;
-        }
-        if (WaveOutLost)
-            OnStop();
-    }
-    KeyAhead = 0;
-    KeyHeadSounding = false;
-    SendBusy = 0;
-}
-
-// Shows a character as the one being keyed, when it starts to sound.
-static void ShowKeyed(CCwView* view, char c)
-{
-    WhenSounding([view, c] {
-        KeyBuffer[0] = c;
-        KeyBuffer[1] = 0;
-        view->update();
-    });
-}
-
-void CCwView::SendLoopRandom()
-{
-    LoopGuard guard;
-    m_StopRequest = 0;
-    {
-        SendRun run;  // may handle events (a stop) while the sound starts
-        do {
-            PumpMessages();
-            for (int k = 0; k < 5 && !WaveOutLost && !SendStopped(); ++k) {
-                const int index = CW_MoCo == 0 ? RandomInRange(0, 46) : RandomInRange(0, 40);
-                const char c = static_cast<char>(MorseTable.characters[index]);
-                ShowKeyed(this, c);
-                SendMorseChar(c);
-            }
-            if (WaveOutLost || SendStopped())
-                break;
-            WhenSounding([] { LogLine("\n"); });
-            SendPause(WordGapMs);
-        } while (!m_StopRequest && !WaveOutLost && !SendStopped());
-        AwaitSendRun({});
-    }
-    OnStop();
-}
-
-void CCwView::SendLoopFile()
-{
-    LoopGuard guard;
-    KeyBuffer[0] = 0;
-    update();
-    std::string path;
-    if (!RunCwFileDialog(window(), true, "Select a file to transmit", CW_TX_File,
-                         "Text Files (*.txt) |*.txt|All Files  (*.*)   |*.*||", "", path)
-        || path.empty() || path.size() >= static_cast<size_t>(CwPathSize)) {
-        OnStop();
-        return;
-    }
-    StrCopy(CW_TX_File, path.c_str());
-    StdioFile file;
-    if (!file.Open(path.c_str(), StdioFile::Read, true)) {
-        ReportOpenFailure(path);
-        return;  // the mode stays until Stop
-    }
-    m_StopRequest = 0;
-    {
-        // Runs to the end of the text read: a line end counts once, whether
-        // the file ends its lines in CR LF or in LF alone. One character at
-        // a time, so that every byte read is keyed, a NUL byte too.
-        SendRun run;
-        char one[2];
-        while (file.ReadString(one, sizeof one)) {
-            PumpMessages();
-            const char c = ToUpperChar(one[0]);
-            if (c == '\n' || c == '\r') {
-                SendPause(WordGapMs);
-                if (WaveOutLost || SendStopped())
-                    break;
-                continue;
-            }
-            ShowKeyed(this, c);
-            SendMorseChar(c);
-            if (m_StopRequest || WaveOutLost || SendStopped())
-                break;
-        }
-        AwaitSendRun({});
-    }
-    m_StopRequest = 1;
-    file.Close();
-    OnStop();
+    return RunCwFileDialog(window(), true, "Select a file to transmit", initial,
+                           "Text Files (*.txt) |*.txt|All Files  (*.*)   |*.*||", "", path);
 }
 
 void CCwView::OnCwOptions()
 {
     if (CwBusy())
         return;
-    if (CW_Audio == 1)
+    if (CW_Audio == CW_AUDIO_SOUNDCARD)
         CloseWaveOut();
     CCwOptionsDlg dlg(this);
     dlg.m_Audio = CW_Audio;
@@ -384,7 +116,7 @@ void CCwView::OnCwOptions()
     update();
     SentCount = 0;
     UpdateMenuState();
-    if (CW_Audio == 1)
+    if (CW_Audio == CW_AUDIO_SOUNDCARD)
         OpenWaveOut();
 }
 
@@ -439,22 +171,22 @@ void CCwView::paintEvent(QPaintEvent*)
         return line;
     };
 
-    if (CW_Mode == 0) {
+    if (CW_Mode == CW_MODE_IDLE) {
         out(0, 0, Blue, QStringLiteral("[F5]=Keyboard"));
         out(0, h, Blue, QStringLiteral("[F6]=Random characters"));
         out(0, 2 * h, Blue, QStringLiteral("[F7]=Characters in file"));
         out(0, 4 * h, Magenta, QStringLiteral("[F2]=Options"));
         return;
     }
-    if (CW_Mode < 1 || CW_Mode > 3)
+    if (CW_Mode < CW_MODE_KEYBOARD || CW_Mode > CW_MODE_FILE)
         return;
 
     static const char* const modeNames[] = {"Mode=Keyboard", "Mode=Random characters", "Mode=File"};
-    m_Text = QString::fromLatin1(modeNames[CW_Mode - 1]);
+    m_Text = QString::fromLatin1(modeNames[CW_Mode - CW_MODE_KEYBOARD]);
     out(0, 0, Blue, m_Text);
     out(fm.horizontalAdvance(m_Text) + 20, 0, Red, QStringLiteral("[F9]=Stop"));
 
-    if (CW_Mode == 1) {
+    if (CW_Mode == CW_MODE_KEYBOARD) {
         out(0, 2 * h, Blue, QStringLiteral("Valid Characters:"));
         out(0, 4 * h, Green, QStringLiteral("[a - z][0 - 9][.  ,  :  ;  ?  -  =  (  )  /  +]"));
         out(0, 5 * h, Green, QStringLiteral("[*]    :ERROR (........)"));

@@ -1,18 +1,17 @@
-// The trainer's view: the mode, the keyboard, the help and status texts and
-// the three sending loops (keyboard, random groups, text file).
+// The trainer's view: draws the mode, the keyboard buffer, the help and
+// status texts, and passes the keys and commands to its sender (the three
+// sending loops, cw_sender.h).
 #pragma once
 
 #include <QFont>
 #include <QString>
 #include <QWidget>
-#include <cstdint>
+
+#include "cwtrainer/cw_sender.h"
 
 class QAction;
 
-constexpr int VK_BACK = 0x08;
-constexpr int VK_F9 = 0x78;
-
-class CCwView : public QWidget {
+class CCwView : public QWidget, private CwSenderView {
     Q_OBJECT
 public:
     explicit CCwView(QWidget* parent = nullptr);
@@ -22,18 +21,13 @@ public:
     void PreCreateWindow();
     void SetMenuActions(QAction* startKeyboard, QAction* startRandom, QAction* startFile, QAction* stop);
     void UpdateMenuState();
-    int RandomInRange(int a, int b);
-    void SendLoop();
+    CCwSender& Sender() { return m_Sender; }
 
-    void OnChar(int ch);
-    void OnKeyDown(int vk);
+    void OnChar(int ch) { m_Sender.OnChar(ch); }
+    void OnKeyDown(int vk) { m_Sender.OnKeyDown(vk); }
 
     QString m_Text;
     QString m_CodeText;
-    uint32_t m_LastTick = 0;
-    uint32_t m_SeedTick = 0;
-    uint8_t m_StopRequest = 0;
-    char m_Element = 0;
 
 public slots:
     void OnCwOptions();
@@ -48,16 +42,17 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
-    void StartMode(int mode, const char* header);
-    void SendLoopKeyboard();
-    void SendLoopRandom();
-    void SendLoopFile();
+    // CwSenderView
+    void ModeChanged() override { UpdateMenuState(); }
+    void Redraw() override { update(); }
+    void Dispatch() override;
+    bool ChooseTextFile(const char* initial, std::string& path) override;
 
+    CCwSender m_Sender {*this};
     QAction* m_StartKeyboard = nullptr;
     QAction* m_StartRandom = nullptr;
     QAction* m_StartFile = nullptr;
     QAction* m_Stop = nullptr;
 };
 
-extern CCwView* TheCwView;
 QFont& CwViewFont();

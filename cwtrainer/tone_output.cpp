@@ -261,9 +261,9 @@ void BeginSendRun()
     Run.start = Clock::now();
     Run.ms = 0;
     Run.written = 0;
-    if (CW_Audio == 1 && !WaveOutHandle && WaveOutGone)
+    if (CW_Audio == CW_AUDIO_SOUNDCARD && !WaveOutHandle && WaveOutGone)
         ReopenLostWaveOut();
-    Run.stream = CW_Audio == 1 && WaveOutHandle && DotBuffer && DashBuffer;
+    Run.stream = CW_Audio == CW_AUDIO_SOUNDCARD && WaveOutHandle && DotBuffer && DashBuffer;
     if (!Run.stream)
         return;
     // A stream still playing the end of the last run goes straight on. One
@@ -375,11 +375,12 @@ void SendMorseChar(char ch)
     const char u = ToUpperChar(ch);
     const char* code = MorseCode(FindMorseIndex(u));
 
-    for (const char* p = code; *p && (CW_Audio == 0 || CW_Audio == 1) && !Run.stopped; ++p) {
+    for (const char* p = code; *p && (CW_Audio == CW_AUDIO_SPEAKER || CW_Audio == CW_AUDIO_SOUNDCARD) && !Run.stopped;
+         ++p) {
         if (*p != '.' && *p != '-')
             continue;
         const bool dot = *p == '.';
-        if (CW_Audio == 0) {
+        if (CW_Audio == CW_AUDIO_SPEAKER) {
             CatchUp();
             PlayBeep(CW_Pitch, dot ? DotMs : DashMs);
             Advance((dot ? DotMs : DashMs) + ElementGapMs);
@@ -424,8 +425,8 @@ void OpenWaveOut()
         return;
     }
     WaveOutGone = false;
-    BuildToneBuffer(DotBuffer, 1);
-    BuildToneBuffer(DashBuffer, 2);
+    BuildToneBuffer(DotBuffer, TONE_DOT);
+    BuildToneBuffer(DashBuffer, TONE_DASH);
 }
 
 void BuildToneBuffer(uint8_t* buffer, int kind)
@@ -436,10 +437,10 @@ void BuildToneBuffer(uint8_t* buffer, int kind)
 
     int32_t length = 0;
     int32_t periods = 0;
-    if (kind == 1) {
+    if (kind == TONE_DOT) {
         length = DotSamples;
         periods = DotPeriods;
-    } else if (kind == 2) {
+    } else if (kind == TONE_DASH) {
         length = DashSamples;
         periods = DashPeriods;
     }
@@ -485,11 +486,11 @@ void CloseWaveOut()
 void OnCwTest()
 {
     bool switched = false;
-    if (CW_Audio == 1) {
-        CW_Audio = 0;
+    if (CW_Audio == CW_AUDIO_SOUNDCARD) {
+        CW_Audio = CW_AUDIO_SPEAKER;
         switched = true;
     }
-    if (CW_Audio == 0) {
+    if (CW_Audio == CW_AUDIO_SPEAKER) {
         SendRun run;
         for (const char* p = "cq"; *p; ++p) {
             KeyBuffer[0] = *p;
@@ -498,5 +499,5 @@ void OnCwTest()
         }
     }
     if (switched)
-        CW_Audio = 1;
+        CW_Audio = CW_AUDIO_SOUNDCARD;
 }

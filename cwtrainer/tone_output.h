@@ -61,7 +61,8 @@ extern bool WaveOutLost;
 void OpenWaveOut();
 // Stops and closes the device, then releases the buffers.
 void CloseWaveOut();
-// kind 1 dot, 2 dash.
+// Which tone buffer BuildToneBuffer fills.
+enum ToneKind : int { TONE_DOT = 1, TONE_DASH = 2 };
 void BuildToneBuffer(uint8_t* buffer, int kind);
 void PlayBeep(int32_t freqHz, int32_t durationMs);
 // Plays "cq" on the PC speaker (the options dialog's test).

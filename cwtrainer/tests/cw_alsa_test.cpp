@@ -34,10 +34,10 @@ TEST(CwAlsa, ParisRunReachesTheDeviceAsOneStreamOfTonesAndPauses)
     });
     for (int speed : {30, 50, 120}) {
         ResetCwSettings();
-        CW_Audio = 1;
+        CW_Audio = CW_AUDIO_SOUNDCARD;
         CW_Speed = speed;
         CW_Pitch = 700;
-        CW_Mode = 2;
+        CW_Mode = CW_MODE_RANDOM;
         std::remove(g_Raw.c_str());
         OpenWaveOut();
         ASSERT_TRUE(WaveOutHandle) << (boxes.empty() ? "" : boxes[0]);

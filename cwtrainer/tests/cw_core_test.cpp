@@ -193,7 +193,7 @@ TEST_F(CwCore, SpeakerPathKeysElementsWithTheirPauses)
 {
     CW_Speed = 30;
     CW_Pitch = 650;
-    CW_Mode = 2;  // random mode logs every character
+    CW_Mode = CW_MODE_RANDOM;  // random mode logs every character
     ComputeTiming();
 
     const auto start = Clock::now();
@@ -218,7 +218,7 @@ TEST_F(CwCore, SpeakerPathKeysElementsWithTheirPauses)
 TEST_F(CwCore, SpecialCharactersSpacesAndLineEnds)
 {
     CW_Speed = 30;
-    CW_Mode = 2;
+    CW_Mode = CW_MODE_RANDOM;
     ComputeTiming();
     struct Case {
         char ch;
@@ -250,7 +250,7 @@ TEST_F(CwCore, SpecialCharactersSpacesAndLineEnds)
 TEST_F(CwCore, SoundCardPathWritesBuffersInOrderAndClosesInOrder)
 {
     wave->rate = 11025;  // plays in real time
-    CW_Audio = 1;
+    CW_Audio = CW_AUDIO_SOUNDCARD;
     CW_Speed = 30;
     OpenWaveOut();
     ASSERT_TRUE(WaveOutHandle);
@@ -287,8 +287,8 @@ TEST_F(CwCore, SoundCardPathWritesBuffersInOrderAndClosesInOrder)
 // written at least 300 ms ahead of the sound (and no further than the lead).
 TEST_F(CwCore, SoundCardRunIsOneStreamOfTonesAndPausesInTheirCounts)
 {
-    CW_Audio = 1;
-    CW_Mode = 2;
+    CW_Audio = CW_AUDIO_SOUNDCARD;
+    CW_Mode = CW_MODE_RANDOM;
     for (int speed : {30, 50, 120}) {
         wave = InstallFakeWaveOut();
         wave->rate = 4 * 11025;  // plays four times as fast: the pacing, but quicker
@@ -318,9 +318,9 @@ TEST_F(CwCore, SoundCardThatVanishesMidRunShowsTheBoxOnce)
 {
     wave->rate = 4 * 11025;
     wave->failAfter = 3000;
-    CW_Audio = 1;
+    CW_Audio = CW_AUDIO_SOUNDCARD;
     CW_Speed = 30;
-    CW_Mode = 2;
+    CW_Mode = CW_MODE_RANDOM;
     OpenWaveOut();
     ASSERT_TRUE(WaveOutHandle);
     {
@@ -352,9 +352,9 @@ TEST_F(CwCore, ARunAfterALostDeviceOpensItAgainAndSaysWhenItCannot)
 {
     wave->rate = 4 * 11025;
     wave->failAfter = 2000;
-    CW_Audio = 1;
+    CW_Audio = CW_AUDIO_SOUNDCARD;
     CW_Speed = 30;
-    CW_Mode = 2;
+    CW_Mode = CW_MODE_RANDOM;
     OpenWaveOut();
     ASSERT_TRUE(WaveOutHandle);
     SendMorseChar('p');
@@ -394,7 +394,7 @@ TEST_F(CwCore, ARunAfterALostDeviceOpensItAgainAndSaysWhenItCannot)
 TEST_F(CwCore, SoundCardThatCannotOpenIsReportedOnceAndStaysTimed)
 {
     wave->openResult = false;
-    CW_Audio = 1;
+    CW_Audio = CW_AUDIO_SOUNDCARD;
     CW_Speed = 30;
     OpenWaveOut();
     OpenWaveOut();  // a second try does nothing after a failure
@@ -434,7 +434,7 @@ TEST_F(CwCore, TestPlaysCqOnTheSpeakerAndKeepsTheAudioChoice)
 
 TEST_F(CwCore, ControlFileKeyboardLinesAndSpelledSigns)
 {
-    CW_Mode = 1;
+    CW_Mode = CW_MODE_KEYBOARD;
     for (int i = 0; i < 61; ++i)
         LogSentChar('A');
     LogSentChar('B');
@@ -454,7 +454,7 @@ TEST_F(CwCore, ControlFileKeyboardLinesAndSpelledSigns)
 
     // File mode logs no characters; LogLine always writes.
     std::remove(dir.file("CW_CTRL.txt").c_str());
-    CW_Mode = 3;
+    CW_Mode = CW_MODE_FILE;
     LogSentChar('A');
     LogLine("**MODE = FILE**");
     LogLine("\n");
@@ -462,7 +462,7 @@ TEST_F(CwCore, ControlFileKeyboardLinesAndSpelledSigns)
 
     // No control file: nothing anywhere.
     CW_CTRL_File[0] = 0;
-    CW_Mode = 1;
+    CW_Mode = CW_MODE_KEYBOARD;
     LogSentChar('A');
     LogLine("x");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
@@ -476,7 +476,7 @@ TEST_F(CwCore, ControlFileOnAFullDiskKeepsWholePiecesAndNoGap)
     WriteBytes(dir.file("CW_CTRL.txt"), "old\r\n");
     const std::string told = "LuCW|Write ERROR: " + dir.file("CW_CTRL.txt")
         + "\nNo space left on device\nNothing was added; the file is as it was.|3";
-    CW_Mode = 1;
+    CW_Mode = CW_MODE_KEYBOARD;
     LogRunStart("**MODE = KEYBOARD**");
     SentCount = 60;
     {
@@ -502,7 +502,7 @@ TEST_F(CwCore, ControlFileOnAFullDiskKeepsWholePiecesAndNoGap)
     EXPECT_EQ(Log(), run);
     EXPECT_EQ(boxes, (std::vector<std::string> {told, told}));
     LogRunStart("**MODE = RANDOM**");
-    CW_Mode = 2;
+    CW_Mode = CW_MODE_RANDOM;
     LogSentChar('Q');
     EXPECT_EQ(Log(), run + "**MODE = RANDOM**\r\n\r\n\r\nQ");
 }
@@ -548,7 +548,7 @@ TEST_F(CwCore, SettingsFileRoundTripDefaultsAndBadValues)
     WIN_W = 640;
     WIN_H = 480;
     CW_MoCo = 0;
-    CW_Audio = 1;
+    CW_Audio = CW_AUDIO_SOUNDCARD;
     CW_Speed = 120;
     CW_Pitch = 900;
     strcpy(CW_TX_File, "/home/op/text one.txt");
@@ -561,7 +561,7 @@ TEST_F(CwCore, SettingsFileRoundTripDefaultsAndBadValues)
     EXPECT_EQ(WIN_W, 640);
     EXPECT_EQ(WIN_H, 480);
     EXPECT_EQ(CW_MoCo, 0);
-    EXPECT_EQ(CW_Audio, 1);
+    EXPECT_EQ(CW_Audio, CW_AUDIO_SOUNDCARD);
     EXPECT_EQ(CW_Speed, 120);
     EXPECT_EQ(CW_Pitch, 900);
     EXPECT_STREQ(CW_TX_File, "/home/op/text one.txt");

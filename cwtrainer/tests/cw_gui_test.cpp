@@ -114,7 +114,7 @@ protected:
     {
         onTone = nullptr;
         if (frame) {
-            CW_Mode = 0;
+            CW_Mode = CW_MODE_IDLE;
             delete frame;
         }
         plat::SetSpeakerHook({});
@@ -169,7 +169,7 @@ TEST_F(CwGui, KeyboardModeKeysTypedCharactersInOrder)
     EXPECT_TRUE(Enabled("startKeyboard"));
 
     frame->Action("startKeyboard")->trigger();
-    EXPECT_EQ(CW_Mode, 1);
+    EXPECT_EQ(CW_Mode, CW_MODE_KEYBOARD);
     EXPECT_TRUE(Enabled("stop"));
     EXPECT_FALSE(Enabled("startKeyboard"));
     EXPECT_FALSE(Enabled("startRandom"));
@@ -197,7 +197,7 @@ TEST_F(CwGui, KeyboardModeKeysTypedCharactersInOrder)
     EXPECT_EQ(SentCount, 3);
 
     frame->Action("stop")->trigger();
-    EXPECT_EQ(CW_Mode, 0);
+    EXPECT_EQ(CW_Mode, CW_MODE_IDLE);
     EXPECT_FALSE(Enabled("stop"));
     EXPECT_TRUE(Enabled("startKeyboard"));
 }
@@ -273,10 +273,11 @@ TEST_F(CwGui, RandomGroupsStayInRangeAndEndAfterTheGroupOnF9)
         view->OnStartKeyboard();
         frame->Action("about")->trigger();
         frame->Action("controlFileDelete")->trigger();
-        commandsRefused = CW_Mode == 2 && boxes.empty() && std::filesystem::exists(dir.file("CW_CTRL.txt"));
+        commandsRefused
+            = CW_Mode == CW_MODE_RANDOM && boxes.empty() && std::filesystem::exists(dir.file("CW_CTRL.txt"));
     };
     frame->Action("startRandom")->trigger();  // returns when the loop ends
-    EXPECT_EQ(CW_Mode, 0);
+    EXPECT_EQ(CW_Mode, CW_MODE_IDLE);
     EXPECT_TRUE(closeRefused);
     EXPECT_TRUE(commandsRefused);
     EXPECT_EQ(codeShown, codeExpected);
@@ -306,13 +307,13 @@ TEST_F(CwGui, RandomIndexRangesAndStopWhileTheLoopFinishes)
     Open();
     std::set<int> seen;
     for (int i = 0; i < 3000; ++i)
-        seen.insert(view->RandomInRange(0, 46));
+        seen.insert(view->Sender().RandomInRange(0, 46));
     EXPECT_EQ(*seen.begin(), 0);
     EXPECT_EQ(*seen.rbegin(), 46);
     EXPECT_EQ(seen.size(), 47u);
     seen.clear();
     for (int i = 0; i < 3000; ++i)
-        seen.insert(view->RandomInRange(0, 40));
+        seen.insert(view->Sender().RandomInRange(0, 40));
     EXPECT_EQ(*seen.rbegin(), 40);
 
     // Stop from the menu while a group is being keyed: the mode is idle at
@@ -323,12 +324,12 @@ TEST_F(CwGui, RandomIndexRangesAndStopWhileTheLoopFinishes)
         if (n != 1)
             return;
         frame->Action("stop")->trigger();
-        EXPECT_EQ(CW_Mode, 0);
+        EXPECT_EQ(CW_Mode, CW_MODE_IDLE);
         frame->close();
         closeRefused = frame->isVisible();
         view->OnStartKeyboard();
         view->OnCwOptions();
-        startRefused = CW_Mode == 0 && QApplication::activeModalWidget() == nullptr;
+        startRefused = CW_Mode == CW_MODE_IDLE && QApplication::activeModalWidget() == nullptr;
     };
     frame->Action("startRandom")->trigger();
     EXPECT_TRUE(closeRefused);
@@ -372,7 +373,7 @@ TEST_F(CwGui, FileModeKeysCrLfAndLfFilesWhole)
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
         onTone = nullptr;
         EXPECT_EQ(Keyed(tones), c.keyed) << c.name;
-        EXPECT_EQ(CW_Mode, 0) << c.name;
+        EXPECT_EQ(CW_Mode, CW_MODE_IDLE) << c.name;
         EXPECT_STREQ(CW_TX_File, answer.c_str());
         EXPECT_EQ(Log(), std::string(FileHeader) + "\r\n\r\n\r\n") << c.name;
         // Every line end is a word pause of 210 ms, every character without
@@ -397,7 +398,7 @@ TEST_F(CwGui, FileModeKeysCrLfAndLfFilesWhole)
 TEST_F(CwGui, KeyboardOnTheSoundCardKeysTypedCharactersOnOneTimeline)
 {
     CW_Speed = 30;
-    CW_Audio = 1;
+    CW_Audio = CW_AUDIO_SOUNDCARD;
     wave->rate = 11025;  // plays in real time
     Open();
     ASSERT_TRUE(WaveOutHandle);
@@ -442,7 +443,7 @@ TEST_F(CwGui, KeyboardOnTheSoundCardKeysTypedCharactersOnOneTimeline)
 TEST_F(CwGui, StopDuringAWordOnTheSoundCardDropsWhatIsQueued)
 {
     CW_Speed = 30;
-    CW_Audio = 1;
+    CW_Audio = CW_AUDIO_SOUNDCARD;
     wave->rate = 11025;  // plays in real time
     Open();
     ASSERT_TRUE(WaveOutHandle);
@@ -469,7 +470,7 @@ TEST_F(CwGui, StopDuringAWordOnTheSoundCardDropsWhatIsQueued)
     SendKey(Qt::Key_P, "p");  // returns when the loop ends
     wave->onWrite = nullptr;
     ASSERT_TRUE(stopped);
-    EXPECT_EQ(CW_Mode, 0);
+    EXPECT_EQ(CW_Mode, CW_MODE_IDLE);
     EXPECT_EQ(wave->Queued(), 0);
     ASSERT_GT(wave->calls.size(), callsAtStop);
     EXPECT_EQ(wave->calls[callsAtStop], "reset");
@@ -492,13 +493,13 @@ TEST_F(CwGui, StopDuringAWordOnTheSoundCardDropsWhatIsQueued)
 TEST_F(CwGui, SoundCardLostInRandomModeEndsTheRunWithOneBox)
 {
     CW_Speed = 30;
-    CW_Audio = 1;
+    CW_Audio = CW_AUDIO_SOUNDCARD;
     wave->rate = 4 * 11025;
     wave->failAfter = 2000;
     Open();
     ASSERT_TRUE(WaveOutHandle);
     frame->Action("startRandom")->trigger();  // returns when the loop ends
-    EXPECT_EQ(CW_Mode, 0);
+    EXPECT_EQ(CW_Mode, CW_MODE_IDLE);
     EXPECT_EQ(SendLoopDepth, 0);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], "LuCW|Error opening waveform audio device!|3");
@@ -516,7 +517,7 @@ TEST_F(CwGui, FileModeCancelAndMissingFile)
     Open();
     answer.clear();
     frame->Action("startFile")->trigger();
-    EXPECT_EQ(CW_Mode, 0);
+    EXPECT_EQ(CW_Mode, CW_MODE_IDLE);
     EXPECT_EQ(Log(), std::string(FileHeader) + "\r\n\r\n\r\n");
     EXPECT_STREQ(CW_TX_File, "CW_TX.txt");
 
@@ -524,10 +525,10 @@ TEST_F(CwGui, FileModeCancelAndMissingFile)
     frame->Action("startFile")->trigger();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], "LuCW|" + answer + " wurde nicht gefunden.|3");
-    EXPECT_EQ(CW_Mode, 3);  // until Stop
+    EXPECT_EQ(CW_Mode, CW_MODE_FILE);  // until Stop
     EXPECT_TRUE(Enabled("stop"));
     frame->Action("stop")->trigger();
-    EXPECT_EQ(CW_Mode, 0);
+    EXPECT_EQ(CW_Mode, CW_MODE_IDLE);
 }
 
 TEST_F(CwGui, OptionsDialogResultAndTestGuard)
@@ -570,7 +571,7 @@ TEST_F(CwGui, OptionsDialogResultAndTestGuard)
         QTest::mouseClick(dlg->m_TestButton, Qt::LeftButton);
         onTone = nullptr;
         tonesAfterTest = tones.size();
-        checked = CW_Audio == 1 && CW_Speed == 30 && CW_Pitch == 900 && dlg->m_TestBusy == 0;
+        checked = CW_Audio == CW_AUDIO_SOUNDCARD && CW_Speed == 30 && CW_Pitch == 900 && dlg->m_TestBusy == 0;
         dlg->m_OkButton->click();
     });
     frame->Action("options")->trigger();
@@ -582,7 +583,7 @@ TEST_F(CwGui, OptionsDialogResultAndTestGuard)
     EXPECT_EQ(tones.front().ms, 90u);  // the C's dash at the tested speed
     EXPECT_EQ(CW_Speed, 30);
     EXPECT_EQ(CW_Pitch, 900);
-    EXPECT_EQ(CW_Audio, 1);
+    EXPECT_EQ(CW_Audio, CW_AUDIO_SOUNDCARD);
     EXPECT_EQ(CW_MoCo, 0);
     EXPECT_EQ(DotMs, 30);
     EXPECT_EQ(KeyBuffer[0], 0);
@@ -595,7 +596,7 @@ TEST_F(CwGui, OptionsSliderReleaseTestsAndEscapeKeepsTestedValues)
 {
     CW_Speed = 30;
     CW_Pitch = 700;
-    CW_Audio = 1;
+    CW_Audio = CW_AUDIO_SOUNDCARD;
     Open();
     EXPECT_EQ(wave->opens, 1);
     int pitchShown = 0;
@@ -615,7 +616,7 @@ TEST_F(CwGui, OptionsSliderReleaseTestsAndEscapeKeepsTestedValues)
     EXPECT_NE(pitchShown, 700);
     EXPECT_EQ(CW_Pitch, pitchShown);
     EXPECT_EQ(tones.front().freq, static_cast<uint32_t>(pitchShown));
-    EXPECT_EQ(CW_Audio, 1);
+    EXPECT_EQ(CW_Audio, CW_AUDIO_SOUNDCARD);
     EXPECT_EQ(wave->opens, 2);
 }
 
@@ -704,7 +705,7 @@ TEST_F(CwGui, StartsWithStoredPlacementAndModeFromSettings)
     EXPECT_EQ(CW_Speed, 200);
     EXPECT_EQ(CW_Pitch, 900);
     // A stored mode: Stop is offered, nothing runs, closing waits for Stop.
-    EXPECT_EQ(CW_Mode, 2);
+    EXPECT_EQ(CW_Mode, CW_MODE_RANDOM);
     EXPECT_TRUE(Enabled("stop"));
     EXPECT_FALSE(Enabled("startRandom"));
     frame->close();

@@ -24,6 +24,7 @@
 #include "common/msg.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/tone_oracle.h"
 
 extern char** environ;
 
@@ -166,43 +167,15 @@ public:
     }
 
     // The recording so far ends in tone (its last samples stand out).
-    bool RecordingEndsInTone() const
-    {
-        const std::string raw = ReadBytes(MonitorFile());
-        if (raw.size() < 40)
-            return false;
-        for (size_t i = raw.size() - 40; i < raw.size(); ++i) {
-            if (std::abs(int(uint8_t(raw[i])) - 127) > 40)
-                return true;
-        }
-        return false;
-    }
+    bool RecordingEndsInTone() const { return tone_oracle::EndsInTone(ReadBytes(MonitorFile())); }
 
     lutest::TempDir dir {"lucw_pulse"};
     std::string base = dir.Path(), socket, skip;
     pid_t pid = -1;
 };
 
-struct Tone {
-    long start, length;  // first and count of samples from the first to the last loud one
-};
-
-// Tones where the signal is more than 8 away from the silence value; gaps
-// shorter than two periods of the tone belong to the tone.
-inline std::vector<Tone> TonesIn(const std::vector<uint8_t>& s)
-{
-    std::vector<Tone> out;
-    long last = -1000;
-    for (long i = 0; i < long(s.size()); ++i) {
-        if (std::abs(int(s[size_t(i)]) - 127) <= 8)
-            continue;
-        if (i - last > 32)
-            out.push_back({i, 1});
-        else
-            out.back().length = i - out.back().start + 1;
-        last = i;
-    }
-    return out;
-}
+// What a recording holds: the tone oracle shared with the tests' streams.
+using tone_oracle::Tone;
+using tone_oracle::TonesIn;
 
 }  // namespace cwpulse

@@ -72,10 +72,10 @@ protected:
 // dry for a moment, which delays what follows but cuts nothing.)
 TEST_F(CwPulse, EveryElementArrivesWholeAndOnTime)
 {
-    CW_Audio = 1;
+    CW_Audio = CW_AUDIO_SOUNDCARD;
     CW_Speed = 50;
     CW_Pitch = 700;
-    CW_Mode = 2;
+    CW_Mode = CW_MODE_RANDOM;
     OpenWaveOut();
     ASSERT_TRUE(WaveOutHandle) << (boxes.empty() ? "" : boxes[0]);
     const std::vector<std::string> codes = {"-.-.", "--.-", " ", "-..", ".", " ", "...--"};  // CQ DE 3
@@ -115,7 +115,7 @@ TEST_F(CwPulse, EveryElementArrivesWholeAndOnTime)
 // the next run starts whole.
 TEST_F(CwPulse, AStreamThatRanDryStartsAgainWhole)
 {
-    CW_Audio = 1;
+    CW_Audio = CW_AUDIO_SOUNDCARD;
     CW_Speed = 50;
     CW_Pitch = 700;
     OpenWaveOut();
@@ -140,9 +140,9 @@ TEST_F(CwPulse, AStreamThatRanDryStartsAgainWhole)
 // and the device kept.
 TEST_F(CwPulse, AServerThatStallsIsWaitedForNotTakenAsGone)
 {
-    CW_Audio = 1;
+    CW_Audio = CW_AUDIO_SOUNDCARD;
     CW_Speed = 30;
-    CW_Mode = 2;
+    CW_Mode = CW_MODE_RANDOM;
     OpenWaveOut();
     ASSERT_TRUE(WaveOutHandle);
     std::thread resume;
@@ -170,7 +170,7 @@ TEST_F(CwPulse, AServerThatStallsIsWaitedForNotTakenAsGone)
 // device closed; nothing hangs.
 TEST_F(CwPulse, ServerEndingMidRunShowsTheBoxOnce)
 {
-    CW_Audio = 1;
+    CW_Audio = CW_AUDIO_SOUNDCARD;
     CW_Speed = 30;
     OpenWaveOut();
     ASSERT_TRUE(WaveOutHandle);
@@ -196,13 +196,13 @@ TEST_F(CwPulse, ServerEndingMidRunShowsTheBoxOnce)
 // character typed then sounds whole, a dot as a dash, as inside a word.
 TEST_F(CwPulse, FirstElementAfterAPauseInKeyboardModeIsWhole)
 {
-    CW_Audio = 1;
+    CW_Audio = CW_AUDIO_SOUNDCARD;
     CW_Speed = 50;
     CW_Pitch = 700;
     CCwView view;
     view.PreCreateWindow();
     ASSERT_TRUE(WaveOutHandle) << (boxes.empty() ? "" : boxes[0]);
-    CW_Mode = 1;
+    CW_Mode = CW_MODE_KEYBOARD;
     const std::string typed = "eter";
     const std::vector<uint8_t> got = Record([&] {
         for (char c : typed) {
@@ -210,9 +210,9 @@ TEST_F(CwPulse, FirstElementAfterAPauseInKeyboardModeIsWhole)
             view.OnChar(c);  // returns when it has sounded
         }
     });
-    CW_Mode = 0;
-    const long dot = TonesIn(StreamFor({"."}, 50, 700).samples)[0].length;
-    const long dash = TonesIn(StreamFor({"-"}, 50, 700).samples)[0].length;
+    CW_Mode = CW_MODE_IDLE;
+    const long dot = tone_oracle::HeardLength('.', 50, 700);
+    const long dash = tone_oracle::HeardLength('-', 50, 700);
     const std::vector<long> want = {dot, dash, dot, dot, dash, dot};
     const std::vector<Tone> heard = TonesIn(got);
     ASSERT_EQ(heard.size(), want.size());
@@ -226,13 +226,13 @@ TEST_F(CwPulse, FirstElementAfterAPauseInKeyboardModeIsWhole)
 // recorder takes to write what it hears counts against it).
 TEST_F(CwPulse, StopEndsTheSoundAtOnce)
 {
-    CW_Audio = 1;
+    CW_Audio = CW_AUDIO_SOUNDCARD;
     CW_Speed = 50;
     CW_Pitch = 700;
     CCwView view;
     view.PreCreateWindow();
     ASSERT_TRUE(WaveOutHandle);
-    CW_Mode = 1;
+    CW_Mode = CW_MODE_KEYBOARD;
     long atStop = -1;
     QTimer poll;
     int polls = 0;
@@ -249,7 +249,7 @@ TEST_F(CwPulse, StopEndsTheSoundAtOnce)
         poll.stop();
     });
     ASSERT_GT(atStop, 0) << "never stopped";
-    EXPECT_EQ(CW_Mode, 0);
+    EXPECT_EQ(CW_Mode, CW_MODE_IDLE);
     const std::vector<Tone> heard = TonesIn(got);
     ASSERT_FALSE(heard.empty());
     const long end = heard.back().start + heard.back().length;
@@ -263,7 +263,7 @@ TEST_F(CwPulse, StopEndsTheSoundAtOnce)
 // recorder's own lag of a few ms comes on top).
 TEST_F(CwPulse, CharactersAreShownWhenTheyStartToSound)
 {
-    CW_Audio = 1;
+    CW_Audio = CW_AUDIO_SOUNDCARD;
     CW_Speed = 50;
     CW_Pitch = 700;
     WriteBytes(dir.file("paris.txt"), "PARIS");
@@ -297,7 +297,7 @@ TEST_F(CwPulse, CharactersAreShownWhenTheyStartToSound)
         EXPECT_LE(lagMs, 20.0) << k;
         EXPECT_GE(lagMs, -20.0 - 15.0) << k;
     }
-    EXPECT_EQ(CW_Mode, 0);
+    EXPECT_EQ(CW_Mode, CW_MODE_IDLE);
 }
 
 // The sound server lives from before the application object to after it.

@@ -1,0 +1,244 @@
+// The sending loops without a window: a view that records what it is told
+// to show, a sound card that plays at once (so a run takes no time) and the
+// tone oracle for what the stream must hold. What is shown, what is heard
+// and what the control file gets must be the same characters, each shown
+// when its sound starts, and a run ends where it should.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/msg.h"
+#include "cw_test_support.h"
+#include "cwtrainer/control_file.h"
+#include "cwtrainer/cw_sender.h"
+#include "cwtrainer/cw_state.h"
+#include "cwtrainer/morse.h"
+#include "cwtrainer/tone_output.h"
+
+using namespace cwtest;
+
+namespace {
+
+const char RandomHeader[] = "**MODE = RANDOM CHARACTERS*******************************";
+const char FileHeader[] = "**MODE = FILE********************************************";
+
+// A character shown as the one keyed, and how much of the stream had been
+// written then.
+struct Shown {
+    char ch;
+    long written;
+};
+
+class RecordingView : public CwSenderView {
+public:
+    explicit RecordingView(const WaveLog& wave) : wave_(wave) { }
+    void ModeChanged() override { modes.push_back(CW_Mode); }
+    void Redraw() override
+    {
+        if (KeyBuffer[0] != 0)
+            shown.push_back({KeyBuffer[0], wave_.written});
+    }
+    void Dispatch() override
+    {
+        PumpMessages();
+        ++dispatches;
+        if (onDispatch)
+            onDispatch(dispatches);
+    }
+    bool ChooseTextFile(const char* initial, std::string& path) override
+    {
+        asked.push_back(initial);
+        path = answer;
+        return !answer.empty();
+    }
+
+    std::vector<int32_t> modes;
+    std::vector<Shown> shown;
+    int dispatches = 0;
+    std::function<void(int)> onDispatch;
+    std::vector<std::string> asked;
+    std::string answer;
+
+private:
+    const WaveLog& wave_;
+};
+
+class CwSend : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetCwSettings();
+        KeyBuffer[0] = 0;
+        SetMsgBoxHook([this](const std::string&, const std::string& text, int) {
+            boxes.push_back(text);
+            return IDOK;
+        });
+        CW_Audio = CW_AUDIO_SOUNDCARD;
+        CW_Speed = 30;
+        OpenWaveOut();
+        ASSERT_TRUE(WaveOutHandle);
+    }
+    void TearDown() override
+    {
+        CloseWaveOut();
+        WavePrepared = 0;
+        plat::SetWaveOutFactory({});
+        SetMsgBoxHook({});
+        ResetCwSettings();
+    }
+    std::string Log() { return ReadBytes(dir.file("CW_CTRL.txt")); }
+    std::string ShownText() const
+    {
+        std::string s;
+        for (const Shown& c : view.shown)
+            s += c.ch;
+        return s;
+    }
+    // Each character was shown when the stream had been written up to its
+    // first element (the start's lead of silence included).
+    void ExpectShownAtTheirOnsets(const std::vector<std::string>& codes, size_t lead)
+    {
+        const tone_oracle::Timeline timing = tone_oracle::ElementTiming(codes, 30, true);
+        size_t k = 0;
+        for (const Shown& c : view.shown) {
+            if (c.ch == ' ')
+                continue;  // a blank has no element
+            ASSERT_LT(k, timing.firstOfChar.size());
+            const long onset = tone_oracle::SampleAt(timing.onsetsMs[timing.firstOfChar[k++]]);
+            EXPECT_EQ(c.written, long(lead) + onset) << "character " << k << " '" << c.ch << "'";
+        }
+        EXPECT_EQ(k, timing.firstOfChar.size());
+    }
+
+    TempDir dir;
+    std::shared_ptr<WaveLog> wave = InstallFakeWaveOut();  // no rate: plays what it gets at once
+    RecordingView view {*wave};
+    CCwSender sender {view};
+    std::vector<std::string> boxes;
+};
+
+std::vector<std::string> CodesOf(const std::string& text)
+{
+    std::vector<std::string> codes;
+    for (char c : text)
+        codes.push_back(c == ' ' ? " " : MorseCode(FindMorseIndex(c)));
+    return codes;
+}
+
+}  // namespace
+
+// F9 at the start of the third group: two whole groups of five, each heard,
+// shown and logged with its line end, the pause after each; then the mode
+// ends by itself.
+TEST_F(CwSend, RandomGroupsEndAtTheGroupAfterF9)
+{
+    CW_MoCo = 1;
+    view.onDispatch = [&](int n) {
+        if (n == 3)
+            sender.OnKeyDown(VK_F9);
+    };
+    sender.StartRandom();  // returns when the loop ends
+
+    EXPECT_EQ(CW_Mode, CW_MODE_IDLE);
+    EXPECT_EQ(SendLoopDepth, 0);
+    EXPECT_EQ(view.modes, (std::vector<int32_t> {CW_MODE_RANDOM, CW_MODE_IDLE}));
+    EXPECT_EQ(view.dispatches, 3);
+    const std::string shown = ShownText();
+    ASSERT_EQ(shown.size(), 10u) << shown;
+    std::string logged;
+    for (size_t g = 0; g < 2; ++g) {
+        for (char c : shown.substr(5 * g, 5)) {
+            const int index = FindMorseIndex(c);
+            EXPECT_GE(index, 0) << c;
+            EXPECT_LE(index, 40) << c;  // only the most common characters
+            logged += c == '*' ? " ERROR " : std::string(1, c);
+        }
+        logged += "\r\n\r\n";
+    }
+    EXPECT_EQ(Log(), std::string(RandomHeader) + "\r\n\r\n\r\n" + logged);
+
+    std::vector<std::string> codes = CodesOf(shown.substr(0, 5));
+    codes.push_back(" ");
+    for (const std::string& c : CodesOf(shown.substr(5)))
+        codes.push_back(c);
+    codes.push_back(" ");
+    const std::vector<uint8_t> got = wave->Stream();
+    const tone_oracle::ExpectedStream want = StreamFor(codes, 30, 700);
+    ASSERT_EQ(StreamMismatch(got, want, 11025 * 100 / 1000), "");
+    ExpectShownAtTheirOnsets(codes, got.size() - want.samples.size());
+    EXPECT_TRUE(boxes.empty());
+}
+
+// A file is keyed to its end, a line end as a word pause; the control file
+// gets only the run's header, the file is remembered for the next run.
+TEST_F(CwSend, FileRunsToItsEnd)
+{
+    WriteBytes(dir.file("qso.txt"), "cq de\r\nk");
+    view.answer = dir.file("qso.txt");
+    sender.StartFile();  // returns at the end of the file
+
+    EXPECT_EQ(view.asked, std::vector<std::string> {"CW_TX.txt"});
+    EXPECT_STREQ(CW_TX_File, view.answer.c_str());
+    EXPECT_EQ(CW_Mode, CW_MODE_IDLE);
+    EXPECT_EQ(view.modes, (std::vector<int32_t> {CW_MODE_FILE, CW_MODE_IDLE}));
+    EXPECT_EQ(ShownText(), "CQ DEK");
+    const std::vector<std::string> codes = CodesOf("CQ DE K");
+    const std::vector<uint8_t> got = wave->Stream();
+    const tone_oracle::ExpectedStream want = StreamFor(codes, 30, 700);
+    ASSERT_EQ(StreamMismatch(got, want, 11025 * 100 / 1000), "");
+    ExpectShownAtTheirOnsets(codes, got.size() - want.samples.size());
+    EXPECT_EQ(Log(), std::string(FileHeader) + "\r\n\r\n\r\n");
+    EXPECT_TRUE(boxes.empty());
+}
+
+// Stop from the menu or F9 before the third character: the two before it
+// are all that is heard and shown, nothing is written after the stream is
+// dropped, and the mode ends.
+TEST_F(CwSend, FileRunEndsOnStop)
+{
+    struct Case {
+        const char* name;
+        std::function<void(CCwSender&)> stop;
+    };
+    const Case cases[] = {
+        {"Stop", [](CCwSender& s) { s.Stop(); }},
+        {"F9", [](CCwSender& s) { s.OnKeyDown(VK_F9); }},
+    };
+    WriteBytes(dir.file("long.txt"), "paris paris paris");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view.shown.clear();
+        view.modes.clear();
+        view.dispatches = 0;
+        view.answer = dir.file("long.txt");
+        size_t callsAtStop = 0;
+        view.onDispatch = [&](int n) {
+            if (n == 3) {
+                callsAtStop = wave->calls.size();
+                c.stop(sender);
+            }
+        };
+        const size_t writesBefore = wave->writes.size();
+        sender.StartFile();
+
+        EXPECT_EQ(CW_Mode, CW_MODE_IDLE);
+        EXPECT_EQ(SendLoopDepth, 0);
+        EXPECT_TRUE(sender.StopRequested());
+        ASSERT_FALSE(view.modes.empty());
+        EXPECT_EQ(view.modes.front(), CW_MODE_FILE);
+        EXPECT_EQ(view.modes.back(), CW_MODE_IDLE);
+        EXPECT_EQ(ShownText(), "PA");
+        EXPECT_EQ(KeyBuffer[0], 0);
+        ASSERT_GT(wave->calls.size(), callsAtStop);
+        EXPECT_EQ(wave->calls[callsAtStop], "reset");
+        EXPECT_EQ(std::count(wave->calls.begin() + long(callsAtStop), wave->calls.end(), "write"), 0);
+        std::vector<uint8_t> got;
+        for (size_t w = writesBefore; w < wave->writes.size(); ++w)
+            got.insert(got.end(), wave->writes[w].begin(), wave->writes[w].end());
+        EXPECT_EQ(StreamMismatch(got, StreamFor(CodesOf("PA"), 30, 700), 11025 * 100 / 1000), "");
+    }
+    EXPECT_TRUE(boxes.empty());
+}
