@@ -133,38 +133,41 @@ bool ParseRadio(const std::string& spec, civsim::Radio& r)
     }
     return r.address != 0;
 }
-}  // namespace
 
-int main(int argc, char** argv)
-{
+struct Options {
     uint32_t baud = 19200;
     bool echo = true;
     std::vector<civsim::Radio> radios;
     std::string link;
+};
+
+// -1 to go on, else the exit code (0 after --help, 2 for a bad option).
+int ParseOptions(int argc, char** argv, Options& o)
+{
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--help" || a == "-h") {
             std::printf("%s\n%s", kUsage, kHelp);
             return 0;
         } else if (a == "--link" && i + 1 < argc) {
-            link = argv[++i];
+            o.link = argv[++i];
         } else if (a == "--baud" && i + 1 < argc) {
-            baud = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
+            o.baud = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
         } else if (a == "--no-echo") {
-            echo = false;
+            o.echo = false;
         } else if (a == "--radio" && i + 1 < argc) {
             civsim::Radio r;
             if (!ParseRadio(argv[++i], r)) {
                 std::fprintf(stderr, "civsim: bad radio %s\n", argv[i]);
                 return 2;
             }
-            radios.push_back(r);
+            o.radios.push_back(r);
         } else {
             std::fprintf(stderr, "%s(civsim --help tells more)\n", kUsage);
             return 2;
         }
     }
-    if (radios.empty()) {
+    if (o.radios.empty()) {
         civsim::Radio a;
         a.address = 0x70;
         a.dsp = true;
@@ -172,19 +175,71 @@ int main(int argc, char** argv)
         b.address = 0x56;
         civsim::Radio c;
         c.address = 0x58;
-        radios = {a, b, c};
+        o.radios = {a, b, c};
     }
+    return -1;
+}
 
-    civsim::Bus bus(baud);
-    bus.SetEcho(echo);
-    for (const auto& r : radios)
-        bus.AddRadio(r);
-    if (!bus.Start()) {
-        std::perror("civsim: pty");
-        return 1;
+// One command line from standard input; false for quit.
+bool RunCommand(civsim::Bus& bus, const std::string& line)
+{
+    std::stringstream ss(line);
+    std::string cmd, addrText;
+    ss >> cmd;
+    if (cmd == "raw") {
+        std::vector<uint8_t> bytes;
+        std::string h;
+        while (ss >> h)
+            bytes.push_back(static_cast<uint8_t>(std::strtoul(h.c_str(), nullptr, 16)));
+        bus.SendRaw(bytes);
+        return true;
     }
-    // SIGINT and SIGTERM are blocked except inside the wait for input, so a
-    // signal always ends the wait and then the program.
+    if (cmd == "echo") {
+        std::string v;
+        ss >> v;
+        bus.SetEcho(v != "off");
+        return true;
+    }
+    if (cmd == "quit")
+        return false;
+    ss >> addrText;
+    uint8_t addr = static_cast<uint8_t>(std::strtoul(addrText.c_str(), nullptr, 16));
+    long long v1 = -1, v2 = -1;
+    std::string t1, t2;
+    ss >> t1 >> t2;
+    bool hex = cmd == "mode";
+    if (!t1.empty())
+        v1 = std::strtoll(t1.c_str(), nullptr, hex ? 16 : 10);
+    if (!t2.empty())
+        v2 = std::strtoll(t2.c_str(), nullptr, hex ? 16 : 10);
+    if (cmd == "dial" && v1 >= 0)
+        bus.TurnDial(addr, static_cast<uint64_t>(v1));
+    else if (cmd == "mode" && v1 >= 0)
+        bus.TurnMode(addr, static_cast<int>(v1), static_cast<int>(v2));
+    else if (cmd == "off")
+        bus.SetPower(addr, false);
+    else if (cmd == "on")
+        bus.SetPower(addr, true);
+    else if (cmd == "late" && v1 >= 0)
+        bus.SetReplyDelay(addr, static_cast<int>(v1));
+    else if (cmd == "jam")
+        bus.JamNextReply(addr);
+    else if (cmd == "smeter" && v1 >= 0)
+        bus.Update(addr, [v1](civsim::Radio& r) { r.smeter = static_cast<int>(v1); });
+    else if (cmd == "sql" && v1 >= 0)
+        bus.Update(addr, [v1](civsim::Radio& r) { r.sqlOpen = v1 != 0; });
+    else if (cmd == "channels" && v1 >= 0)
+        bus.Update(addr, [v1](civsim::Radio& r) { r.maxChannel = static_cast<int>(v1); });
+    else
+        std::fprintf(stderr, "civsim: unknown command: %s\n", line.c_str());
+    return true;
+}
+
+// SIGINT and SIGTERM are blocked except inside the wait for input, so a
+// signal always ends the wait and then the program. Returns the mask to
+// wait with.
+sigset_t BlockStopSignals()
+{
     struct sigaction sa { };
     sa.sa_handler = OnSignal;
     sigemptyset(&sa.sa_mask);
@@ -197,18 +252,52 @@ int main(int argc, char** argv)
     ::sigprocmask(SIG_BLOCK, &stopSignals, &waitMask);
     sigdelset(&waitMask, SIGINT);
     sigdelset(&waitMask, SIGTERM);
+    return waitMask;
+}
 
-    // The link: a symbolic link already there is replaced, anything else
-    // is left alone.
-    if (!link.empty()) {
-        struct stat st { };
-        if (::lstat(link.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
-            ::unlink(link.c_str());
-        if (::symlink(bus.DevicePath().c_str(), link.c_str()) != 0) {
-            std::fprintf(stderr, "civsim: cannot make the link %s: %s\n", link.c_str(), std::strerror(errno));
-            bus.Stop();
-            return 1;
-        }
+// The link: a symbolic link already there is replaced, anything else is
+// left alone (and the start fails).
+bool MakeLink(const std::string& link, const std::string& device)
+{
+    struct stat st { };
+    if (::lstat(link.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+        ::unlink(link.c_str());
+    if (::symlink(device.c_str(), link.c_str()) != 0) {
+        std::fprintf(stderr, "civsim: cannot make the link %s: %s\n", link.c_str(), std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+// The link goes, unless another bus has taken it over meanwhile.
+void RemoveLink(const std::string& link, const std::string& device)
+{
+    char target[4096];
+    const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+    if (n > 0 && std::string(target, static_cast<size_t>(n)) == device)
+        ::unlink(link.c_str());
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Options o;
+    const int done = ParseOptions(argc, argv, o);
+    if (done >= 0)
+        return done;
+
+    civsim::Bus bus(o.baud);
+    bus.SetEcho(o.echo);
+    for (const auto& r : o.radios)
+        bus.AddRadio(r);
+    if (!bus.Start()) {
+        std::perror("civsim: pty");
+        return 1;
+    }
+    const sigset_t waitMask = BlockStopSignals();
+    if (!o.link.empty() && !MakeLink(o.link, bus.DevicePath())) {
+        bus.Stop();
+        return 1;
     }
 
     std::printf("%s\n", bus.DevicePath().c_str());
@@ -220,65 +309,11 @@ int main(int argc, char** argv)
         const int got = input.Next(line, waitMask);
         if (got < 0)
             break;  // a signal
-        if (got == 0)
-            continue;
-        std::stringstream ss(line);
-        std::string cmd, addrText;
-        ss >> cmd;
-        if (cmd == "raw") {
-            std::vector<uint8_t> bytes;
-            std::string h;
-            while (ss >> h)
-                bytes.push_back(static_cast<uint8_t>(std::strtoul(h.c_str(), nullptr, 16)));
-            bus.SendRaw(bytes);
-            continue;
-        }
-        if (cmd == "echo") {
-            std::string v;
-            ss >> v;
-            bus.SetEcho(v != "off");
-            continue;
-        }
-        if (cmd == "quit")
+        if (got > 0 && !RunCommand(bus, line))
             break;
-        ss >> addrText;
-        uint8_t addr = static_cast<uint8_t>(std::strtoul(addrText.c_str(), nullptr, 16));
-        long long v1 = -1, v2 = -1;
-        std::string t1, t2;
-        ss >> t1 >> t2;
-        bool hex = cmd == "mode";
-        if (!t1.empty())
-            v1 = std::strtoll(t1.c_str(), nullptr, hex ? 16 : 10);
-        if (!t2.empty())
-            v2 = std::strtoll(t2.c_str(), nullptr, hex ? 16 : 10);
-        if (cmd == "dial" && v1 >= 0)
-            bus.TurnDial(addr, static_cast<uint64_t>(v1));
-        else if (cmd == "mode" && v1 >= 0)
-            bus.TurnMode(addr, static_cast<int>(v1), static_cast<int>(v2));
-        else if (cmd == "off")
-            bus.SetPower(addr, false);
-        else if (cmd == "on")
-            bus.SetPower(addr, true);
-        else if (cmd == "late" && v1 >= 0)
-            bus.SetReplyDelay(addr, static_cast<int>(v1));
-        else if (cmd == "jam")
-            bus.JamNextReply(addr);
-        else if (cmd == "smeter" && v1 >= 0)
-            bus.Update(addr, [v1](civsim::Radio& r) { r.smeter = static_cast<int>(v1); });
-        else if (cmd == "sql" && v1 >= 0)
-            bus.Update(addr, [v1](civsim::Radio& r) { r.sqlOpen = v1 != 0; });
-        else if (cmd == "channels" && v1 >= 0)
-            bus.Update(addr, [v1](civsim::Radio& r) { r.maxChannel = static_cast<int>(v1); });
-        else
-            std::fprintf(stderr, "civsim: unknown command: %s\n", line.c_str());
     }
     bus.Stop();
-    // The link goes, unless another bus has taken it over meanwhile.
-    if (!link.empty()) {
-        char target[4096];
-        const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
-        if (n > 0 && std::string(target, static_cast<size_t>(n)) == bus.DevicePath())
-            ::unlink(link.c_str());
-    }
+    if (!o.link.empty())
+        RemoveLink(o.link, bus.DevicePath());
     return 0;
 }
