@@ -2,6 +2,7 @@
 // can show one, and where the tests themselves keep settings.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QSettings>
 #include <QStandardPaths>
 #include <cstdlib>
@@ -23,6 +24,9 @@ std::string ProgramDir() { return fs::read_symlink("/proc/self/exe").parent_path
 
 TEST(HelpFiles, StartDirectoryFirstThenTheProgramFolder)
 {
+    // This program has no application object: the program folder comes
+    // from the executable's own path.
+    ASSERT_EQ(QCoreApplication::instance(), nullptr);
     const fs::path start = fs::path(std::getenv("LU_TEST_HOME")) / "start";
     fs::create_directories(start);
     plat::SetSettingsDir(start.string());
