@@ -1,5 +1,6 @@
 // The CI-V codec on its own: the bytes of the frames built for each radio
-// record and what received frames mean. No port, no application object.
+// record and what received frames mean. No port; nothing here needs the
+// application object the shared test main makes.
 #include <gtest/gtest.h>
 
 #include <functional>
