@@ -377,7 +377,7 @@ void CMainFrame::closeEvent(QCloseEvent* e)
 
 void CMainFrame::OnSelectRadio(int n)
 {
-    if (Fenced() || MemoryRunBusy)
+    if (PortHeld())
         return;
     RadioSelection = n - 1;
     Invalidate();
@@ -387,7 +387,7 @@ void CMainFrame::OnSelectRadio(int n)
 
 void CMainFrame::OnConfigureRadio(int n)
 {
-    if (Fenced() || MemoryRunBusy)
+    if (PortHeld())
         return;
     RadioSelection = n - 1;
     BuildStatusText(2);
@@ -442,7 +442,7 @@ void CMainFrame::NoteClientCorner()
 
 void CMainFrame::OnRemote()
 {
-    if (Fenced() || MemoryRunBusy || !PortAvailableForDialog())
+    if (PortHeld() || !PortAvailableForDialog())
         return;
     NoteClientCorner();
     OpenRemoteDialog(this);
@@ -450,7 +450,7 @@ void CMainFrame::OnRemote()
 
 void CMainFrame::OnScan()
 {
-    if (Fenced() || MemoryRunBusy || !PortAvailableForDialog())
+    if (PortHeld() || !PortAvailableForDialog())
         return;
     // The scan works on the selected radio's record.
     if (RadioSelection < 0 || RadioSelection > 3) {
@@ -463,7 +463,7 @@ void CMainFrame::OnScan()
 
 void CMainFrame::OnComSettings()
 {
-    if (Fenced() || MemoryRunBusy)
+    if (PortHeld())
         return;
     {
         COMSETTINGSDlg dlg(this);
@@ -482,7 +482,7 @@ void CMainFrame::OnComSettings()
 
 void CMainFrame::OnCheckPorts()
 {
-    if (Fenced() || MemoryRunBusy)
+    if (PortHeld())
         return;
     CheckComPorts(1);
 }

@@ -30,6 +30,8 @@
 int MemoryRunBusy = 0;
 QPointer<MemoryRunWin> TheMemoryRunWin;
 
+bool PortHeld() { return RemoteOpen != 0 || ScanDlgOpen != 0 || MemoryRunBusy != 0; }
+
 namespace {
 
 const char* const kCaption = "LuICOM by Brenk";
@@ -223,7 +225,7 @@ std::string AskMemoryFile(QWidget* parent)
 
 void ClearRadioMemories(QWidget* parent)
 {
-    if (RemoteOpen || ScanDlgOpen || MemoryRunBusy)
+    if (PortHeld())
         return;
     MemoryRunScope run;
     if (!RadioAndPortReady(parent, false))
@@ -268,7 +270,7 @@ void ClearRadioMemories(QWidget* parent)
 
 void SetMemoriesFromFile(QWidget* parent)
 {
-    if (RemoteOpen || ScanDlgOpen || MemoryRunBusy)
+    if (PortHeld())
         return;
     MemoryRunScope run;
     if (!RadioAndPortReady(parent, true))

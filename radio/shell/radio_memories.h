@@ -21,6 +21,10 @@ class QWidget;
 // command could reach the port.
 extern int MemoryRunBusy;
 
+// The port is held: by the Remote or scan dialog, or by a memory run. The
+// commands that would take it for something else are refused meanwhile.
+bool PortHeld();
+
 // The frame's handlers ("ICOM (CI-V Bus) : Clear Radio-Memories" and
 // "ICOM (CI-V Bus) : Set Radio-Memories from File"); parent is the main
 // window, the owner of their dialogs.
