@@ -117,14 +117,8 @@ const RecordKey kRecordKeys[] = {
 // nothing but blanks keeps the field as it is (it would be saved as nothing).
 void TakeText(CIniList& ini, const char* key, char* field, size_t size)
 {
-    std::string value;
-    if (!ini.GetString(key, value))
-        return;
-    if (value.size() >= size)
-        value.resize(size - 1);
-    while (!value.empty() && value.back() == ' ')
-        value.pop_back();
-    if (!value.empty())
+    std::string value(size, '\0');
+    if (ini.GetString(key, value.data(), size) && *StrTrimTrailing(value.data(), ' ') != '\0')
         StrCopy(field, size, value.c_str());
 }
 
@@ -164,9 +158,7 @@ void TakeByteText(CIniList& ini, const char* key, char* field, size_t size, bool
     } else if (address && HexTextToInt(value.c_str()) > 0xFF) {
         return;
     }
-    if (value.size() >= size)
-        value.resize(size - 1);
-    StrCopy(field, size, value.c_str());
+    StrCopy(field, size, value.c_str());  // cut to the field
 }
 
 void Key(char (&buf)[48], int n, const char* key) { std::snprintf(buf, sizeof buf, "%d_%.30s", n, key); }
