@@ -1,5 +1,6 @@
 #include "icom_settings.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -136,23 +137,14 @@ void TakeByteText(CIniList& ini, const char* key, char* field, size_t size, bool
     if (first == std::string::npos)
         return;
     value = value.substr(first, value.find_last_not_of(' ') - first + 1);
-    bool hex = true;
-    unsigned number = 0;
-    for (char c : value) {
-        const bool digit = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-        if (!digit) {
-            hex = false;
-            break;
-        }
-        if (number <= 0xFF)
-            number = number * 16 + static_cast<unsigned>(HexTextToInt(std::string(1, c).c_str()));
-    }
-    if (hex) {
-        if (number > 0xFF)
+    if (value.find_first_not_of("0123456789ABCDEFabcdef") == std::string::npos) {
+        // Leading zeros aside, a byte has at most two digits.
+        const size_t lead = std::min(value.find_first_not_of('0'), value.size());
+        if (value.size() - lead > 2)
             return;
         if (value.size() >= size) {
             char two[4];
-            std::snprintf(two, sizeof two, "%02X", number);
+            std::snprintf(two, sizeof two, "%02X", HexTextToInt(value.c_str() + lead));
             value = two;
         }
     } else if (address && HexTextToInt(value.c_str()) > 0xFF) {
