@@ -3,7 +3,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +10,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/paths.h"
 
 namespace {
 
@@ -256,20 +257,6 @@ bool ReadOnlyFile(const std::string& path)
     return (st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0;
 }
 
-std::string FullPath(const char* path)
-{
-    std::string p = path ? path : "";
-    if (!p.empty() && p[0] == '/')
-        return p;
-    char cwd[PATH_MAX];
-    if (!::getcwd(cwd, sizeof cwd))
-        return p;
-    std::string out = cwd;
-    if (out.back() != '/')
-        out += '/';
-    return out + p;
-}
-
 // "<name>.~<pid>.<n>": the PID of a temporary file of name, else 0.
 long TempFilePid(const std::string& entry, const std::string& name)
 {
@@ -363,7 +350,7 @@ void RemoveLeftoverTempFiles(const std::string& pathIn)
 
 std::string WriteErrorText(const char* path, int err)
 {
-    return "Write ERROR: " + FullPath(path) + "\n" + std::strerror(err != 0 ? err : EIO);
+    return "Write ERROR: " + plat::AbsolutePath(path ? path : "") + "\n" + std::strerror(err != 0 ? err : EIO);
 }
 
 bool AppendToFile(const char* path, const void* data, size_t n, bool text, std::string* failure)

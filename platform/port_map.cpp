@@ -175,6 +175,14 @@ void PrintPortNote(const std::string& port, const std::string& path, const std::
     LastNote() = line;
 }
 
+std::string OutputHeldText(const std::string& line, bool xoffMayBeSet)
+{
+    if (line != "XOFF")
+        return "output held: " + line + " is off";
+    return xoffMayBeSet ? "output held: an Xoff was received or set, and no Xon since"
+                        : "output held: an Xoff was received, and no Xon since";
+}
+
 std::string TakePortNote()
 {
     std::lock_guard<std::mutex> lock(NoteMutex());

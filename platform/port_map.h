@@ -17,6 +17,10 @@ std::string ComDevicePath(int n);
 // The line (without the program's name) is also kept as the last port note
 // until TakePortNote fetches it, so that a box can show it.
 void PrintPortNote(const std::string& port, const std::string& path, const std::string& text);
+// The note text for output held by a handshake line ("CTS", "DSR" or "XOFF",
+// as SerialDevice::outputHeldBy names it). xoffMayBeSet: the program can
+// also stop the output by hand, so an Xoff hold may be its own.
+std::string OutputHeldText(const std::string& line, bool xoffMayBeSet);
 // The last note printed, "COM2 (/dev/ttyUSB1): <text>", emptied by the call.
 std::string TakePortNote();
 

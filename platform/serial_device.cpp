@@ -133,6 +133,17 @@ uint32_t BaudValue(speed_t code)
     }
 }
 
+// Data bits of a line (CS8 and anything unknown as 8).
+int DataBits(const termios& t)
+{
+    switch (t.c_cflag & CSIZE) {
+    case CS5: return 5;
+    case CS6: return 6;
+    case CS7: return 7;
+    default: return 8;
+    }
+}
+
 // The device has no such line or function (a pseudo-terminal).
 bool NotSupported(int err) { return err == ENOTTY || err == EINVAL || err == ENOSYS || err == EOPNOTSUPP; }
 
@@ -147,9 +158,7 @@ std::string LineText(const termios& t, bool withFrame)
 {
     std::string text = std::to_string(BaudValue(cfgetospeed(&t))) + " baud";
     if (withFrame) {
-        const tcflag_t size = t.c_cflag & CSIZE;
-        text += size == CS5 ? ", 5" : size == CS6 ? ", 6" : size == CS7 ? ", 7" : ", 8";
-        text += " data bits, ";
+        text += ", " + std::to_string(DataBits(t)) + " data bits, ";
         if (!(t.c_cflag & PARENB))
             text += "no parity";
         else if (t.c_cflag & CMSPAR)
@@ -271,12 +280,7 @@ public:
             return false;
         LineSettings s;
         s.baud = BaudValue(cfgetospeed(&t));
-        switch (t.c_cflag & CSIZE) {
-        case CS5: s.dataBits = 5; break;
-        case CS6: s.dataBits = 6; break;
-        case CS7: s.dataBits = 7; break;
-        default: s.dataBits = 8; break;
-        }
+        s.dataBits = DataBits(t);
         if (!(t.c_cflag & PARENB))
             s.parity = Parity::None;
         else if (t.c_cflag & CMSPAR)
@@ -896,9 +900,7 @@ private:
         uint32_t baud = BaudValue(cfgetospeed(&t));
         if (baud == 0)
             baud = 9600;
-        const tcflag_t size = t.c_cflag & CSIZE;
-        const int data = size == CS5 ? 5 : size == CS6 ? 6 : size == CS7 ? 7 : 8;
-        bitsPerChar_ = 1 + data + ((t.c_cflag & PARENB) ? 1 : 0) + ((t.c_cflag & CSTOPB) ? 2 : 1);
+        bitsPerChar_ = 1 + DataBits(t) + ((t.c_cflag & PARENB) ? 1 : 0) + ((t.c_cflag & CSTOPB) ? 2 : 1);
         baud_ = baud;
         fifo_ = std::max<int>(kFifoBytes, int(int64_t(baud_) * kFifoMs / 1000 / bitsPerChar_));
     }

@@ -4,7 +4,6 @@
 #include "platform/text_editor.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -18,6 +17,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "platform/paths.h"
 
 extern char** environ;
 
@@ -183,15 +184,8 @@ bool SpawnDetached(const std::string& program, const std::vector<std::string>& a
 // name starting with '-' must not read as an option.
 std::string AbsoluteName(const std::string& path)
 {
-    if (!path.empty() && path[0] == '/')
-        return path;
-    char cwd[PATH_MAX];
-    if (!::getcwd(cwd, sizeof cwd))
-        return "./" + path;
-    std::string dir = cwd;
-    if (dir.empty() || dir.back() != '/')
-        dir += '/';
-    return dir + path;
+    const std::string name = AbsolutePath(path);
+    return !name.empty() && name[0] == '/' ? name : "./" + name;
 }
 
 std::string Trim(const std::string& s)

@@ -247,13 +247,10 @@ int CIcomComPort::WriteFailed()
     // Output held by the handshake beyond the write's bound: no room for
     // the byte ("WRITE(1)"), with the line that held it on stderr.
     const char* held = m_hCom ? m_hCom->outputHeldBy() : nullptr;
-    if (held) {
-        const std::string why
-            = std::string(held) == "XOFF" ? "an Xoff was received, and no Xon since" : std::string(held) + " is off";
-        plat::PrintPortNote(m_DevName, plat::ComDevicePath(m_Port + 1), "output held: " + why);
-    } else {
+    if (held)
+        plat::PrintPortNote(m_DevName, plat::ComDevicePath(m_Port + 1), plat::OutputHeldText(held, false));
+    else
         LetGoIfGone(m_hCom, m_DevName, m_Port);
-    }
     char text[16];
     std::snprintf(text, sizeof text, "%s(%d)", m_OpNames[2], held ? 1 : 2);
     ComError(text);

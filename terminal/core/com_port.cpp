@@ -441,9 +441,7 @@ bool CComPort::NoteHeld(const char* line)
 {
     if (!line)
         return false;
-    const std::string why
-        = std::string(line) == "XOFF" ? "an Xoff was received or set, and no Xon since" : std::string(line) + " is off";
-    plat::PrintPortNote(m_DevName, m_DevPath, "output held: " + why);
+    plat::PrintPortNote(m_DevName, m_DevPath, plat::OutputHeldText(line, true));
     return true;
 }
 

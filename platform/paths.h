@@ -1,0 +1,13 @@
+// File names as the system sees them.
+#pragma once
+
+#include <string>
+
+namespace plat {
+
+// path as an absolute name: a relative one behind the working directory
+// (no "." or ".." is resolved); unchanged when it is absolute or the working
+// directory cannot be found.
+std::string AbsolutePath(const std::string& path);
+
+}  // namespace plat
