@@ -249,7 +249,6 @@ void CCwSender::SendLoopRandom()
             WhenSounding([] { LogLine("\n"); });
             SendPause(WordGapMs);
         } while (!m_StopRequest && !WaveOutLost && !SendStopped());
-        AwaitSendRun({});
     }
     Stop();
 }
@@ -291,7 +290,6 @@ void CCwSender::SendLoopFile()
             if (m_StopRequest || WaveOutLost || SendStopped())
                 break;
         }
-        AwaitSendRun({});
     }
     m_StopRequest = 1;
     file.Close();

@@ -130,33 +130,34 @@ void LoseWaveOut()
     }
 }
 
-// The run's sample now playing (negative while the silence before the run
-// plays), or -1 with the device lost.
-bool PlayedSample(int64_t& played, long& queued)
+// What the device still has to play: `known` when this pass has asked it
+// already, else asked now; -1 with the device lost (it is then closed).
+long QueuedSamples(long known = -1)
 {
-    queued = WaveOutHandle ? WaveOutHandle->queued() : -1;
-    if (queued < 0) {
+    if (known >= 0)
+        return known;
+    const long queued = WaveOutHandle ? WaveOutHandle->queued() : -1;
+    if (queued < 0)
         LoseWaveOut();
-        return false;
-    }
-    played = Run.written - queued;
-    return true;
+    return queued;
 }
 
 // Runs the actions whose sample has started to play; the milliseconds to
-// the next one (or `idle` when none waits).
-uint32_t ServiceActions(uint32_t idle)
+// the next one (or `idle` when none waits). `queued`: what the device
+// reported on the way, -1 when it was not asked.
+uint32_t ServiceActions(uint32_t idle, long& queued)
 {
+    queued = -1;
     if (!Run.stream) {
         RunAllActions();
         return idle;
     }
     if (Actions.empty())
         return idle;
-    int64_t played = 0;
-    long queued = 0;
-    if (!PlayedSample(played, queued))
+    queued = QueuedSamples();
+    if (queued < 0)
         return idle;
+    const int64_t played = Run.written - queued;
     while (!Actions.empty() && Actions.front().at <= played) {
         std::function<void()> fn = std::move(Actions.front().fn);
         Actions.pop_front();
@@ -178,14 +179,13 @@ bool StreamOut(const uint8_t* data, int64_t count, bool ofRun = true)
 {
     static const std::vector<uint8_t> silence(WaveLeadSamples, ToneSilence);
     while (count > 0) {
-        const uint32_t nextAction = ServiceActions(WaveLookMs);
+        long known = -1;
+        const uint32_t nextAction = ServiceActions(WaveLookMs, known);
         if (!WaveOutHandle || !Run.stream || Run.stopped)
             return false;
-        const long queued = WaveOutHandle->queued();
-        if (queued < 0) {
-            LoseWaveOut();
+        const long queued = QueuedSamples(known);
+        if (queued < 0)
             return false;
-        }
         const int64_t room = std::min<int64_t>(WaveLeadSamples - queued, static_cast<int64_t>(silence.size()));
         const int64_t want = std::min<int64_t>(count, WaveChunkSamples);
         if (room < want) {
@@ -272,10 +272,8 @@ void BeginSendRun()
     // of the first element), with silence first; it starts playing only
     // once its buffer is full or the run has nothing more to give, so the
     // first element is in the server before playing begins.
-    const long queued = WaveOutHandle->queued();
-    if (queued < 0) {
-        LoseWaveOut();
-    } else if (queued < WaveSettledSamples) {
+    const long queued = QueuedSamples();
+    if (queued >= 0 && queued < WaveSettledSamples) {
         WaveOutHandle->reset();
         StreamOut(nullptr, WavePrimeSamples, false);
     }
@@ -289,17 +287,16 @@ void AwaitSendRun(const std::function<bool()>& until)
         if (until && until())
             return;
         WaveOutHandle->start();
-        const uint32_t nextAction = ServiceActions(WaveLookMs);
+        long known = -1;
+        const uint32_t nextAction = ServiceActions(WaveLookMs, known);
         if (!Run.stream || Run.stopped)
             break;
         if (Actions.empty()) {
             // Everything shown; wait for the sound to end as well (a device
             // may keep reporting a little delay after it has played out).
-            const long queued = WaveOutHandle->queued();
-            if (queued < 0) {
-                LoseWaveOut();
+            const long queued = QueuedSamples(known);
+            if (queued < 0)
                 break;
-            }
             const Clock::time_point now = Clock::now();
             if (!endKnown) {
                 endBy = now + std::chrono::milliseconds(queued * 1000 / ToneSampleRate + 20);
