@@ -66,11 +66,12 @@ void PostClick(QWidget* w)
 extern "C" char** environ;
 
 // stress-ng with one processor-bound worker per processor; 0 when it is not
-// installed.
+// installed. Its own time-out bounds it should the bench end without
+// stopping it.
 pid_t StartStress()
 {
     const std::string n = std::to_string(std::max(1u, std::thread::hardware_concurrency()));
-    const char* args[] = {"stress-ng", "--cpu", n.c_str(), "--quiet", nullptr};
+    const char* args[] = {"stress-ng", "--cpu", n.c_str(), "--timeout", "600s", "--quiet", nullptr};
     pid_t pid = 0;
     if (posix_spawnp(&pid, "stress-ng", nullptr, nullptr, const_cast<char**>(args), environ) != 0)
         return 0;
