@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -117,6 +118,7 @@ struct Bus::Impl {
 
     std::vector<uint8_t> cur;  // controller frame being assembled
     std::vector<std::vector<uint8_t>> frames;
+    size_t framesTaken = 0;  // frames NewFrames has handed out
 
     Clock::duration ByteTime() const
     {
@@ -196,7 +198,14 @@ struct Bus::Impl {
         if (to == 0x00)
             return;  // to everybody: nobody answers
         Radio* r = Find(to);
-        if (r == nullptr || !r->on)
+        if (r == nullptr)
+            return;
+        int delayMs = r->replyDelayMs;
+        if (auto late = r->lateAnswers.find(++r->framesHeard); late != r->lateAnswers.end()) {
+            delayMs = late->second;
+            r->lateAnswers.erase(late);
+        }
+        if (!r->on)
             return;
         std::vector<uint8_t> reply = Answer(*r, f);
         if (reply.empty())
@@ -205,7 +214,7 @@ struct Bus::Impl {
             --r->jamReplies;
             reply = {0xFC};
         }
-        AddPending(end + std::chrono::milliseconds(r->replyDelayMs), std::move(reply));
+        AddPending(end + std::chrono::milliseconds(delayMs), std::move(reply));
     }
 
     static std::vector<uint8_t> Frame(const Radio& r, uint8_t to, std::initializer_list<uint8_t> head,
@@ -473,8 +482,10 @@ struct Bus::Impl {
                 return ok();
             }
             if (n == 2 && p[0] == 0xA0) {
-                if (!BankOk(r, p[1]))
+                if (!BankOk(r, p[1]) || r.refusedBanks.count(p[1]))
                     return ng();
+                if (r.silentBanks.count(p[1]))
+                    return std::vector<uint8_t> {};
                 r.bank = p[1];
                 LoadWorking(r);
                 return ok();
@@ -840,10 +851,19 @@ std::vector<std::vector<uint8_t>> Bus::Frames() const
     return m->frames;
 }
 
+std::vector<std::vector<uint8_t>> Bus::NewFrames()
+{
+    std::lock_guard<std::mutex> lock(m->mu);
+    const size_t from = std::min(m->framesTaken, m->frames.size());
+    m->framesTaken = m->frames.size();
+    return {m->frames.begin() + static_cast<std::ptrdiff_t>(from), m->frames.end()};
+}
+
 void Bus::ClearFrames()
 {
     std::lock_guard<std::mutex> lock(m->mu);
     m->frames.clear();
+    m->framesTaken = 0;
 }
 
 bool Bus::WaitFrames(size_t n, int timeoutMs) const
@@ -863,6 +883,101 @@ double Bus::WireMicros(size_t n) const
 {
     std::lock_guard<std::mutex> lock(m->mu);
     return static_cast<double>(n) * 10.0 * 1e6 / static_cast<double>(std::max<uint32_t>(m->baud, 1));
+}
+
+const char kSteeringHelp[] = "  refuse ADDR bank|channel N\n"
+                            "                        the radio refuses (FA) the selection of bank or\n"
+                            "                        channel N\n"
+                            "  silent ADDR bank|channel N\n"
+                            "                        the radio does not answer that selection\n"
+                            "  hold ADDR N MS        the answer to the N-th frame from now (1: the next)\n"
+                            "                        comes MS milliseconds late\n"
+                            "  obey ADDR             no more refusals, silences or held-back answers\n"
+                            "  memories ADDR         the channels the radio holds\n"
+                            "  frames                the frames sent to the bus since the last frames\n";
+
+namespace {
+
+std::string Hex(const std::vector<uint8_t>& bytes)
+{
+    std::string text;
+    char two[4];
+    for (uint8_t b : bytes) {
+        std::snprintf(two, sizeof two, "%s%02X", text.empty() ? "" : " ", b);
+        text += two;
+    }
+    return text;
+}
+
+}  // namespace
+
+bool RunSteeringCommand(Bus& bus, const std::string& line, std::string& said)
+{
+    std::stringstream ss(line);
+    std::string cmd, addrText, what;
+    ss >> cmd;
+    said.clear();
+    if (cmd == "frames") {
+        for (const auto& f : bus.NewFrames())
+            said += Hex(f) + "\n";
+        return true;
+    }
+    if (cmd != "refuse" && cmd != "silent" && cmd != "hold" && cmd != "obey" && cmd != "memories")
+        return false;
+    ss >> addrText;
+    char* end = nullptr;
+    const unsigned long addrValue = std::strtoul(addrText.c_str(), &end, 16);
+    const auto addr = static_cast<uint8_t>(addrValue);
+    if (addrText.empty() || *end != '\0' || addrValue > 0xFF || bus.Get(addr).address != addr) {
+        said = "civsim: no radio at " + addrText + "\n";
+        return true;
+    }
+    if (cmd == "obey") {
+        bus.Update(addr, [](Radio& r) {
+            r.refusedBanks.clear();
+            r.silentBanks.clear();
+            r.refusedChannels.clear();
+            r.silentChannels.clear();
+            r.lateAnswers.clear();
+        });
+        return true;
+    }
+    if (cmd == "memories") {
+        const Radio r = bus.Get(addr);
+        char row[96];
+        for (const auto& [key, m] : r.memories) {
+            std::snprintf(row, sizeof row, "bank %d channel %d: %llu Hz mode %02X filter %02X dup %02X \"%s\"\n",
+                          key / 1000, key % 1000, static_cast<unsigned long long>(m.freqHz), m.modeByte,
+                          m.filterByte, m.dupByte, m.name.c_str());
+            said += row;
+        }
+        if (r.memories.empty())
+            said = "no channels\n";
+        return true;
+    }
+    long long a = -1, b = -1;
+    if (cmd == "hold") {
+        ss >> a >> b;
+        if (!ss || a < 1 || b < 0) {
+            said = "civsim: hold ADDR N MS\n";
+            return true;
+        }
+        bus.Update(addr, [a, b](Radio& r) { r.lateAnswers[r.framesHeard + static_cast<int>(a)] = static_cast<int>(b); });
+        return true;
+    }
+    ss >> what >> a;
+    if (!ss || (what != "bank" && what != "channel") || a < 0) {
+        said = "civsim: " + cmd + " ADDR bank|channel N\n";
+        return true;
+    }
+    const bool refuse = cmd == "refuse";
+    const bool bank = what == "bank";
+    bus.Update(addr, [refuse, bank, a](Radio& r) {
+        std::set<int>& set = bank ? (refuse ? r.refusedBanks : r.silentBanks)
+                                  : (refuse ? r.refusedChannels : r.silentChannels);
+        set.insert(static_cast<int>(a));
+    });
+    return true;
 }
 
 bool WriteComPortsIni(const std::string& dir, int comNumber, const std::string& devicePath)

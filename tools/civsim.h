@@ -60,6 +60,13 @@ struct Radio {
     int jamReplies = 0;             // the next n answers are replaced by one FC byte (collision)
     std::set<int> refusedChannels;  // channel selects (08 c, 08 hh ll) answered with FA
     std::set<int> silentChannels;   // channel selects not answered at all
+    std::set<int> refusedBanks;     // bank selects (08 A0 b) answered with FA
+    std::set<int> silentBanks;      // bank selects not answered at all
+    // Answers held back: the answer to the frame numbered n (framesHeard
+    // after it, counting every frame addressed to this radio) comes this
+    // many milliseconds after it instead of replyDelayMs.
+    std::map<int, int> lateAnswers;
+    int framesHeard = 0;
 
     // State.
     uint64_t freqHz = 14350000;
@@ -145,6 +152,8 @@ public:
 
     // Frames the controller sent (FE .. FD), in order.
     std::vector<std::vector<uint8_t>> Frames() const;
+    // The frames received since the last call (all of them at the first).
+    std::vector<std::vector<uint8_t>> NewFrames();
     void ClearFrames();
     // Waits until at least n frames were received; false after timeoutMs.
     bool WaitFrames(size_t n, int timeoutMs) const;
@@ -159,6 +168,22 @@ public:
 private:
     std::unique_ptr<Impl> m;
 };
+
+// The commands of the civsim program that steer refusals, held-back answers
+// and show what the bus saw (ADDR hexadecimal):
+//   refuse ADDR bank|channel N   that select answered with FA
+//   silent ADDR bank|channel N   that select not answered
+//   hold ADDR N MS               the answer to the N-th frame from now (1 the
+//                                next) comes MS milliseconds late
+//   obey ADDR                    no refusals, silences or held answers any more
+//   memories ADDR                the channels the radio holds
+//   frames                       the frames the controller sent since the last
+//                                "frames", in hexadecimal
+// True when line is one of them (what it has to say is in said, one line
+// each); false for any other line.
+bool RunSteeringCommand(Bus& bus, const std::string& line, std::string& said);
+// Their lines for the program's --help.
+extern const char kSteeringHelp[];
 
 // Writes COMPORTS.INI in dir so that COM comNumber names devicePath (keeps
 // other entries of an existing file).

@@ -147,7 +147,7 @@ int ParseOptions(int argc, char** argv, Options& o)
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--help" || a == "-h") {
-            std::printf("%s\n%s", kUsage, kHelp);
+            std::printf("%s\n%s%s", kUsage, kHelp, civsim::kSteeringHelp);
             return 0;
         } else if (a == "--link" && i + 1 < argc) {
             o.link = argv[++i];
@@ -230,7 +230,10 @@ bool RunCommand(civsim::Bus& bus, const std::string& line)
         bus.Update(addr, [v1](civsim::Radio& r) { r.sqlOpen = v1 != 0; });
     else if (cmd == "channels" && v1 >= 0)
         bus.Update(addr, [v1](civsim::Radio& r) { r.maxChannel = static_cast<int>(v1); });
-    else
+    else if (std::string said; civsim::RunSteeringCommand(bus, line, said)) {
+        std::fputs(said.c_str(), stdout);
+        std::fflush(stdout);
+    } else
         std::fprintf(stderr, "civsim: unknown command: %s\n", line.c_str());
     return true;
 }

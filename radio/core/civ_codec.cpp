@@ -60,6 +60,17 @@ bool FreqBcd(int bcd[5], const char* freqText)
     return FreqTextToBcd(bcd, copy) != 0;
 }
 
+// The frequency bytes CivDecodeFreq reads for s[i] (s[i-4..i], or s[i-4..i-1]
+// with four data bytes) are BCD: no nibble above 9.
+bool FreqIsBcd(const int32_t* s, int i, const CivRadio& radio)
+{
+    const int last = radio.dataLen == 4 ? i - 1 : i;
+    for (int k = i - 4; k <= last; ++k)
+        if (s[k] < 0 || s[k] > 0xFF || (s[k] >> 4) > 9 || (s[k] & 0x0F) > 9)
+            return false;
+    return true;
+}
+
 }  // namespace
 
 int CivModeByte(int mode)
@@ -259,7 +270,8 @@ ReplyKind CivDecode(const int32_t* s, int n, const CivRadio& radio, RadioStateVa
     switch (s[4]) {
     case CIV_CMD_TRANSCEIVE_FREQ:
     case CIV_CMD_READ_FREQ:
-        if (!has(radio.dataLen == 4 ? 8 : 9))
+        // A frequency with a nibble above 9 is no frequency: not taken.
+        if (!has(radio.dataLen == 4 ? 8 : 9) || !FreqIsBcd(s, 9, radio))
             return RK_UNKNOWN;
         CivDecodeFreq(s, 9, radio, st);
         return RK_FREQ;
@@ -306,7 +318,7 @@ ReplyKind CivDecode(const int32_t* s, int n, const CivRadio& radio, RadioStateVa
         return RK_UNKNOWN;
     case CIV_CMD_EXTENDED:
         if (s[5] == CIV_EXT_MEMORY) {
-            if (!has(14))
+            if (!has(14) || !FreqIsBcd(s, 14, radio))
                 return RK_UNKNOWN;
             CivDecodeFreq(s, 14, radio, st);
             return RK_MEMORY;

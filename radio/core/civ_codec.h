@@ -166,7 +166,8 @@ int CivModeByte(int mode);
 //   RK_FOREIGN  not FE FE .. <radio> .. FD
 //   RK_FB/RK_FA the byte before FD is FB / FA
 //   RK_FREQ, RK_MODE, RK_LEVEL, RK_SQL, RK_SMETER, RK_MEMORY  decoded
-//   RK_UNKNOWN  a command not decoded here, or too short for its command
+//   RK_UNKNOWN  a command not decoded here, too short for its command, or a
+//               frequency (00, 03, 1A 00) with a nibble above 9 (nothing stored)
 ReplyKind CivDecode(const int32_t* s, int n, const CivRadio& radio, RadioStateValues& st);
 // The frequency whose most significant BCD byte is s[i] (4 data bytes: the
 // four before it; the two high digits are then zero): CurFreqText, CurFreqHz.

@@ -164,6 +164,15 @@ int CIcomComPort::ReceiveFrame()
         } else if (b == CIV_PREAMBLE && m_RxIndex == 0) {
             m_RxFrame[1] = CIV_PREAMBLE;
             m_RxIndex = 1;
+        } else if (b == CIV_PREAMBLE && m_RxIndex == 1) {
+            // FE FE FE: a stray FE before the preamble; the frame starts here.
+        } else if (b == CIV_PREAMBLE && m_RxFrame[m_RxIndex] == CIV_PREAMBLE) {
+            // FE FE inside a frame (none carries FE as data): the bytes before
+            // were a frame cut off (a collision, a radio switched on in the
+            // middle of one), and a new frame begins.
+            m_RxFrame[0] = m_RxFrame[1] = CIV_PREAMBLE;
+            m_RxIndex = 1;
+            start = plat::TickCount();
         } else if (m_RxIndex >= 0 && b >= 0) {
             m_RxFrame[++m_RxIndex] = b;
             stored = true;

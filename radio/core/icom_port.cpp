@@ -10,6 +10,7 @@
 #include "common/com_ports.h"
 #include "common/msg.h"
 #include "common/strings.h"
+#include "platform/clock.h"
 #include "platform/port_map.h"
 
 CIcomComPort IcomPort;
@@ -257,12 +258,43 @@ int CIcomComPort::WriteFailed()
     return held ? -1 : -2;
 }
 
+const char* CIcomComPort::AwaitLineFree()
+{
+    const uint32_t start = plat::TickCount();
+    for (;;) {
+        if (!m_hCom)
+            return nullptr;
+        uint32_t errors = 0;
+        plat::QueueStatus st {};
+        if (!m_hCom->clearError(errors, &st))
+            return nullptr;  // the write meets and reports it
+        const char* held = st.ctsHold ? "CTS" : st.dsrHold ? "DSR" : st.xoffHold ? "XOFF" : nullptr;
+        if (held == nullptr || plat::TickCount() - start >= kHeldLineWaitMs)
+            return held;
+        DelayMs(5);
+    }
+}
+
 int CIcomComPort::WriteFrame(const uint8_t* bytes, int n)
 {
+    m_WriteRefused = false;
     if (!m_hCom)
         return -2;
     if (n <= 0)
         return 1;
+    // A line held by the handshake is waited for here, with the windows
+    // answering meanwhile, rather than in the write, which would hold the
+    // program still for as long.
+    if (const char* held = AwaitLineFree()) {
+        plat::PrintPortNote(m_DevName, plat::ComDevicePath(m_Port + 1), plat::OutputHeldText(held, false));
+        char text[16];
+        std::snprintf(text, sizeof text, "%s(1)", m_OpNames[2]);
+        ComError(text);
+        m_WriteRefused = true;
+        return -1;
+    }
+    if (!m_hCom)
+        return -2;
     uint32_t errors = 0;
     plat::QueueStatus st {};
     m_hCom->clearError(errors, &st);
@@ -271,10 +303,13 @@ int CIcomComPort::WriteFrame(const uint8_t* bytes, int n)
         char text[16];
         std::snprintf(text, sizeof text, "%s(1)", m_OpNames[2]);
         ComError(text);
+        m_WriteRefused = true;
         return -1;
     }
-    if (m_hCom->write(bytes, n) != n)
+    if (m_hCom->write(bytes, n) != n) {
+        m_WriteRefused = true;
         return WriteFailed();
+    }
     return 1;
 }
 

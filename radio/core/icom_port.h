@@ -39,8 +39,13 @@ public:
     // named on stderr), -2 write failed.
     int WriteByte(int byte);
     // The n bytes in one write: 1 written, -1 no room for all of them,
-    // -2 write failed (each after its "COM-ERROR" box, as WriteByte).
+    // -2 write failed (each after its "COM-ERROR" box, as WriteByte). Output
+    // held by the handshake is waited for first, up to kHeldLineWaitMs, with
+    // events dispatched (DelayMs): a hold that lifts meanwhile costs
+    // nothing, one that lasts refuses the frame with "WRITE(1)" and the line
+    // named on stderr, and nothing of the frame is sent.
     int WriteFrame(const uint8_t* bytes, int n);
+    static constexpr uint32_t kHeldLineWaitMs = 2000;
     bool IsOpen() const { return m_hCom != nullptr; }
 
     // ---- frame builders (civ_frames.h): true when a frame was built and
@@ -135,6 +140,10 @@ public:
     int32_t m_TxFrame[100] = {};  // last frame sent, one byte per slot
     int32_t m_RxIndex = 0;        // last stored slot of m_RxFrame; -1 before the first FE
     bool m_AwaitRefused = false;  // the last AwaitReply received an FA (250) frame
+    // The last WriteFrame was refused after its "COM-ERROR" box (a held
+    // line, no room, a failed write); false after a frame written, and
+    // when no port is held (no box: the exchange times out as before).
+    bool m_WriteRefused = false;
 
     // Waits up to ms for input on the port (no event dispatching); true if
     // input is waiting.
@@ -145,6 +154,10 @@ public:
 private:
     void ComError(const char* text);
     int WriteFailed();           // the box and result of a write that did not go
+    // Waits (dispatching events) while the handshake holds the output, at
+    // most kHeldLineWaitMs; the line still holding it ("CTS", "DSR",
+    // "XOFF"), or null once it is free or the port cannot tell.
+    const char* AwaitLineFree();
     bool RadioSelected() const;  // RadioSelection 0..3
     // Writes f when built (keeping a copy in m_TxFrame); returns built.
     bool SendFrame(const CivFrame& f, bool built);

@@ -1,6 +1,7 @@
 #include "icom_settings.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -125,9 +126,11 @@ void TakeText(CIniList& ini, const char* key, char* field, size_t size)
 
 // A hexadecimal byte (the CI-V address, a filter code), blanks around it
 // dropped. Any spelling of a value 00..FF is that value, in the field as it
-// stands when it fits, else as two digits; a larger value keeps the field.
-// A text that is not hexadecimal is taken as a plain text (an address gives 0
-// then, a code "-" means none).
+// stands when it fits, else as two digits; a larger value keeps the field,
+// and so do FD and FE, which would end or restart the frames they go into.
+// A text that is not hexadecimal is taken as a plain text: an address gives
+// 0 then; a code that does not begin with a hexadecimal digit ("-",
+// "Narrow") means none and is kept as "-".
 void TakeByteText(CIniList& ini, const char* key, char* field, size_t size, bool address)
 {
     std::string value;
@@ -142,12 +145,19 @@ void TakeByteText(CIniList& ini, const char* key, char* field, size_t size, bool
         const size_t lead = std::min(value.find_first_not_of('0'), value.size());
         if (value.size() - lead > 2)
             return;
+        if (!CivByteAllowed(HexTextToInt(value.c_str() + lead)))
+            return;
         if (value.size() >= size) {
             char two[4];
             std::snprintf(two, sizeof two, "%02X", HexTextToInt(value.c_str() + lead));
             value = two;
         }
-    } else if (address && HexTextToInt(value.c_str()) > 0xFF) {
+    } else if (address) {
+        if (HexTextToInt(value.c_str()) > 0xFF || !CivByteAllowed(HexTextToInt(value.c_str())))
+            return;
+    } else if (!std::isxdigit(static_cast<unsigned char>(value[0]))) {
+        value = "-";
+    } else if (!CivByteAllowed(HexTextToInt(value.c_str()))) {
         return;
     }
     StrCopy(field, size, value.c_str());  // cut to the field

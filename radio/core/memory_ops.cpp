@@ -7,6 +7,7 @@
 #include "freq_text.h"
 #include "icom_port.h"
 #include "icom_settings.h"
+#include "platform/clock.h"
 
 namespace MemoryOps {
 
@@ -92,19 +93,73 @@ LineKind ReadMemoryLine(const char* line, ChannelData& out)
     return LineKind::Program;
 }
 
-bool SelectMemoryBank(int bank)
+void DropStaleInput()
 {
-    const bool memMode = RadioOps::SendSwitch(Switch::MemMode, 1, Pace::NoDelay) == OpResult::Ok;
-    const bool selected = RadioOps::SelectBank(bank) == OpResult::Ok;
-    return memMode && selected;
+    if (IcomPort.IsOpen() && IcomPort.WaitInput(0))
+        IcomPort.ClrRXBuf();
+}
+
+void AwaitQuietBus()
+{
+    const uint32_t start = plat::TickCount();
+    uint32_t lastHeard = start;
+    while (IcomPort.IsOpen()) {
+        const uint32_t now = plat::TickCount();
+        const uint32_t quiet = now - lastHeard;
+        if (quiet >= kQuietAfterTimeOutMs || now - start >= kQuietBoundMs)
+            break;
+        if (IcomPort.WaitInput(static_cast<int>(kQuietAfterTimeOutMs - quiet))) {
+            IcomPort.ClrRXBuf();
+            lastHeard = plat::TickCount();
+        }
+    }
+}
+
+namespace {
+
+// One exchange of a run, so that no answer is taken for another frame's:
+// what already waits before the frame goes out is dropped (it answers
+// nothing sent now), and after a time-out the bus is listened to until it
+// has been quiet long enough for a late answer to show, which is dropped
+// too. Only then is the radio in step again for the next frame.
+template <typename Op> OpResult InStep(Op op)
+{
+    DropStaleInput();
+    const OpResult r = op();
+    if (r == OpResult::TimedOut)
+        AwaitQuietBus();
+    return r;
+}
+
+void CmdDelay() { DelayMs(static_cast<uint32_t>(CmdDel > 0 ? CmdDel : 0)); }
+
+}  // namespace
+
+bool SelectMemoryBank(int bank, BankStart start)
+{
+    if (start == BankStart::MemoryModeFirst
+        && InStep([] { return RadioOps::SendSwitch(Switch::MemMode, 1, Pace::NoDelay); }) != OpResult::Ok)
+        return false;
+    if (!IcomPort.IsOpen())
+        return false;
+    return InStep([bank] { return RadioOps::SelectBank(bank); }) == OpResult::Ok;
 }
 
 ChannelResult ClearOneChannel(int channel)
 {
-    const bool cleared = RadioOps::ClearChannel(channel) == OpResult::Ok;
+    // A selection the radio did not take would let the 0B clear whichever
+    // channel it has selected.
+    const OpResult selected = InStep([channel] { return RadioOps::SelectChannel(channel); });
     if (!IcomPort.IsOpen())
         return ChannelResult::PortLost;
-    return cleared ? ChannelResult::Done : ChannelResult::NotConfirmed;
+    if (selected != OpResult::Ok)
+        return ChannelResult::NotConfirmed;
+    CmdDelay();
+    const OpResult cleared = InStep([] { return RadioOps::ClearMemory(); });
+    CmdDelay();
+    if (!IcomPort.IsOpen())
+        return ChannelResult::PortLost;
+    return cleared == OpResult::Ok ? ChannelResult::Done : ChannelResult::NotConfirmed;
 }
 
 namespace {
@@ -119,7 +174,7 @@ public:
     {
         if (m_GivenUp)
             return;
-        const bool ok = op() == OpResult::Ok;
+        const bool ok = InStep(op) == OpResult::Ok;
         m_All = m_All && ok;
         if (!IcomPort.IsOpen())
             m_Lost = m_GivenUp = true;

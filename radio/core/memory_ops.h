@@ -10,6 +10,8 @@
 // ">TXT=" (the name's first 9 characters). ">OF=" is not used.
 #pragma once
 
+#include <cstdint>
+
 #include "radio_ops.h"
 
 namespace MemoryOps {
@@ -41,9 +43,26 @@ struct ChannelData {
 // radio's steps (SwitchLast) or a preamplifier setting outside 0..2.
 LineKind ReadMemoryLine(const char* line, ChannelData& out);
 
-// 08 memory mode, then 08 A0 bank (1..5); FB without delay after each.
-// True when both were confirmed.
-bool SelectMemoryBank(int bank);
+// Every exchange of a run keeps the radio in step: input that waits before
+// a frame is sent is dropped (DropStaleInput), and after a reply that did
+// not come within its time the bus must be quiet for kQuietAfterTimeOutMs
+// (AwaitQuietBus, at most kQuietBoundMs) before the next frame goes: an
+// answer that comes late is dropped, never taken for a later frame's.
+inline constexpr uint32_t kQuietAfterTimeOutMs = 250;
+inline constexpr uint32_t kQuietBoundMs = 2000;
+void DropStaleInput();
+// Reads and drops input until none has come for kQuietAfterTimeOutMs (or
+// kQuietBoundMs have passed, or the port is gone). No event dispatching.
+void AwaitQuietBus();
+
+// How the bank is selected: the clearing switches to memory mode first (08),
+// the writing selects the bank only (its channels switch between memory and
+// VFO themselves).
+enum class BankStart { MemoryModeFirst, BankOnly };
+// [08 memory mode,] then 08 A0 bank (1..5); FB without delay after each.
+// True when each was confirmed; a memory mode not confirmed sends no bank
+// selection. A run whose bank is not confirmed sends nothing more.
+bool SelectMemoryBank(int bank, BankStart start);
 
 // What became of one channel.
 enum class ChannelResult {
@@ -52,9 +71,9 @@ enum class ChannelResult {
     PortLost,      // the port went away meanwhile (IcomPort no longer holds it)
 };
 
-// RadioOps::ClearChannel: 08 + channel, FB without delay, DelayMs(CmdDel),
-// 0B, FB without delay, DelayMs(CmdDel). A selection the radio did not
-// confirm sends no 0B: the clear would hit the channel selected before.
+// 08 + channel, FB without delay, DelayMs(CmdDel), 0B, FB without delay,
+// DelayMs(CmdDel). A selection the radio did not confirm sends no 0B: the
+// clear would hit the channel selected before.
 ChannelResult ClearOneChannel(int channel);
 
 // The twelve frames of one channel: 08 channel, 07, 07 00, 05 frequency,

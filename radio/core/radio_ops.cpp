@@ -20,6 +20,9 @@ OpResult Exchange(bool sent, int kind, Pace pace)
 {
     if (!sent)
         return OpResult::NotSent;
+    // Nothing went out: no answer to wait for, and the box has told.
+    if (IcomPort.m_WriteRefused)
+        return OpResult::NotWritten;
     int ok = pace == Pace::CmdDelay ? IcomPort.WaitReply(kind) : IcomPort.WaitReplyNoDelay(kind);
     if (ok)
         return OpResult::Ok;

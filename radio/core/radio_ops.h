@@ -57,6 +57,10 @@ enum class OpResult {
     Refused,   // no such reply within 200 ms, and the radio answered FA (250) meanwhile
     TimedOut,  // no such reply within 200 ms (the notice has been shown)
     NotSent,   // no frame is defined for this command: nothing sent, nothing waited, no notice
+    // The port refused the frame (a held line, no room, a failed write)
+    // after its "COM-ERROR" box: nothing waited, no notice. A user's action
+    // stops at it, so that one press gives one box.
+    NotWritten,
 };
 
 // How the reply is waited for (see above).

@@ -1,5 +1,7 @@
 #include "radio_records.h"
 
+#include <cctype>
+
 #include "freq_text.h"
 
 const char FilterCodeKeys[18][10]
@@ -147,6 +149,9 @@ void ActivateRadio()
     DspFilters = r.IB_DSP_Fi;
     if (DspFilters == 0) {
         for (int i = 0; i < 18; ++i)
-            FilterCodes[i] = r.Fi[i][0] == '\0' ? -1 : HexTextToInt(r.Fi[i]);
+            FilterCodes[i]
+                = std::isxdigit(static_cast<unsigned char>(r.Fi[i][0])) ? HexTextToInt(r.Fi[i]) : -1;
     }
 }
+
+bool CivByteAllowed(int value) { return value != 0xFD && value != 0xFE; }

@@ -55,5 +55,10 @@ extern int32_t DataLen;     // 4 or 5
 extern int32_t DspFilters;
 extern int32_t FilterCodes[18];  // -1 for an empty code
 // Fills ActiveRadio from RadioTable[RadioSelection]; nothing when
-// RadioSelection is not 0..3.
+// RadioSelection is not 0..3. A filter code that does not begin with a
+// hexadecimal digit is no code (-1), as an empty one.
 void ActivateRadio();
+
+// Whether a byte value may stand as a CI-V address or a filter code: FD ends
+// a frame and FE FE begins one, so neither may stand inside a frame.
+bool CivByteAllowed(int value);

@@ -225,9 +225,13 @@ int REMOTE_Dlg::OnInitDialog()
     PollTickCount = 0;
     if (QPushButton* ask = Button(RemoteCtl::AskFreqMode))
         ask->setFocus();
+    // The asks at the start stop at the first frame the port refuses (a
+    // line held by the handshake): its box is the one the user gets.
     OnAskFreqMode();
-    DelayMs(static_cast<uint32_t>(CmdDel));
-    OnAskSMeterSql();
+    if (!IcomPort.m_WriteRefused) {
+        DelayMs(static_cast<uint32_t>(CmdDel));
+        OnAskSMeterSql();
+    }
     if (TheRemDisp)
         TheRemDisp->InvalidateAll();
     return 0;
@@ -454,8 +458,8 @@ void REMOTE_Dlg::OnSetVfoMem()
 void REMOTE_Dlg::OnAskFreqMode()
 {
     RemoteHandlerScope busy;
-    RadioOps::ReadFrequency();
-    RadioOps::ReadMode();
+    if (RadioOps::ReadFrequency() != RadioOps::OpResult::NotWritten)
+        RadioOps::ReadMode();
     if (TheRemDisp)
         TheRemDisp->DrawChangedDigits();
 }
@@ -466,9 +470,10 @@ void REMOTE_Dlg::OnAskSMeterSql()
     if (!RadioSelected())
         return;
     // Any SQL-SH other than 0 reads the RI line here.
-    RadioOps::ReadSquelch(RadioTable[RadioSelection].SQL_SH == 0 ? RadioOps::SqlRule::Frame
-                                                                 : RadioOps::SqlRule::RiLine);
-    RadioOps::ReadSMeter();
+    if (RadioOps::ReadSquelch(RadioTable[RadioSelection].SQL_SH == 0 ? RadioOps::SqlRule::Frame
+                                                                     : RadioOps::SqlRule::RiLine)
+        != RadioOps::OpResult::NotWritten)
+        RadioOps::ReadSMeter();
     SMeterText(SMeterRaw, SMeterMode != SMETER_NUMBERS ? SMETER_S_VALUES : SMETER_NUMBERS);
     if (TheRemDisp)
         TheRemDisp->DrawStatusLines(1, 0, 0);
@@ -577,6 +582,20 @@ int REMOTE_Dlg::OnListPick()
     FreqHz hz = FreqTextToHz(freq);
     if (hz < FminHz || hz > FmaxHz)
         return 0;
+    // The preamplifier value goes into the frame as it stands: as with a
+    // memory file, a line whose ">PAMP=" is not 0..2 is not used.
+    {
+        char probe[500];
+        StrCopy(probe, work);
+        const int32_t preamp = Preamp;
+        ParseLineField(probe, TAG_PAMP);
+        const bool inRange = Preamp >= 0 && Preamp <= RadioOps::SwitchLast(RadioOps::Switch::Preamp);
+        Preamp = preamp;
+        if (!inRange) {
+            MsgBox(kCaption, "ERROR\n\nLine NOT used: >PAMP= must be 0, 1 or 2", BOX_ERROR);
+            return 0;
+        }
+    }
     RadioOps::SetFrequency(freq, SaveLast::Yes);
     ParseLineField(work, TAG_SF);
     ParseLineField(work, TAG_OF);

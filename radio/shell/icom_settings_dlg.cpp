@@ -10,13 +10,17 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <cctype>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "common/ansi.h"
 #include "common/msg.h"
 #include "common/strings.h"
 #include "radio/core/freq_text.h"
 #include "radio/core/icom_settings.h"
+#include "radio/core/radio_records.h"
 #include "radio/shell/icom_settings_dlg_ids.h"
 
 namespace {
@@ -218,6 +222,26 @@ bool ICOM_SETTINGS_Dlg::UpdateData(bool save)
             return false;
     for (int i = 0; i < 18; ++i)
         if (tooLong(m_CodeEdits[i], kCodeLimit))
+            return false;
+    // FD ends a frame and FE FE starts one: neither can be an address or a
+    // filter code.
+    auto frameByte = [](QLineEdit* edit, const char* what) {
+        const std::string text = QStringToAnsi(edit->text().trimmed());
+        if (text.empty() || !std::isxdigit(static_cast<unsigned char>(text[0]))
+            || CivByteAllowed(HexTextToInt(text.c_str())))
+            return false;
+        char box[160];
+        std::snprintf(box, sizeof box, "ERROR\n\n%s %s is NOT possible:\nFD and FE are reserved by the CI-V Bus",
+                      what, text.c_str());
+        MsgBox("LuICOM by Brenk", box, BOX_ERROR);
+        edit->setFocus();
+        edit->selectAll();
+        return true;
+    };
+    if (frameByte(m_AddressEdit, "CI-V Address"))
+        return false;
+    for (int i = 0; i < 18; ++i)
+        if (frameByte(m_CodeEdits[i], "Filter Code"))
             return false;
     if (dataLen >= 0)
         m_DataLenIndex = dataLen;

@@ -522,6 +522,10 @@ void CMainFrame::CloseIfAskedDuringRun()
 
 void CMainFrame::OnIcomOptions()
 {
+    // A memory run works with the command delay and the confirmation as
+    // they were at its start.
+    if (MemoryRunBusy)
+        return;
     ICOM_OPTIONS_Dlg dlg(this);
     dlg.m_SMeterMode = SMeterMode;
     dlg.m_ReadMode = SQLSM_Cont;
@@ -552,6 +556,9 @@ void CMainFrame::OnInfo()
 
 void CMainFrame::OnAbout()
 {
+    // Its box would hold up a memory run, and a Stop clicked meanwhile.
+    if (MemoryRunBusy)
+        return;
     MsgBox(kCaption, "LuICOM Version 1.0\nICOM CI-V Bus radio controller\nby Brenk", BOX_PLAIN);
 }
 

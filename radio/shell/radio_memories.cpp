@@ -84,6 +84,17 @@ std::string NotConfirmedList(const std::vector<int>& channels)
 
 void ShowClosingBox(const RunTally& t)
 {
+    if (!t.bankConfirmed) {
+        // The run ended before any channel frame.
+        std::string text = "ERROR\n\nMemory operations NOT done:\nMemory-Mode/Bank NOT confirmed by the Radio\n"
+                           "No Channel touched";
+        if (t.noLines)
+            text += "\nNo Memory-Lines (M_xxxx=...) in the File";
+        if (t.portLost)
+            text += "\nCOM-Port lost";
+        MsgBox(kCaption, text.c_str(), BOX_ERROR);
+        return;
+    }
     const bool faults = !t.bankConfirmed || !t.notConfirmed.empty() || t.skipped > 0 || t.noLines || t.portLost;
     if (!faults && !t.stopped) {
         MsgBox(kCaption, "Memory operations done", BOX_INFO);
@@ -95,8 +106,6 @@ void ShowClosingBox(const RunTally& t)
     }
     std::string text = "ERROR\n\nMemory operations NOT done completely:";
     char line[128];
-    if (!t.bankConfirmed)
-        text += "\nMemory-Mode/Bank NOT confirmed by the Radio";
     if (!t.notConfirmed.empty()) {
         std::snprintf(line, sizeof line, "\n%d of %d Channels NOT confirmed by the Radio",
                       static_cast<int>(t.notConfirmed.size()), t.channels);
@@ -250,10 +259,12 @@ void ClearRadioMemories(QWidget* parent)
     RunTally tally;
     {
         RunProgress progress(parent);
-        tally.bankConfirmed = MemoryOps::SelectMemoryBank(bank);
+        tally.bankConfirmed = MemoryOps::SelectMemoryBank(bank, MemoryOps::BankStart::MemoryModeFirst);
         const int count = last >= first ? last - first + 1 : 0;
         char text[96];
-        for (int channel = first; channel <= last; ++channel) {
+        // Without the radio's word on memory mode and bank, a channel frame
+        // would act on whatever bank it has selected.
+        for (int channel = first; tally.bankConfirmed && channel <= last; ++channel) {
             std::snprintf(text, sizeof text, "Clearing Channel %d of Bank %d\n%d of %d Channels", channel, bank,
                           channel - first + 1, count);
             if (!progress.GoOn(text, true, tally) || !tally.Take(channel, MemoryOps::ClearOneChannel(channel)))
@@ -297,10 +308,10 @@ void SetMemoriesFromFile(QWidget* parent)
     {
         RunProgress progress(parent);
         // Only the bank: the channel's own frames switch between memory and VFO.
-        tally.bankConfirmed = RadioOps::SelectBank(bank) == RadioOps::OpResult::Ok;
+        tally.bankConfirmed = MemoryOps::SelectMemoryBank(bank, MemoryOps::BankStart::BankOnly);
         char text[128];
         int read = 0;  // lines taken in hand
-        for (int i = 1; i <= ListLineCount; ++i) {
+        for (int i = 1; tally.bankConfirmed && i <= ListLineCount; ++i) {
             char line[500] = "";
             ListCopyAt(LineStore, line, i);
             MemoryOps::ChannelData data;

@@ -188,7 +188,34 @@ TEST_F(CivLinkTest, ReceiveFrameClassifiesAndDecodes)
          RK_FC,
          [] { EXPECT_TRUE(Fake().input.empty()); }},  // receive side purged
         {"FC inside", {0xFE, 0xFE, 0xE0, 0xFC, 0x58}, RK_FC, nullptr},
-        {"no FD in 100 bytes", Bytes(120, 0xFE), RK_FOREIGN, nullptr},
+        {"no FD in 100 bytes", [] {
+             Bytes b(120, 0x01);
+             b[0] = b[1] = 0xFE;
+             return b;
+         }(),
+         RK_FOREIGN, nullptr},
+        // A new preamble starts a new frame: a stray FE, or a frame cut off
+        // by a collision or a radio switched on in the middle of one, does
+        // not swallow the answer after it.
+        {"stray FE then FB", {0xFE, 0xFE, 0xFE, 0xE0, 0x58, 0xFB, 0xFD}, RK_FB, nullptr},
+        {"cut-off frame then FB", {0xFE, 0xFE, 0xE0, 0x58, 0x03, 0xFE, 0xFE, 0xE0, 0x58, 0xFB, 0xFD}, RK_FB, nullptr},
+        {"cut-off frequency then frequency",
+         {0xFE, 0xFE, 0xE0, 0x58, 0x03, 0x00, 0x00, 0xFE, 0xFE, 0xFE, 0xE0, 0x58, 0x03, 0x00, 0x00, 0x35, 0x14, 0x00,
+          0xFD},
+         RK_FREQ,
+         [] {
+             EXPECT_STREQ(CurFreqText, "  14.350,000");
+             EXPECT_EQ(CurFreqHz, 14350000u);
+         }},
+        // A frequency with a nibble above 9 is no frequency.
+        {"no BCD",
+         {0xFE, 0xFE, 0xE0, 0x58, 0x03, 0xFF, 0x00, 0x50, 0x45, 0x01, 0xFD},
+         RK_UNKNOWN,
+         [] {
+             const RadioStateValues fresh;
+             EXPECT_STREQ(CurFreqText, fresh.CurFreqText);
+             EXPECT_EQ(CurFreqHz, fresh.CurFreqHz);
+         }},
     };
     Select(2);
     for (const RxCase& c : cases) {

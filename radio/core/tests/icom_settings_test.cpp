@@ -7,8 +7,10 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <cstdint>
 #include <vector>
 
+#include "civ_frames.h"
 #include "common/ini_list.h"
 #include "common/strings.h"
 #include "file_access.h"
@@ -257,6 +259,52 @@ TEST_F(IniTest, HandEditedTextValuesLoadOnceAndSaveTheSame)
             ASSERT_EQ(SaveIniFile(), 1);
         }
     }
+}
+
+// An address or a filter code that would put FD or FE inside a frame keeps
+// the built-in value; a filter text without a hexadecimal digit at its
+// start is no code ("-"), as an unknown filter name is. Each line against
+// the frame the radio is then sent, from the file and from the file saved.
+TEST_F(IniTest, AddressesAndFilterCodesAgainstTheFramesTheyGive)
+{
+    using Bytes = std::vector<uint8_t>;
+    const struct Case {
+        const char* line;
+        int record;
+        int mode;  // -1: a frequency read (03), else a mode frame (06) with filter "-"
+        Bytes frame;
+    } cases[] = {
+        {"0_IB_Adr=FD", 0, -1, {0xFE, 0xFE, 0x70, 0xE0, 0x03, 0xFD}},
+        {"0_IB_Adr=fe", 0, -1, {0xFE, 0xFE, 0x70, 0xE0, 0x03, 0xFD}},
+        {"0_IB_Adr=00FE", 0, -1, {0xFE, 0xFE, 0x70, 0xE0, 0x03, 0xFD}},
+        {"0_IB_Adr=5C", 0, -1, {0xFE, 0xFE, 0x5C, 0xE0, 0x03, 0xFD}},
+        {"1_Fi_FM=fd", 1, MODE_FM, {0xFE, 0xFE, 0x56, 0xE0, 0x06, 0x05, 0x01, 0xFD}},
+        {"1_Fi_FM=FE", 1, MODE_FM, {0xFE, 0xFE, 0x56, 0xE0, 0x06, 0x05, 0x01, 0xFD}},
+        {"1_Fi_FM=0c", 1, MODE_FM, {0xFE, 0xFE, 0x56, 0xE0, 0x06, 0x05, 0x0C, 0xFD}},
+        {"1_Fi_SSB=Narrow", 1, MODE_USB, {0xFE, 0xFE, 0x56, 0xE0, 0x06, 0x01, 0xFD}},
+        {"1_Fi_SSB=-", 1, MODE_USB, {0xFE, 0xFE, 0x56, 0xE0, 0x06, 0x01, 0xFD}},
+        {"1_Fi_SSB=2", 1, MODE_USB, {0xFE, 0xFE, 0x56, 0xE0, 0x06, 0x01, 0x02, 0xFD}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(pass == 0 ? "hand-edited file" : "the file saved from it");
+            ResetRadioTable();
+            if (pass == 0)
+                Write("LuICOM.INI", std::string(c.line) + "\r\n");
+            ASSERT_EQ(LoadIniFile(), 1);
+            RadioSelection = c.record;
+            ActivateRadio();
+            CivFrame f;
+            if (c.mode < 0)
+                CivBuild(f, ActiveCivRadio(), {CIV_CMD_READ_FREQ});
+            else
+                CivBuildSetMode(f, ActiveCivRadio(), c.mode, FILTER_NORMAL);
+            EXPECT_EQ(Bytes(f.bytes, f.bytes + f.len), c.frame);
+            ASSERT_EQ(SaveIniFile(), 1);
+        }
+    }
+    RadioSelection = 0;
 }
 
 TEST_F(IniTest, SMeterConversionFile)

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -550,6 +551,71 @@ TEST_F(RemoteTest, PickedListLineSendsItsFramesInOrder)
     QCoreApplication::postEvent(TheRemoteDlg, new QEvent(UM_LIST_PICK));
     Pump(30);
     EXPECT_FALSE(g_Bus->WaitFrames(1, 50));
+}
+
+// A picked line's ">PAMP=" goes into the preamplifier frame as it stands,
+// so a value outside 0..2 (253 is FD, 254 FE) would end or restart the frame:
+// such a line is not used, as a memory file's is not, and a box says why.
+TEST_F(RemoteTest, APickedLineWithAPreampOutsideZeroToTwoSendsNothing)
+{
+    Open(2);
+    std::string path = g_Dir + "/PAMP.FRE";
+    const char* const lines[] = {" 145.500,000 FM    >PAMP=2;", " 145.500,000 FM    >PAMP=253;",
+                                 " 145.500,000 FM    >PAMP=254;", " 145.500,000 FM    >PAMP=-3;",
+                                 " 145.500,000 FM    >PAMP=3;"};
+    {
+        std::ofstream out(path, std::ios::binary);
+        for (const char* l : lines)
+            out << l << "\r\n";
+    }
+    SetRemoteFileDialogHook([path] { return path; });
+    TheRemoteDlg->Button(RemoteCtl::SwMemory)->click();
+    ASSERT_NE(TheRemWin, nullptr);
+    RemWin* win = TheRemWin;
+    Pump(20);
+    for (int n = 0; n < 5; ++n) {
+        SCOPED_TRACE(lines[n]);
+        g_Bus->ClearFrames();
+        m_Boxes.clear();
+        Click(win->viewport(), Qt::LeftButton, QPoint(5, n * win->m_LineHeight + 1));
+        Pump(30);
+        if (n == 0) {
+            ASSERT_GE(Cmds().size(), 4u);
+            EXPECT_EQ(Cmds()[3], (Bytes {0x16, 0x02, 0x02}));
+            EXPECT_EQ(Preamp, 2);
+            EXPECT_TRUE(m_Boxes.empty());
+        } else {
+            EXPECT_FALSE(g_Bus->WaitFrames(1, 50));
+            EXPECT_EQ(Preamp, 2);  // as the line before left it
+            EXPECT_EQ(m_Boxes, std::vector<std::string> {"ERROR\n\nLine NOT used: >PAMP= must be 0, 1 or 2"});
+        }
+    }
+    win->close();
+}
+
+// With the handshake holding the output (DTR/DSR on a line without DSR, as
+// a pseudo-terminal is), the Remote dialog's start stops at its first frame:
+// one box, not one per ask, and the window answers while the write waits.
+TEST_F(RemoteTest, AHeldLineGivesOneBoxAtTheStartAndTheWindowAnswers)
+{
+    COM_PROT = 1;  // DTR/DSR
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
+    tick.start(50);
+    testing::internal::CaptureStderr();
+    QElapsedTimer clock;
+    clock.start();
+    Open(2);
+    const qint64 ms = clock.elapsed();
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(m_Boxes.size(), 1u);
+    EXPECT_EQ(m_Boxes[0].rfind("WRITE(1)", 0), 0u) << m_Boxes[0];
+    EXPECT_NE(m_Boxes[0].find("output held: DSR is off"), std::string::npos) << m_Boxes[0];
+    EXPECT_TRUE(g_Bus->Frames().empty());
+    EXPECT_GE(ms, 1900);
+    EXPECT_LT(ms, 6000);           // not one wait per ask
+    EXPECT_GE(ticks, 1900 / 50 / 2);  // the timer ran during the wait
 }
 
 TEST_F(RemoteTest, ExtendedNeutralWaitsForEveryReply)

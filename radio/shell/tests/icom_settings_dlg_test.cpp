@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/msg.h"
 #include "common/strings.h"
@@ -167,6 +168,50 @@ TEST_F(SettingsDlgTest, EscapeCancelsAndTooLongTextKeepsDialogOpen)
         EXPECT_EQ(dlg.m_Fdef, "145.350,000");  // the member keeps its value
         SetMsgBoxHook({});
     }
+}
+
+// FD ends a frame and FE FE starts one: an address or a filter code of FD
+// or FE is refused with a box, the dialog stays open and the record keeps
+// its value; any other byte is taken.
+TEST_F(SettingsDlgTest, AddressOrFilterCodeFdOrFeIsRefused)
+{
+    std::vector<std::string> boxes;
+    SetMsgBoxHook([&](const std::string&, const std::string& text, int) {
+        boxes.push_back(text);
+        return IDOK;
+    });
+    const struct {
+        bool address;
+        const char* text;
+        const char* box;  // nullptr: taken
+    } cases[] = {
+        {true, "FD", "ERROR\n\nCI-V Address FD is NOT possible:\nFD and FE are reserved by the CI-V Bus"},
+        {true, "fe", "ERROR\n\nCI-V Address fe is NOT possible:\nFD and FE are reserved by the CI-V Bus"},
+        {true, "5C", nullptr},
+        {false, "fd", "ERROR\n\nFilter Code fd is NOT possible:\nFD and FE are reserved by the CI-V Bus"},
+        {false, "FE", "ERROR\n\nFilter Code FE is NOT possible:\nFD and FE are reserved by the CI-V Bus"},
+        {false, "FC", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ResetRadioTable();
+        boxes.clear();
+        ICOM_SETTINGS_Dlg dlg;
+        dlg.LoadFromRecord(1);
+        dlg.UpdateData(false);
+        QLineEdit* edit = c.address ? dlg.m_AddressEdit : dlg.m_CodeEdits[3];  // FM normal
+        edit->setText(QString::fromLatin1(c.text));
+        const bool taken = dlg.UpdateData(true);
+        EXPECT_EQ(taken, c.box == nullptr);
+        if (c.box)
+            EXPECT_EQ(boxes, std::vector<std::string> {c.box});
+        else
+            EXPECT_TRUE(boxes.empty());
+        dlg.StoreToRecord(1);
+        EXPECT_STREQ(c.address ? RadioTable[1].IB_Adr : RadioTable[1].Fi[3],
+                     c.box ? (c.address ? "56" : "1") : c.text);
+    }
+    SetMsgBoxHook({});
 }
 
 }  // namespace

@@ -529,14 +529,6 @@ TEST_F(MemoryRunTest, AChannelWhoseSelectionIsNotConfirmedGetsNothingMore)
         std::vector<int> unconfirmed;  // channels of the range whose selection goes unanswered: no 0B
         const char* box;
     } cases[] = {
-        {"silent radio",
-         [](civsim::Radio& r) { r.on = false; },
-         1,
-         2,
-         {},
-         {1, 2},
-         "Memory-Mode/Bank NOT confirmed by the Radio\n2 of 2 Channels NOT confirmed by the Radio\n"
-         "Channels NOT confirmed: 1, 2"},
         {"channels 51 and 52 beyond the radio's",
          [](civsim::Radio& r) { r.maxChannel = 50; },
          48,
@@ -623,16 +615,134 @@ TEST_F(MemoryRunTest, AChannelWhoseSelectionIsNotConfirmedGetsNothingMore)
     ASSERT_NE(r.Channel(1, 1), nullptr);
     EXPECT_EQ(r.Channel(1, 1)->freqHz, 145500000u);
     EXPECT_EQ(LastBox(), kHead + "3 of 4 Channels NOT confirmed by the Radio\nChannels NOT confirmed: 5, 150, 7|3");
+}
 
-    // The silent radio: the selection of the one channel and nothing more.
-    m_Bus.SetPower(kRadio, false);
-    m_Bus.ClearFrames();
-    Write(WriteMemFile("one.mem", "M_0001= 145.000,000 FM\r\n"), 0, 1);
-    EXPECT_EQ(Cmds(), (std::vector<Bytes> {{0x08, 0xA0, 0x01}, Select(1)}));
+// Memory mode or bank not confirmed (FA, or no answer): no channel frame
+// follows, for the channel frames would act on the bank the radio has, and
+// the box says that no channel was touched. The radio keeps the user's
+// channels of bank 1, which it had selected.
+TEST_F(MemoryRunTest, ABankNotConfirmedEndsTheRunBeforeAnyChannel)
+{
+    QuietMessages quiet;
+    const std::string path = WriteMemFile("bank2.mem",
+                                          "M_0005= 145.500,000 FM\r\n"
+                                          "M_0150= 446.000,000 FM\r\n"
+                                          "M_0007= 145.500,000 FM\r\n");
+    const std::string kBox = "LuICOM by Brenk|ERROR\n\nMemory operations NOT done:\n"
+                             "Memory-Mode/Bank NOT confirmed by the Radio\nNo Channel touched|3";
+    struct Case {
+        const char* name;
+        bool clear;
+        std::function<void(civsim::Radio&)> radio;
+        std::vector<Bytes> sent;
+    } cases[] = {
+        {"clear, bank refused", true, [](civsim::Radio& r) { r.refusedBanks = {2}; }, {{0x08}, {0x08, 0xA0, 0x02}}},
+        {"clear, bank unanswered", true, [](civsim::Radio& r) { r.silentBanks = {2}; }, {{0x08}, {0x08, 0xA0, 0x02}}},
+        {"clear, radio off: memory mode unanswered", true, [](civsim::Radio& r) { r.on = false; }, {{0x08}}},
+        {"write, bank refused", false, [](civsim::Radio& r) { r.refusedBanks = {2}; }, {{0x08, 0xA0, 0x02}}},
+        {"write, bank unanswered", false, [](civsim::Radio& r) { r.silentBanks = {2}; }, {{0x08, 0xA0, 0x02}}},
+        {"write, radio off", false, [](civsim::Radio& r) { r.on = false; }, {{0x08, 0xA0, 0x02}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_Bus.Update(kRadio, [&](civsim::Radio& r) {
+            r = civsim::Radio {};
+            r.address = kRadio;
+            r.dsp = true;
+            r.memMode = 1;
+            r.channel = 5;
+            for (int ch = 1; ch <= 20; ++ch)
+                r.memories[1000 + ch].data.assign(43, 0);
+            c.radio(r);
+        });
+        m_Bus.ClearFrames();
+        m_Boxes.clear();
+        if (c.clear)
+            Clear(1, "1", "20");  // "Bank &2 (B)"
+        else
+            Write(path, 1, 0);
+        m_Bus.WaitIdle(1000);
+        EXPECT_EQ(Cmds(), c.sent);
+        const civsim::Radio r = m_Bus.Get(kRadio);
+        EXPECT_EQ(r.memories.size(), 20u);
+        for (int ch = 1; ch <= 20; ++ch)
+            EXPECT_NE(r.Channel(1, ch), nullptr) << ch;
+        EXPECT_EQ(m_Boxes, std::vector<std::string> {kBox});
+        EXPECT_FALSE(IcomPort.IsOpen());
+    }
+}
+
+// An answer that comes after its frame's reply limit is never taken for the
+// next frame's: here the store of channel 5 is answered 300 ms late, just
+// before the radio refuses channel 150. Nothing of channel 150's line goes
+// out, so the radio's channel 5 keeps what channel 5's own line stored.
+TEST_F(MemoryRunTest, ALateAnswerIsNotTakenForTheNextFramesAnswer)
+{
+    QuietMessages quiet;  // no 1000 ms notice between the frames
+    const std::string path = WriteMemFile("late.mem",
+                                          "M_0005= 145.500,000 FM\r\n"
+                                          "M_0150= 446.000,000 FM\r\n");
+    m_Bus.Update(kRadio, [](civsim::Radio& r) {
+        r.refusedChannels = {150};
+        r.lateAnswers[1 + 12] = 300;  // the bank, then the 12th frame of channel 5: its store
+    });
+    Write(path, 0, 0);
+    std::vector<Bytes> cmds = Cmds();
+    ASSERT_EQ(cmds.size(), 1u + 12u + 1u);
+    EXPECT_EQ(cmds[12], (Bytes {0x09}));
+    EXPECT_EQ(cmds.back(), Select(150));
+    m_Bus.WaitIdle(1000);
+    const civsim::Radio r = m_Bus.Get(kRadio);
+    ASSERT_EQ(r.memories.size(), 1u);
+    ASSERT_NE(r.Channel(1, 5), nullptr);
+    EXPECT_EQ(r.Channel(1, 5)->freqHz, 145500000u);
+    EXPECT_EQ(r.freqHz, 145500000u);  // the VFO was never tuned to 446 MHz
+    // The late store counts as not confirmed, as a time-out does.
     EXPECT_EQ(LastBox(),
-              kHead
-                  + "Memory-Mode/Bank NOT confirmed by the Radio\n1 of 1 Channels NOT confirmed by the Radio\n"
-                    "Channels NOT confirmed: 1|3");
+              "LuICOM by Brenk|ERROR\n\nMemory operations NOT done completely:\n"
+              "2 of 2 Channels NOT confirmed by the Radio\nChannels NOT confirmed: 5, 150|3");
+}
+
+// During a run its settings stay as they were at its start, and nothing
+// holds it up: ICOM Options (Ctrl+I) and About open nothing.
+TEST_F(MemoryRunTest, OptionsAndAboutAreRefusedDuringARun)
+{
+    m_Bus.SetReplyDelay(kRadio, 20);
+    bool tried = false, opened = false;
+    QTimer::singleShot(300, m_Frame, [&] {
+        ASSERT_TRUE(TheMemoryRunWin);  // the run's frames are going
+        m_Frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_Frame));
+        tried = true;
+        QTimer::singleShot(100, m_Frame, [&] {
+            if (QWidget* w = QApplication::activeModalWidget()) {
+                opened = true;
+                static_cast<QDialog*>(w)->reject();
+            }
+        });
+        QTest::keyClick(m_Frame, Qt::Key_I, Qt::ControlModifier);
+        m_Frame->Action(IDM_ABOUT)->trigger();
+    });
+    Clear(0, "1", "20");
+    EXPECT_TRUE(tried);
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(CmdDel, 5);
+    EXPECT_EQ(m_Boxes, std::vector<std::string> {"LuICOM by Brenk|Memory operations done|2"});
+    EXPECT_EQ(Cmds().size(), 2u + 2u * 20u);
+
+    // Outside a run both open as before.
+    m_Frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_Frame));
+    QTimer::singleShot(100, m_Frame, [&] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            opened = true;
+            static_cast<QDialog*>(w)->reject();
+        }
+    });
+    QTest::keyClick(m_Frame, Qt::Key_I, Qt::ControlModifier);
+    EXPECT_TRUE(opened);
+    m_Frame->Action(IDM_ABOUT)->trigger();
+    EXPECT_EQ(m_Boxes.size(), 2u);
 }
 
 TEST_F(MemoryRunTest, GuardsEndTheRunBeforeThePortIsOpened)
