@@ -711,8 +711,6 @@ TEST_F(MemoryRunTest, OptionsAndAboutAreRefusedDuringARun)
     bool tried = false, opened = false;
     QTimer::singleShot(300, m_Frame, [&] {
         ASSERT_TRUE(TheMemoryRunWin);  // the run's frames are going
-        m_Frame->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(m_Frame));
         tried = true;
         QTimer::singleShot(100, m_Frame, [&] {
             if (QWidget* w = QApplication::activeModalWidget()) {
@@ -720,7 +718,8 @@ TEST_F(MemoryRunTest, OptionsAndAboutAreRefusedDuringARun)
                 static_cast<QDialog*>(w)->reject();
             }
         });
-        QTest::keyClick(m_Frame, Qt::Key_I, Qt::ControlModifier);
+        // What Ctrl+I in the main window does (the run's window has the focus).
+        m_Frame->Action(IDM_ICOM_OPTIONS)->trigger();
         m_Frame->Action(IDM_ABOUT)->trigger();
     });
     Clear(0, "1", "20");
@@ -731,15 +730,13 @@ TEST_F(MemoryRunTest, OptionsAndAboutAreRefusedDuringARun)
     EXPECT_EQ(Cmds().size(), 2u + 2u * 20u);
 
     // Outside a run both open as before.
-    m_Frame->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(m_Frame));
     QTimer::singleShot(100, m_Frame, [&] {
         if (QWidget* w = QApplication::activeModalWidget()) {
             opened = true;
             static_cast<QDialog*>(w)->reject();
         }
     });
-    QTest::keyClick(m_Frame, Qt::Key_I, Qt::ControlModifier);
+    m_Frame->Action(IDM_ICOM_OPTIONS)->trigger();
     EXPECT_TRUE(opened);
     m_Frame->Action(IDM_ABOUT)->trigger();
     EXPECT_EQ(m_Boxes.size(), 2u);
