@@ -213,6 +213,60 @@ TEST_F(CivsimTest, BanksAndChannelsAreSelectedWrittenAndReadBack)
     EXPECT_EQ(r.vfoToMemCount, 1);
 }
 
+// The steering commands of the program: refused and silent selections, an
+// answer held back for one chosen frame, what the radio holds and what the
+// controller sent.
+TEST_F(CivsimTest, SteeringCommandsRefuseSilenceAndHoldBackAnswers)
+{
+    std::string said;
+    auto run = [&](const char* line) {
+        EXPECT_TRUE(civsim::RunSteeringCommand(bus, line, said)) << line;
+        return said;
+    };
+    EXPECT_FALSE(civsim::RunSteeringCommand(bus, "dial 58 7000000", said));
+    EXPECT_EQ(run("refuse 56 bank 2"), "civsim: no radio at 56\n");
+    EXPECT_EQ(run("refuse 58 shelf 2"), "civsim: refuse ADDR bank|channel N\n");
+    EXPECT_EQ(run("hold 58 0 300"), "civsim: hold ADDR N MS\n");
+    EXPECT_EQ(run("memories 58"), "no channels\n");
+
+    run("refuse 58 bank 2");
+    run("silent 58 bank 3");
+    run("refuse 58 channel 7");
+    run("silent 58 channel 8");
+    Run({
+        {{0x08, 0xA0, 0x02}, kFA},
+        {{0x08, 0xA0, 0x03}, {}},
+        {{0x08, 0xA0, 0x04}, kFB},
+        {{0x08, 0x07}, kFA},
+        {{0x08, 0x08}, {}},
+        {{0x08, 0x09}, kFB},
+    });
+    EXPECT_EQ(State().bank, 4);
+    EXPECT_EQ(State().channel, 9);
+
+    // The answer to the second frame from now comes 300 ms late; the one
+    // after is on time again.
+    run("hold 58 2 300");
+    auto timed = [&](const Bytes& cmd) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const Bytes answer = ctl->Ask(cmd);
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
+        EXPECT_EQ(answer, kFB);
+        return ms.count();
+    };
+    EXPECT_LT(timed({0x10, 0x01}), 150);
+    EXPECT_GE(timed({0x10, 0x02}), 290);
+    EXPECT_LT(timed({0x10, 0x03}), 150);
+
+    run("obey 58");
+    Run({{{0x08, 0xA0, 0x02}, kFB}, {{0x08, 0x07}, kFB}, {{0x09}, kFB}});
+    EXPECT_EQ(run("memories 58"), "bank 2 channel 7: 14350000 Hz mode 01 filter 02 dup 00 \"         \"\n");
+    bus.ClearFrames();
+    ctl->Ask({0x03});
+    EXPECT_EQ(run("frames"), "FE FE 58 E0 03 FD\n");
+    EXPECT_EQ(run("frames"), "");
+}
+
 TEST_F(CivsimTest, AnswersWhatAControllerSendsOnOpening)
 {
     Run({
@@ -362,7 +416,8 @@ TEST(CivsimProgram, HelpNamesTheOptionsAndCommandsAndBadOptionsFail)
     ::close(help.out);
     EXPECT_EQ(WaitExit(help.pid, 3000), 0);
     for (const char* word : {"--baud", "--no-echo", "--radio", "--link", "dial ", "mode ", "smeter ", "sql ", "off ",
-                             "on ADDR", "late ", "jam ", "quit"})
+                             "on ADDR", "late ", "jam ", "quit", "refuse ", "silent ", "hold ", "obey ", "memories ",
+                             "frames"})
         EXPECT_NE(text.find(word), std::string::npos) << word << " in:\n" << text;
 
     for (const std::vector<std::string>& bad : {std::vector<std::string> {"--bogus"}, {"--radio", "zz"}, {"--link"}}) {
