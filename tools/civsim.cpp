@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -886,15 +886,15 @@ double Bus::WireMicros(size_t n) const
 }
 
 const char kSteeringHelp[] = "  refuse ADDR bank|channel N\n"
-                            "                        the radio refuses (FA) the selection of bank or\n"
-                            "                        channel N\n"
-                            "  silent ADDR bank|channel N\n"
-                            "                        the radio does not answer that selection\n"
-                            "  hold ADDR N MS        the answer to the N-th frame from now (1: the next)\n"
-                            "                        comes MS milliseconds late\n"
-                            "  obey ADDR             no more refusals, silences or held-back answers\n"
-                            "  memories ADDR         the channels the radio holds\n"
-                            "  frames                the frames sent to the bus since the last frames\n";
+                             "                        the radio refuses (FA) the selection of bank or\n"
+                             "                        channel N\n"
+                             "  silent ADDR bank|channel N\n"
+                             "                        the radio does not answer that selection\n"
+                             "  hold ADDR N MS        the answer to the N-th frame from now (1: the next)\n"
+                             "                        comes MS milliseconds late\n"
+                             "  obey ADDR             no more refusals, silences or held-back answers\n"
+                             "  memories ADDR         the channels the radio holds\n"
+                             "  frames                the frames sent to the bus since the last frames\n";
 
 namespace {
 
@@ -947,8 +947,8 @@ bool RunSteeringCommand(Bus& bus, const std::string& line, std::string& said)
         char row[96];
         for (const auto& [key, m] : r.memories) {
             std::snprintf(row, sizeof row, "bank %d channel %d: %llu Hz mode %02X filter %02X dup %02X \"%s\"\n",
-                          key / 1000, key % 1000, static_cast<unsigned long long>(m.freqHz), m.modeByte,
-                          m.filterByte, m.dupByte, m.name.c_str());
+                          key / 1000, key % 1000, static_cast<unsigned long long>(m.freqHz), m.modeByte, m.filterByte,
+                          m.dupByte, m.name.c_str());
             said += row;
         }
         if (r.memories.empty())
@@ -962,7 +962,8 @@ bool RunSteeringCommand(Bus& bus, const std::string& line, std::string& said)
             said = "civsim: hold ADDR N MS\n";
             return true;
         }
-        bus.Update(addr, [a, b](Radio& r) { r.lateAnswers[r.framesHeard + static_cast<int>(a)] = static_cast<int>(b); });
+        bus.Update(addr,
+                   [a, b](Radio& r) { r.lateAnswers[r.framesHeard + static_cast<int>(a)] = static_cast<int>(b); });
         return true;
     }
     ss >> what >> a;
@@ -973,8 +974,8 @@ bool RunSteeringCommand(Bus& bus, const std::string& line, std::string& said)
     const bool refuse = cmd == "refuse";
     const bool bank = what == "bank";
     bus.Update(addr, [refuse, bank, a](Radio& r) {
-        std::set<int>& set = bank ? (refuse ? r.refusedBanks : r.silentBanks)
-                                  : (refuse ? r.refusedChannels : r.silentChannels);
+        std::set<int>& set
+            = bank ? (refuse ? r.refusedBanks : r.silentBanks) : (refuse ? r.refusedChannels : r.silentChannels);
         set.insert(static_cast<int>(a));
     });
     return true;

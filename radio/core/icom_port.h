@@ -153,7 +153,7 @@ public:
 
 private:
     void ComError(const char* text);
-    int WriteFailed();           // the box and result of a write that did not go
+    int WriteFailed();  // the box and result of a write that did not go
     // Waits (dispatching events) while the handshake holds the output, at
     // most kHeldLineWaitMs; the line still holding it ("CTS", "DSR",
     // "XOFF"), or null once it is free or the port cannot tell.

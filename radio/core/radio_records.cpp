@@ -149,8 +149,7 @@ void ActivateRadio()
     DspFilters = r.IB_DSP_Fi;
     if (DspFilters == 0) {
         for (int i = 0; i < 18; ++i)
-            FilterCodes[i]
-                = std::isxdigit(static_cast<unsigned char>(r.Fi[i][0])) ? HexTextToInt(r.Fi[i]) : -1;
+            FilterCodes[i] = std::isxdigit(static_cast<unsigned char>(r.Fi[i][0])) ? HexTextToInt(r.Fi[i]) : -1;
     }
 }
 

@@ -231,8 +231,8 @@ bool ICOM_SETTINGS_Dlg::UpdateData(bool save)
             || CivByteAllowed(HexTextToInt(text.c_str())))
             return false;
         char box[160];
-        std::snprintf(box, sizeof box, "ERROR\n\n%s %s is NOT possible:\nFD and FE are reserved by the CI-V Bus",
-                      what, text.c_str());
+        std::snprintf(box, sizeof box, "ERROR\n\n%s %s is NOT possible:\nFD and FE are reserved by the CI-V Bus", what,
+                      text.c_str());
         MsgBox("LuICOM by Brenk", box, BOX_ERROR);
         edit->setFocus();
         edit->selectAll();

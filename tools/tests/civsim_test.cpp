@@ -415,9 +415,9 @@ TEST(CivsimProgram, HelpNamesTheOptionsAndCommandsAndBadOptionsFail)
     const std::string text = AllOutput(help.out);
     ::close(help.out);
     EXPECT_EQ(WaitExit(help.pid, 3000), 0);
-    for (const char* word : {"--baud", "--no-echo", "--radio", "--link", "dial ", "mode ", "smeter ", "sql ", "off ",
-                             "on ADDR", "late ", "jam ", "quit", "refuse ", "silent ", "hold ", "obey ", "memories ",
-                             "frames"})
+    for (const char* word :
+         {"--baud", "--no-echo", "--radio", "--link", "dial ", "mode ", "smeter ", "sql ", "off ", "on ADDR", "late ",
+          "jam ", "quit", "refuse ", "silent ", "hold ", "obey ", "memories ", "frames"})
         EXPECT_NE(text.find(word), std::string::npos) << word << " in:\n" << text;
 
     for (const std::vector<std::string>& bad : {std::vector<std::string> {"--bogus"}, {"--radio", "zz"}, {"--link"}}) {

@@ -188,7 +188,8 @@ TEST_F(CivLinkTest, ReceiveFrameClassifiesAndDecodes)
          RK_FC,
          [] { EXPECT_TRUE(Fake().input.empty()); }},  // receive side purged
         {"FC inside", {0xFE, 0xFE, 0xE0, 0xFC, 0x58}, RK_FC, nullptr},
-        {"no FD in 100 bytes", [] {
+        {"no FD in 100 bytes",
+         [] {
              Bytes b(120, 0x01);
              b[0] = b[1] = 0xFE;
              return b;

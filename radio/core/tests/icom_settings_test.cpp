@@ -2,12 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
-#include <cstdint>
 #include <vector>
 
 #include "civ_frames.h"

@@ -560,9 +560,9 @@ TEST_F(RemoteTest, APickedLineWithAPreampOutsideZeroToTwoSendsNothing)
 {
     Open(2);
     std::string path = g_Dir + "/PAMP.FRE";
-    const char* const lines[] = {" 145.500,000 FM    >PAMP=2;", " 145.500,000 FM    >PAMP=253;",
-                                 " 145.500,000 FM    >PAMP=254;", " 145.500,000 FM    >PAMP=-3;",
-                                 " 145.500,000 FM    >PAMP=3;"};
+    const char* const lines[]
+        = {" 145.500,000 FM    >PAMP=2;", " 145.500,000 FM    >PAMP=253;", " 145.500,000 FM    >PAMP=254;",
+           " 145.500,000 FM    >PAMP=-3;", " 145.500,000 FM    >PAMP=3;"};
     {
         std::ofstream out(path, std::ios::binary);
         for (const char* l : lines)
@@ -614,7 +614,7 @@ TEST_F(RemoteTest, AHeldLineGivesOneBoxAtTheStartAndTheWindowAnswers)
     EXPECT_NE(m_Boxes[0].find("output held: DSR is off"), std::string::npos) << m_Boxes[0];
     EXPECT_TRUE(g_Bus->Frames().empty());
     EXPECT_GE(ms, 1900);
-    EXPECT_LT(ms, 6000);           // not one wait per ask
+    EXPECT_LT(ms, 6000);              // not one wait per ask
     EXPECT_GE(ticks, 1900 / 50 / 2);  // the timer ran during the wait
 }
 

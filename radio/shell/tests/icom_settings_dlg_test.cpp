@@ -208,8 +208,7 @@ TEST_F(SettingsDlgTest, AddressOrFilterCodeFdOrFeIsRefused)
         else
             EXPECT_TRUE(boxes.empty());
         dlg.StoreToRecord(1);
-        EXPECT_STREQ(c.address ? RadioTable[1].IB_Adr : RadioTable[1].Fi[3],
-                     c.box ? (c.address ? "56" : "1") : c.text);
+        EXPECT_STREQ(c.address ? RadioTable[1].IB_Adr : RadioTable[1].Fi[3], c.box ? (c.address ? "56" : "1") : c.text);
     }
     SetMsgBoxHook({});
 }
