@@ -71,6 +71,7 @@ int CIcomComPort::Open(int port, int baud, int data, int stop, int parity, int h
     m_Handshake = handshake;
     m_RxQueue = inQueue;
     m_TxQueue = outQueue;
+    m_WriteRefused = false;
     std::snprintf(m_DevName, sizeof m_DevName, "COM%lld", static_cast<long long>(port) + 1);
 
     // A port still held (its restore failed at an earlier close) is let go
