@@ -95,7 +95,7 @@ void ShowClosingBox(const RunTally& t)
         MsgBox(kCaption, text.c_str(), BOX_ERROR);
         return;
     }
-    const bool faults = !t.bankConfirmed || !t.notConfirmed.empty() || t.skipped > 0 || t.noLines || t.portLost;
+    const bool faults = !t.notConfirmed.empty() || t.skipped > 0 || t.noLines || t.portLost;
     if (!faults && !t.stopped) {
         MsgBox(kCaption, "Memory operations done", BOX_INFO);
         return;
