@@ -259,20 +259,29 @@ int CIcomComPort::WriteFailed()
     return held ? -1 : -2;
 }
 
+namespace {
+
+const char* HeldBy(const plat::QueueStatus& st)
+{
+    return st.ctsHold ? "CTS" : st.dsrHold ? "DSR" : st.xoffHold ? "XOFF" : nullptr;
+}
+
+}  // namespace
+
 const char* CIcomComPort::AwaitLineFree()
 {
     const uint32_t start = plat::TickCount();
     for (;;) {
+        DelayMs(5);
         if (!m_hCom)
             return nullptr;
         uint32_t errors = 0;
         plat::QueueStatus st {};
         if (!m_hCom->clearError(errors, &st))
             return nullptr;  // the write meets and reports it
-        const char* held = st.ctsHold ? "CTS" : st.dsrHold ? "DSR" : st.xoffHold ? "XOFF" : nullptr;
+        const char* held = HeldBy(st);
         if (held == nullptr || plat::TickCount() - start >= kHeldLineWaitMs)
             return held;
-        DelayMs(5);
     }
 }
 
@@ -283,22 +292,25 @@ int CIcomComPort::WriteFrame(const uint8_t* bytes, int n)
         return -2;
     if (n <= 0)
         return 1;
-    // A line held by the handshake is waited for here, with the windows
-    // answering meanwhile, rather than in the write, which would hold the
-    // program still for as long.
-    if (const char* held = AwaitLineFree()) {
-        plat::PrintPortNote(m_DevName, plat::ComDevicePath(m_Port + 1), plat::OutputHeldText(held, false));
-        char text[16];
-        std::snprintf(text, sizeof text, "%s(1)", m_OpNames[2]);
-        ComError(text);
-        m_WriteRefused = true;
-        return -1;
-    }
-    if (!m_hCom)
-        return -2;
     uint32_t errors = 0;
     plat::QueueStatus st {};
     m_hCom->clearError(errors, &st);
+    // A line held by the handshake is waited for here, with the windows
+    // answering meanwhile, rather than in the write, which would hold the
+    // program still for as long.
+    if (HeldBy(st) != nullptr) {
+        if (const char* held = AwaitLineFree()) {
+            plat::PrintPortNote(m_DevName, plat::ComDevicePath(m_Port + 1), plat::OutputHeldText(held, false));
+            char text[16];
+            std::snprintf(text, sizeof text, "%s(1)", m_OpNames[2]);
+            ComError(text);
+            m_WriteRefused = true;
+            return -1;
+        }
+        if (!m_hCom)
+            return -2;
+        m_hCom->clearError(errors, &st);
+    }
     // Room for the whole frame or none of it: never half a frame on the bus.
     if (static_cast<int64_t>(m_TxQueue) - static_cast<int64_t>(st.outQueue) < static_cast<int64_t>(n) + 1) {
         char text[16];
@@ -322,9 +334,10 @@ bool CIcomComPort::WaitInput(int ms)
             ::usleep(1000);
         return false;
     }
-    uint32_t errors = 0;
-    plat::QueueStatus st {};
-    if (m_hCom->clearError(errors, &st) && st.inQueue > 0)
+    // Only the input count: a reader spares itself the output queue and the
+    // modem lines.
+    uint32_t errors = 0, inQueue = 0;
+    if (m_hCom->clearInputError(errors, inQueue) && inQueue > 0)
         return true;
     if (LetGoIfGone(m_hCom, m_DevName, m_Port)) {
         ComError("Read");
