@@ -553,8 +553,7 @@ bool CComPort::NoteHeld(const char* line)
     return true;
 }
 
-int CComPort::WriteString(char* text, size_t bufSize, int32_t eol, const SendWait& wait,
-                          const SendProgress* progress)
+int CComPort::WriteString(char* text, size_t bufSize, int32_t eol, const SendWait& wait, SendProgress* progress)
 {
     if (!text || bufSize == 0)
         return -2;
@@ -585,6 +584,8 @@ int CComPort::WriteString(char* text, size_t bufSize, int32_t eol, const SendWai
     }
     for (size_t i = 0; i < n; ++i) {
         at.sent = base + i;
+        if (progress)
+            progress->sent = at.sent;
         if (wait && i > 0) {
             if (!wait(false))
                 return 0;
@@ -602,6 +603,8 @@ int CComPort::WriteString(char* text, size_t bufSize, int32_t eol, const SendWai
             return -3;
         }
     }
+    if (progress)
+        progress->sent = base + n;
     return 1;
 }
 

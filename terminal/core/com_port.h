@@ -83,9 +83,10 @@ public:
     // 1 written, -2 no room or held (as WriteByte), -3 write failed. With
     // wait: room for the string is waited for as WriteByte waits, wait(false)
     // runs between the bytes, and 0 is a send ended in it (the bytes before
-    // stay sent).
+    // stay sent). progress (the line the string belongs to) moves on by the
+    // bytes written, also when the string is cut.
     int WriteString(char* text, size_t bufSize, int32_t eol, const SendWait& wait = {},
-                    const SendProgress* progress = nullptr);
+                    SendProgress* progress = nullptr);
     template <size_t N> int WriteString(char (&text)[N], int32_t eol) { return WriteString(text, N, eol); }
     // The line that holds the output now ("CTS", "DSR" or "XOFF"), null
     // when none; line errors found on the way are reported.

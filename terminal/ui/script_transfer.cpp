@@ -189,11 +189,11 @@ StepEnd WriteText(const std::string& line, SendSession& send)
         // The port appends the end of line in place: room for it and the terminator.
         std::vector<char> text(part.begin(), part.end());
         text.resize(part.size() + 3, '\0');
-        const CComPort::SendProgress progress {at, line.size()};
+        CComPort::SendProgress progress {at, line.size()};
         const StepEnd end = EndOf(ComPort.WriteString(text.data(), text.size(), 0, send.Wait(), &progress));
+        TxCount += static_cast<int32_t>(progress.sent - at);  // a cut piece counts what went
         if (end != StepEnd::Done)
             return end;
-        TxCount += static_cast<int32_t>(part.size());
         if (line.empty())
             break;
     }
