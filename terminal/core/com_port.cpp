@@ -199,7 +199,7 @@ int CComPort::Open(int32_t port, int32_t baud, int32_t data, int32_t stop, int32
 
     const char* step = nullptr;
     std::string refused;  // the setting the line cannot take, when that is why
-    bool saved = false;  // the device's own configuration is kept: put it back if the open fails
+    bool saved = false;   // the device's own configuration is kept: put it back if the open fails
     std::unique_ptr<plat::SerialDevice> dev = plat::CreateSerialDevice();
     const std::string path = port >= 0 && port < 20 ? plat::ComDevicePath(port + 1) : std::string();
     m_DevPath = path;
@@ -483,8 +483,7 @@ void CComPort::ReportHold(const char* line, const SendProgress* progress)
         ShowComError(text);
 }
 
-int CComPort::AwaitOutput(const SendWait& wait, uint32_t need, plat::QueueStatus& status,
-                          const SendProgress* progress)
+int CComPort::AwaitOutput(const SendWait& wait, uint32_t need, plat::QueueStatus& status, const SendProgress* progress)
 {
     const uint32_t limit = ByteTimeoutMs();
     const uint32_t start = plat::TickCount();
@@ -498,8 +497,8 @@ int CComPort::AwaitOutput(const SendWait& wait, uint32_t need, plat::QueueStatus
         // until it has (the write then waits, as it always did).
         if (status.outQueue == 0)
             m_Undrained = false;
-        const bool room = static_cast<uint32_t>(m_TxQueue) - status.outQueue >= need
-            && (status.outQueue == 0 || m_Undrained);
+        const bool room
+            = static_cast<uint32_t>(m_TxQueue) - status.outQueue >= need && (status.outQueue == 0 || m_Undrained);
         if (!line && room)
             return 1;
         if (plat::TickCount() - start >= limit) {

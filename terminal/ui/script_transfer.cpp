@@ -11,7 +11,6 @@
 #include "common/msg.h"
 #include "common/stdio_file.h"
 #include "common/strings.h"
-#include "rx_view.h"
 #include "term_ui.h"
 #include "terminal/core/com_port.h"
 #include "terminal/core/term_lists.h"
@@ -87,13 +86,13 @@ void PollPortWhileSending()
     static Clock::time_point last;
     static int32_t rxShown = -1, txShown = -1;
     const Clock::time_point now = Clock::now();
-    const bool inputLeft = TheRxView && TheRxView->InputLeft();
+    const bool inputLeft = RxInputLeft();
     if (now - last < kDisplayInterval && !inputLeft)
         return;
     last = now;
     if (COM_POLL_MODE != POLL_INTERVAL && !PollBusy && ComPort.m_Open && !ComPort.DeviceGone()) {
         if (ComPort.BytesWaiting() != 0)
-            SendUserMessage(TheRxView, UM_RX_DATA);
+            SendUserMessage(RxViewTarget(), UM_RX_DATA);
         // A device found gone just now says so here, in the port's one box.
         if (ComPort.m_Open && ComPort.ReadModemStatus() == 1)
             SendUserMessage(RunMessageTarget(), UM_MSR_CHANGED);
@@ -106,8 +105,7 @@ void PollPortWhileSending()
     }
 }
 
-SendSession::SendSession(bool run)
-    : m_run(run), m_opens(ComPort.m_Opens), m_lastPump(std::chrono::steady_clock::now())
+SendSession::SendSession(bool run) : m_run(run), m_opens(ComPort.m_Opens), m_lastPump(std::chrono::steady_clock::now())
 {
     m_wait = [this](bool waiting) { return Between(waiting); };
 }

@@ -705,8 +705,9 @@ void CTxView::ShowRunMessage(const std::string& text)
     ActiveMsgWin = win;
     win->setAttribute(Qt::WA_ShowWithoutActivating);
     win->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
-    ShowAtOuterRect(win, QRect(m_msgRect.left, m_msgRect.top, std::max(1, right - m_msgRect.left),
-                               std::max(1, m_msgRect.bottom - m_msgRect.top)));
+    ShowAtOuterRect(win,
+                    QRect(m_msgRect.left, m_msgRect.top, std::max(1, right - m_msgRect.left),
+                          std::max(1, m_msgRect.bottom - m_msgRect.top)));
     // The port is read while the window is up, as during the run.
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRunMessageMs);
     while (ActiveMsgWin == win && std::chrono::steady_clock::now() < end) {

@@ -328,8 +328,8 @@ INSTANTIATE_TEST_SUITE_P(Ends, KeyboardBoxTest,
 namespace {
 struct HoldCase {
     const char* name;
-    int what;       // 0 a typed line, 1 a script line, 2 a file
-    size_t length;  // bytes it sends
+    int what;           // 0 a typed line, 1 a script line, 2 a file
+    size_t length;      // bytes it sends
     std::string count;  // the box's last line: how much went ("" for none)
     friend void PrintTo(const HoldCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -411,8 +411,7 @@ TEST_P(HoldTest, AnXoffStopsTheSendWithTheHoldsBox)
 
 INSTANTIATE_TEST_SUITE_P(Sends, HoldTest,
                          ::testing::Values(HoldCase {"typed_line", 0, 200, "count"},
-                                           HoldCase {"script_line", 1, 150, "count"},
-                                           HoldCase {"file", 2, 2000, ""}),
+                                           HoldCase {"script_line", 1, 150, "count"}, HoldCase {"file", 2, 2000, ""}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A script line of 197 characters (the longest step) at 9600 with the

@@ -361,7 +361,8 @@ std::vector<QMessageBox*> KeyboardWaitsBoxes()
 {
     std::vector<QMessageBox*> found;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->objectName() == kKeyboardWaitsBox && box->isVisible())
+        if (auto* box = qobject_cast<QMessageBox*>(w);
+            box && box->objectName() == kKeyboardWaitsBox && box->isVisible())
             found.push_back(box);
     return found;
 }
