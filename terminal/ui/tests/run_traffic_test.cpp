@@ -198,7 +198,7 @@ TEST_P(ArrivalTest, WhatArrivesDuringARunIsShownAndCountedBeforeItEnds)
     const std::string answers = "OK\r\nOK\r\nOK\r\n";
     std::atomic<bool> started {false};
     FarEnd far(*sim, [&](const std::string& all) {
-        if (started.exchange(true) || all.size() < 4)
+        if (all.size() < 4 || started.exchange(true))
             return;
         std::thread([this] {
             for (int i = 0; i < 3; ++i) {
