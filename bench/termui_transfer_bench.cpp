@@ -128,7 +128,15 @@ Figures Transfer(CLuTermApp& app, int master, int bytes, bool echo = false)
         last = now;
     });
     tick.start();
-    app.MainFrame()->OnCommand(ID_FILE_TX_BINARY);
+    // Started as the user starts it: from the handling of an event, where
+    // the main loop's idle polling does not run.
+    bool returned = false;
+    QTimer::singleShot(0, [&] {
+        app.MainFrame()->OnCommand(ID_FILE_TX_BINARY);
+        returned = true;
+    });
+    while (!returned)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
     tick.stop();
     const auto wait = Clock::now() + std::chrono::seconds(5);
     while (got < bytes && Clock::now() < wait)

@@ -140,17 +140,29 @@ protected:
         SetFileDialogHook({});
         TermTest::TearDown();
     }
+    // A run starts from a command the user gives, inside the handling of
+    // an event (where the idle polling of the main loop does not run).
+    void FromEvent(int command)
+    {
+        bool done = false;
+        QTimer::singleShot(0, [&] {
+            frame->OnCommand(command);
+            done = true;
+        });
+        while (!done)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    }
     void RunFile(const std::string& data)
     {
         answer = "file.bin";
         dir.Write(answer, data);
-        frame->OnCommand(ID_FILE_TX_BINARY);
+        FromEvent(ID_FILE_TX_BINARY);
     }
     void RunScript(const std::string& text)
     {
         answer = "script.txt";
         dir.Write(answer, text);
-        frame->OnCommand(ID_SCRIPT_TX);
+        FromEvent(ID_SCRIPT_TX);
     }
     // The COM-ERROR boxes recorded so far.
     std::vector<std::string> ComErrors() const
