@@ -4,6 +4,10 @@
 // - 20 kB through the simulated UART (tests/support/sim_uart.h) at 9600 and
 //   115200 baud, as over a real line: the time against the line's floor
 //   (bytes x 10 / baud; goal at most 1.05 x).
+// - 200 kB through the simulated UART at 115200 to a far end that echoes
+//   everything: the most echo the far end holds unread by the terminal
+//   during the transfer, in line time (goal at most one display interval,
+//   0.1 s), in both poll modes, with the floor ratio and the event gaps.
 // Each prints the processor time of the UI thread (goal below 5 % of a core
 // while paced at 115200) and the longest gap between two processed window
 // events, a 2 ms timer (goal below 50 ms), while the bytes go out. Never
@@ -38,6 +42,8 @@ namespace {
 
 constexpr int kPtyBytes = 1 << 20;
 constexpr int kLineBytes = 20 * 1024;
+constexpr int kEchoBytes = 200 * 1024;
+constexpr double kEchoGoalS = 0.1;
 constexpr double kGapGoalMs = 50;
 constexpr double kFloorGoal = 1.05;
 constexpr double kCpuGoal = 5;
@@ -55,10 +61,12 @@ struct Figures {
     long read = 0;
     double wall = 0, cpu = 0, maxGap = 0;
     long ticks = 0, over20 = 0;
+    long maxOwed = 0;  // the most echo the far end held that the terminal had not read
 };
 
-// One File -> TX Binary of `bytes` with the far end on `master`.
-Figures Transfer(CLuTermApp& app, int master, int bytes)
+// One File -> TX Binary of `bytes` with the far end on `master`; with echo
+// the far end sends back everything it reads (master is non-blocking then).
+Figures Transfer(CLuTermApp& app, int master, int bytes, bool echo = false)
 {
     Figures f;
     app.MainFrame()->OnComOpenClose();
@@ -70,12 +78,21 @@ Figures Transfer(CLuTermApp& app, int master, int bytes)
     std::atomic<bool> stop {false};
     std::thread reader([&] {
         char buf[65536];
+        std::string owed;  // echo not yet taken by the line
         while (!stop) {
             pollfd p {master, POLLIN, 0};
-            if (poll(&p, 1, 20) > 0 && (p.revents & POLLIN)) {
+            if (poll(&p, 1, echo ? 1 : 20) > 0 && (p.revents & POLLIN)) {
                 const ssize_t r = ::read(master, buf, sizeof buf);
-                if (r > 0)
+                if (r > 0) {
+                    if (echo)
+                        owed.append(buf, size_t(r));
                     got += r;
+                }
+            }
+            if (!owed.empty()) {
+                const ssize_t w = ::write(master, owed.data(), owed.size());
+                if (w > 0)
+                    owed.erase(0, size_t(w));
             }
         }
     });
@@ -101,6 +118,8 @@ Figures Transfer(CLuTermApp& app, int master, int bytes)
         } else if (TxCount > 0 && TxCount < bytes) {
             noteGap(now);
             ++f.ticks;
+            if (echo)
+                f.maxOwed = std::max(f.maxOwed, got.load() - RxCount);
         } else if (TxCount >= bytes && done == Clock::time_point {}) {
             noteGap(now);
             done = now;
@@ -109,7 +128,15 @@ Figures Transfer(CLuTermApp& app, int master, int bytes)
         last = now;
     });
     tick.start();
-    app.MainFrame()->OnCommand(ID_FILE_TX_BINARY);
+    // Started as the user starts it: from the handling of an event, where
+    // the main loop's idle polling does not run.
+    bool returned = false;
+    QTimer::singleShot(0, [&] {
+        app.MainFrame()->OnCommand(ID_FILE_TX_BINARY);
+        returned = true;
+    });
+    while (!returned)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
     tick.stop();
     const auto wait = Clock::now() + std::chrono::seconds(5);
     while (got < bytes && Clock::now() < wait)
@@ -212,6 +239,28 @@ int main(int argc, char** argv)
         PrintEvents(f);
         if (l.baud == 115200)
             std::printf("  (goal for the UI thread while paced at 115200: < %.0f%% of a core)\n", kCpuGoal);
+    }
+
+    // An echoing far end: what it sends back is read as the file goes.
+    std::ofstream(dir + "/echo.bin", std::ios::binary) << data.substr(0, kEchoBytes);
+    chosenFile = dir + "/echo.bin";
+    COM_BAUD = 11;
+    for (int mode : {POLL_CONTINUOUS, POLL_INTERVAL}) {
+        COM_POLL_MODE = mode;
+        const Figures f = Transfer(app, sim->Master(), kEchoBytes, true);
+        if (!f.finished) {
+            ++failed;
+            continue;
+        }
+        const double floor = kEchoBytes * 10 / 115200.0;
+        std::printf("File -> TX Binary, 200 kB at 115200 baud to an echoing far end, %s polling: %d bytes sent, "
+                    "%.3f s against the line's %.3f s = %.3f x (goal <= %.2f x)\n",
+                    mode == POLL_INTERVAL ? "interval" : "continuous", f.sent, f.wall, floor, f.wall / floor,
+                    kFloorGoal);
+        std::printf("  most echo unread at the far end: %ld bytes = %.3f s of the line (goal <= %.2f s); "
+                    "%d bytes received\n",
+                    f.maxOwed, f.maxOwed * 10 / 115200.0, kEchoGoalS, RxCount);
+        PrintEvents(f);
     }
 
     app.ExitInstance();

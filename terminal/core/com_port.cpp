@@ -34,6 +34,39 @@ void ShowComError(const std::string& text)
     MsgBox(ErrorCaption, text.c_str(), BOX_ERROR);
 }
 
+// Why a line configuration was refused, in the words of the settings
+// dialog: the frames Linux cannot set, then what the device said.
+std::string RefusedLineSetting(const plat::LineSettings& dcb, bool tableOk, bool sameXonXoff)
+{
+    if (!tableOk)
+        return dcb.baud == 0 ? "no such baud rate" : "no such number of data bits";
+    if (dcb.dataBits == 4)
+        return "4 data bits cannot be set on Linux (5 to 8 can)";
+    if (dcb.stopBits == plat::StopBits::OneHalf && dcb.dataBits != 5)
+        return "1.5 stop bits cannot be set with " + std::to_string(dcb.dataBits) + " data bits (only with 5)";
+    if (dcb.stopBits == plat::StopBits::Two && dcb.dataBits == 5)
+        return "2 stop bits cannot be set with 5 data bits (only with 6 to 8)";
+    if (sameXonXoff)
+        return "Xon and Xoff are the same character";
+    return "the device refused the line settings";
+}
+
+// The hold's own text, by the line that holds the output.
+const char* HoldText(const char* line)
+{
+    if (std::strcmp(line, "CTS") == 0)
+        return "TX waiting for CTS";
+    if (std::strcmp(line, "DSR") == 0)
+        return "TX waiting for DSR";
+    return "TX waiting for XON";
+}
+
+// The line a queue status says holds the output, null when none.
+const char* HoldOf(const plat::QueueStatus& status)
+{
+    return status.xoffHold ? "XOFF" : status.ctsHold ? "CTS" : status.dsrHold ? "DSR" : nullptr;
+}
+
 }  // namespace
 
 CComPort::~CComPort()
@@ -160,11 +193,13 @@ int CComPort::Open(int32_t port, int32_t baud, int32_t data, int32_t stop, int32
     std::snprintf(m_DevName, sizeof m_DevName, "%s", devName.c_str());
     m_hCom.reset();
     m_Gone = m_GoneReported = false;
+    m_Undrained = false;
     m_PeekTaken = false;  // nothing of an earlier device is left to take
     DropPortNote();
 
     const char* step = nullptr;
-    bool saved = false;  // the device's own configuration is kept: put it back if the open fails
+    std::string refused;  // the setting the line cannot take, when that is why
+    bool saved = false;   // the device's own configuration is kept: put it back if the open fails
     std::unique_ptr<plat::SerialDevice> dev = plat::CreateSerialDevice();
     const std::string path = port >= 0 && port < 20 ? plat::ComDevicePath(port + 1) : std::string();
     m_DevPath = path;
@@ -195,6 +230,7 @@ int CComPort::Open(int32_t port, int32_t baud, int32_t data, int32_t stop, int32
         plat::Timeouts previous;
         if (!tableOk || sameXonXoff || !dev->setState(m_Dcb)) {
             step = "Set new DCB";
+            refused = RefusedLineSetting(dcb, tableOk, sameXonXoff);
         } else if (noQueue || !dev->setupQueues(static_cast<uint32_t>(m_RxQueue), static_cast<uint32_t>(m_TxQueue))) {
             step = "SetupComm";
         } else if (!dev->getTimeouts(previous)) {
@@ -213,7 +249,9 @@ int CComPort::Open(int32_t port, int32_t baud, int32_t data, int32_t stop, int32
     }
 
     if (step) {
-        const std::string why = dev ? dev->failureText() : std::string();
+        std::string why = dev ? dev->failureText() : std::string();
+        if (why.empty())
+            why = refused;
         plat::PrintPortNote(m_DevName, path.empty() ? "no device" : path,
                             std::string(step) == "CreateFile" || !why.empty() ? why : std::string(step) + " failed");
         ReportError(0, step);
@@ -232,6 +270,7 @@ int CComPort::Open(int32_t port, int32_t baud, int32_t data, int32_t stop, int32
     ClrTXBuf();
     ClrRXBuf();
     m_Open = 1;
+    ++m_Opens;
     return 1;
 }
 
@@ -351,7 +390,7 @@ void CComPort::TakeInput(int n)
         m_hCom->consumeInput(n);
 }
 
-int CComPort::WaitClearToSend(int32_t show)
+int CComPort::WaitClearToSend(int32_t show, const SendWait& wait)
 {
     if (!m_hCom)
         return 0;
@@ -387,6 +426,11 @@ int CComPort::WaitClearToSend(int32_t show)
             return 0;
         if (plat::TickCount() - start >= limit)
             break;
+        if (wait) {
+            if (!wait(true) || !m_hCom)
+                return 1;  // the send was ended meanwhile
+            continue;
+        }
         // The wait does not dispatch events; a short sleep keeps it from
         // spinning a core while the line is held.
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -416,19 +460,82 @@ int CComPort::TransmitChar(int32_t c)
     return 1;
 }
 
-int CComPort::WriteByte(int32_t c)
+uint32_t CComPort::ByteTimeoutMs() const
+{
+    // Zero time-outs: the device's own bound for a held line.
+    const uint32_t ms = m_ToTxMul + m_ToTxCon;
+    return ms > 0 ? ms : 2000u;
+}
+
+const char* CComPort::OutputHeld()
 {
     plat::QueueStatus status;
-    ClearErrors(status);
+    return ClearErrors(status) ? HoldOf(status) : nullptr;
+}
+
+void CComPort::ReportHold(const char* line, const SendProgress* progress)
+{
+    NoteHeld(line);
+    std::string text = PortBoxText(HoldText(line));
+    if (progress && progress->total > 0)
+        text += "\n\n" + std::to_string(progress->sent) + " of " + std::to_string(progress->total) + " bytes sent";
+    if (MayReport())
+        ShowComError(text);
+}
+
+int CComPort::AwaitOutput(const SendWait& wait, uint32_t need, plat::QueueStatus& status, const SendProgress* progress)
+{
+    const uint32_t limit = ByteTimeoutMs();
+    const uint32_t start = plat::TickCount();
+    for (;;) {
+        if (!ClearErrors(status))
+            return 1;  // the write finds the failure and reports it
+        const char* line = HoldOf(status);
+        // Room for the bytes, and nothing beyond what the line itself holds,
+        // so that the write that follows returns within a character's time.
+        // A queue that did not drain in one wait is not waited for again
+        // until it has (the write then waits, as it always did).
+        if (status.outQueue == 0)
+            m_Undrained = false;
+        const bool room
+            = static_cast<uint32_t>(m_TxQueue) - status.outQueue >= need && (status.outQueue == 0 || m_Undrained);
+        if (!line && room)
+            return 1;
+        if (plat::TickCount() - start >= limit) {
+            if (!line) {
+                m_Undrained = status.outQueue != 0;
+                return 1;  // a queue without room that does not drain: the room check refuses
+            }
+            ReportHold(line, progress);
+            // The far end may have freed the line while the box was up.
+            if (m_hCom && ClearErrors(status) && !HoldOf(status))
+                return 1;
+            return -2;
+        }
+        if (!wait(true) || !m_hCom)
+            return 0;
+    }
+}
+
+int CComPort::WriteByte(int32_t c, const SendWait& wait, const SendProgress* progress)
+{
+    plat::QueueStatus status;
+    if (wait) {
+        const int ready = AwaitOutput(wait, 2, status, progress);
+        if (ready != 1)
+            return ready;
+    } else {
+        ClearErrors(status);
+    }
     if (static_cast<uint32_t>(m_TxQueue) - status.outQueue < 2u) {
         ReportError(8, "NO space (CHAR) in TX-Buffer");
         return -2;
     }
     const uint8_t b = static_cast<uint8_t>(c & 0xFF);
     if (!m_hCom || m_hCom->write(&b, 1) != 1) {
-        // Output held beyond the write time-out: the byte found no room.
-        if (m_hCom && NoteHeld(m_hCom->outputHeldBy())) {
-            ReportError(8, "NO space (CHAR) in TX-Buffer");
+        // Output held beyond the write time-out: the hold says so.
+        if (const char* line = m_hCom ? m_hCom->outputHeldBy() : nullptr) {
+            ReportHold(line, progress);
             return -2;
         }
         ReportError(8, "CHAR");
@@ -445,7 +552,7 @@ bool CComPort::NoteHeld(const char* line)
     return true;
 }
 
-int CComPort::WriteString(char* text, size_t bufSize, int32_t eol)
+int CComPort::WriteString(char* text, size_t bufSize, int32_t eol, const SendWait& wait, SendProgress* progress)
 {
     if (!text || bufSize == 0)
         return -2;
@@ -459,23 +566,44 @@ int CComPort::WriteString(char* text, size_t bufSize, int32_t eol)
     std::memcpy(text + textLen, eolText, eolLen + 1);
     const size_t n = textLen + eolLen;
 
+    // How far the string (or the line it is a piece of) has gone, for a hold's box.
+    SendProgress at = progress ? *progress : SendProgress {0, n};
+    const size_t base = at.sent;
     plat::QueueStatus status;
-    ClearErrors(status);
+    if (wait) {
+        const int ready = AwaitOutput(wait, static_cast<uint32_t>(n + 1), status, &at);
+        if (ready != 1)
+            return ready;
+    } else {
+        ClearErrors(status);
+    }
     if (static_cast<uint32_t>(m_TxQueue) - status.outQueue < static_cast<uint32_t>(n + 1)) {
         ReportError(8, "NO space (STRING) in TX-Buffer");
         return -2;
     }
     for (size_t i = 0; i < n; ++i) {
+        at.sent = base + i;
+        if (progress)
+            progress->sent = at.sent;
+        if (wait && i > 0) {
+            if (!wait(false))
+                return 0;
+            const int ready = AwaitOutput(wait, 1, status, &at);
+            if (ready != 1)
+                return ready;
+        }
         const uint8_t b = static_cast<uint8_t>(text[i]);
         if (!m_hCom || m_hCom->write(&b, 1) != 1) {
-            if (m_hCom && NoteHeld(m_hCom->outputHeldBy())) {
-                ReportError(8, "NO space (STRING) in TX-Buffer");
+            if (const char* line = m_hCom ? m_hCom->outputHeldBy() : nullptr) {
+                ReportHold(line, &at);
                 return -2;
             }
             ReportError(8, "STRING");
             return -3;
         }
     }
+    if (progress)
+        progress->sent = base + n;
     return 1;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -49,22 +50,47 @@ public:
     int PeekInput(const uint8_t** data);
     // Takes the first n bytes PeekInput showed, as n ReadByte calls would.
     void TakeInput(int n);
+    // What a sender does while the port waits for the line (waiting true:
+    // a short sleep that processes events) and between the bytes of a
+    // string (false: events processed now and then). It answers false once
+    // the send is to end; the call then returns at once, nothing more sent.
+    using SendWait = std::function<bool(bool waiting)>;
+    // How far the line or file that a byte belongs to has gone out, for the
+    // box of a hold that stops it.
+    struct SendProgress {
+        size_t sent = 0;
+        size_t total = 0;
+    };
+
     // 0 the byte may be sent (also when no port is held), 1 do not send
-    // (the line that holds the output is named on stderr).
-    int WaitClearToSend(int32_t show);
+    // (the line that holds the output is named on stderr). With wait the
+    // time is spent in it (and it may end the wait: 1, no box).
+    int WaitClearToSend(int32_t show, const SendWait& wait = {});
     // Sends the byte ahead of the output queue. 1, or -3.
     int TransmitChar(int32_t c);
     // Returns once the byte is on the line (the device paces it). 1 written,
     // -2 no room in the output queue, or output held by the handshake beyond
-    // the write time-out (the line named on stderr), -3 write failed.
-    int WriteByte(int32_t c);
+    // the write time-out (the hold's own box, "TX waiting for XON" ..., with
+    // the reason and, given progress, how much went), -3 write failed.
+    // With wait, a held line or a queue that has not yet drained is waited
+    // for in it, within one byte's write time-out, and not in the write:
+    // 0 then when the wait ended the send (nothing written).
+    int WriteByte(int32_t c, const SendWait& wait = {}, const SendProgress* progress = nullptr);
     // Appends the end of line to text in place (eol 1 CR, 2 LF, 3 CR LF, else
     // nothing) and writes it byte by byte. bufSize is the size of the
     // caller's buffer: when text and end of line do not fit, the call is
     // refused with -2 and nothing is changed or written.
-    // 1 written, -2 no room, -3 write failed.
-    int WriteString(char* text, size_t bufSize, int32_t eol);
+    // 1 written, -2 no room or held (as WriteByte), -3 write failed. With
+    // wait: room for the string is waited for as WriteByte waits, wait(false)
+    // runs between the bytes, and 0 is a send ended in it (the bytes before
+    // stay sent). progress (the line the string belongs to) moves on by the
+    // bytes written, also when the string is cut.
+    int WriteString(char* text, size_t bufSize, int32_t eol, const SendWait& wait = {},
+                    SendProgress* progress = nullptr);
     template <size_t N> int WriteString(char (&text)[N], int32_t eol) { return WriteString(text, N, eol); }
+    // The line that holds the output now ("CTS", "DSR" or "XOFF"), null
+    // when none; line errors found on the way are reported.
+    const char* OutputHeld();
 
     void ReportError(int op, const char* step);
     void ReportLineErrors(uint32_t flags);
@@ -76,6 +102,7 @@ public:
     bool DeviceGone() const { return m_Gone; }
 
     int32_t m_Open = 0;
+    uint32_t m_Opens = 0;  // successful opens so far: a sender tells a port opened anew from its own
     // m_RLSD, m_RING, m_CTS, m_DSR and their m_Prev... come from ModemLineState.
     char m_DevName[8] = {};
     std::unique_ptr<plat::SerialDevice> m_hCom;  // null whenever no port is held
@@ -102,6 +129,16 @@ private:
     void CheckGone();                             // notes a device that went away, with a line on stderr
     bool MayReport();                             // false for the boxes after the first one of a gone device
     bool NoteHeld(const char* line);              // the line that held the output on stderr; false for none
+    // The hold's box: its text, the reason, how much went (given progress).
+    void ReportHold(const char* line, const SendProgress* progress);
+    // Waits in wait while the output is held or, until the queue has room
+    // for `need` bytes and holds no more than the line does, within one
+    // byte's write time-out; status is the last reading. 1 ready to write,
+    // 0 ended by wait, -2 held at the end (reported, unless the line came
+    // free while the box was up: then 1).
+    int AwaitOutput(const SendWait& wait, uint32_t need, plat::QueueStatus& status, const SendProgress* progress);
+    uint32_t ByteTimeoutMs() const;
+    bool m_Undrained = false;  // the output queue did not drain within a wait
     // A device that holds no input of its own gives PeekInput one byte
     // through read(), taken at once.
     uint8_t m_TakenByte = 0;

@@ -28,6 +28,9 @@ int32_t RxClientWidth = 0, RxClientHeight = 0;
 
 std::vector<CRxView::Drawn>* CRxView::DrawTrace = nullptr;
 
+QObject* RxViewTarget() { return TheRxView; }
+bool RxInputLeft() { return TheRxView && TheRxView->InputLeft(); }
+
 void ResetRxList()
 {
     ResetRxData();

@@ -1,6 +1,7 @@
 #include "script_transfer.h"
 
 #include <QFile>
+#include <QMessageBox>
 #include <algorithm>
 #include <chrono>
 #include <vector>
@@ -17,6 +18,7 @@
 
 int32_t SendRunning = 0;
 int32_t CloseAfterSend = 0;
+int32_t KeyboardSending = 0;
 SendRunView* TheSendRunView = nullptr;
 
 namespace {
@@ -29,7 +31,12 @@ int32_t KeyNoticeShown = 0;  // the box about held keys has been shown in this r
 constexpr auto kPumpEvery = std::chrono::milliseconds(5);
 // A wait of a run is kept in slices of this many ms, so that the run ends
 // within its wait once it is to end.
-constexpr uint32_t kWaitSliceMs = 20;
+constexpr uint32_t kWaitSliceMs = 10;
+// A wait for the line sleeps this long between two looks at the port.
+constexpr uint32_t kLineWaitMs = 2;
+// The port is read during a send as often as the continuous polling reads
+// a steady stream outside one.
+constexpr auto kDisplayInterval = std::chrono::milliseconds(40);
 
 // Marks a run for its whole length; a close asked for meanwhile follows
 // once the run has ended and its handler has returned.
@@ -71,61 +78,88 @@ void ShowRunWindow(const std::string& text)
 // window, or the device went away.
 bool RunEnded() { return SendStopAsked || !ComPort.m_Open || ComPort.DeviceGone(); }
 
-// The modem lines, read inside a run's wait as the idle loop reads them
-// between events (which it does not do inside a wait; the poll timer of the
-// interval mode does): the row stays current, and a device that went away
-// is found there.
-void PollLinesInWait()
+}  // namespace
+
+void PollPortWhileSending()
 {
-    // As often as the idle loop reads them, not after every short wait (a
-    // character delay of 1 ms waits after every byte).
     using Clock = std::chrono::steady_clock;
     static Clock::time_point last;
-    if (COM_POLL_MODE == POLL_INTERVAL || PollBusy || !ComPort.m_Open || ComPort.DeviceGone())
-        return;
+    static int32_t rxShown = -1, txShown = -1;
     const Clock::time_point now = Clock::now();
-    if (now - last < std::chrono::milliseconds(40))
+    const bool inputLeft = RxInputLeft();
+    if (now - last < kDisplayInterval && !inputLeft)
         return;
     last = now;
-    if (ComPort.ReadModemStatus() == 1)
-        SendUserMessage(RunMessageTarget(), UM_MSR_CHANGED);
+    if (COM_POLL_MODE != POLL_INTERVAL && !PollBusy && ComPort.m_Open && !ComPort.DeviceGone()) {
+        if (ComPort.BytesWaiting() != 0)
+            SendUserMessage(RxViewTarget(), UM_RX_DATA);
+        // A device found gone just now says so here, in the port's one box.
+        if (ComPort.m_Open && ComPort.ReadModemStatus() == 1)
+            SendUserMessage(RunMessageTarget(), UM_MSR_CHANGED);
+    }
+    // What went out shows as it goes, not only at the end of the send.
+    if (RxCount != rxShown || TxCount != txShown) {
+        rxShown = RxCount;
+        txShown = TxCount;
+        PostUserMessage(RunMessageTarget(), UM_COUNTERS_REDRAW);
+    }
 }
 
-// Waits ms milliseconds while events are processed; false when the run
-// ended before the time was up.
-bool RunWait(uint32_t ms)
+SendSession::SendSession(bool run) : m_run(run), m_opens(ComPort.m_Opens), m_lastPump(std::chrono::steady_clock::now())
+{
+    m_wait = [this](bool waiting) { return Between(waiting); };
+}
+
+bool SendSession::Ended() const
+{
+    if (m_run)
+        return RunEnded();
+    return !ComPort.m_Open || ComPort.DeviceGone() || ComPort.m_Opens != m_opens;
+}
+
+bool SendSession::Between(bool waiting)
+{
+    if (Ended())
+        return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (waiting) {
+        DelayMs(kLineWaitMs);
+        m_lastPump = std::chrono::steady_clock::now();
+    } else if (now - m_lastPump >= kPumpEvery) {
+        PumpMessages();
+        m_lastPump = std::chrono::steady_clock::now();
+    }
+    if (Ended())
+        return false;
+    PollPortWhileSending();
+    return !Ended();
+}
+
+bool SendSession::WaitMs(uint32_t ms)
 {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point end = Clock::now() + std::chrono::milliseconds(ms);
-    while (!RunEnded()) {
+    while (!Ended()) {
         const long long left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
         if (left <= 0)
             return true;
         DelayMs(static_cast<uint32_t>(std::min<long long>(left, kWaitSliceMs)));
-        PollLinesInWait();
+        m_lastPump = Clock::now();
+        if (Ended())
+            return false;
+        PollPortWhileSending();
     }
     return false;
 }
 
-// The wait after every byte or step sent.
-class SendPacer {
-public:
-    void AfterSend()
-    {
-        if (CharDelay > 0) {
-            RunWait(static_cast<uint32_t>(CharDelay));
-            return;
-        }
-        const auto now = std::chrono::steady_clock::now();
-        if (now - m_lastPump >= kPumpEvery) {
-            PumpMessages();
-            m_lastPump = std::chrono::steady_clock::now();
-        }
-    }
+bool SendSession::AfterSend()
+{
+    if (CharDelay > 0)
+        return WaitMs(static_cast<uint32_t>(CharDelay));
+    return Between(false);
+}
 
-private:
-    std::chrono::steady_clock::time_point m_lastPump = std::chrono::steady_clock::now();
-};
+namespace {
 
 // The text after the first c of line ("" when there is none).
 std::string After(const std::string& line, char c)
@@ -140,8 +174,32 @@ enum class StepEnd {
     Refused,  // the port refused a write of it (and has said why)
 };
 
+// The result of a write made with a session's wait.
+StepEnd EndOf(int written) { return written == 1 ? StepEnd::Done : written == 0 ? StepEnd::Cut : StepEnd::Refused; }
+
+// A text line as the port takes it: whole where the TX-Buffer can hold it,
+// else in pieces that fit, each waiting for room as a typed line does.
+StepEnd WriteText(const std::string& line, SendSession& send)
+{
+    const size_t piece = ComPort.m_TxQueue > 1 ? static_cast<size_t>(ComPort.m_TxQueue) - 1 : 1;
+    for (size_t at = 0; at < line.size() || at == 0; at += piece) {
+        const std::string part = line.substr(at, piece);
+        // The port appends the end of line in place: room for it and the terminator.
+        std::vector<char> text(part.begin(), part.end());
+        text.resize(part.size() + 3, '\0');
+        CComPort::SendProgress progress {at, line.size()};
+        const StepEnd end = EndOf(ComPort.WriteString(text.data(), text.size(), 0, send.Wait(), &progress));
+        TxCount += static_cast<int32_t>(progress.sent - at);  // a cut piece counts what went
+        if (end != StepEnd::Done)
+            return end;
+        if (line.empty())
+            break;
+    }
+    return StepEnd::Done;
+}
+
 // One step of a script: a command line or a text line.
-StepEnd RunStep(std::string line, SendPacer& pacer)
+StepEnd RunStep(std::string line, SendSession& send)
 {
     line.erase(std::remove_if(line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; }), line.end());
     if (!line.empty() && line[0] == '<') {
@@ -150,37 +208,35 @@ StepEnd RunStep(std::string line, SendPacer& pacer)
             if (c != ' ' && c != '>')
                 cmd += ToUpperChar(c);
         if (cmd.find("<CR") != std::string::npos) {
-            if (ComPort.WriteByte(13) != 1)
-                return StepEnd::Refused;
+            const StepEnd end = EndOf(ComPort.WriteByte(13, send.Wait()));
+            if (end != StepEnd::Done)
+                return end;
             TxCount += 1;
-            pacer.AfterSend();
+            send.AfterSend();
         }
         if (cmd.find("<WAIT") != std::string::npos) {
             cmd = After(cmd, 'T');
             // A negative number waits nothing (not some 49 days).
             const int ms = CStringToInt(cmd.c_str());
-            if (!RunWait(ms > 0 ? static_cast<uint32_t>(ms) : 0u))
+            if (!send.WaitMs(ms > 0 ? static_cast<uint32_t>(ms) : 0u))
                 return StepEnd::Cut;
         }
         if (cmd.find("<SEND") != std::string::npos) {
             if (RunEnded())
                 return StepEnd::Cut;
             cmd = After(cmd, 'D');
-            if (ComPort.WriteByte(CStringToInt(cmd.c_str()) & 0xFF) != 1)
-                return StepEnd::Refused;
+            const StepEnd end = EndOf(ComPort.WriteByte(CStringToInt(cmd.c_str()) & 0xFF, send.Wait()));
+            if (end != StepEnd::Done)
+                return end;
             TxCount += 1;
-            pacer.AfterSend();
+            send.AfterSend();
         }
         return StepEnd::Done;
     }
-    // The port appends the end of line in place: room for it and the terminator.
-    std::vector<char> text(line.begin(), line.end());
-    text.resize(line.size() + 3, '\0');
-    if (ComPort.WriteString(text.data(), text.size(), 0) != 1)
-        return StepEnd::Refused;
-    TxCount += static_cast<int32_t>(line.size());
-    pacer.AfterSend();
-    return StepEnd::Done;
+    const StepEnd end = WriteText(line, send);
+    if (end == StepEnd::Done)
+        send.AfterSend();
+    return end;
 }
 
 }  // namespace
@@ -197,11 +253,14 @@ bool ReadyToSend()
 {
     if (RefuseWhileSending())
         return false;
+    if (KeyboardSending)
+        return false;  // a typed line goes out first
     if (!ComOpened) {
         MsgBox("LuTerm", "COM closed", BOX_ERROR);
         return false;
     }
-    return ComPort.WaitClearToSend(COM_MSG) != 1;
+    SendSession check(false);
+    return ComPort.WaitClearToSend(COM_MSG, check.Wait()) != 1;
 }
 
 void StopSendRun()
@@ -216,7 +275,17 @@ bool KeyboardHeldBySend()
         return false;
     if (!KeyNoticeShown) {
         KeyNoticeShown = 1;  // keys struck while the box is up say nothing more
-        MsgBox("LuTerm", kKeyboardWaits, BOX_INFO);
+        // Not modal: a modal box would hold the run below it on the stack.
+        // Owned by the main window: it goes with the window.
+        QWidget* owner = MainWindow();
+        if (auto* view = qobject_cast<QWidget*>(RunMessageTarget()); !owner && view)
+            owner = view->window();
+        auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("LuTerm"),
+                                    QString::fromLatin1(kKeyboardWaits), QMessageBox::Ok, owner);
+        box->setObjectName(QString::fromLatin1(kKeyboardWaitsBox));
+        box->setWindowModality(Qt::NonModal);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->show();
     }
     return true;
 }
@@ -251,7 +320,7 @@ void RunScript(const std::string& path)
     RxCount = 0;
     TxCount = 0;
     SendUserMessage(RunMessageTarget(), UM_COUNTERS_REDRAW);
-    SendPacer pacer;
+    SendSession pacer(true);
     // A refused step ends the run after the port's one report, as a
     // refused byte ends a file transfer.
     int32_t done = 0;
@@ -295,7 +364,7 @@ void RunFileTransfer(const std::string& path, bool text)
     }
     long long left = file.Length();
     bool refused = false;
-    SendPacer pacer;
+    SendSession pacer(true);
     unsigned char chunk[4096];
     bool ended = RunEnded();  // also during the RUNNING window
     while (left > 0 && !refused && !ended) {
@@ -304,8 +373,10 @@ void RunFileTransfer(const std::string& path, bool text)
             break;  // text mode: CR LF pairs read as one byte, or a Ctrl+Z
         left -= static_cast<long long>(got);
         for (size_t i = 0; i < got; ++i) {
-            if (ComPort.WriteByte(chunk[i]) != 1) {
-                refused = true;
+            const int written = ComPort.WriteByte(chunk[i], pacer.Wait());
+            if (written != 1) {
+                refused = written != 0;  // 0: the run ended in the wait
+                ended = written == 0;
                 break;
             }
             TxCount += 1;

@@ -3,8 +3,11 @@
 // running to their end inside the command that started them.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
+
+#include "terminal/core/com_port.h"
 
 class QObject;
 
@@ -49,9 +52,50 @@ void StopSendRun();
 
 // What the user types while a run sends (a line, a key, an ASCII number)
 // stays off the port: true then. The first such key of a run says so in a
-// box; a line being edited stays in the input line.
+// box that leaves the run going (it is not modal: the run sends on while
+// it is up); a line being edited stays in the input line.
 bool KeyboardHeldBySend();
 inline constexpr const char* kKeyboardWaits = "Keyboard waits until Script/File-Transfer has ended";
+// The object name of that box.
+inline constexpr const char* kKeyboardWaitsBox = "KeyboardWaits";
+
+// 1 while a typed line or key goes out; a script or file transfer is not
+// started then, and Enter keeps the next line in the input line.
+extern int32_t KeyboardSending;
+
+// One send, of the keyboard or of a run, for its whole length: while the
+// port waits for the line (a hold, a queue that drains) and between the
+// bytes, the window's events are processed and the port is read, shown and
+// counted as between sends; the counters follow what went. A run's send
+// ends with the run (the port or the window closed); the keyboard's when
+// the port is closed or opened anew.
+class SendSession {
+public:
+    explicit SendSession(bool run);
+    // True once nothing more may be sent.
+    bool Ended() const;
+    // For the port's waits (CComPort::SendWait).
+    const CComPort::SendWait& Wait() const { return m_wait; }
+    // After each byte or step: the character delay (events processed), or
+    // without one events now and then. False once the send has ended.
+    bool AfterSend();
+    // Waits ms while events are processed; false when the send ended first.
+    bool WaitMs(uint32_t ms);
+
+private:
+    bool Between(bool waiting);
+    bool m_run;
+    uint32_t m_opens;
+    CComPort::SendWait m_wait;
+    std::chrono::steady_clock::time_point m_lastPump;
+};
+
+// Reads the port as the idle polling of the continuous mode does, for the
+// waits of a send (where that polling does not run): received bytes to the
+// receive view, modem-line changes and the counters to the transmit view,
+// at most once a display interval (at once after a pass that left input).
+// Nothing in the interval mode beyond the counters: its timer reads.
+void PollPortWhileSending();
 
 // Runs the script file at path: text lines, "<CR", "<WAIT n", "<SEND n"
 // steps, the character delay after every write. ScriptList holds the script

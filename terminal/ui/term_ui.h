@@ -36,6 +36,11 @@ void SendUserMessage(QObject* target, int msg);  // handled before it returns
 
 extern CRxView* TheRxView;
 extern CTxView* TheTxView;
+// The receive view as the receiver of its user messages (null while there
+// is none), and whether its last pass left input at the port; for callers
+// that do not know the view's class.
+QObject* RxViewTarget();
+bool RxInputLeft();
 
 extern std::string StartDir;          // current directory at the end of start-up
 extern std::string CmdLineScript;     // raw command line, kept for the script runner

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QTimerEvent>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "common/msg.h"
 #include "common/msg_win.h"
 #include "common/strings.h"
+#include "common/win_place.h"
 #include "dialogs.h"
 #include "glyph_text.h"
 #include "script_transfer.h"
@@ -38,6 +40,17 @@ constexpr int kCaretWidth = 2;
 constexpr int kCaretHeight = 12;
 constexpr const char* kTextFilter = "Text Files (*.txt) |*.txt|All Files  (*.*)   |*.*||";
 constexpr const char* kBinaryFilter = "All Files  (*.*)   |*.*||";
+// How long a run's notice stays up.
+constexpr int kRunMessageMs = 1000;
+
+// A typed line or key for as long as it goes out.
+struct KeyboardSend {
+    KeyboardSend() { ++KeyboardSending; }
+    ~KeyboardSend() { --KeyboardSending; }
+    KeyboardSend(const KeyboardSend&) = delete;
+    KeyboardSend& operator=(const KeyboardSend&) = delete;
+    SendSession session {false};
+};
 
 void TextAt(QPainter& p, int x, int y, const QString& text)
 {
@@ -433,7 +446,8 @@ bool CTxView::OnChar(int ch, bool mainEnter, bool plainBackspace, bool plainCtrl
     if (TxKeyMode == TX_LINE_MODE) {
         const int len = static_cast<int>(std::strlen(InputLine));
         if (ch == 13) {
-            if (!mainEnter || KeyboardHeldBySend())
+            // A line still going out keeps the next one in the input line.
+            if (!mainEnter || KeyboardHeldBySend() || KeyboardSending)
                 return false;
             ListAddText(TxHistory, InputLine);
             SendLine(InputLine);
@@ -540,13 +554,15 @@ void CTxView::mouseDoubleClickEvent(QMouseEvent* e)
 
 void CTxView::SendChar(int32_t byte)
 {
-    if (ComPort.WaitClearToSend(COM_MSG) == 1)
+    // The window answers while the byte waits for the line.
+    KeyboardSend send;
+    if (ComPort.WaitClearToSend(COM_MSG, send.session.Wait()) == 1)
         return;
     if (!ComPort.m_Open) {
         MsgBox("LuTerm", "COM closed", BOX_ERROR);
         return;
     }
-    if (ComPort.WriteByte(byte) == 1) {
+    if (ComPort.WriteByte(byte, send.session.Wait()) == 1) {
         ++TxCount;
         PostUserMessage(TheTxView, UM_COUNTERS_REDRAW);
     }
@@ -556,7 +572,11 @@ void CTxView::SendChar(int32_t byte)
 
 void CTxView::SendLine(const char* text)
 {
-    if (ComPort.WaitClearToSend(COM_MSG) == 1)
+    // The window answers while the line goes out (each byte waits for the
+    // line with events processed), F9 ends it, and a hold that stops it
+    // says how much of it went.
+    KeyboardSend send;
+    if (ComPort.WaitClearToSend(COM_MSG, send.session.Wait()) == 1)
         return;
     std::string bytes(text);
     if (COM_TX_EOL == 1)
@@ -569,16 +589,20 @@ void CTxView::SendLine(const char* text)
         MsgBox("LuTerm", "COM closed", BOX_ERROR);
         return;
     }
+    CComPort::SendProgress progress {0, bytes.size()};
     for (char c : bytes) {
-        const int r = ComPort.WriteByte(static_cast<uint8_t>(c));
-        if (r < 0)
+        const int r = ComPort.WriteByte(static_cast<uint8_t>(c), send.session.Wait(), &progress);
+        if (r <= 0)
+            break;  // refused (the port said why), or the port was closed meanwhile
+        ++progress.sent;
+        ++TxCount;
+        PostUserMessage(TheTxView, UM_COUNTERS_REDRAW);
+        if (CharDelay != 0) {
+            if (!send.session.WaitMs(static_cast<uint32_t>(CharDelay)))
+                break;
+        } else if (!send.session.AfterSend()) {
             break;
-        if (r == 1) {
-            ++TxCount;
-            PostUserMessage(TheTxView, UM_COUNTERS_REDRAW);
         }
-        if (CharDelay != 0)
-            DelayMs(static_cast<uint32_t>(CharDelay));
     }
 }
 
@@ -590,7 +614,8 @@ void CTxView::OnAsciiToTx()
     if (InputDialog(this, "LuTerm", "Transmit characters as ASCII-Numbers", "(e.g. enter 65 for A)", buffer, 3) != 1
         || buffer[0] == '\0')
         return;
-    if (ComPort.WaitClearToSend(COM_MSG) == 1)
+    KeyboardSend send;
+    if (ComPort.WaitClearToSend(COM_MSG, send.session.Wait()) == 1)
         return;
     if (!ComPort.m_Open) {
         MsgBox("LuTerm", "COM closed", BOX_ERROR);
@@ -673,6 +698,24 @@ void CTxView::ShowRunMessage(const std::string& text)
         return;
     // The window is widened where a longer text needs it.
     const int need = QFontMetrics(QApplication::font()).horizontalAdvance(QString::fromLatin1(text.c_str())) + 24;
-    ShowMsgWin(nullptr, "LuTerm", text.c_str(), 1000, m_msgRect.left, m_msgRect.top,
-               std::max(m_msgRect.right, m_msgRect.left + need), m_msgRect.bottom);
+    const int right = std::max(m_msgRect.right, m_msgRect.left + need);
+    // The frame owns the window: it stays above the frame (also when the
+    // frame is activated again after a box), and goes with it.
+    auto* win = new CLuMsgWin(window(), "LuTerm", text.c_str());
+    ActiveMsgWin = win;
+    win->setAttribute(Qt::WA_ShowWithoutActivating);
+    win->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+    ShowAtOuterRect(win,
+                    QRect(m_msgRect.left, m_msgRect.top, std::max(1, right - m_msgRect.left),
+                          std::max(1, m_msgRect.bottom - m_msgRect.top)));
+    // The port is read while the window is up, as during the run.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRunMessageMs);
+    while (ActiveMsgWin == win && std::chrono::steady_clock::now() < end) {
+        DelayMs(10);
+        PollPortWhileSending();
+    }
+    // Another handler may have destroyed it during the wait.
+    if (ActiveMsgWin == win)
+        delete win;
+    ActiveMsgWin = nullptr;
 }

@@ -225,14 +225,17 @@ TEST_F(PtyPortTest, FailedOpensReportAndHoldNothing)
     struct Case {
         int port, data, stop, msg;
         const char* box;
+        const char* why = "";  // the setting the line refused, where that is why
     } cases[] = {
         {1, 4, 0, 1, "OPEN\nCreateFile"},   // COM2: no such device
         {1, 4, 0, 0, nullptr},              // the same, silent with COM_MSG 0
         {25, 4, 0, 1, "OPEN\nCreateFile"},  // no COM26 at all
         {INT32_MAX, 4, 0, 1, "OPEN\nCreateFile"},
         {-1, 4, 0, 1, "OPEN\nCreateFile"},
-        {0, 0, 0, 1, "OPEN\nSet new DCB"},  // 4 data bits
-        {0, 4, 1, 1, "OPEN\nSet new DCB"},  // 1.5 stop bits with 8 data bits
+        {0, 0, 0, 1, "OPEN\nSet new DCB", "4 data bits cannot be set on Linux"},
+        {0, 4, 1, 1, "OPEN\nSet new DCB", "1.5 stop bits cannot be set with 8 data bits"},
+        {0, 3, 1, 1, "OPEN\nSet new DCB", "1.5 stop bits cannot be set with 7 data bits"},
+        {0, 1, 2, 1, "OPEN\nSet new DCB", "2 stop bits cannot be set with 5 data bits"},
         {0, 4, 1, 0, nullptr},
     };
     for (const Case& c : cases) {
@@ -251,6 +254,7 @@ TEST_F(PtyPortTest, FailedOpensReportAndHoldNothing)
             EXPECT_EQ(text.rfind(head, 0), 0u) << text;
             EXPECT_NE(text.find("): ", head.size()), std::string::npos) << text;
             EXPECT_EQ(text.find('\n', head.size()), std::string::npos) << text;
+            EXPECT_NE(text.find(c.why, head.size()), std::string::npos) << text;
             EXPECT_EQ(boxes.boxes[0].kind, BOX_ERROR);
         } else {
             EXPECT_TRUE(boxes.boxes.empty());
@@ -358,7 +362,7 @@ TEST_F(SimPortTest, WritesAtTheLineRateAreNeverRefused)
 }
 
 // Output held by the handshake longer than the write time-out: the byte is
-// refused for want of room, within the time-out, and stderr names the line;
+// refused within the time-out with the hold's own box, and stderr names the line;
 // once the line is free the next byte goes.
 TEST_F(SimPortTest, HeldOutputIsRefusedWithinTheWriteTimeout)
 {
@@ -395,9 +399,10 @@ TEST_F(SimPortTest, HeldOutputIsRefusedWithinTheWriteTimeout)
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_GE(ms, 190);
         EXPECT_LT(ms, 1500);
-        EXPECT_EQ(boxes.Texts(),
-                  (std::vector<std::string> {c.wait, "WRITE\nNO space (CHAR) in TX-Buffer",
-                                             "WRITE\nNO space (STRING) in TX-Buffer"}));
+        // The write's refusal is the hold's own box, with why, and for the
+        // string how much of it went.
+        const std::string held = std::string(c.wait) + "\n\nCOM1 (" + sim->Path() + "): " + c.note;
+        EXPECT_EQ(boxes.Texts(), (std::vector<std::string> {c.wait, held, held + "\n\n0 of 2 bytes sent"}));
         EXPECT_NE(said.find("COM1 (" + sim->Path() + "): " + c.note), std::string::npos) << said;
         EXPECT_EQ(sim->ReadFarEnd(1, 100), "");
 
@@ -510,7 +515,7 @@ TEST_F(FakePortTest, OpenBuildsTheConfigurationFromTheIndices)
     EXPECT_FALSE(Dev().applied.dtrOn || Dev().applied.rtsOn || Dev().applied.xonXoffOut);
     ASSERT_EQ(port.Open(0, 12, 4, 0, 4, 3, 1000, 100, 17, 19), 0);  // baud index beyond the table
     EXPECT_EQ(Dev().setStates, 0);
-    EXPECT_EQ(boxes.Texts(), (std::vector<std::string> {"OPEN\nSet new DCB\n\nCOM1 (/dev/ttyS0): Set new DCB failed"}));
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string> {"OPEN\nSet new DCB\n\nCOM1 (/dev/ttyS0): no such baud rate"}));
 }
 
 TEST_F(FakePortTest, ParityAndDataBitIndices)
@@ -546,7 +551,7 @@ TEST_F(FakePortTest, FailedStepsReleaseTheDevice)
         {[](FakeSerialState& s) { s.failSave = true; },
          "OPEN\nStore old DCB\n\nCOM1 (/dev/ttyS0): Store old DCB failed"},
         {[](FakeSerialState& s) { s.failSetState = true; },
-         "OPEN\nSet new DCB\n\nCOM1 (/dev/ttyS0): Set new DCB failed"},
+         "OPEN\nSet new DCB\n\nCOM1 (/dev/ttyS0): the device refused the line settings"},
         {[](FakeSerialState& s) { s.failSetup = true; }, "OPEN\nSetupComm\n\nCOM1 (/dev/ttyS0): SetupComm failed"},
     };
     for (const Case& c : cases) {

@@ -1,6 +1,7 @@
 // Scripts and file transfers over the pseudo-terminal: the bytes the far
 // end reads, the counters, the transfer's windows and the runs' fences.
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTimer>
 #include <chrono>
 #include <cstring>
@@ -355,12 +356,15 @@ private:
     bool m_StillRunning = false;
 };
 
-int BoxesSaying(const BoxRecorder& r, const std::string& text)
+// The "Keyboard waits" boxes on screen.
+std::vector<QMessageBox*> KeyboardWaitsBoxes()
 {
-    int n = 0;
-    for (const Box& b : r.boxes)
-        n += b.text == text ? 1 : 0;
-    return n;
+    std::vector<QMessageBox*> found;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w);
+            box && box->objectName() == kKeyboardWaitsBox && box->isVisible())
+            found.push_back(box);
+    return found;
 }
 
 // The far end is the fake device: what it was written is what arrives.
@@ -424,9 +428,12 @@ TEST_P(HeldKeysTest, KeysTypedDuringARunStayOffThePortAndTheUserIsToldOncePerRun
         EXPECT_TRUE(second.RanInside());
         EXPECT_EQ(Written(), sent) << "run " << run;
         EXPECT_TRUE(Fake().transmitted.empty());
-        EXPECT_EQ(BoxesSaying(boxes, kKeyboardWaits), run);
-        ASSERT_EQ(boxes.boxes.size(), static_cast<size_t>(run));
-        EXPECT_EQ(boxes.boxes.back().caption, "LuTerm");
+        // The box is up beside the run, one for each run.
+        const std::vector<QMessageBox*> told = KeyboardWaitsBoxes();
+        ASSERT_EQ(told.size(), static_cast<size_t>(run));
+        EXPECT_EQ(told.back()->windowTitle(), "LuTerm");
+        EXPECT_EQ(told.back()->text(), kKeyboardWaits);
+        EXPECT_TRUE(boxes.boxes.empty());
         EXPECT_EQ(InputLine, c.inputLeft + (c.keyMode == TX_LINE_MODE ? "W" : ""));
         EXPECT_EQ(TxHistory.Count(), 0u);
         Fake().written.clear();
@@ -441,7 +448,7 @@ TEST_P(HeldKeysTest, KeysTypedDuringARunStayOffThePortAndTheUserIsToldOncePerRun
     else
         QTest::keyClicks(TheTxView, "Q");
     EXPECT_EQ(Written(), c.afterRun);
-    EXPECT_EQ(BoxesSaying(boxes, kKeyboardWaits), 2);
+    EXPECT_EQ(KeyboardWaitsBoxes().size(), 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, HeldKeysTest,
@@ -584,8 +591,9 @@ INSTANTIATE_TEST_SUITE_P(
                                        "Script ERROR (1 lines sent)"},
                       RefusedStepCase {"write_fails_at_cr", "AB\r\n<CR><WAIT 50000>\r\nZ\r\n", 0, 2, "AB",
                                        "WRITE\nCHAR", "Script ERROR (1 lines sent)"},
-                      // Thousands of pieces longer than the queue: the first ends it.
-                      RefusedStepCase {"binary_file", BinaryScript(), 0, -1, "",
+                      // Thousands of lines, the first longer than the queue, which
+                      // does not drain: its first piece ends the run.
+                      RefusedStepCase {"binary_file", BinaryScript(), 50, -1, "",
                                        "WRITE\nNO space (STRING) in TX-Buffer", "Script ERROR (0 lines sent)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
