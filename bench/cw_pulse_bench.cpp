@@ -4,11 +4,14 @@
 // (processor, memory and disk pressure, as a build makes). For each run: the
 // stretches where the sink got no data (in the monitor the server's own
 // silence is 128, LuCW's silence 127), the element lengths against the tone
-// buffers', how long the sound goes on after Stop, and how far the shown
-// character is from its first element's start.
+// buffers', how long the sound goes on after Stop, how long after F9 in
+// keyboard mode (after an earlier Stop) the sound ends and whether the mode
+// and buffer are idle then, and how far the shown character is from its
+// first element's start.
 //
 //   cw_pulse_bench [--runs N] [--quiet-only] [--lags]
 #include <QApplication>
+#include <QKeyEvent>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -19,6 +22,7 @@
 #include <vector>
 
 #include "common/msg.h"
+#include "common/strings.h"
 #include "cwtrainer/cw_state.h"
 #include "cwtrainer/cw_view.h"
 #include "cwtrainer/file_dialog.h"
@@ -41,6 +45,8 @@ struct RunFigures {
     size_t elements = 0, expected = 0, within3 = 0;
     long worstElement = 0;  // samples
     double stopMs = NAN;
+    double f9Ms = NAN;      // F9 in keyboard mode to silence
+    bool f9Idle = false;    // the mode idle and the buffer empty after it
     double maxLagMs = NAN;  // largest |lag|; not known when elements were split or lost
     size_t shown = 0, chars = 0;
 };
@@ -144,6 +150,45 @@ void MeasureStop(Server& pulse, RunFigures& f)
         f.stopMs = std::max(0.0, (heard.back().start + heard.back().length - atStop) * 1000.0 / Rate);
 }
 
+// Keyboard mode after an earlier Stop (started and stopped with nothing
+// sent), then "PARISPARIS" typed and F9 pressed while a tone sounds: how
+// long the recording goes on in tone after it had reached the moment of F9,
+// and whether F9 left the mode idle and the buffer empty.
+void MeasureF9(Server& pulse, RunFigures& f)
+{
+    CCwView view;
+    view.PreCreateWindow();
+    if (!WaveOutHandle)
+        return;
+    view.OnStartKeyboard();
+    view.OnStop();
+    view.OnStartKeyboard();
+    long atStop = -1;
+    int polls = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (atStop >= 0 || ++polls < 600 || !pulse.RecordingEndsInTone())
+            return;
+        atStop = FileSize(pulse.MonitorFile());
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_F9, Qt::NoModifier);
+        QApplication::sendEvent(&view, &press);
+        f.f9Idle = CW_Mode == CW_MODE_IDLE && KeyBuffer[0] == 0;
+    });
+    const std::vector<uint8_t> got = pulse.Record([&] {
+        poll.start(1);
+        StrCopy(KeyBuffer, "PARISPARI");
+        view.OnChar('s');  // returns when the loop ends
+        poll.stop();
+    });
+    f.f9Idle = f.f9Idle && CW_Mode == CW_MODE_IDLE && KeyBuffer[0] == 0;
+    view.OnStop();
+    CloseWaveOut();
+    WavePrepared = 0;
+    const std::vector<Tone> heard = TonesIn(got);
+    if (atStop > 0 && !heard.empty())
+        f.f9Ms = std::max(0.0, (heard.back().start + heard.back().length - atStop) * 1000.0 / Rate);
+}
+
 void PrintRun(const char* name, int run, const RunFigures& f)
 {
     std::string drops;
@@ -151,17 +196,20 @@ void PrintRun(const char* name, int run, const RunFigures& f)
         drops += " " + std::to_string(d.second * 1000.0 / Rate).substr(0, 5) + " ms at "
             + std::to_string(d.first / Rate).substr(0, 5) + " s;";
     std::printf("%s run %2d: dropouts %zu%s  elements heard %zu/%zu, within 3 samples %zu (worst %ld)"
-                "  Stop to silence %.1f ms  display lag max %.1f ms (%zu/%zu shown)\n",
+                "  Stop to silence %.1f ms  keyboard F9 to silence %.1f ms (%s)  display lag max %.1f ms"
+                " (%zu/%zu shown)\n",
                 name, run, f.dropouts.size(), drops.c_str(), f.elements, f.expected, f.within3, f.worstElement,
-                f.stopMs, f.maxLagMs, f.shown, f.chars);
+                f.stopMs, f.f9Ms, f.f9Idle ? "idle, buffer empty" : "NOT idle", f.maxLagMs, f.shown, f.chars);
 }
 
 void Summary(const char* name, const std::vector<RunFigures>& runs)
 {
-    size_t clean = 0, exact = 0;
-    double stop = 0, lag = 0, longest = 0;
+    size_t clean = 0, exact = 0, f9Fast = 0;
+    double stop = 0, lag = 0, longest = 0, f9 = 0;
     for (const RunFigures& f : runs) {
         clean += f.dropouts.empty();
+        f9Fast += !std::isnan(f.f9Ms) && f.f9Ms <= 30 && f.f9Idle;
+        f9 = std::max(f9, std::isnan(f.f9Ms) ? 1e9 : f.f9Ms);
         exact += f.elements == f.expected && f.within3 == f.expected;
         stop = std::max(stop, std::isnan(f.stopMs) ? 1e9 : f.stopMs);
         lag = std::max(lag, std::isnan(f.maxLagMs) ? 1e9 : f.maxLagMs);
@@ -169,10 +217,13 @@ void Summary(const char* name, const std::vector<RunFigures>& runs)
             longest = std::max(longest, d.second * 1000.0 / Rate);
     }
     std::printf("%s: no dropout in %zu of %zu runs (longest %.1f ms); every element within 3 samples in %zu of %zu;"
-                " Stop to silence at most %.1f ms; display lag at most %.1f ms  [goal: all runs clean and exact,"
-                " Stop <= 60 ms, lag <= 20 ms: %s]\n",
-                name, clean, runs.size(), longest, exact, runs.size(), stop, lag,
-                clean == runs.size() && exact == runs.size() && stop <= 60 && lag <= 20 ? "met" : "NOT met");
+                " Stop to silence at most %.1f ms; keyboard F9 after an earlier Stop to silence <= 30 ms, idle, in"
+                " %zu of %zu (at most %.1f ms); display lag at most %.1f ms  [goal: all runs clean and exact,"
+                " Stop <= 60 ms, F9 <= 30 ms in every run, lag <= 20 ms: %s]\n",
+                name, clean, runs.size(), longest, exact, runs.size(), stop, f9Fast, runs.size(), f9, lag,
+                clean == runs.size() && exact == runs.size() && stop <= 60 && f9Fast == runs.size() && lag <= 20
+                    ? "met"
+                    : "NOT met");
 }
 
 std::vector<RunFigures> RunCase(Server& pulse, const char* name, int runs, const std::string& textFile)
@@ -182,6 +233,7 @@ std::vector<RunFigures> RunCase(Server& pulse, const char* name, int runs, const
         RunFigures f;
         SendFile(pulse, textFile, f);
         MeasureStop(pulse, f);
+        MeasureF9(pulse, f);
         PrintRun(name, r, f);
         std::fflush(stdout);
         all.push_back(f);
