@@ -1,5 +1,6 @@
 #include "cwtrainer/control_file.h"
 
+#include <cstdio>
 #include <string>
 
 #include "common/msg.h"
@@ -31,6 +32,22 @@ bool Append(const std::string& text)
     return false;
 }
 
+// The control file holds text whose last line has no line end (a run that
+// was stopped in the middle of its line).
+bool EndsInOpenLine()
+{
+    if (CW_CTRL_File[0] == 0)
+        return false;
+    std::FILE* f = std::fopen(CW_CTRL_File, "rb");
+    if (!f)
+        return false;
+    int last = EOF;
+    if (std::fseek(f, -1, SEEK_END) == 0)
+        last = std::fgetc(f);
+    std::fclose(f);
+    return last != EOF && last != '\n';
+}
+
 }  // namespace
 
 void LogSentChar(char ch)
@@ -59,5 +76,7 @@ void LogLine(const char* text) { Append(std::string(text) + "\n"); }
 void LogRunStart(const char* header)
 {
     g_RunCutOff = false;
-    Append(std::string(header) + "\n\n\n");
+    // The header begins a line of its own, also after a run that stopped in
+    // the middle of a line.
+    Append(std::string(EndsInOpenLine() ? "\n" : "") + header + "\n\n\n");
 }

@@ -12,9 +12,9 @@ constexpr int32_t SentLineMax = 60;  // a line holds 61 logged characters
 void LogSentChar(char ch);
 // Appends the text and a line end, in every mode.
 void LogLine(const char* text);
-// A sending run starts: its header line and two empty lines. A write to the
-// control file that fails (a full disk) is told in a box, and the rest of
-// the run writes nothing.
+// A sending run starts: its header line, on a line of its own, and two
+// empty lines. A write to the control file that fails (a full disk) is told
+// in a box, and the rest of the run writes nothing.
 void LogRunStart(const char* header);
 
 // Every append lands whole or not at all; a control file that cannot be

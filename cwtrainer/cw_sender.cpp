@@ -71,6 +71,7 @@ int CCwSender::RandomInRange(int a, int b)
 
 void CCwSender::StartMode(int32_t mode, const char* header)
 {
+    m_StopRequest = 0;  // a stop asked for an earlier run is done with
     CW_Mode = mode;
     m_View.ModeChanged();
     m_View.Redraw();
@@ -152,9 +153,11 @@ void CCwSender::OnKeyDown(int vk)
         // Else it is already on its way to the sound card, behind the one
         // sounding: it stays, as it will sound.
         m_View.Redraw();
+    } else if (vk == VK_F9 && CW_Mode == CW_MODE_KEYBOARD) {
+        Stop();  // as the Stop command: silence, the buffer emptied, idle
     } else if (vk == VK_F9 && CW_Mode > CW_MODE_IDLE && !m_StopRequest) {
         m_StopRequest = 1;
-        StopSending();  // the sound card stops at once
+        StopSending();  // a stream stops at once; the loop then ends the mode
     }
 }
 

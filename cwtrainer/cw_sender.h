@@ -46,8 +46,8 @@ public:
     // A typed character (keyboard mode: into the buffer, then keyed; '<'
     // empties the buffer).
     void OnChar(int ch);
-    // VK_BACK drops the last waiting character; VK_F9 asks a running mode
-    // to stop.
+    // VK_BACK drops the last waiting character; VK_F9 stops keyboard mode
+    // as Stop does and asks a running random or file loop to stop.
     void OnKeyDown(int vk);
     // Runs the loop of the current mode.
     void SendLoop();

@@ -26,7 +26,7 @@ std::string StartDir;
 
 static const char AcceleratorText[]
     = "Accelerators\n\nGENERAL:\nF1\t: Help\nCTRL+F1\t: Accelerators\n\nVARIOUS:\nF2\t: Options\n"
-      "F5\t: Keyboard\nF6\t: Random characters\nF7\t: Characters in file\nF9\t: Start/Stop"
+      "F5\t: Keyboard\nF6\t: Random characters\nF7\t: Characters in file\nF9\t: Stop"
       "\nCTRL+D\t: Control-File Delete\nCTRL+S\t: Control-File Set\nCTRL+V\t: Control-File View";
 
 CMainFrame::CMainFrame()

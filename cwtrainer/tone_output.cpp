@@ -1,11 +1,14 @@
 #include "cwtrainer/tone_output.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <new>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -65,18 +68,33 @@ static void WaitUntil(Clock::time_point deadline)
 namespace {
 
 // The current run. Its deadline is `ms` of element timing after `start`
-// (speaker, and a sound card without a device); on the sound card the
-// deadline is sample ms * 11025 / 1000 of the run's stream, of which
-// `written` samples have been queued. `stopped`: the stream was dropped,
-// the rest of the run writes, waits and shows nothing.
+// (speaker, and a sound card without a device); on a stream the deadline is
+// sample ms * 11025 / 1000 of the run's stream, of which `written` samples
+// have been queued. The stream goes to `device` with the tone buffers `dot`
+// and `dash`: the sound card's, or the speaker's stand-in's. `stopped`: the
+// stream was dropped, the rest of the run writes, waits and shows nothing.
 struct Timeline {
     int depth = 0;
     bool stream = false;
+    bool standIn = false;
     bool stopped = false;
     Clock::time_point start;
     int64_t ms = 0;
     int64_t written = 0;
+    plat::WaveOut* device = nullptr;
+    const uint8_t* dot = nullptr;
+    const uint8_t* dash = nullptr;
+    int64_t dotSamples = 0, dashSamples = 0;
 } Run;
+
+// The PC speaker's stand-in where no speaker device is present: the sound
+// card, opened for a run and closed at its end, with tone buffers of the
+// speaker's element lengths, so that its tones go out as one stream on the
+// element timing as the sound card's do.
+struct SpeakerStandIn {
+    std::unique_ptr<plat::WaveOut> device;
+    std::vector<uint8_t> dot, dash;
+} StandIn;
 
 // What is to happen when the stream has played up to a sample of the run.
 struct SoundAction {
@@ -109,11 +127,38 @@ void RunAllActions()
     }
 }
 
+// The sound card's error box, with the device's reason on a line of its own
+// (also on standard error).
+void ShowWaveOutError(const std::string& reason)
+{
+    std::string text = "Error opening waveform audio device!";
+    if (!reason.empty()) {
+        std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, reason.c_str());
+        text += "\n\n" + reason;
+    }
+    MsgBox("LuCW", text.c_str(), BOX_ERROR);
+}
+
+void CloseStandIn()
+{
+    if (StandIn.device) {
+        StandIn.device->reset();
+        StandIn.device->close();
+        StandIn.device.reset();
+    }
+}
+
 // The device failed while sending: close it, say so once, and let the rest
 // of the run keep its time silently until the loops end it.
 void LoseWaveOut()
 {
-    if (WaveOutHandle) {
+    std::string reason;
+    if (Run.standIn) {
+        if (StandIn.device)
+            reason = StandIn.device->failureText();
+        CloseStandIn();
+    } else if (WaveOutHandle) {
+        reason = WaveOutHandle->failureText();
         WaveOutHandle->reset();
         WaveOutHandle->close();
         WaveOutHandle.reset();
@@ -122,11 +167,12 @@ void LoseWaveOut()
         WaveOutGone = true;
     }
     Run.stream = false;
+    Run.device = nullptr;
     Run.start = Clock::now() - std::chrono::milliseconds(Run.ms);
     RunAllActions();
     if (!WaveOutLost) {
         WaveOutLost = true;
-        MsgBox("LuCW", "Error opening waveform audio device!", BOX_ERROR);
+        ShowWaveOutError(reason);
     }
 }
 
@@ -136,7 +182,7 @@ long QueuedSamples(long known = -1)
 {
     if (known >= 0)
         return known;
-    const long queued = WaveOutHandle ? WaveOutHandle->queued() : -1;
+    const long queued = Run.device ? Run.device->queued() : -1;
     if (queued < 0)
         LoseWaveOut();
     return queued;
@@ -181,7 +227,7 @@ bool StreamOut(const uint8_t* data, int64_t count, bool ofRun = true)
     while (count > 0) {
         long known = -1;
         const uint32_t nextAction = ServiceActions(WaveLookMs, known);
-        if (!WaveOutHandle || !Run.stream || Run.stopped)
+        if (!Run.device || !Run.stream || Run.stopped)
             return false;
         const long queued = QueuedSamples(known);
         if (queued < 0)
@@ -193,13 +239,13 @@ bool StreamOut(const uint8_t* data, int64_t count, bool ofRun = true)
             // nothing for a while (the machine is short of memory, the
             // server is busy) is waited for: only its own state (queued()
             // failing) tells that it has gone.
-            WaveOutHandle->start();
+            Run.device->start();
             const int64_t forRoom = std::max<int64_t>(1, (want - room) * 1000 / ToneSampleRate);
             DelayMs(static_cast<uint32_t>(std::min<int64_t>({forRoom, nextAction, WaveLookMs})));
             continue;
         }
         const int64_t n = std::min(count, room);
-        if (!WaveOutHandle->write(data ? data : silence.data(), static_cast<size_t>(n))) {
+        if (!Run.device->write(data ? data : silence.data(), static_cast<size_t>(n))) {
             LoseWaveOut();
             return false;
         }
@@ -249,6 +295,66 @@ void ReopenLostWaveOut()
         WaveOutLost = true;
 }
 
+// Fills buffer with a tone of length samples by the synthesis of
+// BuildToneBuffer: whole periods only, ramps of a quarter of the dot.
+void SynthesizeTone(uint8_t* buffer, int32_t length, int32_t periods, int32_t dotSamples)
+{
+    TonePhase = 0.0;
+    const int32_t ramp = static_cast<int32_t>(dotSamples * 0.25);
+    const double step = 1.0 / ramp;
+    if (length < 1 || !buffer)
+        return;
+    double gain = 0.0;
+    int32_t completed = 0;
+    for (int32_t i = 0; i < length; ++i) {
+        if (i >= 1 && i <= ramp) {
+            gain += step;
+            if (gain > 1.0)
+                gain = 1.0;
+        }
+        if (i > length - ramp - 1) {
+            gain -= step;
+            if (gain < 0.0)
+                gain = 0.0;
+        }
+        buffer[i] = static_cast<uint8_t>(static_cast<int>(std::sin(TonePhase) * 127.0 * gain + 127.0));
+        TonePhase = TonePhase + CW_Pitch * TwoPi / ToneSampleRate;
+        if (TonePhase > TwoPi) {
+            TonePhase -= TwoPi;
+            ++completed;
+        }
+        if (completed >= periods)
+            buffer[i] = ToneSilence;
+    }
+}
+
+// A speaker run with no speaker device: the stand-in is opened with its tone
+// buffers at the current speed and pitch. False where the sound card cannot
+// be had either; the run then keeps its time silently, and the reason goes
+// to standard error once.
+bool OpenStandIn()
+{
+    ComputeTiming();
+    const int32_t dotSamples = ToneSampleRate * DotMs / 1000;
+    const int32_t dashSamples = ToneSampleRate * DashMs / 1000;
+    StandIn.dot.assign(static_cast<size_t>(std::max(dotSamples, 0)), ToneSilence);
+    StandIn.dash.assign(static_cast<size_t>(std::max(dashSamples, 0)), ToneSilence);
+    SynthesizeTone(StandIn.dot.data(), dotSamples, static_cast<int32_t>(DotMs * 0.001 * CW_Pitch), dotSamples);
+    SynthesizeTone(StandIn.dash.data(), dashSamples, static_cast<int32_t>(DashMs * 0.001 * CW_Pitch), dotSamples);
+    StandIn.device = plat::CreateWaveOut();
+    if (StandIn.device && StandIn.device->open())
+        return true;
+    static bool told = false;
+    if (!told) {
+        told = true;
+        const std::string reason = StandIn.device ? StandIn.device->failureText() : std::string();
+        std::fprintf(stderr, "%s: no PC speaker device and no sound card: the tones are silent pauses%s%s\n",
+                     program_invocation_short_name, reason.empty() ? "" : ": ", reason.c_str());
+    }
+    StandIn.device.reset();
+    return false;
+}
+
 }  // namespace
 
 void BeginSendRun()
@@ -261,9 +367,31 @@ void BeginSendRun()
     Run.start = Clock::now();
     Run.ms = 0;
     Run.written = 0;
-    if (CW_Audio == CW_AUDIO_SOUNDCARD && !WaveOutHandle && WaveOutGone)
-        ReopenLostWaveOut();
-    Run.stream = CW_Audio == CW_AUDIO_SOUNDCARD && WaveOutHandle && DotBuffer && DashBuffer;
+    Run.stream = false;
+    Run.standIn = false;
+    Run.device = nullptr;
+    if (CW_Audio == CW_AUDIO_SOUNDCARD) {
+        if (!WaveOutHandle && WaveOutGone)
+            ReopenLostWaveOut();
+        if (WaveOutHandle && DotBuffer && DashBuffer) {
+            Run.stream = true;
+            Run.device = WaveOutHandle.get();
+            Run.dot = DotBuffer;
+            Run.dash = DashBuffer;
+            Run.dotSamples = DotSamples;
+            Run.dashSamples = DashSamples;
+        }
+    } else if (CW_Audio == CW_AUDIO_SPEAKER && !plat::SpeakerDevicePresent()) {
+        Run.standIn = true;
+        if (OpenStandIn()) {
+            Run.stream = true;
+            Run.device = StandIn.device.get();
+            Run.dot = StandIn.dot.data();
+            Run.dash = StandIn.dash.data();
+            Run.dotSamples = static_cast<int64_t>(StandIn.dot.size());
+            Run.dashSamples = static_cast<int64_t>(StandIn.dash.size());
+        }
+    }
     if (!Run.stream)
         return;
     // A stream still playing the end of the last run goes straight on. One
@@ -273,8 +401,8 @@ void BeginSendRun()
     // once its buffer is full or the run has nothing more to give, so the
     // first element is in the server before playing begins.
     const long queued = QueuedSamples();
-    if (queued >= 0 && queued < WaveSettledSamples) {
-        WaveOutHandle->reset();
+    if (queued >= 0 && queued < WaveSettledSamples && Run.device) {
+        Run.device->reset();
         StreamOut(nullptr, WavePrimeSamples, false);
     }
 }
@@ -283,10 +411,10 @@ void AwaitSendRun(const std::function<bool()>& until)
 {
     Clock::time_point endBy {};
     bool endKnown = false;
-    while (Run.depth > 0 && Run.stream && !Run.stopped && WaveOutHandle) {
+    while (Run.depth > 0 && Run.stream && !Run.stopped && Run.device) {
         if (until && until())
             return;
-        WaveOutHandle->start();
+        Run.device->start();
         long known = -1;
         const uint32_t nextAction = ServiceActions(WaveLookMs, known);
         if (!Run.stream || Run.stopped)
@@ -317,8 +445,15 @@ void EndSendRun()
         AwaitSendRun({});
     if (Run.depth > 0)
         --Run.depth;
-    if (Run.depth == 0)
+    if (Run.depth == 0) {
         Actions.clear();
+        if (Run.standIn) {
+            CloseStandIn();
+            Run.standIn = false;
+            Run.stream = false;
+            Run.device = nullptr;
+        }
+    }
 }
 
 void WhenSounding(std::function<void()> fn)
@@ -336,10 +471,21 @@ void StopSending()
 {
     if (Run.depth == 0 || !Run.stream || Run.stopped)
         return;
+    // What has played already is still shown and logged (a character whose
+    // last element has sounded, Stop falling in the pause after it), after
+    // the sound has been dropped.
+    const long queued = Run.device ? Run.device->queued() : -1;
     Run.stopped = true;
+    std::vector<std::function<void()>> played;
+    while (queued >= 0 && !Actions.empty() && Actions.front().at <= Run.written - queued) {
+        played.push_back(std::move(Actions.front().fn));
+        Actions.pop_front();
+    }
     Actions.clear();
-    if (WaveOutHandle)
-        WaveOutHandle->reset();
+    if (Run.device)
+        Run.device->reset();
+    for (const std::function<void()>& fn : played)
+        fn();
 }
 
 bool SendStopped() { return Run.stopped; }
@@ -371,27 +517,37 @@ void SendMorseChar(char ch)
     }
     const char u = ToUpperChar(ch);
     const char* code = MorseCode(FindMorseIndex(u));
-
-    for (const char* p = code; *p && (CW_Audio == CW_AUDIO_SPEAKER || CW_Audio == CW_AUDIO_SOUNDCARD) && !Run.stopped;
-         ++p) {
+    const bool speaker = CW_Audio == CW_AUDIO_SPEAKER;
+    const bool keys = speaker || CW_Audio == CW_AUDIO_SOUNDCARD;
+    // The character is logged once its last element has sounded: a Stop in
+    // the pause after it leaves it logged, as it was heard whole.
+    const char* last = nullptr;
+    for (const char* p = code; keys && *p; ++p) {
+        if (*p == '.' || *p == '-')
+            last = p;
+    }
+    for (const char* p = code; last && p <= last && !Run.stopped; ++p) {
         if (*p != '.' && *p != '-')
             continue;
         const bool dot = *p == '.';
-        if (CW_Audio == CW_AUDIO_SPEAKER) {
+        // The speaker's tone is followed by the element pause alone; the
+        // sound card's buffer is waited for with its margin.
+        const int32_t toneMs = dot ? DotMs : DashMs;
+        const int32_t waitMs = speaker ? toneMs : dot ? WaveDotWaitMs : WaveDashWaitMs;
+        if (Run.stream) {
+            StreamOut(dot ? Run.dot : Run.dash, dot ? Run.dotSamples : Run.dashSamples);
+        } else {
             CatchUp();
-            PlayBeep(CW_Pitch, dot ? DotMs : DashMs);
-            Advance((dot ? DotMs : DashMs) + ElementGapMs);
-            continue;
+            if (speaker && !Run.standIn)
+                PlayBeep(CW_Pitch, toneMs);
         }
-        // Sound card: the tone buffer, then silence up to the next element.
-        if (Run.stream)
-            StreamOut(dot ? DotBuffer : DashBuffer, dot ? DotSamples : DashSamples);
-        else
-            CatchUp();
-        Advance((dot ? WaveDotWaitMs : WaveDashWaitMs) + ElementGapMs);
+        if (p == last)
+            WhenSounding([u] { LogSentChar(u); });
+        Advance(waitMs + ElementGapMs);
     }
     Advance(CharGapMs);
-    WhenSounding([u] { LogSentChar(u); });
+    if (!last)
+        WhenSounding([u] { LogSentChar(u); });
 }
 
 void OpenWaveOut()
@@ -416,9 +572,10 @@ void OpenWaveOut()
 
     WaveOutHandle = plat::CreateWaveOut();
     if (!WaveOutHandle || !WaveOutHandle->open()) {
+        const std::string reason = WaveOutHandle ? WaveOutHandle->failureText() : std::string();
         WaveOutHandle.reset();
         ReleaseToneBuffers();
-        MsgBox("LuCW", "Error opening waveform audio device!", BOX_ERROR);
+        ShowWaveOutError(reason);
         return;
     }
     WaveOutGone = false;
@@ -428,44 +585,12 @@ void OpenWaveOut()
 
 void BuildToneBuffer(uint8_t* buffer, int kind)
 {
-    TonePhase = 0.0;
-    const int32_t ramp = static_cast<int32_t>(DotSamples * 0.25);
-    const double step = 1.0 / ramp;
-
-    int32_t length = 0;
-    int32_t periods = 0;
-    if (kind == TONE_DOT) {
-        length = DotSamples;
-        periods = DotPeriods;
-    } else if (kind == TONE_DASH) {
-        length = DashSamples;
-        periods = DashPeriods;
-    }
-    if (length < 1 || !buffer)
-        return;
-
-    double gain = 0.0;
-    int32_t completed = 0;
-    for (int32_t i = 0; i < length; ++i) {
-        if (i >= 1 && i <= ramp) {
-            gain += step;
-            if (gain > 1.0)
-                gain = 1.0;
-        }
-        if (i > length - ramp - 1) {
-            gain -= step;
-            if (gain < 0.0)
-                gain = 0.0;
-        }
-        buffer[i] = static_cast<uint8_t>(static_cast<int>(std::sin(TonePhase) * 127.0 * gain + 127.0));
-        TonePhase = TonePhase + CW_Pitch * TwoPi / ToneSampleRate;
-        if (TonePhase > TwoPi) {
-            TonePhase -= TwoPi;
-            ++completed;
-        }
-        if (completed >= periods)
-            buffer[i] = ToneSilence;
-    }
+    if (kind == TONE_DOT)
+        SynthesizeTone(buffer, DotSamples, DotPeriods, DotSamples);
+    else if (kind == TONE_DASH)
+        SynthesizeTone(buffer, DashSamples, DashPeriods, DotSamples);
+    else
+        TonePhase = 0.0;
 }
 
 void CloseWaveOut()

@@ -35,6 +35,43 @@ SpeakerHook& Hook()
     return hook;
 }
 
+SpeakerProbe& Probe()
+{
+    static SpeakerProbe probe;
+    return probe;
+}
+
+// The speaker's input device opens for writing.
+bool InputDeviceWritable()
+{
+    glob_t g {};
+    if (glob("/dev/input/by-path/*-event-spkr", 0, nullptr, &g) != 0) {
+        globfree(&g);
+        return false;
+    }
+    bool ok = false;
+    for (size_t i = 0; i < g.gl_pathc && !ok; ++i) {
+        const int fd = ::open(g.gl_pathv[i], O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd >= 0) {
+            ok = true;
+            ::close(fd);
+        }
+    }
+    globfree(&g);
+    return ok;
+}
+
+// The console's tone generator answers (asked to stay silent).
+bool ConsoleToneWorks()
+{
+    const int fd = ::open("/dev/console", O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    const bool ok = ioctl(fd, KIOCSOUND, 0UL) == 0;
+    ::close(fd);
+    return ok;
+}
+
 int64_t NowMs()
 {
     timespec ts {};
@@ -187,6 +224,26 @@ void SpeakerTone(uint32_t freqHz, uint32_t durationMs)
     if (freqHz >= 37 && freqHz <= 32767 && !ToneOnInputDevice(freqHz, deadline) && !ToneOnConsole(freqHz, deadline))
         ToneOnSoundCard(freqHz, deadline);
     SleepUntil(deadline);
+}
+
+bool SpeakerDevicePresent()
+{
+    SpeakerProbe probe;
+    {
+        std::lock_guard<std::mutex> lock(HookMutex());
+        if (Hook())
+            return true;
+        probe = Probe();
+    }
+    if (probe)
+        return probe();
+    return InputDeviceWritable() || ConsoleToneWorks();
+}
+
+void SetSpeakerProbe(SpeakerProbe probe)
+{
+    std::lock_guard<std::mutex> lock(HookMutex());
+    Probe() = std::move(probe);
 }
 
 void SetSpeakerHook(SpeakerHook hook)

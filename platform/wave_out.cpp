@@ -38,6 +38,27 @@ void QuietAlsaErrors()
 namespace {
 
 constexpr unsigned kRate = 11025;
+constexpr const char* kDevice = "default";
+
+// One line for the user: the device, ALSA's text of the error and what to
+// try.
+std::string FailureText(int err)
+{
+    std::string text = std::string("ALSA device \"") + kDevice + "\": " + snd_strerror(err);
+    switch (-err) {
+    case EACCES:
+    case EPERM:
+        return text
+            + " (this user may not use the sound card: add the user to the audio group, or run a sound server"
+              " such as PulseAudio or PipeWire)";
+    case EBUSY:
+        return text
+            + " (another program holds the sound card: a sound server such as PulseAudio or PipeWire lets"
+              " programs share it)";
+    default:
+        return text + " (is a sound server such as PulseAudio or PipeWire running? Is the user in the audio group?)";
+    }
+}
 
 class AlsaWaveOut final : public WaveOut {
 public:
@@ -48,10 +69,15 @@ public:
         if (pcm_)
             return true;
         QuietAlsaErrors();
+        failure_.clear();
         snd_pcm_t* pcm = nullptr;
-        if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0)
+        int r = snd_pcm_open(&pcm, kDevice, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+        if (r < 0) {
+            failure_ = FailureText(r);
             return false;
-        if (!configure(pcm)) {
+        }
+        if ((r = configure(pcm)) < 0) {
+            failure_ = FailureText(r);
             snd_pcm_close(pcm);
             return false;
         }
@@ -99,10 +125,13 @@ public:
         case SND_PCM_STATE_XRUN:
             // Played out. With nothing waiting the stream has simply ended:
             // make it ready to start again with the next write.
-            if (waiting == 0 && snd_pcm_prepare(pcm_) < 0)
-                return fail();
+            if (waiting == 0) {
+                const int r = snd_pcm_prepare(pcm_);
+                if (r < 0)
+                    return fail(r);
+            }
             return waiting;
-        case SND_PCM_STATE_DISCONNECTED: return fail();
+        case SND_PCM_STATE_DISCONNECTED: return fail(-ENODEV);
         case SND_PCM_STATE_OPEN:
         case SND_PCM_STATE_SETUP: return waiting;
         case SND_PCM_STATE_PREPARED:
@@ -116,7 +145,7 @@ public:
         if (r == -EPIPE || r == -ESTRPIPE)
             return waiting;  // recovered by the next write
         if (r < 0)
-            return fail();
+            return fail(r);
         // The delay of a stream that has just started may be told short
         // (a sound server still settling its timing): what the device buffer
         // still holds, less the period a server takes at a time, has
@@ -147,6 +176,12 @@ public:
         return snd_pcm_prepare(pcm_) >= 0;
     }
 
+    std::string failureText() const override
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        return failure_;
+    }
+
     void close() override
     {
         if (!pcm_)
@@ -166,36 +201,42 @@ public:
     }
 
 private:
-    static bool configure(snd_pcm_t* pcm)
+    // 0, or the error of the step that failed.
+    static int configure(snd_pcm_t* pcm)
     {
         snd_pcm_hw_params_t* hw = nullptr;
         snd_pcm_hw_params_alloca(&hw);
-        if (snd_pcm_hw_params_any(pcm, hw) < 0
-            || snd_pcm_hw_params_set_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED) < 0
-            || snd_pcm_hw_params_set_format(pcm, hw, SND_PCM_FORMAT_U8) < 0
-            || snd_pcm_hw_params_set_channels(pcm, hw, 1) < 0 || snd_pcm_hw_params_set_rate_resample(pcm, hw, 1) < 0
-            || snd_pcm_hw_params_set_rate(pcm, hw, kRate, 0) < 0)
-            return false;
+        int r = 0;
+        if ((r = snd_pcm_hw_params_any(pcm, hw)) < 0
+            || (r = snd_pcm_hw_params_set_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED)) < 0
+            || (r = snd_pcm_hw_params_set_format(pcm, hw, SND_PCM_FORMAT_U8)) < 0
+            || (r = snd_pcm_hw_params_set_channels(pcm, hw, 1)) < 0
+            || (r = snd_pcm_hw_params_set_rate_resample(pcm, hw, 1)) < 0
+            || (r = snd_pcm_hw_params_set_rate(pcm, hw, kRate, 0)) < 0)
+            return r;
         // A long buffer, so that what the writer keeps ahead sits in the
         // sound server, in short periods, so that room shows up steadily.
         unsigned bufferUs = WaveOutBufferMs * 1000;
         snd_pcm_hw_params_set_buffer_time_near(pcm, hw, &bufferUs, nullptr);
         unsigned periodUs = 20000;
         snd_pcm_hw_params_set_period_time_near(pcm, hw, &periodUs, nullptr);
-        if (snd_pcm_hw_params(pcm, hw) < 0)
-            return false;
+        if ((r = snd_pcm_hw_params(pcm, hw)) < 0)
+            return r;
         snd_pcm_uframes_t buffer = 0, period = 0;
-        if (snd_pcm_get_params(pcm, &buffer, &period) < 0 || buffer == 0)
-            return false;
+        if ((r = snd_pcm_get_params(pcm, &buffer, &period)) < 0)
+            return r;
+        if (buffer == 0)
+            return -EINVAL;
         // The stream starts when the buffer is full or when the writer says
         // so (start()), never on the first few samples: a sound server that
         // starts on a sliver of data runs dry at once and skips ahead.
         snd_pcm_sw_params_t* sw = nullptr;
         snd_pcm_sw_params_alloca(&sw);
-        if (snd_pcm_sw_params_current(pcm, sw) < 0 || snd_pcm_sw_params_set_start_threshold(pcm, sw, buffer) < 0
-            || snd_pcm_sw_params(pcm, sw) < 0)
-            return false;
-        return snd_pcm_prepare(pcm) >= 0;
+        if ((r = snd_pcm_sw_params_current(pcm, sw)) < 0
+            || (r = snd_pcm_sw_params_set_start_threshold(pcm, sw, buffer)) < 0 || (r = snd_pcm_sw_params(pcm, sw)) < 0)
+            return r;
+        r = snd_pcm_prepare(pcm);
+        return r < 0 ? r : 0;
     }
 
     // Samples the device holds and has not played (its buffer's fill).
@@ -206,8 +247,10 @@ private:
     }
 
     // Device failure for good: every later call fails.
-    long fail()
+    long fail(int err)
     {
+        if (!failed_)
+            failure_ = FailureText(err);
         failed_ = true;
         queue_.clear();
         queuePos_ = 0;
@@ -234,7 +277,7 @@ private:
                 if (++fruitless <= 4 && snd_pcm_recover(pcm_, int(r), 1) >= 0)
                     continue;
             }
-            fail();
+            fail(int(r));
             return -1;
         }
         return long(done);
@@ -272,7 +315,8 @@ private:
     }
 
     snd_pcm_t* pcm_ = nullptr;
-    std::mutex m_;
+    mutable std::mutex m_;
+    std::string failure_;  // under m_ once the feeder runs
     std::condition_variable cv_;
     std::vector<uint8_t> queue_;
     size_t queuePos_ = 0;

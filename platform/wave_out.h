@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace plat {
 
@@ -39,6 +40,10 @@ public:
     virtual bool reset() = 0;
     // Stops the device and closes it.
     virtual void close() = 0;
+    // Why the last open() failed or the device failed for good, as one line
+    // naming the device with the system's reason and what to try; "" when
+    // there is none to tell.
+    virtual std::string failureText() const { return {}; }
 };
 
 std::unique_ptr<WaveOut> CreateWaveOut();

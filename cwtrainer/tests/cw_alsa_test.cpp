@@ -13,6 +13,7 @@
 #include "cwtrainer/cw_state.h"
 #include "cwtrainer/morse.h"
 #include "cwtrainer/tone_output.h"
+#include "platform/speaker.h"
 #include "tests/support/alsa_file_device.h"
 
 using namespace cwtest;
@@ -55,6 +56,62 @@ TEST(CwAlsa, ParisRunReachesTheDeviceAsOneStreamOfTonesAndPauses)
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(ReadBytes(work.file("CW_CTRL.txt")), "PARISPARISPARIS");
     SetMsgBoxHook({});
+}
+
+// The PC speaker with no speaker device: the sound card stands in, and a
+// sending run, as the options dialog's test ("cq", also with the sound card
+// chosen), reaches it as one stream on the speaker's element timing, every
+// tone at its sample; the audio choice is kept.
+TEST(CwAlsa, SpeakerStandInKeysOneStreamOnTheSpeakersTiming)
+{
+    TempDir work;
+    std::vector<std::string> boxes;
+    SetMsgBoxHook([&](const std::string&, const std::string& text, int) {
+        boxes.push_back(text);
+        return IDOK;
+    });
+    plat::SetSpeakerProbe([] { return false; });
+    struct Case {
+        const char* name;
+        int speed;
+        int32_t audio;
+        bool test;  // the options dialog's test, else a run of "PARIS"
+    };
+    const Case cases[] = {
+        {"run at 30", 30, CW_AUDIO_SPEAKER, false},
+        {"run at 50", 50, CW_AUDIO_SPEAKER, false},
+        {"run at 120", 120, CW_AUDIO_SPEAKER, false},
+        {"test, speaker chosen", 50, CW_AUDIO_SPEAKER, true},
+        {"test, sound card chosen", 40, CW_AUDIO_SOUNDCARD, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetCwSettings();
+        CW_Speed = c.speed;
+        CW_Pitch = 650;
+        CW_Audio = c.audio;
+        ComputeTiming();
+        std::remove(g_Raw.c_str());
+        std::vector<std::string> codes = ParisCodes;
+        if (c.test) {
+            OnCwTest();
+            codes = {"-.-.", "--.-"};
+        } else {
+            SendRun run;
+            for (char ch : std::string("PARIS"))
+                SendMorseChar(ch);
+        }
+        EXPECT_EQ(CW_Audio, c.audio);
+        EXPECT_FALSE(WaveOutHandle);  // the sound card's own device stays closed
+
+        const std::string raw = ReadBytes(g_Raw);
+        const std::vector<uint8_t> got(raw.begin(), raw.end());
+        EXPECT_EQ(StreamMismatch(got, StreamFor(codes, c.speed, 650, false), 11025 * 100 / 1000), "");
+    }
+    plat::SetSpeakerProbe({});
+    EXPECT_TRUE(boxes.empty());
+    SetMsgBoxHook({});
+    ResetCwSettings();
 }
 
 // Before anything can touch ALSA: a HOME whose .asoundrc makes the default

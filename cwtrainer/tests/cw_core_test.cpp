@@ -391,17 +391,23 @@ TEST_F(CwCore, ARunAfterALostDeviceOpensItAgainAndSaysWhenItCannot)
     EXPECT_EQ(Log(), "PEEEEE");
 }
 
+// The box gives the device's reason on a line of its own, and standard
+// error gets it too.
 TEST_F(CwCore, SoundCardThatCannotOpenIsReportedOnceAndStaysTimed)
 {
     wave->openResult = false;
+    wave->failure = "ALSA device \"default\": Connection refused (is a sound server running?)";
     CW_Audio = CW_AUDIO_SOUNDCARD;
     CW_Speed = 30;
+    testing::internal::CaptureStderr();
     OpenWaveOut();
     OpenWaveOut();  // a second try does nothing after a failure
     CloseWaveOut();
     OpenWaveOut();
+    const std::string err = testing::internal::GetCapturedStderr();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0], "LuCW|Error opening waveform audio device!|3");
+    EXPECT_EQ(boxes[0], "LuCW|Error opening waveform audio device!\n\n" + wave->failure + "|3");
+    EXPECT_NE(err.find(": " + wave->failure + "\n"), std::string::npos) << err;
     EXPECT_EQ(wave->opens, 1);
     EXPECT_FALSE(WaveOutHandle);
     EXPECT_EQ(DotBuffer, nullptr);

@@ -488,6 +488,111 @@ TEST_F(CwGui, StopDuringAWordOnTheSoundCardDropsWhatIsQueued)
     EXPECT_TRUE(boxes.empty());
 }
 
+// F9 while keyboard mode sends "parisparis" on the sound card, each time
+// after an earlier Stop of another kind (F9 with nothing sending, CW ->
+// Stop, the end of a file run, the end of a random run): the sound ends at
+// once (the queue dropped, nothing written after), the buffer is emptied and
+// the mode and the menu are idle, every time. The control file holds what
+// was heard whole, each run's header on a line of its own.
+TEST_F(CwGui, F9DuringKeyboardSendingStopsEveryTime)
+{
+    CW_Speed = 30;
+    CW_Audio = CW_AUDIO_SOUNDCARD;
+    CW_MoCo = 1;
+    wave->rate = 11025;  // plays in real time
+    WriteBytes(dir.file("e.txt"), "e");
+    Open();
+    ASSERT_TRUE(WaveOutHandle);
+    struct Case {
+        const char* name;
+        std::function<void()> earlierStop;
+    };
+    const Case cases[] = {
+        {"F9 with nothing sending",
+         [&] {
+             frame->Action("startKeyboard")->trigger();
+             QTest::keyClick(view, Qt::Key_F9);
+         }},
+        {"CW -> Stop",
+         [&] {
+             frame->Action("startKeyboard")->trigger();
+             frame->Action("stop")->trigger();
+         }},
+        {"a file run that ended",
+         [&] {
+             answer = dir.file("e.txt");
+             frame->Action("startFile")->trigger();
+         }},
+        {"a random run stopped by F9",
+         [&] {
+             QTimer::singleShot(300, view, [&] { QTest::keyClick(view, Qt::Key_F9); });
+             frame->Action("startRandom")->trigger();
+         }},
+    };
+    const long prime = tone_oracle::SampleAt(plat::WaveOutPrimeMs);
+    std::string heard;  // the keyboard runs' characters heard whole
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.earlierStop();
+        ASSERT_EQ(CW_Mode, CW_MODE_IDLE);
+        ASSERT_TRUE(view->Sender().StopRequested());
+        frame->Action("startKeyboard")->trigger();
+
+        bool typed = false;
+        wave->onWrite = [&] {
+            if (!typed) {
+                typed = true;
+                for (const char* k = "arisparis"; *k; ++k)
+                    SendKey(Qt::Key_A + (*k - 'a'), QString(QChar(*k)));
+            }
+        };
+        // The run starts with the stream started afresh: what was written
+        // before has played, its silence comes first.
+        const long base = wave->written;
+        long stoppedAt = -1;
+        size_t callsAtStop = 0;
+        std::string bufferAtStop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            const long runMs = (wave->written - wave->Queued() - base - prime) * 1000 / 11025;
+            if (!SendBusy || stoppedAt >= 0 || runMs < 600)
+                return;  // in the A's dash, or later
+            stoppedAt = runMs;
+            bufferAtStop = KeyBuffer;
+            callsAtStop = wave->calls.size();
+            QTest::keyClick(view, Qt::Key_F9);
+        });
+        poll.start(1);
+        SendKey(Qt::Key_P, "p");  // returns when the loop ends
+        poll.stop();
+        wave->onWrite = nullptr;
+        ASSERT_GE(stoppedAt, 0) << "never stopped";
+        EXPECT_GE(bufferAtStop.size(), 5u) << bufferAtStop;  // the rest was still waiting
+        EXPECT_EQ(CW_Mode, CW_MODE_IDLE);
+        EXPECT_EQ(KeyBuffer[0], 0);
+        EXPECT_FALSE(KeyHeadSounding);
+        EXPECT_FALSE(Enabled("stop"));
+        EXPECT_TRUE(Enabled("startKeyboard"));
+        EXPECT_EQ(wave->Queued(), 0);
+        ASSERT_GT(wave->calls.size(), callsAtStop);
+        EXPECT_EQ(wave->calls[callsAtStop], "reset");
+        EXPECT_EQ(std::count(wave->calls.begin() + long(callsAtStop), wave->calls.end(), "write"), 0);
+        heard += HeardWhole("PARISPARIS", 30, stoppedAt);
+        // A key typed now is not keyed: the mode is idle.
+        SendKey(Qt::Key_E, "e");
+        EXPECT_EQ(KeyBuffer[0], 0);
+    }
+    const std::string log = Log();
+    EXPECT_TRUE(HeadersOnLinesOfTheirOwn(log)) << log;
+    std::string keyed;  // what the keyboard runs logged
+    for (size_t at = 0; (at = log.find(KeyboardHeader, at)) != std::string::npos;) {
+        at += std::strlen(KeyboardHeader) + 6;
+        keyed += log.substr(at, std::min(log.find("\r\n", at), log.find("**MODE", at)) - at);
+    }
+    EXPECT_EQ(keyed, heard);
+    EXPECT_TRUE(boxes.empty());
+}
+
 // The sound card goes away while random groups are sent: one error box,
 // and the run ends there instead of going on silently.
 TEST_F(CwGui, SoundCardLostInRandomModeEndsTheRunWithOneBox)
@@ -647,7 +752,7 @@ TEST_F(CwGui, FrameCommandsAndSettingsAtClose)
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0],
               "LuCW|Accelerators\n\nGENERAL:\nF1\t: Help\nCTRL+F1\t: Accelerators\n\nVARIOUS:\nF2\t: Options\n"
-              "F5\t: Keyboard\nF6\t: Random characters\nF7\t: Characters in file\nF9\t: Start/Stop"
+              "F5\t: Keyboard\nF6\t: Random characters\nF7\t: Characters in file\nF9\t: Stop"
               "\nCTRL+D\t: Control-File Delete\nCTRL+S\t: Control-File Set\nCTRL+V\t: Control-File View|1");
     EXPECT_EQ(boxes[1].rfind("LuCW|", 0), 0u);
 

@@ -166,8 +166,9 @@ TEST_F(CwPulse, AServerThatStallsIsWaitedForNotTakenAsGone)
     EXPECT_EQ(ReadBytes(dir.file("CW_CTRL.txt")), "PARIS PARIS");
 }
 
-// The server goes away in the middle of a run: the error box once, the
-// device closed; nothing hangs.
+// The server goes away in the middle of a run: the error box once, with
+// the device and ALSA's reason on a line of its own, the device closed;
+// nothing hangs.
 TEST_F(CwPulse, ServerEndingMidRunShowsTheBoxOnce)
 {
     CW_Audio = CW_AUDIO_SOUNDCARD;
@@ -187,7 +188,9 @@ TEST_F(CwPulse, ServerEndingMidRunShowsTheBoxOnce)
         = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     EXPECT_TRUE(WaveOutLost);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0], "Error opening waveform audio device!");
+    const std::string head = "Error opening waveform audio device!\n\nALSA device \"default\": ";
+    EXPECT_EQ(boxes[0].compare(0, head.size(), head), 0) << boxes[0];
+    EXPECT_GT(boxes[0].size(), head.size() + 10) << boxes[0];  // the reason follows
     EXPECT_FALSE(WaveOutHandle);
     EXPECT_LT(ms, 20000);
 }

@@ -5,12 +5,14 @@
 // when its sound starts, and a run ends where it should.
 #include <gtest/gtest.h>
 
+#include <QTimer>
 #include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "common/msg.h"
+#include "common/strings.h"
 #include "cw_test_support.h"
 #include "cwtrainer/control_file.h"
 #include "cwtrainer/cw_sender.h"
@@ -22,6 +24,7 @@ using namespace cwtest;
 
 namespace {
 
+const char KeyboardHeader[] = "**MODE = KEYBOARD****************************************";
 const char RandomHeader[] = "**MODE = RANDOM CHARACTERS*******************************";
 const char FileHeader[] = "**MODE = FILE********************************************";
 
@@ -240,5 +243,111 @@ TEST_F(CwSend, FileRunEndsOnStop)
             got.insert(got.end(), wave->writes[w].begin(), wave->writes[w].end());
         EXPECT_EQ(StreamMismatch(got, StreamFor(CodesOf("PA"), 30, 700), 11025 * 100 / 1000), "");
     }
+    EXPECT_TRUE(boxes.empty());
+}
+
+// Keyboard mode on a card that plays in real time, stopped by Stop or F9
+// in the last tone of the A of "PARIS" or in the pause after it: the
+// control file holds each character whose last element had sounded when
+// the stop came (the A in the pause after it, as it was heard whole), the
+// mode is idle and the buffer empty.
+TEST_F(CwSend, KeyboardStopLogsWhatWasHeardWhole)
+{
+    CloseWaveOut();
+    WavePrepared = 0;
+    CW_Speed = 60;  // wide windows for the stop to fall in
+    OpenWaveOut();
+    ASSERT_TRUE(WaveOutHandle);
+    wave->rate = 11025;
+    const tone_oracle::Timeline t = tone_oracle::ElementTiming(CodesOf("PARIS"), 60, true);
+    const long aLastOnset = t.onsetsMs[t.firstOfChar[2] - 1];  // the A's dash
+    const long aToneEnd = aLastOnset + 180;
+    struct Case {
+        const char* name;
+        bool f9;
+        long atMs;  // into the run
+    };
+    const Case cases[] = {
+        {"Stop in the A's last tone", false, (aLastOnset + aToneEnd) / 2},
+        {"Stop in the pause after the A", false, (aToneEnd + t.onsetsMs[t.firstOfChar[2]]) / 2},
+        {"F9 in the A's last tone", true, (aLastOnset + aToneEnd) / 2},
+        {"F9 in the pause after the A", true, (aToneEnd + t.onsetsMs[t.firstOfChar[2]]) / 2},
+    };
+    const long prime = tone_oracle::SampleAt(plat::WaveOutPrimeMs);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove(dir.file("CW_CTRL.txt").c_str());
+        sender.StartKeyboard();
+        const long base = wave->written;
+        auto runMs = [&] { return (wave->written - wave->Queued() - base - prime) * 1000 / 11025; };
+        long stoppedAt = -1;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (stoppedAt >= 0 || runMs() < c.atMs)
+                return;
+            stoppedAt = runMs();
+            if (c.f9)
+                sender.OnKeyDown(VK_F9);
+            else
+                sender.Stop();
+        });
+        poll.start(1);
+        StrCopy(KeyBuffer, "PARI");
+        sender.OnChar('s');  // returns when the loop ends
+        poll.stop();
+
+        ASSERT_GE(stoppedAt, 0) << "never stopped";
+        EXPECT_EQ(CW_Mode, CW_MODE_IDLE);
+        EXPECT_EQ(KeyBuffer[0], 0);
+        EXPECT_EQ(SendBusy, 0);
+        EXPECT_EQ(wave->Queued(), 0);
+        EXPECT_EQ(Log(), std::string(KeyboardHeader) + "\r\n\r\n\r\n" + HeardWhole("PARIS", 60, stoppedAt))
+            << "stopped " << stoppedAt << " ms into the run";
+    }
+    EXPECT_TRUE(boxes.empty());
+}
+
+// Runs stopped in the middle of their line and runs that ended theirs, one
+// after the other on one control file: every header begins a line of its
+// own, and a line that was ended gets no empty line more. F7 with the file
+// dialog cancelled still writes its header (the start is logged).
+TEST_F(CwSend, HeadersBeginALineOfTheirOwnAfterAStoppedRun)
+{
+    // Keyboard mode stopped after two characters: "PA", no line end.
+    sender.StartKeyboard();
+    view.onDispatch = [&](int n) {
+        if (n == 2)
+            sender.OnKeyDown(VK_F9);
+    };
+    StrCopy(KeyBuffer, "PARI");
+    sender.OnChar('s');
+    EXPECT_EQ(CW_Mode, CW_MODE_IDLE);
+    // File mode, the dialog cancelled.
+    view.answer.clear();
+    sender.StartFile();
+    // Random mode, stopped by F9 as its second group starts: the first
+    // group with its line ends.
+    view.shown.clear();
+    view.dispatches = 0;
+    view.onDispatch = [&](int n) {
+        if (n == 2)
+            sender.OnKeyDown(VK_F9);
+    };
+    sender.StartRandom();
+    const std::string group = ShownText();
+    ASSERT_EQ(group.size(), 5u);
+    std::string logged;
+    for (char c : group)
+        logged += c == '*' ? " ERROR " : std::string(1, c);
+    // Keyboard mode stopped before it sent anything.
+    view.onDispatch = nullptr;
+    sender.StartKeyboard();
+    sender.Stop();
+
+    const std::string log = Log();
+    EXPECT_EQ(log,
+              std::string(KeyboardHeader) + "\r\n\r\n\r\nPA\r\n" + FileHeader + "\r\n\r\n\r\n" + RandomHeader
+                  + "\r\n\r\n\r\n" + logged + "\r\n\r\n" + KeyboardHeader + "\r\n\r\n\r\n");
+    EXPECT_TRUE(HeadersOnLinesOfTheirOwn(log));
     EXPECT_TRUE(boxes.empty());
 }

@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "cwtrainer/morse.h"
 #include "platform/wave_out.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/temp_dir.h"
@@ -51,12 +52,40 @@ using tone_oracle::ReferenceTone;
 using tone_oracle::StreamFor;
 using tone_oracle::StreamMismatch;
 
+// The characters of text (letters of the table, no blanks) whose last
+// element has sounded whole by ms into a sound-card run of it at speed.
+inline std::string HeardWhole(const std::string& text, int speed, long ms)
+{
+    std::vector<std::string> codes;
+    for (char c : text)
+        codes.push_back(MorseCode(FindMorseIndex(c)));
+    const tone_oracle::Timeline t = tone_oracle::ElementTiming(codes, speed, true);
+    std::string heard;
+    for (size_t k = 0; k < text.size(); ++k) {
+        const size_t last = (k + 1 < text.size() ? t.firstOfChar[k + 1] : t.symbols.size()) - 1;
+        if (t.onsetsMs[last] + (t.symbols[last] == '.' ? speed : 3 * speed) <= ms)
+            heard += text[k];
+    }
+    return heard;
+}
+
+// Each header of the control file log begins a line of its own.
+inline bool HeadersOnLinesOfTheirOwn(const std::string& log)
+{
+    for (size_t at = log.find("**MODE = "); at != std::string::npos; at = log.find("**MODE = ", at + 1)) {
+        if (at != 0 && log[at - 1] != '\n')
+            return false;
+    }
+    return true;
+}
+
 // A sound card that records what it is asked to do. With a rate it plays
 // that many samples a second from its first write, on the steady clock,
 // and notes how much was queued after each write and when it ran dry
 // between writes; without one it plays whatever it is given at once.
 struct WaveLog {
     bool openResult = true;
+    std::string failure;  // the device's reason for a failed open
     int opens = 0;
     std::vector<std::string> calls;            // "open", "write", "reset", "close"
     std::vector<std::vector<uint8_t>> writes;  // the samples of each write
@@ -137,6 +166,7 @@ public:
         log_->calls.push_back("close");
         open_ = false;
     }
+    std::string failureText() const override { return log_->failure; }
 
 private:
     bool gone() const { return log_->failAfter >= 0 && log_->written >= log_->failAfter; }

@@ -90,7 +90,9 @@ inline Timeline ElementTiming(const std::vector<std::string>& codes, int speed, 
 
 // The sound-card stream of one sending run: each element's tone buffer at
 // its onset's sample, silence (127) up to the next one, the stream ending
-// where the last character's pause does.
+// where the last character's pause does. With soundCard false the same
+// tones on the speaker's element timing (no margin after a tone), as the
+// speaker's stand-in on the sound card plays them.
 struct StreamRun {
     bool tone;
     long length;
@@ -100,11 +102,11 @@ struct ExpectedStream {
     std::vector<StreamRun> runs;  // tone buffers and the silence after each
 };
 
-inline ExpectedStream StreamFor(const std::vector<std::string>& codes, int speed, int pitch)
+inline ExpectedStream StreamFor(const std::vector<std::string>& codes, int speed, int pitch, bool soundCard = true)
 {
     const std::vector<uint8_t> dot = ReferenceTone(speed, speed, pitch);
     const std::vector<uint8_t> dash = ReferenceTone(3 * speed, speed, pitch);
-    const Timeline timing = ElementTiming(codes, speed, true);
+    const Timeline timing = ElementTiming(codes, speed, soundCard);
     ExpectedStream out;
     auto fillTo = [&](long atMs) {
         const size_t at = static_cast<size_t>(SampleAt(atMs));
