@@ -11,6 +11,7 @@
 
 #include "app_requests.h"
 #include "common/ansi.h"
+#include "common/end_on_signal.h"
 #include "common/msg.h"
 #include "common/win_place.h"
 #include "rx_view.h"
@@ -121,6 +122,12 @@ bool CLuTermApp::InitInstance()
     m_pMainWnd->update();
 
     StartDir = QFile::encodeName(QDir::currentPath()).toStdString();
+    // SIGTERM, SIGHUP and SIGINT end the program as closing the window does,
+    // an open port closed first as F9 closes it (which ends a run).
+    EndOnSignal("LuTerm", m_pMainWnd, [this] {
+        if (ComOpened && m_pMainWnd)
+            m_pMainWnd->OnComOpenClose();
+    });
     return true;
 }
 
