@@ -74,8 +74,8 @@ CLuTermApp* CLuTermApp::Instance() { return qobject_cast<CLuTermApp*>(QCoreAppli
 
 bool CLuTermApp::InitInstance()
 {
-    // The Windows Sockets start-up of the original platform has no
-    // counterpart here: the terminal uses no sockets.
+    // No socket start-up: the terminal uses no sockets, so its start cannot
+    // fail for want of them.
     LoadRecentFiles();
 
     // The raw command line is kept whole for the script runner.
