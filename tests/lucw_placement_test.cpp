@@ -82,8 +82,8 @@ TEST(LuCWPlacement, SigtermDuringARunStopsItSavesTheSettingsAndEndsWithZero)
     g_App.reset();  // as the program's main goes on after its event loop
 
     const std::string ini = ReadBytes("CW.INI");
-    EXPECT_EQ(ini.rfind("[WINDOW POSITION]\r\nWIN_X=" + std::to_string(moved.x()) + "\r\nWIN_Y="
-                            + std::to_string(moved.y()) + "\r\n",
+    EXPECT_EQ(ini.rfind("[WINDOW POSITION]\r\nWIN_X=" + std::to_string(moved.x())
+                            + "\r\nWIN_Y=" + std::to_string(moved.y()) + "\r\n",
                         0),
               0u)
         << ini.substr(0, 80);

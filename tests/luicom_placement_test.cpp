@@ -192,10 +192,10 @@ TEST(LuICOMPlacement, SigtermWithTheRemoteOpenClosesItSavesTheSettingsAndEndsWit
     EXPECT_FALSE(IcomPort.IsOpen());
     EXPECT_TRUE(std::filesystem::is_empty(locks));
     const std::string ini = ReadBytes("LuICOM.INI");
-    EXPECT_EQ(ini.rfind("[WINDOW]\r\nWinX=" + std::to_string(moved.x()) + "\r\nWinY=" + std::to_string(moved.y())
-                            + "\r\n",
-                        0),
-              0u)
+    EXPECT_EQ(
+        ini.rfind("[WINDOW]\r\nWinX=" + std::to_string(moved.x()) + "\r\nWinY=" + std::to_string(moved.y()) + "\r\n",
+                  0),
+        0u)
         << ini.substr(0, 80);
     plat::ForgetEndSignal();
     plat::SetSerialLockDir(oldLocks);

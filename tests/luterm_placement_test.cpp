@@ -123,8 +123,8 @@ TEST(LuTermPlacement, SigtermClosesThePortSavesTheSettingsAndEndsWithZero)
     EXPECT_FALSE(ComPort.m_Open);
     EXPECT_TRUE(LockFiles(locks).empty());
     const std::string ini = ReadBytes("LUTERM.INI");
-    EXPECT_EQ(ini.rfind("[WINDOW POSITION]\r\nWIN_X=" + std::to_string(moved.x()) + "\r\nWIN_Y="
-                            + std::to_string(moved.y()) + "\r\n",
+    EXPECT_EQ(ini.rfind("[WINDOW POSITION]\r\nWIN_X=" + std::to_string(moved.x())
+                            + "\r\nWIN_Y=" + std::to_string(moved.y()) + "\r\n",
                         0),
               0u)
         << ini.substr(0, 80);

@@ -344,8 +344,9 @@ int main(int argc, char** argv)
     std::printf("%s\n", bus.DevicePath().c_str());
     std::fflush(stdout);
     if (TerminalOfOthers())
-        std::fprintf(stderr, "civsim: in the background: commands are read once it is in the foreground (fg); "
-                             "civsim --help tells how to give them through a FIFO\n");
+        std::fprintf(stderr,
+                     "civsim: in the background: commands are read once it is in the foreground (fg); "
+                     "civsim --help tells how to give them through a FIFO\n");
 
     LineReader input;
     std::string line;

@@ -301,10 +301,11 @@ TEST_F(FileSafety, ValueWithACtrlZIsNotWrittenAndTheLaterSettingsSurvive)
     EXPECT_EQ(ini.RefusedEndMarkKeys(), (std::vector<std::string> {"RX-File", "CW_TX_File"}));
     EXPECT_EQ(SaveSettingsFile(ini, path.c_str(), "LuTerm"), 1);
     EXPECT_EQ(ReadRaw(path), "RX_DispMode=5\r\n");
-    EXPECT_EQ(boxes, (std::vector<std::string> {"LuTerm|Not saved in " + path
-                                                + ", the value holds a line break:\nTX-File\n\nNot saved in " + path
-                                                + ", the value holds a Ctrl+Z (the end of a text file):\nRX-File\n"
-                                                  "CW_TX_File|3"}));
+    EXPECT_EQ(boxes,
+              (std::vector<std::string> {"LuTerm|Not saved in " + path
+                                         + ", the value holds a line break:\nTX-File\n\nNot saved in " + path
+                                         + ", the value holds a Ctrl+Z (the end of a text file):\nRX-File\n"
+                                           "CW_TX_File|3"}));
 
     CIniList back;
     ASSERT_EQ(back.Load(path.c_str()), 1);

@@ -420,7 +420,7 @@ TEST(CivsimProgram, InTheBackgroundOfATerminalItKeepsAnsweringAndReadsAfterFg)
         (void)!::write(fromShell[1], &sim, sizeof sim);
         char word;
         if (::read(toShell[0], &word, 1) == 1)
-            ::tcsetpgrp(tty, sim);  // fg
+            ::tcsetpgrp(tty, sim);            // fg
         (void)!::read(toShell[0], &word, 1);  // until the test ends
         ::_exit(0);
     }
