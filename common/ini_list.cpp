@@ -57,6 +57,9 @@ bool WasUnread(const char* path)
 }
 
 bool HasLineEnd(const char* text) { return text && std::strpbrk(text, "\r\n") != nullptr; }
+// Ctrl+Z (26): the reader takes it as the end of the file, so every line
+// after it would be lost.
+bool HasEndMark(const char* text) { return text && std::strchr(text, '\x1a') != nullptr; }
 
 std::string g_SettingsNotice;
 
@@ -79,6 +82,7 @@ int CIniList::Clear()
     count = 0;
     held.clear();
     refused.clear();
+    refusedEndMark.clear();
     return 1;
 }
 
@@ -192,7 +196,7 @@ int CIniList::FindLine(const char* line)
 int CIniList::AddLine(const char* line)
 {
     // The texts held, by content: a line already held is found at once.
-    if (!line || HasLineEnd(line) || held.find(std::string_view(line)) != held.end())
+    if (!line || HasLineEnd(line) || HasEndMark(line) || held.find(std::string_view(line)) != held.end())
         return 0;
     const size_t len = std::strlen(line);
     char* text = new (std::nothrow) char[len + 1];
@@ -224,6 +228,10 @@ int CIniList::PutString(const char* key, const char* text)
 {
     if (HasLineEnd(text)) {
         refused.push_back(key ? key : "");
+        return 0;
+    }
+    if (HasEndMark(text)) {
+        refusedEndMark.push_back(key ? key : "");
         return 0;
     }
     std::string line = key ? key : "";
@@ -266,11 +274,19 @@ void ShowSettingsNoticeLater(QObject* frame, const char* caption)
 int SaveSettingsFile(CIniList& ini, const char* path, const char* caption)
 {
     const int saved = ini.Save(path);
-    if (!ini.RefusedKeys().empty()) {
-        std::string text = "Not saved in " + Normal(path) + ", the value holds a line break:";
-        for (const std::string& key : ini.RefusedKeys())
+    std::string text;
+    const auto name = [&](const std::vector<std::string>& keys, const char* reason) {
+        if (keys.empty())
+            return;
+        if (!text.empty())
+            text += "\n\n";
+        text += "Not saved in " + Normal(path) + ", the value holds " + reason + ":";
+        for (const std::string& key : keys)
             text += "\n" + key;
+    };
+    name(ini.RefusedKeys(), "a line break");
+    name(ini.RefusedEndMarkKeys(), "a Ctrl+Z (the end of a text file)");
+    if (!text.empty())
         MsgBox(caption, text.c_str(), BOX_ERROR);
-    }
     return saved;
 }

@@ -40,13 +40,17 @@ public:
     int GetString(const char* key, std::string& value);
     int FindLine(const char* line);
     // A line with a CR or LF in it is refused (0): written, it would break
-    // into lines that a load reads as other keys.
+    // into lines that a load reads as other keys. So is one with a Ctrl+Z
+    // (26): a load takes it as the end of the file and loses every line
+    // after it.
     int AddLine(const char* line);
     int PutInt(const char* key, int value);
-    // A text with a CR or LF is refused (0) and its key noted.
+    // A text with a CR, LF or Ctrl+Z is refused (0) and its key noted.
     int PutString(const char* key, const char* text);
     // The keys whose values PutString refused for a line break, in order.
     const std::vector<std::string>& RefusedKeys() const { return refused; }
+    // The keys whose values PutString refused for a Ctrl+Z, in order.
+    const std::vector<std::string>& RefusedEndMarkKeys() const { return refusedEndMark; }
 
     int Count() const { return count; }
     const IniListNode* First() const { return first; }
@@ -58,6 +62,7 @@ private:
     int loadError = 0;
     std::unordered_set<std::string_view> held;  // views of the node texts
     std::vector<std::string> refused;
+    std::vector<std::string> refusedEndMark;
 };
 
 // A program's settings file at start: the temporary files of saves that
@@ -71,6 +76,6 @@ std::string TakeSettingsNotice();
 // A main frame at start: that box under caption, from the event loop once
 // it runs (the frame is built by then), if there is one to show.
 void ShowSettingsNoticeLater(QObject* frame, const char* caption);
-// Saves a program's settings. Values refused for a line break are named in
-// one box under caption. Returns Save's result.
+// Saves a program's settings. Values refused for a line break or a Ctrl+Z
+// are named in one box under caption. Returns Save's result.
 int SaveSettingsFile(CIniList& ini, const char* path, const char* caption);

@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 
@@ -17,6 +18,7 @@
 
 #include "common/ansi.h"
 #include "platform/clock.h"
+#include "platform/end_signals.h"
 #include "platform/port_map.h"
 #include "platform/text_editor.h"
 
@@ -53,10 +55,12 @@ int MsgBox(const char* caption, const char* text, int kind)
     const std::string msg = text ? text : "";
     if (Hook())
         return Hook()(cap, msg, kind);
-    if (Impl())
+    // While the program ends on a signal nobody may be there to answer.
+    if (Impl() && plat::EndSignal() == 0)
         return Impl()(cap, msg, kind);
-    // No user interface linked: the text goes to standard error and the
-    // answer is the one a box closed without a choice gives.
+    // No user interface linked, or the program ends on a signal: the text
+    // goes to standard error and the answer is the one a box closed without
+    // a choice gives.
     std::fprintf(stderr, "%s: %s\n", cap.c_str(), msg.c_str());
     return kind == BOX_INFO_OKCANCEL ? IDCANCEL : kind == BOX_QUESTION_YESNO ? IDNO : IDOK;
 }
@@ -146,10 +150,41 @@ TextViewerImpl& Viewer()
 
 void SetTextViewerImpl(TextViewerImpl impl) { Viewer() = std::move(impl); }
 
+namespace {
+
+// An editor that ends with an error in its first seconds (it cannot open a
+// display) showed nothing: the program then shows the text itself. Watched
+// from the event loop, so the window goes on meanwhile.
+void ShowTextIfEditorFails(int watch, const std::string& file)
+{
+    if (watch < 0)
+        return;
+    if (!CanPump()) {
+        ::close(watch);
+        return;
+    }
+    auto* notifier = new QSocketNotifier(watch, QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier, watch, file] {
+        notifier->setEnabled(false);
+        notifier->deleteLater();
+        if (!plat::EditorFailedEarly(watch))
+            return;
+        std::fprintf(stderr, "The text editor ended with an error; %s is shown in the program's own window\n",
+                     file.c_str());
+        if (!Viewer() || !Viewer()(file))
+            std::fprintf(stderr, "%s cannot be shown\n", file.c_str());
+    });
+}
+
+}  // namespace
+
 int RunNotepad(const char* file)
 {
-    if (plat::OpenInTextEditor(file ? file : ""))
+    int watch = -1;
+    if (plat::OpenInTextEditor(file ? file : "", &watch)) {
+        ShowTextIfEditorFails(watch, file ? file : "");
         return 1;
+    }
     // No editor: the program shows the text itself.
     if (file && *file && Viewer() && Viewer()(file))
         return 1;

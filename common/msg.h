@@ -23,7 +23,8 @@ enum MsgBoxKind {
 // kind: a MsgBoxKind (taken as int, so any value is allowed). Owned by the
 // main window.
 // The box itself comes from the UI library (lucommon, msg_box.cpp); without
-// it the text goes to standard error and the answer is OK (Cancel, No).
+// it, and while the program ends on a signal (platform/end_signals.h), the
+// text goes to standard error and the answer is OK (Cancel, No).
 int MsgBox(const char* caption, const char* text, int kind);
 // The window that owns message boxes (null: none; boxes then belong to the
 // active window, if any). Cleared by itself when the window goes. Defined
@@ -48,8 +49,9 @@ void DelayMs(uint32_t ms);
 // The same wait as a busy loop that pumps without sleeping (for comparison).
 void DelayMsBusy(uint32_t ms);
 
-// The text editor on the file; where none can be started, the program's
-// own text window (below); result unused.
+// The text editor on the file; where none can be started, or where it ends
+// with an error within its first seconds (no display), the program's own
+// text window (below); result unused.
 int RunNotepad(const char* file);
 // The window that shows a text file itself, read-only: installed by the UI
 // library; returns false when the file cannot be read.

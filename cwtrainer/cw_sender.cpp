@@ -35,7 +35,9 @@ struct LoopGuard {
     ~LoopGuard() { --SendLoopDepth; }
 };
 
-// The class library's report of a file it could not open.
+// The box for a text file the file mode cannot open: not there, not
+// readable, or another fault, in the German wording the trainer's file
+// messages have always had.
 void ReportOpenFailure(const std::string& path)
 {
     std::error_code ec;

@@ -5,12 +5,14 @@
 #include <QDir>
 #include <QFile>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScreen>
 #include <QShortcut>
 #include <cstdio>
 #include <unistd.h>
 
 #include "common/ansi.h"
+#include "common/end_on_signal.h"
 #include "common/ini_list.h"
 #include "common/msg.h"
 #include "common/strings.h"
@@ -196,6 +198,12 @@ bool CLuCWApp::InitInstance()
     if (dir.size() >= static_cast<size_t>(CwPathSize))
         dir.resize(CwPathSize - 1);
     StartDir = dir;
+    // SIGTERM, SIGHUP and SIGINT end the program as closing the window does,
+    // a sending mode stopped first as Stop stops it.
+    EndOnSignal("LuCW", m_Frame, [frame = QPointer<CMainFrame>(m_Frame)] {
+        if (CW_Mode > CW_MODE_IDLE && frame)
+            frame->View()->OnStop();
+    });
     return true;
 }
 

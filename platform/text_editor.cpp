@@ -123,35 +123,90 @@ std::string CaptureOutput(const std::string& program, const std::vector<std::str
     return out;
 }
 
-// Starts the program detached (double fork, own session, no shell);
-// true once it has been executed.
-bool SpawnDetached(const std::string& program, const std::vector<std::string>& args)
+// How long an editor that ends with an error counts as one that did not
+// start (no display, a broken desktop entry): it ended before it showed
+// anything.
+constexpr int kEarlyEndMs = 3000;
+constexpr char kEndedEarly = 'E';
+
+// In the watcher, between fork and exit: only async-signal-safe calls.
+// Writes kEndedEarly to the pipe when the editor ends with an error within
+// kEarlyEndMs; ends without a word when it is still running then or ended
+// well.
+[[noreturn]] void WatchEditor(pid_t editor, int result)
 {
+    struct sigaction ignore { };
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, nullptr);  // nobody reads the result: no matter
+    const int64_t deadline = NowMs() + kEarlyEndMs;
+    for (;;) {
+        int status = 0;
+        const pid_t r = ::waitpid(editor, &status, WNOHANG);
+        if (r == editor) {
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+                (void)!::write(result, &kEndedEarly, 1);
+            _exit(0);
+        }
+        if (r < 0 && errno != EINTR)
+            _exit(0);
+        if (NowMs() >= deadline)
+            _exit(0);  // still running: it started; it goes on by itself
+        const timespec slice {0, 20 * 1000 * 1000};
+        ::nanosleep(&slice, nullptr);
+    }
+}
+
+// Starts the program detached (own session, no shell): a first child
+// leaves at once, its child watches the first seconds of the program, which
+// it runs as its own child. True once the program has been executed; *watch
+// (if given) is then the watcher's end of the result pipe (see
+// EditorFailedEarly), else -1.
+bool SpawnDetached(const std::string& program, const std::vector<std::string>& args, int* watch)
+{
+    if (watch)
+        *watch = -1;
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const auto& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
-    int report[2];  // the grandchild's exec error, or EOF on success
+    int report[2];  // the program's exec error, or EOF on success
     if (::pipe2(report, O_CLOEXEC) != 0)
         return false;
-    pid_t child = ::fork();
-    if (child < 0) {
+    int result[2];  // the watcher's word
+    if (::pipe2(result, O_CLOEXEC) != 0) {
         ::close(report[0]);
         ::close(report[1]);
         return false;
     }
+    pid_t child = ::fork();
+    if (child < 0) {
+        for (int fd : {report[0], report[1], result[0], result[1]})
+            ::close(fd);
+        return false;
+    }
     if (child == 0) {
         ::close(report[0]);
+        ::close(result[0]);
         ::setsid();
-        pid_t grandchild = ::fork();
-        if (grandchild < 0) {
+        pid_t watcher = ::fork();
+        if (watcher < 0) {
             int err = errno;
             (void)!::write(report[1], &err, sizeof err);
             _exit(1);
         }
-        if (grandchild == 0) {
+        if (watcher > 0)
+            _exit(0);  // the watcher and the program are no children of ours
+        pid_t editor = ::fork();
+        if (editor < 0) {
+            int err = errno;
+            (void)!::write(report[1], &err, sizeof err);
+            _exit(1);
+        }
+        if (editor == 0) {
+            ::close(result[1]);
             int devnull = ::open("/dev/null", O_RDWR);
             if (devnull >= 0) {
                 ::dup2(devnull, STDIN_FILENO);
@@ -166,9 +221,11 @@ bool SpawnDetached(const std::string& program, const std::vector<std::string>& a
             (void)!::write(report[1], &err, sizeof err);
             _exit(127);
         }
-        _exit(0);
+        ::close(report[1]);
+        WatchEditor(editor, result[1]);
     }
     ::close(report[1]);
+    ::close(result[1]);
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) { }
     int err = 0;
@@ -177,7 +234,12 @@ bool SpawnDetached(const std::string& program, const std::vector<std::string>& a
         n = ::read(report[0], &err, sizeof err);
     } while (n < 0 && errno == EINTR);
     ::close(report[0]);
-    return n == 0;
+    if (n != 0 || !watch) {
+        ::close(result[0]);
+        return n == 0;
+    }
+    *watch = result[0];
+    return true;
 }
 
 // The file's absolute name: the editor may run in another directory, and a
@@ -197,7 +259,7 @@ std::string Trim(const std::string& s)
     return s.substr(b, e - b + 1);
 }
 
-bool LaunchEditor(const std::string& path)
+bool LaunchEditor(const std::string& path, int* watch)
 {
     const std::string file = AbsoluteName(path);
 
@@ -209,7 +271,7 @@ bool LaunchEditor(const std::string& path)
         const std::string ext = ".desktop";
         if (desktop.size() > ext.size() && desktop.compare(desktop.size() - ext.size(), ext.size(), ext) == 0
             && desktop.find_first_of("/;\n ") == std::string::npos) {
-            if (SpawnDetached(gtkLaunch, {desktop, file}))
+            if (SpawnDetached(gtkLaunch, {desktop, file}, watch))
                 return true;
         }
     }
@@ -217,7 +279,7 @@ bool LaunchEditor(const std::string& path)
         = {"gnome-text-editor", "gedit", "kate", "mousepad", "pluma", "xed", "leafpad", "featherpad"};
     for (const char* name : kEditors) {
         std::string program = FindOnPath(name);
-        if (!program.empty() && SpawnDetached(program, {file}))
+        if (!program.empty() && SpawnDetached(program, {file}, watch))
             return true;
     }
     return false;
@@ -225,8 +287,10 @@ bool LaunchEditor(const std::string& path)
 
 }  // namespace
 
-bool OpenInTextEditor(const std::string& path)
+bool OpenInTextEditor(const std::string& path, int* watch)
 {
+    if (watch)
+        *watch = -1;
     EditorHook hook;
     {
         std::lock_guard<std::mutex> lock(HookMutex());
@@ -236,7 +300,20 @@ bool OpenInTextEditor(const std::string& path)
         return hook(path);
     if (path.empty())
         return false;
-    return LaunchEditor(path);
+    return LaunchEditor(path, watch);
+}
+
+bool EditorFailedEarly(int watch)
+{
+    if (watch < 0)
+        return false;
+    char word = 0;
+    ssize_t n;
+    do {
+        n = ::read(watch, &word, 1);
+    } while (n < 0 && errno == EINTR);
+    ::close(watch);
+    return n == 1 && word == kEndedEarly;
 }
 
 void SetEditorHook(EditorHook hook)

@@ -3,11 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTimer>
+#include <csignal>
 #include <memory>
+#include <string>
+#include <unistd.h>
 
 #include "cwtrainer/cw_settings.h"
 #include "cwtrainer/cw_state.h"
 #include "cwtrainer/main_frame.h"
+#include "platform/end_signals.h"
+#include "platform/speaker.h"
 #include "tests/placement_support.h"
 #include "tests/support/test_main.h"
 
@@ -44,6 +50,45 @@ TEST(LuCWPlacement, ThreeStartsLeaveTheSettingsFileAsItWas)
                                     {"no settings file", false, {}, QRect(0, 0, 600, 450)},
                                     {"stored rectangle", true, QRect(90, 70, 660, 500), QRect(90, 70, 660, 500)},
                                 });
+}
+
+// A desktop's logout or kill during a random run ends LuCW as Stop and then
+// closing the window do: the run stops, CW.INI keeps where the window was
+// moved to (and the idle mode), and the program's exit code is 0.
+TEST(LuCWPlacement, SigtermDuringARunStopsItSavesTheSettingsAndEndsWithZero)
+{
+    placement::CaseDir dir;
+    ResetCwSettings();
+    g_App = std::make_unique<CLuCWApp>();
+    ASSERT_TRUE(g_App->InitInstance());
+    CMainFrame* frame = g_App->MainFrame();
+    placement::WaitPlaced(frame);
+    const QRect moved = placement::MoveOuter(frame, QPoint(140, 100));
+
+    int tones = 0;
+    plat::SetSpeakerHook([&](uint32_t, uint32_t) {
+        if (++tones == 1)
+            ::kill(::getpid(), SIGTERM);  // the run is under way
+    });
+    QTimer::singleShot(0, frame->View(), &CCwView::OnStartRandom);
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+    guard.start(10000);
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    plat::SetSpeakerHook({});
+    EXPECT_GE(tones, 1);
+    EXPECT_EQ(CW_Mode, CW_MODE_IDLE);
+    g_App.reset();  // as the program's main goes on after its event loop
+
+    const std::string ini = ReadBytes("CW.INI");
+    EXPECT_EQ(ini.rfind("[WINDOW POSITION]\r\nWIN_X=" + std::to_string(moved.x())
+                            + "\r\nWIN_Y=" + std::to_string(moved.y()) + "\r\n",
+                        0),
+              0u)
+        << ini.substr(0, 80);
+    EXPECT_NE(ini.find("\r\nCW_Mode=0\r\n"), std::string::npos);
+    plat::ForgetEndSignal();
 }
 
 }  // namespace

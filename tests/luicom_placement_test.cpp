@@ -4,14 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+#include <csignal>
+#include <filesystem>
 #include <string>
 
 #include "civsim.h"
 #include "common/msg.h"
 #include "common/win_place.h"
+#include "platform/end_signals.h"
+#include "platform/serial_lock.h"
+#include "radio/core/icom_port.h"
 #include "radio/core/icom_settings.h"
 #include "radio/core/radio_records.h"
 #include "radio/core/scan_data.h"
@@ -149,6 +155,50 @@ TEST(LuICOMPlacement, ScanDisplayIsWholeBesideTheScanDialogAndAboveTheMainWindow
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     SetMsgBoxHook({});
     EXPECT_EQ(TheScanDisp, nullptr);
+}
+
+// A desktop's logout or kill while the Remote dialog holds the port ends
+// LuICOM as E&XIT and then closing the main window do: the dialog closes
+// (the port with it, its lock file gone), LuICOM.INI keeps where the window
+// was moved to, and the program's exit code is 0.
+TEST(LuICOMPlacement, SigtermWithTheRemoteOpenClosesItSavesTheSettingsAndEndsWithZero)
+{
+    if (!g_Bus)
+        GTEST_SKIP() << "no simulated bus";
+    placement::CaseDir dir;
+    const std::string locks = dir.Path("locks");
+    ASSERT_TRUE(std::filesystem::create_directory(locks));
+    const std::string oldLocks = plat::SerialLockDir();
+    plat::SetSerialLockDir(locks);
+    ResetIcomSettings();
+    ResetRadioTable();
+    RadioSelection = 2;  // the simulated radio at 58
+    CmdDel = 0;
+    ASSERT_TRUE(civsim::WriteComPortsIni(dir.Path("."), 2, g_Bus->DevicePath()));
+    g_App->InitInstance();
+    QPointer<CMainFrame> main = g_App->MainFrame();
+    ASSERT_NE(main, nullptr);
+    placement::WaitPlaced(main);
+    const QRect moved = placement::MoveOuter(main, QPoint(130, 70));
+    main->OnRemote();
+    ASSERT_EQ(RemoteOpen, 1);
+    EXPECT_TRUE(IcomPort.IsOpen());
+    EXPECT_FALSE(std::filesystem::is_empty(locks));
+
+    EXPECT_EQ(placement::EndBySignal(SIGTERM), 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(main, nullptr);
+    EXPECT_EQ(RemoteOpen, 0);
+    EXPECT_FALSE(IcomPort.IsOpen());
+    EXPECT_TRUE(std::filesystem::is_empty(locks));
+    const std::string ini = ReadBytes("LuICOM.INI");
+    EXPECT_EQ(
+        ini.rfind("[WINDOW]\r\nWinX=" + std::to_string(moved.x()) + "\r\nWinY=" + std::to_string(moved.y()) + "\r\n",
+                  0),
+        0u)
+        << ini.substr(0, 80);
+    plat::ForgetEndSignal();
+    plat::SetSerialLockDir(oldLocks);
 }
 
 }  // namespace

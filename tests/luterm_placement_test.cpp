@@ -4,6 +4,19 @@
 
 #include <QDir>
 
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/end_signals.h"
+#include "platform/serial_lock.h"
+#include "terminal/core/com_port.h"
+
 #include "platform/port_map.h"
 #include "terminal/core/term_settings.h"
 #include "terminal/ui/luterm_app.h"
@@ -46,6 +59,86 @@ TEST(LuTermPlacement, ThreeStartsLeaveTheSettingsFileAsItWas)
                                     {"no settings file", false, {}, QRect(0, 0, 600, 450)},
                                     {"stored rectangle", true, QRect(120, 60, 640, 480), QRect(120, 60, 640, 480)},
                                 });
+}
+
+// The far end of a pseudo-terminal, held open for the test: the slave is
+// LuTerm's COM1.
+class Pty {
+public:
+    Pty()
+    {
+        m_Master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (m_Master >= 0 && ::grantpt(m_Master) == 0 && ::unlockpt(m_Master) == 0)
+            m_Slave = ::ptsname(m_Master);
+    }
+    ~Pty()
+    {
+        if (m_Master >= 0)
+            ::close(m_Master);
+    }
+    const std::string& Slave() const { return m_Slave; }
+
+private:
+    int m_Master = -1;
+    std::string m_Slave;
+};
+
+std::vector<std::string> LockFiles(const std::string& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        if (e.path().filename().string().rfind("LCK..", 0) == 0)
+            names.push_back(e.path().filename().string());
+    return names;
+}
+
+// A desktop's logout or kill ends LuTerm as closing its window does: the
+// open port is closed as F9 closes it (its lock file goes, its exclusive
+// mode is cleared), LUTERM.INI keeps where the window was moved to, and the
+// program's exit code is 0. The next start opens the same device.
+TEST(LuTermPlacement, SigtermClosesThePortSavesTheSettingsAndEndsWithZero)
+{
+    placement::CaseDir dir;
+    Pty pty;
+    ASSERT_FALSE(pty.Slave().empty());
+    const std::string locks = dir.Path("locks");
+    ASSERT_TRUE(std::filesystem::create_directory(locks));
+    const std::string oldLocks = plat::SerialLockDir();
+    plat::SetSerialLockDir(locks);
+    std::ofstream(dir.Path("COMPORTS.INI")) << "COM1=" << pty.Slave() << "\r\n";
+
+    ResetTermSettings();
+    plat::SetSettingsDir(QDir::currentPath().toStdString());
+    ASSERT_TRUE(g_App->InitInstance());
+    CMainFrame* frame = g_App->MainFrame();
+    placement::WaitPlaced(frame);
+    const QRect moved = placement::MoveOuter(frame, QPoint(150, 90));
+    frame->OnComOpenClose();
+    ASSERT_EQ(ComOpened, 1);
+    EXPECT_EQ(LockFiles(locks).size(), 1u);
+
+    EXPECT_EQ(placement::EndBySignal(SIGTERM), 0);
+    g_App->ExitInstance();  // as the program's main goes on after its event loop
+    EXPECT_EQ(ComOpened, 0);
+    EXPECT_FALSE(ComPort.m_Open);
+    EXPECT_TRUE(LockFiles(locks).empty());
+    const std::string ini = ReadBytes("LUTERM.INI");
+    EXPECT_EQ(ini.rfind("[WINDOW POSITION]\r\nWIN_X=" + std::to_string(moved.x())
+                            + "\r\nWIN_Y=" + std::to_string(moved.y()) + "\r\n",
+                        0),
+              0u)
+        << ini.substr(0, 80);
+    plat::ForgetEndSignal();
+
+    // The next start: the same device opens.
+    ResetTermSettings();
+    ASSERT_TRUE(g_App->InitInstance());
+    g_App->MainFrame()->OnComOpenClose();
+    EXPECT_EQ(ComOpened, 1);
+    g_App->MainFrame()->OnComOpenClose();
+    g_App->MainFrame()->close();
+    g_App->ExitInstance();
+    plat::SetSerialLockDir(oldLocks);
 }
 
 }  // namespace

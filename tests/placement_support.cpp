@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -75,6 +77,32 @@ void WaitPlaced(QWidget* w)
         still = now == last ? still + 1 : 0;
         last = now;
     }
+}
+
+QRect MoveOuter(QWidget* w, QPoint topLeft)
+{
+    w->move(topLeft);  // a window's position is that of its frame
+    QElapsedTimer t;
+    t.start();
+    QRect last = OuterRect(w);
+    int still = 0;
+    while (t.elapsed() < 5000 && still < (g_OnX ? 15 : 2)) {
+        QTest::qWait(20);
+        const QRect now = OuterRect(w);
+        still = now == last && now.topLeft() == topLeft ? still + 1 : 0;
+        last = now;
+    }
+    return last;
+}
+
+int EndBySignal(int sig)
+{
+    ::kill(::getpid(), sig);
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+    guard.start(10000);
+    return QCoreApplication::exec();
 }
 
 CaseDir::CaseDir()

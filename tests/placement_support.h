@@ -35,6 +35,17 @@ bool OnX();
 // and settled.
 void WaitPlaced(QWidget* w);
 
+// Moves the window so that its outer rectangle starts at topLeft (as a user
+// drags it) and waits until it stands still; returns where it stands.
+QRect MoveOuter(QWidget* w, QPoint topLeft);
+
+// Sends the signal to this process, then runs the event loop as the
+// program's main does: returns what exec returned (the exit code of the
+// program), -1 when it had not ended within 10 s. The program's end then
+// goes on as after exec; plat::ForgetEndSignal() lets the next case have a
+// first signal again.
+int EndBySignal(int sig);
+
 // One program as the placement check starts and closes it.
 struct Program {
     const char* iniName;                           // the settings file in the start directory

@@ -10,8 +10,13 @@
 //   channels ADDR N       memory channels 1..N (a select beyond is refused)
 //   raw HH HH ...         any bytes on the bus
 //   echo on|off
-//   quit                  end; so do SIGINT and SIGTERM (the end of input
-//                         does not: the bus keeps running)
+//   quit                  end; so do SIGINT, SIGTERM and SIGHUP (the end of
+//                         input does not: the bus keeps running)
+//
+// Commands are read where the input is the program's own: a pipe, a file, or
+// a terminal it holds in the foreground. Started in the background of a
+// shell (&) it leaves the terminal to the shell, and does not stop for it
+// (SIGTTIN): it runs on and reads commands once it is in the foreground (fg).
 //
 // Options: --baud N (19200), --no-echo, --radio ADDR[:dsp][:4] (hex address,
 // repeatable; default 70:dsp, 56, 58), --link PATH (a symbolic link to the
@@ -33,8 +38,8 @@
 namespace {
 const char kUsage[] = "usage: civsim [--baud N] [--no-echo] [--radio ADDR[:dsp][:4]]... [--link PATH]\n";
 const char kHelp[] = "A simulated CI-V bus with radios on a pseudo-terminal, for trying LuICOM\n"
-                     "without a radio. Prints the device path, then runs until Ctrl+C, SIGTERM\n"
-                     "or the command quit.\n"
+                     "without a radio. Prints the device path, then runs until Ctrl+C, SIGTERM,\n"
+                     "SIGHUP or the command quit.\n"
                      "\n"
                      "Options:\n"
                      "  --baud N              the bus's baud rate (default 19200)\n"
@@ -63,10 +68,28 @@ const char kHelp[] = "A simulated CI-V bus with radios on a pseudo-terminal, for
                      "                        of a channel beyond is refused with FA)\n"
                      "  raw HH HH ...         these bytes on the bus\n"
                      "  echo on|off           the bus echo\n"
-                     "  quit                  end (the end of input does not end the bus)\n";
+                     "  quit                  end (the end of input does not end the bus)\n"
+                     "\n"
+                     "Commands come from a pipe, a file or the terminal while civsim runs in its\n"
+                     "foreground. In the background of a shell (&) it reads none until it is\n"
+                     "brought to the foreground (fg); to steer it from the same shell, give it a\n"
+                     "FIFO: mkfifo /tmp/civsim-cmd; civsim <>/tmp/civsim-cmd &\n"
+                     "then: echo 'dial 70 7100000' >/tmp/civsim-cmd\n";
 
 volatile std::sig_atomic_t g_Stop = 0;
 void OnSignal(int) { g_Stop = 1; }
+
+// True while standard input is a terminal whose foreground is another
+// process group (the shell, with this program started in the background):
+// reading it would stop this program (SIGTTIN) and take the shell's input.
+bool TerminalOfOthers()
+{
+    if (!::isatty(STDIN_FILENO))
+        return false;
+    const pid_t foreground = ::tcgetpgrp(STDIN_FILENO);
+    // -1: not the controlling terminal, which can be read without a stop.
+    return foreground >= 0 && foreground != ::getpgrp();
+}
 
 // Command lines from standard input, waited for with the stop signals
 // unblocked. After the end of input the bus keeps running until a signal.
@@ -94,6 +117,14 @@ public:
                 ::ppoll(nullptr, 0, nullptr, &waitMask);
                 return g_Stop ? -1 : 0;
             }
+            if (TerminalOfOthers()) {
+                // Looked at again a few times a second: after fg it reads.
+                const timespec again {0, 250 * 1000 * 1000};
+                ::ppoll(nullptr, 0, &again, &waitMask);
+                if (g_Stop)
+                    return -1;
+                continue;
+            }
             pollfd fd {STDIN_FILENO, POLLIN, 0};
             int rc = ::ppoll(&fd, 1, nullptr, &waitMask);
             if (g_Stop)
@@ -104,7 +135,9 @@ public:
             ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
             if (n > 0)
                 m_Buf.append(buf, static_cast<size_t>(n));
-            else if (n == 0 || errno != EINTR)
+            else if (n < 0 && (errno == EINTR || (errno == EIO && TerminalOfOthers())))
+                continue;  // sent to the background meanwhile (SIGTTIN is ignored)
+            else
                 m_Eof = true;
         }
     }
@@ -238,23 +271,31 @@ bool RunCommand(civsim::Bus& bus, const std::string& line)
     return true;
 }
 
-// SIGINT and SIGTERM are blocked except inside the wait for input, so a
-// signal always ends the wait and then the program. Returns the mask to
-// wait with.
+// SIGINT, SIGTERM and SIGHUP (the terminal closed) are blocked except
+// inside the wait for input, so a signal always ends the wait and then the
+// program; called before the bus starts its thread, which so keeps them
+// blocked too. A read or write of a terminal from the background does not
+// stop the program (SIGTTIN, SIGTTOU). Returns the mask to wait with.
 sigset_t BlockStopSignals()
 {
+    static const int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
     struct sigaction sa { };
     sa.sa_handler = OnSignal;
     sigemptyset(&sa.sa_mask);
-    ::sigaction(SIGINT, &sa, nullptr);
-    ::sigaction(SIGTERM, &sa, nullptr);
     sigset_t stopSignals, waitMask;
     sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
+    for (int sig : kStopSignals) {
+        ::sigaction(sig, &sa, nullptr);
+        sigaddset(&stopSignals, sig);
+    }
+    struct sigaction ignore { };
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGTTIN, &ignore, nullptr);
+    ::sigaction(SIGTTOU, &ignore, nullptr);
     ::sigprocmask(SIG_BLOCK, &stopSignals, &waitMask);
-    sigdelset(&waitMask, SIGINT);
-    sigdelset(&waitMask, SIGTERM);
+    for (int sig : kStopSignals)
+        sigdelset(&waitMask, sig);
     return waitMask;
 }
 
@@ -289,6 +330,7 @@ int main(int argc, char** argv)
     if (done >= 0)
         return done;
 
+    const sigset_t waitMask = BlockStopSignals();
     civsim::Bus bus(o.baud);
     bus.SetEcho(o.echo);
     for (const auto& r : o.radios)
@@ -297,7 +339,6 @@ int main(int argc, char** argv)
         std::perror("civsim: pty");
         return 1;
     }
-    const sigset_t waitMask = BlockStopSignals();
     if (!o.link.empty() && !MakeLink(o.link, bus.DevicePath())) {
         bus.Stop();
         return 1;
@@ -305,6 +346,10 @@ int main(int argc, char** argv)
 
     std::printf("%s\n", bus.DevicePath().c_str());
     std::fflush(stdout);
+    if (TerminalOfOthers())
+        std::fprintf(stderr,
+                     "civsim: in the background: commands are read once it is in the foreground (fg); "
+                     "civsim --help tells how to give them through a FIFO\n");
 
     LineReader input;
     std::string line;

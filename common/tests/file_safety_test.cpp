@@ -282,6 +282,38 @@ TEST_F(FileSafety, ValueWithALineBreakIsNotWritten)
     EXPECT_TRUE(boxes.empty());
 }
 
+TEST_F(FileSafety, ValueWithACtrlZIsNotWrittenAndTheLaterSettingsSurvive)
+{
+    // Written as it is, the Ctrl+Z would end the file for the next load:
+    // RX_DispMode after it would come back as its default.
+    std::vector<std::string> boxes;
+    SetMsgBoxHook([&](const std::string& caption, const std::string& text, int kind) {
+        boxes.push_back(caption + "|" + text + "|" + std::to_string(kind));
+        return IDOK;
+    });
+    const std::string path = Path("LUTERM.INI");
+    CIniList ini;
+    EXPECT_EQ(ini.PutString("RX-File", "RX\x1a.TXT"), 0);
+    EXPECT_EQ(ini.PutString("TX-File", "cut\nhere.txt"), 0);
+    EXPECT_EQ(ini.PutString("CW_TX_File", "tx\x1a.txt"), 0);
+    EXPECT_EQ(ini.PutInt("RX_DispMode", 5), 1);
+    EXPECT_EQ(ini.AddLine("A=\x1a"), 0);
+    EXPECT_EQ(ini.RefusedEndMarkKeys(), (std::vector<std::string> {"RX-File", "CW_TX_File"}));
+    EXPECT_EQ(SaveSettingsFile(ini, path.c_str(), "LuTerm"), 1);
+    EXPECT_EQ(ReadRaw(path), "RX_DispMode=5\r\n");
+    EXPECT_EQ(boxes,
+              (std::vector<std::string> {"LuTerm|Not saved in " + path
+                                         + ", the value holds a line break:\nTX-File\n\nNot saved in " + path
+                                         + ", the value holds a Ctrl+Z (the end of a text file):\nRX-File\n"
+                                           "CW_TX_File|3"}));
+
+    CIniList back;
+    ASSERT_EQ(back.Load(path.c_str()), 1);
+    int mode = 0;
+    EXPECT_EQ(back.GetInt("RX_DispMode", mode), 1);
+    EXPECT_EQ(mode, 5);
+}
+
 TEST_F(FileSafety, LeftoversOfKilledSavesGoAtStart)
 {
     const pid_t child = ::fork();

@@ -18,6 +18,8 @@
 #include <memory>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "common/msg.h"
 #include "common/msg_win.h"
 #include "platform/clock.h"
@@ -322,6 +324,62 @@ TEST(Utilities, RunNotepadWithoutAnEditorShowsTheTextItself)
     EXPECT_EQ(mainWindow.findChildren<QPlainTextEdit*>().size(), 1);
 
     SetMainWindow(nullptr);
+    qputenv("PATH", oldPath);
+}
+
+// An editor that ends with an error at once (no display to open, a broken
+// desktop entry) showed nothing: the program shows the text itself, while
+// its window goes on. One that runs on past its first seconds, or hands the
+// file on and ends well, is left to show it.
+TEST(Utilities, RunNotepadShowsTheTextItselfWhenTheEditorFailsAtOnce)
+{
+    const struct {
+        const char* name;
+        const char* script;  // the body of the stand-in editor
+        int waitMs;          // how long the test watches for the window
+        bool viewer;
+    } cases[] = {
+        {"cannot open display", "echo 'cannot open display' >&2; exit 1", 5000, true},
+        {"killed at once", "kill -9 $$", 5000, true},
+        {"ends well at once", "exit 0", 600, false},
+        {"runs on, fails later", "/bin/sleep 6; exit 1", 3800, false},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(dir.path()));  // no xdg-mime, only the stand-in
+    const std::string file = dir.filePath("CW.HLP").toStdString();
+    std::ofstream(file, std::ios::binary) << "F9\t: Start/Stop\r\n";
+    const std::string editor = dir.filePath("gedit").toStdString();
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget mainWindow;
+        mainWindow.show();
+        SetMainWindow(&mainWindow);
+        std::ofstream(editor) << "#!/bin/sh\n" << c.script << "\n";
+        ASSERT_EQ(::chmod(editor.c_str(), 0755), 0);
+
+        testing::internal::CaptureStderr();
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(RunNotepad(file.c_str()), 1);
+        EXPECT_LT(clock.elapsed(), 1000);  // the window is not held up meanwhile
+        QPlainTextEdit* view = nullptr;
+        while (!view && clock.elapsed() < c.waitMs) {
+            DelayMs(20);
+            view = mainWindow.findChild<QPlainTextEdit*>();
+        }
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(view != nullptr, c.viewer);
+        if (view) {
+            EXPECT_TRUE(view->window()->isVisible());
+            EXPECT_EQ(view->window()->windowTitle(), "CW.HLP");
+            EXPECT_EQ(view->toPlainText(), "F9\t: Start/Stop\n");
+            EXPECT_NE(err.find(file + " is shown in the program's own window"), std::string::npos) << err;
+        }
+        SetMainWindow(nullptr);
+    }
     qputenv("PATH", oldPath);
 }
 

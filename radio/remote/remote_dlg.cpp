@@ -95,6 +95,12 @@ void CloseRemoteWindowsOnExit()
     }
 }
 
+void ExitRemoteDialog()
+{
+    if (TheRemoteDlg)
+        TheRemoteDlg->OnOK();
+}
+
 REMOTE_Dlg::REMOTE_Dlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     // The end of the last handler scope carries out the closes of this dialog

@@ -60,6 +60,14 @@ void CloseScanWindowsOnExit()
     }
 }
 
+void ExitScanDialog()
+{
+    if (!TheScanDlg)
+        return;
+    TheScanDlg->OnStop();
+    TheScanDlg->OnOK();
+}
+
 namespace {
 
 const char* const kCaption = "LuICOM by Brenk";

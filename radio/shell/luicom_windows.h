@@ -43,6 +43,9 @@ void OpenRemoteDialog(QWidget* owner);
 // The main window closes: the frequency list window goes, and the display
 // while the Remote dialog is open.
 void CloseRemoteWindowsOnExit();
+// The program ends on a signal: the Remote dialog closes as its E&XIT closes
+// it (once its handlers have returned).
+void ExitRemoteDialog();
 
 // The open scan windows; null while closed.
 extern SCAN_Dlg* TheScanDlg;   // the scan dialog
@@ -56,3 +59,6 @@ void OpenScanDialog(QWidget* owner);
 // The main window closes: the scan display goes while the scan dialog is
 // open.
 void CloseScanWindowsOnExit();
+// The program ends on a signal: a running scan stops as Stop stops it, and
+// the scan dialog closes as its E&XIT closes it.
+void ExitScanDialog();

@@ -18,6 +18,7 @@
 
 #include "common/ansi.h"
 #include "common/com_ports.h"
+#include "common/end_on_signal.h"
 #include "common/ini_list.h"
 #include "common/msg.h"
 #include "common/msg_win.h"
@@ -603,6 +604,15 @@ int CLuICOMApp::InitInstance()
     // The stored rectangle is the outer one, applied again once the window
     // manager has framed the window.
     ShowAtOuterRect(m_Frame, QRect(WinX, WinY, WinW, WinH));
+    // SIGTERM, SIGHUP and SIGINT end the program as closing the window does:
+    // a memory run stops as its Stop stops it, a scan as Stop, and the scan
+    // and Remote dialogs close as their E&XIT closes them.
+    EndOnSignal("LuICOM", m_Frame, [] {
+        if (TheMemoryRunWin)
+            TheMemoryRunWin->reject();
+        ExitScanDialog();
+        ExitRemoteDialog();
+    });
     return 1;
 }
 

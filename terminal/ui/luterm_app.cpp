@@ -11,6 +11,7 @@
 
 #include "app_requests.h"
 #include "common/ansi.h"
+#include "common/end_on_signal.h"
 #include "common/msg.h"
 #include "common/win_place.h"
 #include "rx_view.h"
@@ -73,8 +74,8 @@ CLuTermApp* CLuTermApp::Instance() { return qobject_cast<CLuTermApp*>(QCoreAppli
 
 bool CLuTermApp::InitInstance()
 {
-    // The Windows Sockets start-up of the original platform has no
-    // counterpart here: the terminal uses no sockets.
+    // No socket start-up: the terminal uses no sockets, so its start cannot
+    // fail for want of them.
     LoadRecentFiles();
 
     // The raw command line is kept whole for the script runner.
@@ -121,6 +122,12 @@ bool CLuTermApp::InitInstance()
     m_pMainWnd->update();
 
     StartDir = QFile::encodeName(QDir::currentPath()).toStdString();
+    // SIGTERM, SIGHUP and SIGINT end the program as closing the window does,
+    // an open port closed first as F9 closes it (which ends a run).
+    EndOnSignal("LuTerm", m_pMainWnd, [this] {
+        if (ComOpened && m_pMainWnd)
+            m_pMainWnd->OnComOpenClose();
+    });
     return true;
 }
 

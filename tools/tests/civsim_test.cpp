@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <poll.h>
 #include <string>
 #include <sys/stat.h>
@@ -396,6 +397,135 @@ TEST(CivsimProgram, EndsOnInterruptAndTerminate)
         if (child.in >= 0)
             ::close(child.in);
     }
+}
+
+TEST(CivsimProgram, EveryEndSignalRemovesTheLink)
+{
+    // A closed terminal (SIGHUP) leaves no link behind either.
+    const lutest::TempDir tmp("civsim-end");
+    for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(strsignal(sig));
+        const std::string link = tmp.Path() + "/radio";
+        Child child = StartProgram(true, {"--radio", "58", "--link", link});
+        ASSERT_GT(child.pid, 0);
+        EXPECT_EQ(FirstLine(child.out, 3000).rfind("/dev/pts/", 0), 0u);
+        struct stat st { };
+        EXPECT_EQ(::lstat(link.c_str(), &st), 0);
+        ::kill(child.pid, sig);
+        const int status = WaitExit(child.pid, 3000);
+        if (status == -1) {
+            ::kill(child.pid, SIGKILL);
+            WaitExit(child.pid, 3000);
+        }
+        EXPECT_EQ(status, 0);
+        EXPECT_NE(::lstat(link.c_str(), &st), 0);
+        ::close(child.out);
+        ::close(child.in);
+    }
+}
+
+// The process state letter of /proc/PID/stat ('T': stopped).
+char ProcessState(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() ? text[close + 2] : '?';
+}
+
+// civsim started with '&' from an interactive shell: its input and output
+// are the shell's terminal, whose foreground is the shell. It leaves what the
+// user types to the shell, does not stop for reading it (SIGTTIN), answers
+// on the bus, and reads commands once the shell gives it the foreground (fg).
+TEST(CivsimProgram, InTheBackgroundOfATerminalItKeepsAnsweringAndReadsAfterFg)
+{
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string slave = ::ptsname(master);
+    int toShell[2], fromShell[2];
+    ASSERT_EQ(::pipe(toShell), 0);
+    ASSERT_EQ(::pipe(fromShell), 0);
+
+    // The "shell": leader of the terminal's session, in its foreground; it
+    // starts civsim in a process group of its own and hands it the
+    // foreground when told to.
+    const pid_t shell = ::fork();
+    if (shell == 0) {
+        ::close(master);
+        ::close(toShell[1]);
+        ::close(fromShell[0]);
+        ::setsid();
+        const int tty = ::open(slave.c_str(), O_RDWR);  // its controlling terminal
+        if (tty < 0)
+            ::_exit(1);
+        const pid_t sim = ::fork();
+        if (sim == 0) {
+            ::setpgid(0, 0);
+            for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+                ::dup2(tty, fd);
+            for (int fd : {tty, toShell[0], fromShell[1]})
+                ::close(fd);
+            ::execl(CIVSIM_PROGRAM, CIVSIM_PROGRAM, "--radio", "58", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::setpgid(sim, sim);
+        (void)!::write(fromShell[1], &sim, sizeof sim);
+        char word;
+        if (::read(toShell[0], &word, 1) == 1)
+            ::tcsetpgrp(tty, sim);            // fg
+        (void)!::read(toShell[0], &word, 1);  // until the test ends
+        ::_exit(0);
+    }
+    ASSERT_GT(shell, 0);
+    ::close(toShell[0]);
+    ::close(fromShell[1]);
+    pid_t sim = -1;
+    const bool started = ::read(fromShell[0], &sim, sizeof sim) == static_cast<ssize_t>(sizeof sim);
+    struct Cleanup {
+        pid_t& sim;
+        pid_t shell;
+        int fds[3];
+        ~Cleanup()
+        {
+            if (sim > 0)
+                ::kill(sim, SIGKILL);  // should it still run
+            ::kill(shell, SIGKILL);
+            ::waitpid(shell, nullptr, 0);
+            for (int fd : fds)
+                ::close(fd);
+        }
+    } cleanup {sim, shell, {toShell[1], fromShell[0], master}};
+    ASSERT_TRUE(started);
+
+    std::string dev = FirstLine(master, 3000);
+    if (!dev.empty() && dev.back() == '\r')  // the terminal's line end
+        dev.pop_back();
+    ASSERT_EQ(dev.rfind("/dev/pts/", 0), 0u) << dev;
+    Controller ctl(dev);
+    ASSERT_TRUE(ctl.Ok());
+    const Bytes before = ctl.Ask({0x03});
+    ASSERT_EQ(before.size(), 6u);
+
+    // The user types at the shell's prompt.
+    const std::string typed = "dial 58 7100000\n";
+    ASSERT_EQ(::write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_NE(ProcessState(sim), 'T');
+    EXPECT_EQ(ctl.Ask({0x03}), before);  // still answering; the line was not taken
+
+    // fg: the line waiting on the terminal is civsim's now.
+    ASSERT_EQ(::write(toShell[1], "f", 1), 1);
+    Bytes now;
+    for (int i = 0; i < 50 && (now = ctl.Ask({0x03})) == before; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(now, (Bytes {0x03, 0x00, 0x00, 0x10, 0x07, 0x00}));
+
+    ::kill(sim, SIGTERM);
+    for (int i = 0; i < 100 && ::kill(sim, 0) == 0 && ProcessState(sim) != 'Z'; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(ProcessState(sim), 'Z');  // ended, its parent not yet told
 }
 
 // Everything the program printed until it ended.
