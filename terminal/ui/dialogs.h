@@ -42,7 +42,8 @@ protected:
     void GroupBox(int id, const char* text, int x, int y, int cx, int cy);
     static void SetRadio(QButtonGroup* g, int value);
     static int GetRadio(QButtonGroup* g);
-    // The class library's check of a text length: a box and false when longer.
+    // A text longer than max: the box "Geben Sie nicht mehr als max Zeichen
+    // ein." (the German text LuTerm has always shown here) and false.
     bool CheckMaxChars(const QString& text, int max);
 
 private:
