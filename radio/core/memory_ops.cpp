@@ -1,5 +1,6 @@
 #include "memory_ops.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -108,10 +109,14 @@ void AwaitQuietBus()
         const uint32_t quiet = now - lastHeard;
         if (quiet >= kQuietAfterTimeOutMs || now - start >= kQuietBoundMs)
             break;
-        if (IcomPort.WaitInput(static_cast<int>(kQuietAfterTimeOutMs - quiet))) {
+        // In short slices with the events between them, so that the windows
+        // answer (and the run's Stop is seen) while the bus settles.
+        const uint32_t slice = std::min<uint32_t>(kQuietAfterTimeOutMs - quiet, kQuietSliceMs);
+        if (IcomPort.WaitInput(static_cast<int>(slice))) {
             IcomPort.ClrRXBuf();
             lastHeard = plat::TickCount();
         }
+        PumpMessages();
     }
 }
 

@@ -50,9 +50,11 @@ LineKind ReadMemoryLine(const char* line, ChannelData& out);
 // answer that comes late is dropped, never taken for a later frame's.
 inline constexpr uint32_t kQuietAfterTimeOutMs = 250;
 inline constexpr uint32_t kQuietBoundMs = 2000;
+inline constexpr uint32_t kQuietSliceMs = 20;
 void DropStaleInput();
 // Reads and drops input until none has come for kQuietAfterTimeOutMs (or
-// kQuietBoundMs have passed, or the port is gone). No event dispatching.
+// kQuietBoundMs have passed, or the port is gone), processing events every
+// kQuietSliceMs meanwhile.
 void AwaitQuietBus();
 
 // How the bank is selected: the clearing switches to memory mode first (08),
