@@ -69,6 +69,13 @@ struct QueueStatus {
     bool xoffHold = false;  // output held by a received (or set) Xoff
 };
 
+// The line a queue status says holds the output ("XOFF", "CTS" or "DSR"),
+// null when none.
+inline const char* HeldLine(const QueueStatus& q)
+{
+    return q.xoffHold ? "XOFF" : q.ctsHold ? "CTS" : q.dsrHold ? "DSR" : nullptr;
+}
+
 // Modem status bits.
 enum ModemBit : uint32_t {
     MsCtsOn = 0x10,

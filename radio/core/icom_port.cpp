@@ -259,15 +259,6 @@ int CIcomComPort::WriteFailed()
     return held ? -1 : -2;
 }
 
-namespace {
-
-const char* HeldBy(const plat::QueueStatus& st)
-{
-    return st.ctsHold ? "CTS" : st.dsrHold ? "DSR" : st.xoffHold ? "XOFF" : nullptr;
-}
-
-}  // namespace
-
 const char* CIcomComPort::AwaitLineFree()
 {
     const uint32_t start = plat::TickCount();
@@ -279,7 +270,7 @@ const char* CIcomComPort::AwaitLineFree()
         plat::QueueStatus st {};
         if (!m_hCom->clearError(errors, &st))
             return nullptr;  // the write meets and reports it
-        const char* held = HeldBy(st);
+        const char* held = plat::HeldLine(st);
         if (held == nullptr || plat::TickCount() - start >= kHeldLineWaitMs)
             return held;
     }
@@ -298,7 +289,7 @@ int CIcomComPort::WriteFrame(const uint8_t* bytes, int n)
     // A line held by the handshake is waited for here, with the windows
     // answering meanwhile, rather than in the write, which would hold the
     // program still for as long.
-    if (HeldBy(st) != nullptr) {
+    if (plat::HeldLine(st) != nullptr) {
         if (const char* held = AwaitLineFree()) {
             plat::PrintPortNote(m_DevName, plat::ComDevicePath(m_Port + 1), plat::OutputHeldText(held, false));
             char text[16];

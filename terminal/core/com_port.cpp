@@ -61,12 +61,6 @@ const char* HoldText(const char* line)
     return "TX waiting for XON";
 }
 
-// The line a queue status says holds the output, null when none.
-const char* HoldOf(const plat::QueueStatus& status)
-{
-    return status.xoffHold ? "XOFF" : status.ctsHold ? "CTS" : status.dsrHold ? "DSR" : nullptr;
-}
-
 }  // namespace
 
 CComPort::~CComPort()
@@ -470,7 +464,7 @@ uint32_t CComPort::ByteTimeoutMs() const
 const char* CComPort::OutputHeld()
 {
     plat::QueueStatus status;
-    return ClearErrors(status) ? HoldOf(status) : nullptr;
+    return ClearErrors(status) ? plat::HeldLine(status) : nullptr;
 }
 
 void CComPort::ReportHold(const char* line, const SendProgress* progress)
@@ -490,7 +484,7 @@ int CComPort::AwaitOutput(const SendWait& wait, uint32_t need, plat::QueueStatus
     for (;;) {
         if (!ClearErrors(status))
             return 1;  // the write finds the failure and reports it
-        const char* line = HoldOf(status);
+        const char* line = plat::HeldLine(status);
         // Room for the bytes, and nothing beyond what the line itself holds,
         // so that the write that follows returns within a character's time.
         // A queue that did not drain in one wait is not waited for again
@@ -508,7 +502,7 @@ int CComPort::AwaitOutput(const SendWait& wait, uint32_t need, plat::QueueStatus
             }
             ReportHold(line, progress);
             // The far end may have freed the line while the box was up.
-            if (m_hCom && ClearErrors(status) && !HoldOf(status))
+            if (m_hCom && ClearErrors(status) && !plat::HeldLine(status))
                 return 1;
             return -2;
         }
