@@ -115,6 +115,8 @@ struct Bus::Impl {
         std::vector<uint8_t> bytes;
     };
     std::vector<Pending> pending;  // answers waiting for their time
+    // When each radio's last answer goes out: a radio answers in order.
+    std::map<uint8_t, Clock::time_point> lastAnswer;
 
     std::vector<uint8_t> cur;  // controller frame being assembled
     std::vector<std::vector<uint8_t>> frames;
@@ -201,20 +203,27 @@ struct Bus::Impl {
         if (r == nullptr)
             return;
         int delayMs = r->replyDelayMs;
-        if (auto late = r->lateAnswers.find(++r->framesHeard); late != r->lateAnswers.end()) {
+        const int number = ++r->framesHeard;
+        if (auto late = r->lateAnswers.find(number); late != r->lateAnswers.end()) {
             delayMs = late->second;
             r->lateAnswers.erase(late);
         }
         if (!r->on)
             return;
         std::vector<uint8_t> reply = Answer(*r, f);
-        if (reply.empty())
+        if (reply.empty() || r->droppedAnswers.erase(number) > 0)
             return;
         if (r->jamReplies > 0) {
             --r->jamReplies;
             reply = {0xFC};
         }
-        AddPending(end + std::chrono::milliseconds(delayMs), std::move(reply));
+        // Never before the answer to the frame before (the radio works
+        // through its frames one after the other).
+        Clock::time_point ready = end + std::chrono::milliseconds(delayMs);
+        if (auto last = lastAnswer.find(r->address); last != lastAnswer.end() && last->second > ready)
+            ready = last->second;
+        lastAnswer[r->address] = ready;
+        AddPending(ready, std::move(reply));
     }
 
     static std::vector<uint8_t> Frame(const Radio& r, uint8_t to, std::initializer_list<uint8_t> head,
@@ -270,6 +279,8 @@ struct Bus::Impl {
             uint64_t hz = BcdToFreq(p, n);
             if (n == 4)
                 hz += (r.freqHz / 100000000ULL) * 100000000ULL;
+            if (Refused(r, hz))
+                return ng();
             r.freqHz = hz;
             return ok();
         }
@@ -372,6 +383,8 @@ struct Bus::Impl {
         Memory m;
         m.data.assign(p + 4, p + 4 + 43);
         m.freqHz = BcdToFreq(m.data.data(), 5);
+        if (Refused(r, m.freqHz))
+            return ng();
         m.modeByte = m.data[5];
         m.filterByte = m.data[6];
         m.dupByte = m.data[7];
@@ -384,6 +397,13 @@ struct Bus::Impl {
 
     // ---- VFOs and memories (see Radio) ----
 
+    static bool Refused(const Radio& r, uint64_t hz)
+    {
+        for (const auto& [lo, hi] : r.refusedFreqs)
+            if (hz >= lo && hz <= hi)
+                return true;
+        return false;
+    }
     static bool BankOk(const Radio& r, int bank) { return bank >= 1 && bank <= r.banks; }
     static bool ChannelOk(const Radio& r, int ch) { return ch >= 1 && ch <= r.maxChannel; }
 
@@ -888,6 +908,8 @@ double Bus::WireMicros(size_t n) const
 const char kSteeringHelp[] = "  refuse ADDR bank|channel N\n"
                              "                        the radio refuses (FA) the selection of bank or\n"
                              "                        channel N\n"
+                             "  refuse ADDR freq LO HI\n"
+                             "                        the radio refuses (FA) frequencies LO..HI (Hz)\n"
                              "  silent ADDR bank|channel N\n"
                              "                        the radio does not answer that selection\n"
                              "  hold ADDR N MS        the answer to the N-th frame from now (1: the next)\n"
@@ -938,7 +960,9 @@ bool RunSteeringCommand(Bus& bus, const std::string& line, std::string& said)
             r.silentBanks.clear();
             r.refusedChannels.clear();
             r.silentChannels.clear();
+            r.refusedFreqs.clear();
             r.lateAnswers.clear();
+            r.droppedAnswers.clear();
         });
         return true;
     }
@@ -966,7 +990,18 @@ bool RunSteeringCommand(Bus& bus, const std::string& line, std::string& said)
                    [a, b](Radio& r) { r.lateAnswers[r.framesHeard + static_cast<int>(a)] = static_cast<int>(b); });
         return true;
     }
-    ss >> what >> a;
+    ss >> what;
+    if (cmd == "refuse" && what == "freq") {
+        unsigned long long lo = 0, hi = 0;
+        ss >> lo >> hi;
+        if (!ss || lo > hi) {
+            said = "civsim: refuse ADDR freq LO HI\n";
+            return true;
+        }
+        bus.Update(addr, [lo, hi](Radio& r) { r.refusedFreqs.emplace_back(lo, hi); });
+        return true;
+    }
+    ss >> a;
     if (!ss || (what != "bank" && what != "channel") || a < 0) {
         said = "civsim: " + cmd + " ADDR bank|channel N\n";
         return true;

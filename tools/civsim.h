@@ -24,6 +24,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace civsim {
@@ -62,10 +63,16 @@ struct Radio {
     std::set<int> silentChannels;   // channel selects not answered at all
     std::set<int> refusedBanks;     // bank selects (08 A0 b) answered with FA
     std::set<int> silentBanks;      // bank selects not answered at all
+    // Frequencies the radio refuses (FA to 05 and to a 1A 00 write), as
+    // ranges lo..hi in hertz: outside its bands.
+    std::vector<std::pair<uint64_t, uint64_t>> refusedFreqs;
     // Answers held back: the answer to the frame numbered n (framesHeard
     // after it, counting every frame addressed to this radio) comes this
-    // many milliseconds after it instead of replyDelayMs.
+    // many milliseconds after it instead of replyDelayMs. A radio answers in
+    // order, so the answers to the frames after it wait behind it.
     std::map<int, int> lateAnswers;
+    // The frames numbered n get no answer at all (the command is carried out).
+    std::set<int> droppedAnswers;
     int framesHeard = 0;
 
     // State.
@@ -172,6 +179,7 @@ private:
 // The commands of the civsim program that steer refusals, held-back answers
 // and show what the bus saw (ADDR hexadecimal):
 //   refuse ADDR bank|channel N   that select answered with FA
+//   refuse ADDR freq LO HI       frequencies LO..HI (Hz) answered with FA
 //   silent ADDR bank|channel N   that select not answered
 //   hold ADDR N MS               the answer to the N-th frame from now (1 the
 //                                next) comes MS milliseconds late

@@ -68,13 +68,14 @@ const char kHelp[] = "A simulated CI-V bus with radios on a pseudo-terminal, for
                      "                        of a channel beyond is refused with FA)\n"
                      "  raw HH HH ...         these bytes on the bus\n"
                      "  echo on|off           the bus echo\n"
-                     "  quit                  end (the end of input does not end the bus)\n"
-                     "\n"
-                     "Commands come from a pipe, a file or the terminal while civsim runs in its\n"
-                     "foreground. In the background of a shell (&) it reads none until it is\n"
-                     "brought to the foreground (fg); to steer it from the same shell, give it a\n"
-                     "FIFO: mkfifo /tmp/civsim-cmd; civsim <>/tmp/civsim-cmd &\n"
-                     "then: echo 'dial 70 7100000' >/tmp/civsim-cmd\n";
+                     "  quit                  end (the end of input does not end the bus)\n";
+// After the commands (kSteeringHelp, the last of the list).
+const char kInputHelp[] = "\n"
+                          "Commands come from a pipe, a file or the terminal while civsim runs in its\n"
+                          "foreground. In the background of a shell (&) it reads none until it is\n"
+                          "brought to the foreground (fg); to steer it from the same shell, give it a\n"
+                          "FIFO: mkfifo /tmp/civsim-cmd; civsim <>/tmp/civsim-cmd &\n"
+                          "then: echo 'dial 70 7100000' >/tmp/civsim-cmd\n";
 
 volatile std::sig_atomic_t g_Stop = 0;
 void OnSignal(int) { g_Stop = 1; }
@@ -180,7 +181,7 @@ int ParseOptions(int argc, char** argv, Options& o)
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--help" || a == "-h") {
-            std::printf("%s\n%s%s", kUsage, kHelp, civsim::kSteeringHelp);
+            std::printf("%s\n%s%s%s", kUsage, kHelp, civsim::kSteeringHelp, kInputHelp);
             return 0;
         } else if (a == "--link" && i + 1 < argc) {
             o.link = argv[++i];

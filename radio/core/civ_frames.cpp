@@ -19,11 +19,13 @@ bool CIcomComPort::RadioSelected() const { return RadioSelection >= 0 && RadioSe
 
 bool CIcomComPort::SendFrame(const CivFrame& f, bool built)
 {
-    if (!built)
-        return false;
+    if (!built || m_BuildOnly)
+        return built;
     for (int i = 0; i < f.len && i < 100; ++i)
         m_TxFrame[i] = f.bytes[i];
     WriteFrame(f.bytes, f.len);
+    if (!m_WriteRefused)
+        ++m_FramesSent;
     return true;
 }
 

@@ -3,6 +3,8 @@
 #include "civ_frames.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <algorithm>
 #include <string>
 #include <unistd.h>
 
@@ -113,6 +115,36 @@ void PostToPollTarget(QEvent::Type type)
         QCoreApplication::postEvent(PollTarget.data(), new QEvent(type));
 }
 
+// Kinds that carry values.
+bool IsData(int r)
+{
+    return r == RK_FREQ || r == RK_MODE || r == RK_LEVEL || r == RK_SQL || r == RK_SMETER || r == RK_MEMORY;
+}
+
+// The reads that bring the link back in step: every radio answers them,
+// and each answer carries its command. The first one of whose kind no
+// answer may still be owed is sent.
+struct Probe {
+    bool (CIcomComPort::*send)();
+    int command, sub;  // the read (sub -1: none)
+    int kind;          // its answer
+};
+constexpr Probe kProbes[] = {
+    {&CIcomComPort::CmdReadFreq, CIV_CMD_READ_FREQ, -1, RK_FREQ},
+    {&CIcomComPort::CmdReadMode, CIV_CMD_READ_MODE, -1, RK_MODE},
+    {&CIcomComPort::CmdReadSMeter, CIV_CMD_METER, CIV_METER_SMETER, RK_SMETER},
+};
+constexpr int kProbeCount = static_cast<int>(sizeof kProbes / sizeof kProbes[0]);
+static_assert(kProbeCount == 3, "m_ProbeOwed has one flag per probe");
+
+// Whether the frame (FE FE .. FD) is the probe's read.
+bool IsProbeRead(const int32_t* frame, const Probe& p)
+{
+    if (frame[0] != CIV_PREAMBLE || frame[4] != p.command)
+        return false;
+    return p.sub < 0 ? frame[5] == CIV_END : frame[5] == p.sub && frame[6] == CIV_END;
+}
+
 bool Stands(int r)
 {
     switch (r) {
@@ -134,8 +166,8 @@ bool Stands(int r)
 }  // namespace
 
 // Reads and assembles one frame (from the first FE, within the frame time
-// limit); the codec classifies and decodes it.
-int CIcomComPort::ReceiveFrame()
+// limit); the codec classifies it and decodes it into m_Heard.
+int CIcomComPort::HearFrame()
 {
     if (!WaitInput(0))
         return RK_NOTHING;  // nothing waiting, or no port (any more)
@@ -200,7 +232,36 @@ int CIcomComPort::ReceiveFrame()
         }
     }
 
-    return CivDecode(m_RxFrame, m_RxIndex, ActiveCivRadio(), RadioState);
+    m_Heard = RadioState;
+    return CivDecode(m_RxFrame, m_RxIndex, ActiveCivRadio(), m_Heard);
+}
+
+int CIcomComPort::ReceiveFrame()
+{
+    const int r = HearFrame();
+    TakeHeard();
+    return r;
+}
+
+bool CIcomComPort::HeardNews() const
+{
+    return m_RxIndex >= 5 && m_RxFrame[0] == CIV_PREAMBLE
+        && (m_RxFrame[4] == CIV_CMD_TRANSCEIVE_FREQ || m_RxFrame[4] == CIV_CMD_TRANSCEIVE_MODE);
+}
+
+bool CIcomComPort::HeardAnswerTo(const int32_t* query) const
+{
+    // The query's command and sub-commands stand between its addresses and
+    // its FD; the answer repeats them before its data.
+    int end = 4;
+    while (end < 100 && query[end] != CIV_END)
+        ++end;
+    if (end <= 4 || end >= 100 || m_RxIndex < end)
+        return false;
+    for (int i = 4; i < end; ++i)
+        if (m_RxFrame[i] != query[i])
+            return false;
+    return true;
 }
 
 uint64_t CivReceiverWakeups() { return g_Wakeups; }
@@ -232,23 +293,36 @@ int CIcomComPort::AwaitReply(int kind)
         return RK_TIMEOUT;  // the port went away in this scope: its box has told
     uint32_t start = plat::TickCount();
     for (;;) {
-        int raw = ReceiveFrame();
+        int raw = HearFrame();
         if (raw == RK_FA)
             m_AwaitRefused = true;
+        const bool news = IsData(raw) && HeardNews();
+        if (news)
+            TakeHeard();
         int r = Stands(raw) ? raw : RK_TIMEOUT;
         uint32_t elapsed = plat::TickCount() - start;
         if (elapsed > kReplyLimitMs)
             break;
-        if (r == kind && r != RK_TIMEOUT)
+        // The answer: FB, or the data of the read just sent (a data frame of
+        // another command, or the radio's news, answers nothing asked).
+        if (r == kind && r != RK_TIMEOUT && (!IsData(kind) || (!news && HeardAnswerTo(m_TxFrame)))) {
+            TakeHeard();
             return r;
-        if (held && !m_hCom && g_QuietDepth > 0)
+        }
+        if (held && !m_hCom && g_QuietDepth > 0) {
+            MarkUnanswered(m_TxFrame);
             return RK_TIMEOUT;  // gone while waiting: its box has been shown
+        }
         if (raw == RK_NOTHING) {
             int left = static_cast<int>(kReplyLimitMs) - static_cast<int>(elapsed) + 1;
             ++g_Wakeups;
             WaitInput(left > 0 ? left : 1);
         }
     }
+    // An FA in time is the radio's answer (it refused the frame). Without
+    // any answer one may still come, before the notice is over too.
+    if (!m_AwaitRefused)
+        MarkUnanswered(m_TxFrame);
     TimedNotice(CivMsgCaption, CivMsgRadioOff, 1000, 0, 0, 500, 100);
     return RK_TIMEOUT;
 }
@@ -256,7 +330,15 @@ int CIcomComPort::AwaitReply(int kind)
 int CIcomComPort::PollOnce()
 {
     AwaitHold hold(ExchangeBusy, false);
-    int r = ReceiveFrame();
+    int r = HearFrame();
+    if (IsData(r)) {
+        // No exchange waits now: a data frame that is not the radio's news
+        // answers a query whose wait has ended. It came late; its values
+        // are of another moment and are passed over.
+        if (!HeardNews())
+            return r;
+        TakeHeard();
+    }
     switch (r) {
     case RK_FREQ: PostToPollTarget(UM_DIGITS_REDRAW); break;
     case RK_MODE:
@@ -287,7 +369,17 @@ int CIcomComPort::PollOnce()
 int CIcomComPort::WaitReply(int kind)
 {
     ExchangeBusy.StartExchange();
+    const uint32_t sent = m_FramesSent;
     DelayMs(static_cast<uint32_t>(CmdDel > 0 ? CmdDel : 0));
+    if (m_FramesSent != sent) {
+        // Another exchange went out during the delay, so which answer is
+        // whose cannot be told. That exchange resynced first (GetInStep: its
+        // probe's answer came after this frame's) or left the link out of
+        // step; this one ends without an answer, and without the notice.
+        ExchangeBusy.FinishExchange();
+        m_AwaitRefused = false;
+        return 0;
+    }
     return AwaitReply(kind) == kind ? 1 : 0;
 }
 
@@ -295,4 +387,134 @@ int CIcomComPort::WaitReplyNoDelay(int kind)
 {
     ExchangeBusy.StartExchange();
     return AwaitReply(kind) == kind ? 1 : 0;
+}
+
+// ---- keeping in step with the radio
+
+void CIcomComPort::ForgetUnanswered()
+{
+    m_OutOfStep = m_StepLost = false;
+    for (bool& owed : m_ProbeOwed)
+        owed = false;
+}
+
+void CIcomComPort::MarkUnanswered(const int32_t* frame)
+{
+    m_OutOfStep = true;
+    for (int k = 0; k < kProbeCount; ++k)
+        if (IsProbeRead(frame, kProbes[k]))
+            m_ProbeOwed[k] = true;
+}
+
+void CIcomComPort::DropStaleInput()
+{
+    // A frame being received is read whole; within one frame time.
+    const uint32_t start = plat::TickCount();
+    while (m_hCom && WaitInput(0) && plat::TickCount() - start <= kFrameLimitMs) {
+        const int r = HearFrame();
+        if (IsData(r) && HeardNews())
+            TakeHeard();
+        if (r == RK_NOTHING || r == RK_UNKNOWN)
+            break;
+    }
+    if (m_hCom && WaitInput(0))
+        ClrRXBuf();
+}
+
+CIcomComPort::Step CIcomComPort::GetInStep()
+{
+    // Without a port or a radio there is nothing to be in step with.
+    if (!m_hCom || !RadioSelected())
+        return Step::InStep;
+    if (m_Resyncing)
+        return Step::Busy;
+    // An exchange in its command delay (this one runs inside it): its
+    // answer and this one's could not be told apart.
+    if (ExchangeBusy.Started() > 0)
+        MarkUnanswered(m_TxFrame);
+    if (m_OutOfStep) {
+        const Step s = Resync();
+        if (s != Step::InStep)
+            return s;
+    }
+    DropStaleInput();
+    return Step::InStep;
+}
+
+CIcomComPort::Step CIcomComPort::Resync()
+{
+    struct Hold {
+        explicit Hold(CIcomComPort& p) : port(p)
+        {
+            port.m_Resyncing = true;
+            ExchangeBusy.Enter();  // the pollers stay off: the probe's answer is ours
+        }
+        ~Hold()
+        {
+            port.m_Resyncing = false;
+            ExchangeBusy.Leave();
+        }
+        CIcomComPort& port;
+    };
+    int probe = -1;
+    auto sendProbe = [this, &probe]() -> bool {
+        probe = 0;
+        while (probe < kProbeCount && m_ProbeOwed[probe])
+            ++probe;
+        if (probe == kProbeCount)
+            probe = 0;  // every kind may be owed: the frequency read all the same
+        return (this->*kProbes[probe].send)() && !m_WriteRefused;
+    };
+    int32_t sent[100];
+    {
+        Hold hold(*this);
+        DropStaleInput();
+        if (!sendProbe())
+            return m_WriteRefused ? Step::NotWritten : Step::InStep;
+        std::copy(m_TxFrame, m_TxFrame + 100, sent);
+        const uint32_t start = plat::TickCount();
+        uint32_t events = start;
+        int resends = 0;
+        for (;;) {
+            const int r = HearFrame();
+            if (!m_hCom)
+                return Step::Lost;  // the port went away: its box has told
+            if (IsData(r) && HeardNews()) {
+                TakeHeard();
+            } else if (r == kProbes[probe].kind && HeardAnswerTo(sent)) {
+                // Everything owed came before this: in step.
+                ForgetUnanswered();
+                return Step::InStep;
+            }
+            if (r == RK_FC && resends < kProbeCount) {
+                // The probe may have been lost in the collision: another one,
+                // of another kind, so that an answer to this one is not
+                // taken for it.
+                ++resends;
+                m_ProbeOwed[probe] = true;
+                if (!sendProbe())
+                    return m_WriteRefused ? Step::NotWritten : Step::Lost;
+                std::copy(m_TxFrame, m_TxFrame + 100, sent);
+            }
+            const uint32_t now = plat::TickCount();
+            if (now - start >= kResyncBoundMs)
+                break;
+            if (r == RK_NOTHING) {
+                const uint32_t left = kResyncBoundMs - (now - start);
+                ++g_Wakeups;
+                WaitInput(static_cast<int>(left < kResyncSliceMs ? left : kResyncSliceMs));
+            }
+            // The windows repaint meanwhile; clicks and keys wait until the
+            // link is in step (none of them can start an exchange now).
+            if (plat::TickCount() - events >= kResyncSliceMs) {
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                events = plat::TickCount();
+            }
+        }
+        m_ProbeOwed[probe] = true;
+        m_StepLost = true;
+    }
+    // The radio counts as gone; the next exchange tries again.
+    TimedNotice(CivMsgCaption, CivMsgRadioOff, 1000, 0, 0, 500, 100);
+    return Step::Lost;
 }

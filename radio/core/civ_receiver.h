@@ -6,6 +6,7 @@
 //   IcomPort.PollOnce()          one poll step: at most one frame, redraw events
 //   IcomPort.WaitReply(kind)     ExchangeBusy.StartExchange(), DelayMs(CmdDel), AwaitReply; 1 if kind came
 //   IcomPort.WaitReplyNoDelay(k) the same without the delay
+//   IcomPort.GetInStep()         before a frame: resync when an answer may be owed
 //
 // One command: call its builder (civ_frames.h), then WaitReply(kind). The
 // sequence "ExchangeBusy.StartExchange(); DelayMs(CmdDel);
@@ -13,6 +14,33 @@
 // read the port without dispatching events; DelayMs and the timed messages
 // dispatch them.
 //
+// Keeping in step with the radio. A radio answers its frames in the order
+// they came, but an answer may come after its frame's 200 ms: FB and FA
+// name no command, and a data answer names only its command, so a late one
+// could be taken for the answer to a later frame. Therefore:
+//   * A reply is taken (its values into RadioState) only by the wait for the
+//     query it answers: the awaited kind, carrying the command and
+//     sub-commands of the frame sent. The radio's own news (00, 01: its dial
+//     or mode turned by hand) is taken whoever reads it; PollOnce takes
+//     nothing else.
+//   * When no answer came in time (no FB, FA or data frame), or another
+//     exchange went out during an exchange's command delay, the link is out
+//     of step: an answer may still be owed. Before the next exchange's frame
+//     goes out, GetInStep resyncs: it sends a probe, a read whose answer
+//     carries its command (03, or 04 or 15 02 where an answer of that kind
+//     may still be owed), and drops every frame until the probe's answer.
+//     As the radio answers in order, everything owed came before it. Events
+//     other than user input are processed meanwhile (the windows repaint,
+//     clicks and keys wait for the end of the resync).
+//   * When the probe is not answered within kResyncBoundMs the radio counts
+//     as gone: nothing is sent (OpResult::NotInStep), the notice is shown,
+//     and the next exchange tries again with another probe.
+//   * Before every frame what waits in the input is read and dropped, the
+//     radio's news taken: it answers nothing sent now.
+// This holds for any lateness up to kResyncBoundMs, and beyond it for
+// answers up to three failed resyncs in a row (each probe a read of its own
+// kind); only when all three probe kinds are owed is 03 sent again though an
+// old answer to 03 may still come.
 // ExchangeBusy keeps the pollers off the bus while any exchange is under way.
 // It counts: every StartExchange (the same as "ExchangeBusy = 1") is one
 // exchange that the next AwaitReply finishes, and AwaitReply/PollOnce hold
@@ -29,12 +57,20 @@
 #include "civ_codec.h"
 #include "icom_port.h"
 
+// Keeping in step (above): how long a probe's answer is waited for, and how
+// often events are processed meanwhile.
+inline constexpr uint32_t kResyncBoundMs = 3000;
+inline constexpr uint32_t kResyncSliceMs = 20;
+
 // The fence flag (see above). Reads as 0 or 1.
 class ExchangeFence {
 public:
     operator int() const { return Busy() ? 1 : 0; }
     // An exchange started and not yet finished, or a wait running.
     bool Busy() const { return m_Tokens + m_Running > 0; }
+    // Exchanges whose frame went out and whose wait has not begun (in their
+    // command delay).
+    int Started() const { return m_Tokens; }
     // One exchange has started (the next AwaitReply finishes it).
     void StartExchange() { ++m_Tokens; }
     // AwaitReply's part: the exchange it waits for is finished.

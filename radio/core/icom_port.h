@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "platform/serial_device.h"
+#include "radio_state.h"
 
 struct CivFrame;
 
@@ -125,6 +126,35 @@ public:
     int WaitReply(int kind);
     int WaitReplyNoDelay(int kind);
 
+    // ---- keeping in step with the radio (civ_receiver.h) ----
+    enum class Step {
+        InStep,      // the next frame's answer can only be its own
+        NotWritten,  // the port refused the probe (after its box)
+        Lost,        // the radio did not answer the probe within kResyncBoundMs (the notice has been shown)
+        Busy,        // a resync below on the stack is under way
+    };
+    // Before an exchange's frame goes out: brings the link back in step
+    // when an answer may still be owed (Resync), then drops what waits in
+    // the input. Only on InStep may the frame go.
+    Step GetInStep();
+    // The link counts as in step again (a new start; tests).
+    void ForgetUnanswered();
+    // An answer may still be owed for a frame: the next exchange resyncs.
+    bool OutOfStep() const { return m_OutOfStep; }
+    // The last resync failed: the radio counts as gone until one succeeds.
+    bool StepLost() const { return m_StepLost; }
+    // A resync is under way (user input waits for its end).
+    bool Resyncing() const { return m_Resyncing; }
+    // Whether build (a frame builder's call) has a frame for its arguments;
+    // nothing is written.
+    template <typename Build> bool HasFrame(Build build)
+    {
+        m_BuildOnly = true;
+        const bool built = build();
+        m_BuildOnly = false;
+        return built;
+    }
+
     // ---- fields ----
     // m_RLSD, m_RING, m_CTS, m_DSR and their m_Prev... come from ModemLineState.
     char m_DevName[16] = "";                     // "COM%d" of the last open
@@ -140,6 +170,9 @@ public:
     int32_t m_TxFrame[100] = {};  // last frame sent, one byte per slot
     int32_t m_RxIndex = 0;        // last stored slot of m_RxFrame; -1 before the first FE
     bool m_AwaitRefused = false;  // the last AwaitReply received an FA (250) frame
+    // Frames written since the start (an exchange whose command delay saw
+    // another frame go out knows its answer cannot be told apart).
+    uint32_t m_FramesSent = 0;
     // The last WriteFrame was refused after its "COM-ERROR" box (a held
     // line, no room, a failed write); false after a frame written, and
     // when no port is held (no box: the exchange times out as before).
@@ -161,6 +194,33 @@ private:
     bool RadioSelected() const;  // RadioSelection 0..3
     // Writes f when built (keeping a copy in m_TxFrame); returns built.
     bool SendFrame(const CivFrame& f, bool built);
+
+    // The receiver's frame, decoded into m_Heard (a copy of RadioState)
+    // rather than into RadioState: ReceiveFrame takes it over at once, the
+    // exchange only where the frame is news or the answer it waits for.
+    int HearFrame();
+    void TakeHeard() { RadioState = m_Heard; }
+    // The frame last heard is one the radio sends on its own (00, 01: a
+    // turned dial), never an answer.
+    bool HeardNews() const;
+    // The frame last heard carries the command (and sub-commands) of the
+    // read query (a frame as m_TxFrame holds it, FE FE .. FD).
+    bool HeardAnswerTo(const int32_t* query) const;
+    // Reads what waits in the input frame by frame; news is taken, the
+    // rest answers nothing sent now and is dropped.
+    void DropStaleInput();
+    // A frame went unanswered (or its answer cannot be told apart).
+    void MarkUnanswered(const int32_t* frame);
+    Step Resync();
+
+    RadioStateValues m_Heard {};
+    bool m_OutOfStep = false;
+    bool m_StepLost = false;
+    bool m_Resyncing = false;
+    bool m_BuildOnly = false;  // HasFrame: the builders build and write nothing
+    // Per probe read (kProbes in civ_receiver.cpp): an answer of that kind
+    // may still come for a frame sent before the link was last in step.
+    bool m_ProbeOwed[3] = {};
 };
 
 extern CIcomComPort IcomPort;

@@ -1,6 +1,5 @@
 #include "memory_ops.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -8,7 +7,6 @@
 #include "freq_text.h"
 #include "icom_port.h"
 #include "icom_settings.h"
-#include "platform/clock.h"
 
 namespace MemoryOps {
 
@@ -94,47 +92,7 @@ LineKind ReadMemoryLine(const char* line, ChannelData& out)
     return LineKind::Program;
 }
 
-void DropStaleInput()
-{
-    if (IcomPort.IsOpen() && IcomPort.WaitInput(0))
-        IcomPort.ClrRXBuf();
-}
-
-void AwaitQuietBus()
-{
-    const uint32_t start = plat::TickCount();
-    uint32_t lastHeard = start;
-    while (IcomPort.IsOpen()) {
-        const uint32_t now = plat::TickCount();
-        const uint32_t quiet = now - lastHeard;
-        if (quiet >= kQuietAfterTimeOutMs || now - start >= kQuietBoundMs)
-            break;
-        // In short slices with the events between them, so that the windows
-        // answer (and the run's Stop is seen) while the bus settles.
-        const uint32_t slice = std::min<uint32_t>(kQuietAfterTimeOutMs - quiet, kQuietSliceMs);
-        if (IcomPort.WaitInput(static_cast<int>(slice))) {
-            IcomPort.ClrRXBuf();
-            lastHeard = plat::TickCount();
-        }
-        PumpMessages();
-    }
-}
-
 namespace {
-
-// One exchange of a run, so that no answer is taken for another frame's:
-// what already waits before the frame goes out is dropped (it answers
-// nothing sent now), and after a time-out the bus is listened to until it
-// has been quiet long enough for a late answer to show, which is dropped
-// too. Only then is the radio in step again for the next frame.
-template <typename Op> OpResult InStep(Op op)
-{
-    DropStaleInput();
-    const OpResult r = op();
-    if (r == OpResult::TimedOut)
-        AwaitQuietBus();
-    return r;
-}
 
 void CmdDelay() { DelayMs(static_cast<uint32_t>(CmdDel > 0 ? CmdDel : 0)); }
 
@@ -142,28 +100,31 @@ void CmdDelay() { DelayMs(static_cast<uint32_t>(CmdDel > 0 ? CmdDel : 0)); }
 
 bool SelectMemoryBank(int bank, BankStart start)
 {
-    if (start == BankStart::MemoryModeFirst
-        && InStep([] { return RadioOps::SendSwitch(Switch::MemMode, 1, Pace::NoDelay); }) != OpResult::Ok)
+    if (start == BankStart::MemoryModeFirst && RadioOps::SendSwitch(Switch::MemMode, 1, Pace::NoDelay) != OpResult::Ok)
         return false;
     if (!IcomPort.IsOpen())
         return false;
-    return InStep([bank] { return RadioOps::SelectBank(bank); }) == OpResult::Ok;
+    return RadioOps::SelectBank(bank) == OpResult::Ok;
 }
 
 ChannelResult ClearOneChannel(int channel)
 {
     // A selection the radio did not take would let the 0B clear whichever
     // channel it has selected.
-    const OpResult selected = InStep([channel] { return RadioOps::SelectChannel(channel); });
+    const OpResult selected = RadioOps::SelectChannel(channel);
     if (!IcomPort.IsOpen())
         return ChannelResult::PortLost;
+    if (selected == OpResult::NotInStep)
+        return ChannelResult::RadioLost;
     if (selected != OpResult::Ok)
         return ChannelResult::NotConfirmed;
     CmdDelay();
-    const OpResult cleared = InStep([] { return RadioOps::ClearMemory(); });
+    const OpResult cleared = RadioOps::ClearMemory();
     CmdDelay();
     if (!IcomPort.IsOpen())
         return ChannelResult::PortLost;
+    if (cleared == OpResult::NotInStep)
+        return ChannelResult::RadioLost;
     return cleared == OpResult::Ok ? ChannelResult::Done : ChannelResult::NotConfirmed;
 }
 
@@ -173,28 +134,38 @@ namespace {
 // reply (or its time-out).
 class ChannelSteps {
 public:
-    // One exchange, unless the channel has been given up. A selection that
-    // is not confirmed gives the channel up.
-    template <typename Op> void Step(Op op, bool selection = false)
+    // One exchange, unless the channel has been given up. A frame marked
+    // vital (the selections; the frequency before a 09) that is not
+    // confirmed gives the channel up. The result of the exchange.
+    template <typename Op> OpResult Step(Op op, bool vital = false)
     {
         if (m_GivenUp)
-            return;
-        const bool ok = InStep(op) == OpResult::Ok;
+            return OpResult::NotSent;
+        const OpResult r = op();
+        const bool ok = r == OpResult::Ok;
         m_All = m_All && ok;
         if (!IcomPort.IsOpen())
             m_Lost = m_GivenUp = true;
-        else if (selection && !ok)
+        else if (r == OpResult::NotInStep)
+            m_RadioLost = m_GivenUp = true;
+        else if (vital && !ok)
             m_GivenUp = true;
+        return r;
     }
     ChannelResult Result() const
     {
-        return m_Lost ? ChannelResult::PortLost : m_All ? ChannelResult::Done : ChannelResult::NotConfirmed;
+        if (m_Lost)
+            return ChannelResult::PortLost;
+        if (m_RadioLost)
+            return ChannelResult::RadioLost;
+        return m_All ? ChannelResult::Done : ChannelResult::NotConfirmed;
     }
 
 private:
     bool m_All = true;
     bool m_GivenUp = false;
     bool m_Lost = false;
+    bool m_RadioLost = false;
 };
 
 }  // namespace
@@ -202,18 +173,20 @@ private:
 ChannelResult ProgramChannel(int bank, RadioOps::StoreCommand command, ChannelData& d)
 {
     ChannelSteps s;
-    constexpr bool kSelection = true;
-    s.Step([&] { return RadioOps::SelectChannel(d.channel); }, kSelection);
+    constexpr bool kVital = true;
+    // With 09 the VFO's frequency is what the channel gets.
+    const bool freqVital = command == RadioOps::StoreCommand::VfoToMemory;
+    s.Step([&] { return RadioOps::SelectChannel(d.channel); }, kVital);
     s.Step([] { return RadioOps::SendSwitch(Switch::MemMode, 0, Pace::NoDelay); });
     s.Step([] { return RadioOps::SendSwitch(Switch::Vfo, 0, Pace::NoDelay); });
-    s.Step([&] { return RadioOps::SendFrequency(d.freqText, Pace::NoDelay); });
+    s.Step([&] { return RadioOps::SendFrequency(d.freqText, Pace::NoDelay); }, freqVital);
     s.Step([&] { return RadioOps::SendModeFilter(d.mode, d.filter, Pace::NoDelay); });
     s.Step([&] { return RadioOps::SetStep(d.stepCode, Pace::NoDelay); });
     s.Step([&] { return RadioOps::SendSwitch(Switch::Dup, d.dup, Pace::NoDelay); });
     s.Step([&] { return RadioOps::SendSwitch(Switch::Att, d.att, Pace::NoDelay); });
     s.Step([&] { return RadioOps::SendSwitch(Switch::Preamp, d.preamp, Pace::NoDelay); });
     s.Step([] { return RadioOps::VfoEqual(Pace::NoDelay); });
-    s.Step([&] { return RadioOps::SelectChannel(d.channel); }, kSelection);
+    s.Step([&] { return RadioOps::SelectChannel(d.channel); }, kVital);
     s.Step(
         [&] { return RadioOps::StoreChannel(command, bank, d.channel, d.freqText, d.mode, d.filter, d.dup, d.name); });
     return s.Result();

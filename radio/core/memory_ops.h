@@ -43,19 +43,12 @@ struct ChannelData {
 // radio's steps (SwitchLast) or a preamplifier setting outside 0..2.
 LineKind ReadMemoryLine(const char* line, ChannelData& out);
 
-// Every exchange of a run keeps the radio in step: input that waits before
-// a frame is sent is dropped (DropStaleInput), and after a reply that did
-// not come within its time the bus must be quiet for kQuietAfterTimeOutMs
-// (AwaitQuietBus, at most kQuietBoundMs) before the next frame goes: an
-// answer that comes late is dropped, never taken for a later frame's.
-inline constexpr uint32_t kQuietAfterTimeOutMs = 250;
-inline constexpr uint32_t kQuietBoundMs = 2000;
-inline constexpr uint32_t kQuietSliceMs = 20;
-void DropStaleInput();
-// Reads and drops input until none has come for kQuietAfterTimeOutMs (or
-// kQuietBoundMs have passed, or the port is gone), processing events every
-// kQuietSliceMs meanwhile.
-void AwaitQuietBus();
+// Every exchange of a run keeps the radio in step (civ_receiver.h): input
+// that waits before a frame is dropped, and after a frame the radio did not
+// answer in time the next exchange first reads the late answers off up to
+// the answer of a probe, so that no answer is taken for a later frame's.
+// When the radio does not answer the probe either, it counts as gone: the
+// run sends nothing more (ChannelResult::RadioLost).
 
 // How the bank is selected: the clearing switches to memory mode first (08),
 // the writing selects the bank only (its channels switch between memory and
@@ -63,7 +56,8 @@ void AwaitQuietBus();
 enum class BankStart { MemoryModeFirst, BankOnly };
 // [08 memory mode,] then 08 A0 bank (1..5); FB without delay after each.
 // True when each was confirmed; a memory mode not confirmed sends no bank
-// selection. A run whose bank is not confirmed sends nothing more.
+// selection. A run whose bank is not confirmed sends nothing more (also
+// when the radio could not be brought in step for them).
 bool SelectMemoryBank(int bank, BankStart start);
 
 // What became of one channel.
@@ -71,6 +65,7 @@ enum class ChannelResult {
     Done,          // every frame confirmed
     NotConfirmed,  // a frame refused or unanswered
     PortLost,      // the port went away meanwhile (IcomPort no longer holds it)
+    RadioLost,     // the radio could not be brought back in step: nothing more may be sent
 };
 
 // 08 + channel, FB without delay, DelayMs(CmdDel), 0B, FB without delay,
@@ -83,10 +78,16 @@ ChannelResult ClearOneChannel(int channel);
 // 07 A0, 08 channel, then 09 (command VfoToMemory) or 1A 00 with bank,
 // channel, frequency, mode, filter, duplex and name (WriteMemory); FB
 // without delay after each. A frame of the VFO's settings that is not
-// confirmed does not stop the channel, but neither 08 does: after a
-// selection the radio did not confirm nothing more is sent for the channel
-// (the store would overwrite the channel selected before). Once the port
-// has gone nothing more is sent either.
+// confirmed does not stop the channel (a radio refuses a function it
+// lacks, such as the preamplifier), but neither 08 does: after a selection
+// the radio did not confirm nothing more is sent for the channel (the store
+// would overwrite the channel selected before). With 09 neither does the
+// frequency: the store would put the VFO's frequency before, another
+// channel's, into this one, so after a frequency the radio did not confirm
+// (a frequency outside its range) nothing more is sent for the channel and
+// it keeps what it held; 1A 00 carries the frequency itself and its own
+// answer decides. Once the port has gone, or the radio is out of step for
+// good, nothing more is sent either.
 ChannelResult ProgramChannel(int bank, RadioOps::StoreCommand command, ChannelData& data);
 
 }  // namespace MemoryOps

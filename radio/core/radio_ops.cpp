@@ -14,11 +14,21 @@ namespace {
 
 using Port = CIcomComPort;
 
-// The exchange of one command whose builder has run: sent tells whether it
-// wrote a frame.
-OpResult Exchange(bool sent, int kind, Pace pace)
+// The exchange of one command: the link brought in step first (what waits
+// in the input dropped; after an answer that did not come in time, the
+// resync), then the builder writes the frame, which tells whether it had one.
+template <typename Build> OpResult Exchange(Build build, int kind, Pace pace)
 {
-    if (!sent)
+    // A command without a frame sends nothing, the probe of a resync neither.
+    if (IcomPort.OutOfStep() && !IcomPort.HasFrame(build))
+        return OpResult::NotSent;
+    switch (IcomPort.GetInStep()) {
+    case Port::Step::InStep: break;
+    case Port::Step::NotWritten: return OpResult::NotWritten;
+    case Port::Step::Lost:
+    case Port::Step::Busy: return OpResult::NotInStep;
+    }
+    if (!build())
         return OpResult::NotSent;
     // Nothing went out: no answer to wait for, and the box has told.
     if (IcomPort.m_WriteRefused)
@@ -131,7 +141,7 @@ OpResult SetFrequency(const char* freqText, SaveLast save, Pace pace)
     if (save == SaveLast::Yes)
         SaveLastState();
     SetCurFreqText(freqText);
-    return Exchange(IcomPort.CmdSetFreq(CurFreqText), RK_FB, pace);
+    return Exchange([&] { return IcomPort.CmdSetFreq(CurFreqText); }, RK_FB, pace);
 }
 
 OpResult SetFrequencyHz(FreqHz hz, SaveLast save, Pace pace)
@@ -139,12 +149,18 @@ OpResult SetFrequencyHz(FreqHz hz, SaveLast save, Pace pace)
     if (save == SaveLast::Yes)
         SaveLastState();
     SetCurFreqHz(hz);
-    return Exchange(IcomPort.CmdSetFreq(CurFreqText), RK_FB, pace);
+    return Exchange([&] { return IcomPort.CmdSetFreq(CurFreqText); }, RK_FB, pace);
 }
 
-OpResult SendFrequency(const char* freqText, Pace pace) { return Exchange(IcomPort.CmdSetFreq(freqText), RK_FB, pace); }
+OpResult SendFrequency(const char* freqText, Pace pace)
+{
+    return Exchange([&] { return IcomPort.CmdSetFreq(freqText); }, RK_FB, pace);
+}
 
-OpResult ReadFrequency(Pace pace) { return Exchange(IcomPort.CmdReadFreq(), RK_FREQ, pace); }
+OpResult ReadFrequency(Pace pace)
+{
+    return Exchange([&] { return IcomPort.CmdReadFreq(); }, RK_FREQ, pace);
+}
 
 // ---- mode and filter
 
@@ -152,19 +168,25 @@ OpResult SetModeFilter(int mode, int filter, Pace pace)
 {
     SetCurMode(mode);
     SetCurFilter(filter);
-    return Exchange(IcomPort.CmdSetMode(CurMode, CurFilter), RK_FB, pace);
+    return Exchange([&] { return IcomPort.CmdSetMode(CurMode, CurFilter); }, RK_FB, pace);
 }
 
 OpResult SendModeFilter(int mode, int filter, Pace pace)
 {
-    return Exchange(IcomPort.CmdSetMode(mode, filter), RK_FB, pace);
+    return Exchange([&] { return IcomPort.CmdSetMode(mode, filter); }, RK_FB, pace);
 }
 
-OpResult ReadMode(Pace pace) { return Exchange(IcomPort.CmdReadMode(), RK_MODE, pace); }
+OpResult ReadMode(Pace pace)
+{
+    return Exchange([&] { return IcomPort.CmdReadMode(); }, RK_MODE, pace);
+}
 
 // ---- S-meter and squelch
 
-OpResult ReadSMeter(Pace pace) { return Exchange(IcomPort.CmdReadSMeter(), RK_SMETER, pace); }
+OpResult ReadSMeter(Pace pace)
+{
+    return Exchange([&] { return IcomPort.CmdReadSMeter(); }, RK_SMETER, pace);
+}
 
 SqlRule SqlRuleOf(int sqlSh)
 {
@@ -185,7 +207,7 @@ SqlRule SelectedSqlRule()
 OpResult ReadSquelch(SqlRule rule, int ringWaitMs, Pace pace)
 {
     switch (rule) {
-    case SqlRule::Frame: return Exchange(IcomPort.CmdReadSql(), RK_SQL, pace);
+    case SqlRule::Frame: return Exchange([&] { return IcomPort.CmdReadSql(); }, RK_SQL, pace);
     case SqlRule::RiLine:
         if (ringWaitMs > 0)
             DelayMs(static_cast<uint32_t>(ringWaitMs));
@@ -203,7 +225,7 @@ int32_t& LevelField(Level level) { return *DefOf(level).field; }
 OpResult ReadLevel(Level level, Pace pace)
 {
     const LevelDef& d = DefOf(level);
-    return Exchange((IcomPort.*d.read)(), d.kind, pace);
+    return Exchange([&] { return (IcomPort.*d.read)(); }, d.kind, pace);
 }
 
 OpResult SetLevel(Level level, int value, Pace pace)
@@ -214,7 +236,7 @@ OpResult SetLevel(Level level, int value, Pace pace)
 
 OpResult SendLevel(Level level, int value, Pace pace)
 {
-    return Exchange((IcomPort.*DefOf(level).set)(value), RK_FB, pace);
+    return Exchange([&] { return (IcomPort.*DefOf(level).set)(value); }, RK_FB, pace);
 }
 
 // ---- switches
@@ -234,7 +256,10 @@ OpResult SetSwitch(Switch sw, int value, Pace pace)
     return SendSwitch(sw, value, pace);
 }
 
-OpResult SendSwitch(Switch sw, int value, Pace pace) { return Exchange((IcomPort.*DefOf(sw).set)(value), RK_FB, pace); }
+OpResult SendSwitch(Switch sw, int value, Pace pace)
+{
+    return Exchange([&] { return (IcomPort.*DefOf(sw).set)(value); }, RK_FB, pace);
+}
 
 int SwitchNext(Switch sw)
 {
@@ -244,7 +269,10 @@ int SwitchNext(Switch sw)
 
 OpResult CycleSwitch(Switch sw, Pace pace) { return SetSwitch(sw, SwitchNext(sw), pace); }
 
-OpResult VfoEqual(Pace pace) { return Exchange(IcomPort.CmdVfoEqual(), RK_FB, pace); }
+OpResult VfoEqual(Pace pace)
+{
+    return Exchange([&] { return IcomPort.CmdVfoEqual(); }, RK_FB, pace);
+}
 
 // ---- tuning step
 
@@ -257,7 +285,10 @@ int StepCodeOf(const char* stepText)
     return StepTextToCode(code);
 }
 
-OpResult SetStep(int code, Pace pace) { return Exchange(IcomPort.CmdSetStep(code), RK_FB, pace); }
+OpResult SetStep(int code, Pace pace)
+{
+    return Exchange([&] { return IcomPort.CmdSetStep(code); }, RK_FB, pace);
+}
 
 // ---- RTTY settings
 
@@ -265,31 +296,43 @@ int32_t& RttyField(RttySetting setting) { return *DefOf(setting).field; }
 
 OpResult ReadRtty(RttySetting setting, Pace pace)
 {
-    return Exchange((IcomPort.*DefOf(setting).read)(), RK_MEMORY, pace);
+    return Exchange([&] { return (IcomPort.*DefOf(setting).read)(); }, RK_MEMORY, pace);
 }
 
 OpResult SetRtty(RttySetting setting, int value, Pace pace)
 {
     const RttyDef& d = DefOf(setting);
     *d.field = value;
-    return Exchange((IcomPort.*d.set)(value), RK_FB, pace);
+    return Exchange([&] { return (IcomPort.*d.set)(value); }, RK_FB, pace);
 }
 
 // ---- memory channels
 
-OpResult SelectBank(int bank, Pace pace) { return Exchange(IcomPort.CmdSelectBank(bank), RK_FB, pace); }
+OpResult SelectBank(int bank, Pace pace)
+{
+    return Exchange([&] { return IcomPort.CmdSelectBank(bank); }, RK_FB, pace);
+}
 
-OpResult SelectChannel(int channel, Pace pace) { return Exchange(IcomPort.CmdSelectChannel(channel), RK_FB, pace); }
+OpResult SelectChannel(int channel, Pace pace)
+{
+    return Exchange([&] { return IcomPort.CmdSelectChannel(channel); }, RK_FB, pace);
+}
 
-OpResult VfoToMemory(Pace pace) { return Exchange(IcomPort.CmdVfoToMem(), RK_FB, pace); }
+OpResult VfoToMemory(Pace pace)
+{
+    return Exchange([&] { return IcomPort.CmdVfoToMem(); }, RK_FB, pace);
+}
 
-OpResult ClearMemory(Pace pace) { return Exchange(IcomPort.CmdClearMemory(), RK_FB, pace); }
+OpResult ClearMemory(Pace pace)
+{
+    return Exchange([&] { return IcomPort.CmdClearMemory(); }, RK_FB, pace);
+}
 
 OpResult WriteMemory(int bank, int channel, const char* freqText, int mode, int filter, int dup, char* name,
                      size_t nameSize, Pace pace)
 {
-    bool sent = IcomPort.CmdWriteMemory(bank, channel, freqText, mode, filter, dup, name, nameSize);
-    return Exchange(sent, RK_FB, pace);
+    return Exchange([&] { return IcomPort.CmdWriteMemory(bank, channel, freqText, mode, filter, dup, name, nameSize); },
+                    RK_FB, pace);
 }
 
 OpResult StoreChannel(StoreCommand command, int bank, int channel, const char* freqText, int mode, int filter, int dup,

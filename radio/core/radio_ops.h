@@ -18,6 +18,12 @@
 //     OFF/NOT equipped with this function" (the exchange does that, not the
 //     caller) and the operation returns OpResult::TimedOut, or
 //     OpResult::Refused when the radio answered FA instead during the wait.
+//   * Before its frame every operation gets the link in step
+//     (IcomPort.GetInStep, civ_receiver.h): what waits in the input is
+//     dropped, and after a reply that did not come the radio's late answers
+//     are read off first. A read's reply is taken only when it answers that
+//     read (its command and sub-commands). Without the radio back in step
+//     nothing is sent: OpResult::NotInStep.
 //   * A command that has no frame (no radio selected, attenuator index 2 or
 //     3 on the radio at address 70, a mode index outside 0..8, a duplex
 //     index outside 0..2) sends nothing, waits for nothing, shows nothing
@@ -61,7 +67,16 @@ enum class OpResult {
     // after its "COM-ERROR" box: nothing waited, no notice. A user's action
     // stops at it, so that one press gives one box.
     NotWritten,
+    // Nothing sent: an answer may still be owed for an earlier frame and the
+    // radio did not answer the probe that brings it back in step
+    // (civ_receiver.h; the notice has been shown), or that resync is under
+    // way below on the stack. A user's action stops at it too.
+    NotInStep,
 };
+
+// Whether an action of several frames goes on after r: not after a frame
+// the port refused, nor once the radio is out of step for good.
+inline bool GoesOn(OpResult r) { return r != OpResult::NotWritten && r != OpResult::NotInStep; }
 
 // How the reply is waited for (see above).
 enum class Pace {

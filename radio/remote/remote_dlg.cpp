@@ -232,9 +232,11 @@ int REMOTE_Dlg::OnInitDialog()
     if (QPushButton* ask = Button(RemoteCtl::AskFreqMode))
         ask->setFocus();
     // The asks at the start stop at the first frame the port refuses (a
-    // line held by the handshake): its box is the one the user gets.
+    // line held by the handshake): its box is the one the user gets. So they
+    // do at a radio that did not come back in step (each further ask would
+    // wait for it again).
     OnAskFreqMode();
-    if (!IcomPort.m_WriteRefused) {
+    if (!IcomPort.m_WriteRefused && !IcomPort.StepLost()) {
         DelayMs(static_cast<uint32_t>(CmdDel));
         OnAskSMeterSql();
     }
@@ -464,7 +466,7 @@ void REMOTE_Dlg::OnSetVfoMem()
 void REMOTE_Dlg::OnAskFreqMode()
 {
     RemoteHandlerScope busy;
-    if (RadioOps::ReadFrequency() != RadioOps::OpResult::NotWritten)
+    if (RadioOps::GoesOn(RadioOps::ReadFrequency()))
         RadioOps::ReadMode();
     if (TheRemDisp)
         TheRemDisp->DrawChangedDigits();
@@ -476,9 +478,8 @@ void REMOTE_Dlg::OnAskSMeterSql()
     if (!RadioSelected())
         return;
     // Any SQL-SH other than 0 reads the RI line here.
-    if (RadioOps::ReadSquelch(RadioTable[RadioSelection].SQL_SH == 0 ? RadioOps::SqlRule::Frame
-                                                                     : RadioOps::SqlRule::RiLine)
-        != RadioOps::OpResult::NotWritten)
+    if (RadioOps::GoesOn(RadioOps::ReadSquelch(RadioTable[RadioSelection].SQL_SH == 0 ? RadioOps::SqlRule::Frame
+                                                                                      : RadioOps::SqlRule::RiLine)))
         RadioOps::ReadSMeter();
     SMeterText(SMeterRaw, SMeterMode != SMETER_NUMBERS ? SMETER_S_VALUES : SMETER_NUMBERS);
     if (TheRemDisp)

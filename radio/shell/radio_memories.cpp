@@ -49,9 +49,10 @@ struct RunTally {
     std::vector<int> notConfirmed;  // of them, those with a frame unanswered or refused, in run order
     int skipped = 0;                // file lines not of the layout
     bool noLines = false;
-    bool stopped = false;   // the user's Stop
-    bool portLost = false;  // the port went away: the run ended there
-    std::string reached;    // where a stopped or cut run ended ("3 of 10 Channels done")
+    bool stopped = false;    // the user's Stop
+    bool portLost = false;   // the port went away: the run ended there
+    bool radioLost = false;  // the radio could not be brought back in step: the run ended there
+    std::string reached;     // where a stopped or cut run ended ("3 of 10 Channels done")
 
     int Done() const { return channels - static_cast<int>(notConfirmed.size()); }
     // One channel's result; false when the run cannot go on.
@@ -62,7 +63,9 @@ struct RunTally {
             notConfirmed.push_back(channel);
         if (r == MemoryOps::ChannelResult::PortLost)
             portLost = true;
-        return !portLost;
+        if (r == MemoryOps::ChannelResult::RadioLost)
+            radioLost = true;
+        return !portLost && !radioLost;
     }
 };
 
@@ -95,7 +98,7 @@ void ShowClosingBox(const RunTally& t)
         MsgBox(kCaption, text.c_str(), BOX_ERROR);
         return;
     }
-    const bool faults = !t.notConfirmed.empty() || t.skipped > 0 || t.noLines || t.portLost;
+    const bool faults = !t.notConfirmed.empty() || t.skipped > 0 || t.noLines || t.portLost || t.radioLost;
     if (!faults && !t.stopped) {
         MsgBox(kCaption, "Memory operations done", BOX_INFO);
         return;
@@ -120,6 +123,8 @@ void ShowClosingBox(const RunTally& t)
         text += "\nNo Memory-Lines (M_xxxx=...) in the File";
     if (t.portLost)
         text += "\nCOM-Port lost: " + t.reached;
+    else if (t.radioLost)
+        text += "\nRadio NOT answering any more: " + t.reached;
     else if (t.stopped)
         text += "\nStopped: " + t.reached;
     MsgBox(kCaption, text.c_str(), BOX_ERROR);

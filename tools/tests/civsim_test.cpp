@@ -47,13 +47,23 @@ public:
     }
     bool Ok() const { return m_Fd >= 0; }
 
-    Bytes Ask(const Bytes& cmd)
+    bool Send(const Bytes& cmd)
     {
         Bytes frame {0xFE, 0xFE, kAddr, 0xE0};
         frame.insert(frame.end(), cmd.begin(), cmd.end());
         frame.push_back(0xFD);
-        if (::write(m_Fd, frame.data(), frame.size()) != static_cast<ssize_t>(frame.size()))
+        return ::write(m_Fd, frame.data(), frame.size()) == static_cast<ssize_t>(frame.size());
+    }
+    Bytes Ask(const Bytes& cmd)
+    {
+        if (!Send(cmd))
             return {0xEE};
+        return Answer();
+    }
+    // The next answer to the controller (its bytes after the addresses), or
+    // nothing within a second.
+    Bytes Answer()
+    {
         Bytes got;
         auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
         while (std::chrono::steady_clock::now() < until) {
@@ -258,6 +268,25 @@ TEST_F(CivsimTest, SteeringCommandsRefuseSilenceAndHoldBackAnswers)
     EXPECT_LT(timed({0x10, 0x01}), 150);
     EXPECT_GE(timed({0x10, 0x02}), 290);
     EXPECT_LT(timed({0x10, 0x03}), 150);
+    // The radio answers in order: a frame sent behind a held one is answered
+    // after it, however fast its own answer would be.
+    run("hold 58 1 300");
+    ASSERT_TRUE(ctl->Send({0x04}));
+    ASSERT_TRUE(ctl->Send({0x03}));
+    EXPECT_EQ(ctl->Answer().at(0), 0x04);
+    EXPECT_EQ(ctl->Answer().at(0), 0x03);
+
+    // A frequency outside its bands is refused, by 05 as by a 1A 00 write.
+    EXPECT_EQ(run("refuse 58 freq 1"), "civsim: refuse ADDR freq LO HI\n");
+    run("refuse 58 freq 1240000000 1300000000");
+    Run({
+        {{0x05, 0x00, 0x00, 0x00, 0x96, 0x12}, kFA},  // 1296.000 MHz
+        {{0x05, 0x00, 0x00, 0x50, 0x45, 0x01}, kFB},  // 145.500 MHz
+    });
+    EXPECT_EQ(State().freqHz, 145500000u);
+    Bytes write {0x1A, 0x00, 0x01, 0x00, 0x03, 0x00, 0x00, 0x00, 0x00, 0x96, 0x12};
+    write.resize(4 + 1 + 43 + 1, 0x20);
+    EXPECT_EQ(ctl->Ask(write), kFA);
 
     run("obey 58");
     Run({{{0x08, 0xA0, 0x02}, kFB}, {{0x08, 0x07}, kFB}, {{0x09}, kFB}});
@@ -545,10 +574,17 @@ TEST(CivsimProgram, HelpNamesTheOptionsAndCommandsAndBadOptionsFail)
     const std::string text = AllOutput(help.out);
     ::close(help.out);
     EXPECT_EQ(WaitExit(help.pid, 3000), 0);
-    for (const char* word :
-         {"--baud", "--no-echo", "--radio", "--link", "dial ", "mode ", "smeter ", "sql ", "off ", "on ADDR", "late ",
-          "jam ", "quit", "refuse ", "silent ", "hold ", "obey ", "memories ", "frames"})
+    for (const char* word : {"--baud",     "--no-echo", "--radio", "--link", "dial ",     "mode ", "smeter ",
+                             "sql ",       "off ",      "on ADDR", "late ",  "jam ",      "quit",  "refuse ",
+                             "freq LO HI", "silent ",   "hold ",   "obey ",  "memories ", "frames"})
         EXPECT_NE(text.find(word), std::string::npos) << word << " in:\n" << text;
+    // One list of commands, before the paragraph on how they are given.
+    const size_t list = text.find("Commands on standard input"), after = text.find("Commands come from");
+    ASSERT_NE(after, std::string::npos) << text;
+    for (const char* command : {"  dial ", "  quit ", "  refuse ", "  hold ", "  frames "}) {
+        const size_t at = text.find(command);
+        EXPECT_TRUE(at > list && at < after) << command << " in:\n" << text;
+    }
 
     for (const std::vector<std::string>& bad : {std::vector<std::string> {"--bogus"}, {"--radio", "zz"}, {"--link"}}) {
         Child child = StartProgram(false, bad);

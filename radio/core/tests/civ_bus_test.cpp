@@ -32,6 +32,7 @@ protected:
         ResetIcomSettings();
         PadNameTables();
         ExchangeBusy.ResetForTests();
+        IcomPort.ForgetUnanswered();
         CmdDel = 20;
         civsim::Radio dsp;  // record 0: IC-7000 at 70, DSP filters
         dsp.address = 0x70;

@@ -75,6 +75,7 @@ protected:
         ResetIcomSettings();
         PadNameTables();
         ExchangeBusy.ResetForTests();
+        IcomPort.ForgetUnanswered();
         boxes.clear();
         SetMsgBoxHook([this](const std::string& caption, const std::string& text, int kind) {
             boxes.push_back(caption + ":" + text + ":" + std::to_string(kind));
@@ -441,18 +442,38 @@ TEST_F(CivSimLineTest, FramesGoAtTheLinePaceAndAHeldLineEndsTheWrite)
 
 // ---- exchange ----
 
-TEST_F(CivLinkTest, AwaitReplyPassesOverOtherFrames)
+// The wait for a read takes its own answer only: a reply to another
+// command answers nothing asked (a late one) and is passed over untaken,
+// the radio's own news (its dial or mode turned) is taken on the way but is
+// no answer either.
+TEST_F(CivLinkTest, AwaitReplyTakesOnlyTheAnswerToItsRead)
 {
     Select(2);
+    IcomPort.CmdReadFreq();
     Bytes in {0xFE, 0xFE, 0x58, 0xE0, 0x03, 0xFD,                                 // echo
               0xFE, 0xFE, 0xE0, 0x56, 0xFB, 0xFD,                                 // other radio
-              0xFE, 0xFE, 0xE0, 0x58, 0x04, 0x01, 0x02, 0xFD,                     // a mode frame
+              0xFE, 0xFE, 0xE0, 0x58, 0x04, 0x03, 0x02, 0xFD,                     // a mode reply: CW
+              0xFE, 0xFE, 0x00, 0x58, 0x01, 0x01, 0x02, 0xFD,                     // the mode turned: USB
+              0xFE, 0xFE, 0x00, 0x58, 0x00, 0x00, 0x00, 0x10, 0x07, 0x00, 0xFD,   // the dial: 7.100
               0xFE, 0xFE, 0xE0, 0x58, 0x03, 0x00, 0x00, 0x35, 0x14, 0x00, 0xFD};  // the reply
     Fake().input.assign(in.begin(), in.end());
     EXPECT_EQ(IcomPort.AwaitReply(RK_FREQ), RK_FREQ);
     EXPECT_EQ(CurFreqHz, 14350000);
-    EXPECT_EQ(CurMode, 0);  // the mode frame was decoded on the way
+    EXPECT_EQ(CurMode, MODE_USB);
     EXPECT_EQ(ExchangeBusy, 0);
+    EXPECT_FALSE(IcomPort.OutOfStep());
+
+    // A read of AF is not answered by an RF level.
+    IcomPort.CmdReadAf();
+    AfLevel = 11;
+    Bytes rf {0xFE, 0xFE, 0xE0, 0x58, 0x14, 0x02, 0x01, 0x28, 0xFD};
+    Fake().input.assign(rf.begin(), rf.end());
+    notice.Hold("other");  // no 1000 ms notice
+    EXPECT_EQ(IcomPort.AwaitReply(RK_LEVEL), RK_TIMEOUT);
+    notice.TakeDown();
+    EXPECT_EQ(AfLevel, 11);
+    EXPECT_EQ(RfLevel, 255);
+    EXPECT_TRUE(IcomPort.OutOfStep());
 }
 
 TEST_F(CivLinkTest, AwaitReplySilentRadioTimesOutWithOneMessage)
@@ -505,11 +526,20 @@ TEST_F(CivLinkTest, PollOncePostsRedrawsAndShowsCollision)
     Bytes in {0xFE, 0xFE, 0x00, 0x58, 0x00, 0x00, 0x00, 0x35, 0x14, 0x00, 0xFD};
     Fake().input.assign(in.begin(), in.end());
     EXPECT_EQ(IcomPort.PollOnce(), RK_FREQ);
-    Bytes smeter {0xFE, 0xFE, 0xE0, 0x58, 0x15, 0x02, 0x02, 0x05, 0xFD};
-    Fake().input.assign(smeter.begin(), smeter.end());
-    EXPECT_EQ(IcomPort.PollOnce(), RK_SMETER);
-    EXPECT_STREQ(SMeterTextBuf, "S9+10dB");
+    Bytes mode {0xFE, 0xFE, 0x00, 0x58, 0x01, 0x03, 0xFD};
+    Fake().input.assign(mode.begin(), mode.end());
+    EXPECT_EQ(IcomPort.PollOnce(), RK_MODE);
+    EXPECT_EQ(CurMode, MODE_CW);
     EXPECT_EQ(StatusLineNo, 1);
+    // An answer while no exchange waits came after its wait: passed over.
+    Bytes late {0xFE, 0xFE, 0xE0, 0x58, 0x15, 0x02, 0x02, 0x05, 0xFD, 0xFE,
+                0xFE, 0xE0, 0x58, 0x03, 0x00, 0x00, 0x10, 0x07, 0x00, 0xFD};
+    Fake().input.assign(late.begin(), late.end());
+    EXPECT_EQ(IcomPort.PollOnce(), RK_SMETER);
+    EXPECT_EQ(IcomPort.PollOnce(), RK_FREQ);
+    EXPECT_STREQ(SMeterTextBuf, "0");
+    EXPECT_EQ(SMeterRaw, 0);
+    EXPECT_EQ(CurFreqHz, 14350000);
     QCoreApplication::sendPostedEvents(&target);
     EXPECT_EQ(target.types, (std::vector<int> {UM_DIGITS_REDRAW, UM_STATUSLINE_REDRAW}));
     EXPECT_EQ(IcomPort.PollOnce(), RK_NOTHING);

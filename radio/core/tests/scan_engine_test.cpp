@@ -17,6 +17,7 @@
 #include "civ_receiver.h"
 #include "civsim.h"
 #include "common/msg.h"
+#include "common/notice.h"
 #include "common/strings.h"
 #include "freq_text.h"
 #include "icom_port.h"
@@ -146,6 +147,7 @@ protected:
         ResetScanData();
         PadNameTables();
         ExchangeBusy.ResetForTests();
+        IcomPort.ForgetUnanswered();
         CmdDel = 0;
         civsim::Radio radio;
         radio.address = kHw;
@@ -299,6 +301,33 @@ TEST_F(ScanEngineTest, ALostPortEndsTheScanAsStopDoes)
     const std::string last = "status stopped at " + std::to_string(CurStep);
     EXPECT_EQ(Lines(log.end() - 2, log.end()), (Lines {"focus Restart", last})) << ::testing::PrintToString(log);
     EXPECT_EQ(std::count(log.begin(), log.end(), "focus Restart"), 1);
+}
+
+// A radio that answers every frame 300 ms late, after the reply limit: no
+// step's bar gets the reading of another step. The S-meter reads 200 only
+// at 144.400 MHz; its late answer comes while the next step is tuned. The
+// notices are up for their time, as the timed window is; no squelch read.
+TEST_F(ScanEngineTest, ALateRadiosReadingIsNeverTakenForTheNextStep)
+{
+    PrepareRange();
+    WrSpec = 1;
+    StopMode = PAUSE_ON_SQUELCH;
+    RadioTable[RadioSelection].SQL_SH = 2;  // no squelch source
+    const NoticeSink previous = SetNoticeSink([](const char*, const char*, int ms, const NoticeRect&) { DelayMs(ms); });
+    m_Bus.Update(kHw, [](civsim::Radio& r) { r.smeterAt = {{144400000, 200}}; });
+    m_Bus.SetReplyDelay(kHw, 300);
+    Watch watch([&] {
+        if (CurStep < 2)
+            return false;
+        StopScan();
+        return true;
+    });
+    StartScan();
+    SetNoticeSink(previous);
+    m_Bus.SetReplyDelay(kHw, 2);
+    const Lines log = m_Rec.Log();
+    EXPECT_NE(std::find(log.begin(), log.end(), "bar 1 = 0"), log.end()) << ::testing::PrintToString(log);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "bar 1 = 200"), 0) << ::testing::PrintToString(log);
 }
 
 // The level a step's bar gets from an S-meter reading, by the spectrum kind

@@ -50,6 +50,7 @@ void StartTest()
     ResetSMeterTable();
     PadNameTables();
     ExchangeBusy.ResetForTests();
+    IcomPort.ForgetUnanswered();
     g_Bus->Update(kHw, [](civsim::Radio& r) {
         r.on = true;
         r.freqHz = 14350000;

@@ -815,6 +815,45 @@ TEST_F(RemoteTest, ExtendedExitWhileItsHandlerWaitsClosesOnlyTheExtendedDialog)
     EXPECT_NE(TheExtendedDlg, nullptr);
 }
 
+// A radio that answers every frame 300 ms late, after the reply limit: no
+// late answer is shown as the current value. Ask F/Mode (F2), then Up in
+// the display at some moment while the asks wait: afterwards the display
+// shows the frequency the radio has.
+TEST_F(RemoteTest, ALateRadiosAnswersAreNeverShownAsTheCurrentValue)
+{
+    Open(2);
+    RemDisp* disp = TheRemDisp;
+    ASSERT_NE(disp, nullptr);
+    for (int upAfterMs : {100, 600, 1300}) {
+        SCOPED_TRACE(upAfterMs);
+        g_Bus->SetReplyDelay(kHw, 2);
+        ASSERT_EQ(RadioOps::SetFrequencyHz(14350000, RadioOps::SaveLast::No), RadioOps::OpResult::Ok);
+        ASSERT_TRUE(g_Bus->WaitIdle(3000));
+        g_Bus->SetReplyDelay(kHw, 300);
+        // The key as the user's: it waits while the link resyncs, as user
+        // input does then.
+        QTimer up;
+        up.setSingleShot(true);
+        QObject::connect(&up, &QTimer::timeout, disp, [&up, disp] {
+            if (IcomPort.Resyncing())
+                up.start(5);
+            else
+                Key(disp, Qt::Key_Up);
+        });
+        up.start(upAfterMs);
+        TheRemoteDlg->Button(RemoteCtl::AskFreqMode)->click();
+        EXPECT_TRUE(WaitUntil([&up] { return !up.isActive(); }, 5000));
+        ASSERT_TRUE(g_Bus->WaitIdle(3000));
+        Pump(400);
+        const uint64_t radio = g_Bus->Get(kHw).freqHz;
+        EXPECT_EQ(radio, 14375000u);
+        EXPECT_EQ(CurFreqHz, static_cast<FreqHz>(radio));
+        EXPECT_TRUE(WaitUntil([] { return std::string(DigitCache, 12) == "  14.375,000"; }))
+            << std::string(DigitCache, 12);
+    }
+    g_Bus->SetReplyDelay(kHw, 2);
+}
+
 TEST_F(RemoteTest, RadioSwitchedOffWhileOpen)
 {
     Open(2);

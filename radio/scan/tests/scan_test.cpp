@@ -124,6 +124,7 @@ protected:
         ResetScanData();
         PadNameTables();
         ExchangeBusy.ResetForTests();
+        IcomPort.ForgetUnanswered();
         CmdDel = 0;
         m_Boxes.clear();
         SetMsgBoxHook([this](const std::string&, const std::string& text, int) {

@@ -79,6 +79,7 @@ protected:
         ResetRadioTable();
         ResetRadioState();
         ExchangeBusy.ResetForTests();
+        IcomPort.ForgetUnanswered();
         RemoteOpen = 0;
         ScanDlgOpen = 0;
         SetMsgBoxHook([this](const std::string& c, const std::string& t, int k) {
@@ -511,6 +512,7 @@ TEST_F(IdlePollTest, TakesFramesOnlyInContinuousModeWithRemoteOpenAndNoExchange)
         COM_Poll_Mode = c.mode;
         RemoteOpen = c.remote;
         ExchangeBusy.ResetForTests();
+        IcomPort.ForgetUnanswered();
         if (c.busy)
             ExchangeBusy.StartExchange();
         m_Bus.TurnDial(0x70, hz);
@@ -521,6 +523,7 @@ TEST_F(IdlePollTest, TakesFramesOnlyInContinuousModeWithRemoteOpenAndNoExchange)
         COM_Poll_Mode = 0;
         RemoteOpen = 1;
         ExchangeBusy.ResetForTests();
+        IcomPort.ForgetUnanswered();
         EXPECT_TRUE(RunLoopUntil([&] { return CurFreqHz == static_cast<FreqHz>(hz); }, 3000));
         RemoteOpen = 0;
     }

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,7 @@ protected:
         ResetRadioTable();
         ResetRadioState();
         ExchangeBusy.ResetForTests();
+        IcomPort.ForgetUnanswered();
         RemoteOpen = ScanDlgOpen = 0;
         SetMsgBoxHook([this](const std::string& c, const std::string& t, int k) {
             m_Boxes.push_back(c + "|" + t + "|" + std::to_string(k));
@@ -526,8 +528,9 @@ TEST_F(MemoryRunTest, AChannelWhoseSelectionIsNotConfirmedGetsNothingMore)
         std::function<void(civsim::Radio&)> radio;
         int from, to;
         std::vector<int> cleared;
-        std::vector<int> unconfirmed;  // channels of the range whose selection goes unanswered: no 0B
+        std::vector<int> unconfirmed;  // channels of the range whose selection is refused or unanswered: no 0B
         const char* box;
+        std::vector<int> silent = {};  // of them, those unanswered: the next frame waits for the probe's answer
     } cases[] = {
         {"channels 51 and 52 beyond the radio's",
          [](civsim::Radio& r) { r.maxChannel = 50; },
@@ -547,7 +550,8 @@ TEST_F(MemoryRunTest, AChannelWhoseSelectionIsNotConfirmedGetsNothingMore)
          3,
          {3},
          {1, 2},
-         "2 of 3 Channels NOT confirmed by the Radio\nChannels NOT confirmed: 1, 2"},
+         "2 of 3 Channels NOT confirmed by the Radio\nChannels NOT confirmed: 1, 2",
+         {2}},
         {"twelve refused: ten named",
          [](civsim::Radio& r) { r.maxChannel = 39; },
          38,
@@ -575,6 +579,8 @@ TEST_F(MemoryRunTest, AChannelWhoseSelectionIsNotConfirmedGetsNothingMore)
             want.push_back(Select(ch));
             if (std::find(c.unconfirmed.begin(), c.unconfirmed.end(), ch) == c.unconfirmed.end())
                 want.push_back({0x0B});
+            if (std::find(c.silent.begin(), c.silent.end(), ch) != c.silent.end())
+                want.push_back({0x03});  // the frequency read that brings the radio back in step
         }
         EXPECT_EQ(Cmds(), want);
         std::vector<int> cleared;
@@ -655,6 +661,7 @@ TEST_F(MemoryRunTest, ABankNotConfirmedEndsTheRunBeforeAnyChannel)
                 r.memories[1000 + ch].data.assign(43, 0);
             c.radio(r);
         });
+        IcomPort.ForgetUnanswered();  // each case on a radio in step
         m_Bus.ClearFrames();
         m_Boxes.clear();
         if (c.clear)
@@ -688,8 +695,9 @@ TEST_F(MemoryRunTest, ALateAnswerIsNotTakenForTheNextFramesAnswer)
     });
     Write(path, 0, 0);
     std::vector<Bytes> cmds = Cmds();
-    ASSERT_EQ(cmds.size(), 1u + 12u + 1u);
+    ASSERT_EQ(cmds.size(), 1u + 12u + 2u);
     EXPECT_EQ(cmds[12], (Bytes {0x09}));
+    EXPECT_EQ(cmds[13], (Bytes {0x03}));  // the late answer is read off up to this read's
     EXPECT_EQ(cmds.back(), Select(150));
     m_Bus.WaitIdle(1000);
     const civsim::Radio r = m_Bus.Get(kRadio);
@@ -701,6 +709,166 @@ TEST_F(MemoryRunTest, ALateAnswerIsNotTakenForTheNextFramesAnswer)
     EXPECT_EQ(LastBox(),
               "LuICOM by Brenk|ERROR\n\nMemory operations NOT done completely:\n"
               "2 of 2 Channels NOT confirmed by the Radio\nChannels NOT confirmed: 5, 150|3");
+}
+
+// However late an answer comes, it is never taken for a later frame's: the
+// radio answers in order, so after a frame without an answer the run reads
+// everything off up to the answer of a read (03) sent after it. Here one
+// answer comes 1.6 s late, just before a channel the radio refuses.
+TEST_F(MemoryRunTest, AnAnswerHeldBackLongIsNeverTakenForALaterFrames)
+{
+    // With the 1 s notice after the time-out, as a user sees it.
+    const std::string kHead = "LuICOM by Brenk|ERROR\n\nMemory operations NOT done completely:\n";
+    const std::string path = WriteMemFile("late.mem",
+                                          "M_0005= 145.500,000 FM\r\n"
+                                          "M_0150= 446.000,000 FM\r\n");
+    const Bytes f446 {0x05, 0x00, 0x00, 0x00, 0x46, 0x04};
+    for (int command : {0, 1}) {
+        SCOPED_TRACE(command == 0 ? "write with 09" : "write with 1A 00");
+        m_Bus.Update(kRadio, [](civsim::Radio& r) {
+            r = civsim::Radio {};
+            r.address = kRadio;
+            r.dsp = true;
+            r.refusedChannels = {150};
+            r.lateAnswers[r.framesHeard + 1 + 12] = 1600;  // the bank, then channel 5's store
+        });
+        m_Bus.ClearFrames();
+        m_Boxes.clear();
+        Write(path, 0, command);
+        m_Bus.WaitIdle(3000);
+        const civsim::Radio r = m_Bus.Get(kRadio);
+        EXPECT_EQ(r.memories.size(), 1u);
+        ASSERT_NE(r.Channel(1, 5), nullptr);
+        EXPECT_EQ(r.Channel(1, 5)->freqHz, 145500000u);
+        const std::vector<Bytes> cmds = Cmds();
+        EXPECT_EQ(std::count(cmds.begin(), cmds.end(), f446), 0);
+        EXPECT_EQ(LastBox(), kHead + "2 of 2 Channels NOT confirmed by the Radio\nChannels NOT confirmed: 5, 150|3");
+        // The late answer is read off up to the answer of a read sent
+        // after it; channel 150 is refused, and nothing of its line goes out.
+        ASSERT_EQ(cmds.size(), 1u + 12u + 2u);
+        EXPECT_EQ(cmds[13], (Bytes {0x03}));
+        EXPECT_EQ(cmds[14], Select(150));
+    }
+
+    // Clearing channels 1..5, the radio refuses 3 and 4 and answers the
+    // selection of 2 after 1.6 s: nothing is cleared but 1 and 5.
+    m_Bus.Update(kRadio, [](civsim::Radio& r) {
+        r = civsim::Radio {};
+        r.address = kRadio;
+        r.dsp = true;
+        for (int ch = 1; ch <= 5; ++ch)
+            r.memories[1000 + ch].data.assign(43, 0);
+        r.refusedChannels = {3, 4};
+        r.lateAnswers[r.framesHeard + 5] = 1600;  // 08, the bank, 1's two frames, then 2's select
+    });
+    m_Bus.ClearFrames();
+    m_Boxes.clear();
+    Clear(0, "1", "5");
+    m_Bus.WaitIdle(3000);
+    const civsim::Radio r = m_Bus.Get(kRadio);
+    for (int ch = 1; ch <= 5; ++ch)
+        EXPECT_EQ(r.Channel(1, ch) != nullptr, ch >= 2 && ch <= 4) << ch;
+    EXPECT_EQ(LastBox(), kHead + "3 of 5 Channels NOT confirmed by the Radio\nChannels NOT confirmed: 2, 3, 4|3");
+    EXPECT_EQ(Cmds(),
+              (std::vector<Bytes> {{0x08},
+                                   {0x08, 0xA0, 0x01},
+                                   Select(1),
+                                   {0x0B},
+                                   Select(2),
+                                   {0x03},
+                                   Select(3),
+                                   Select(4),
+                                   Select(5),
+                                   {0x0B}}));
+}
+
+// A frequency the radio refuses (outside its range) is not stored with 09:
+// the VFO still holds the line before's frequency, and the channel keeps what
+// it held. With 1A 00 the radio refuses the store itself. A radio that lacks
+// a function (no attenuator, no preamplifier: FA) gets its channels all the
+// same.
+TEST_F(MemoryRunTest, AChannelWhoseFrequencyIsRefusedKeepsWhatItHeld)
+{
+    QuietMessages quiet;
+    const std::string path = WriteMemFile("bands.mem",
+                                          "M_0003= 145.500,000 FM\r\n"
+                                          "M_0004=1296.000,000 FM\r\n"
+                                          "M_0005= 433.500,000 FM\r\n");
+    struct Case {
+        const char* name;
+        int command;
+        std::set<int> lacks;  // command bytes the radio answers with FA
+        uint64_t channel4;    // what channel 4 holds afterwards
+        const char* box;
+    } cases[] = {
+        {"09", 0, {}, 7100000, "1 of 3 Channels NOT confirmed by the Radio\nChannels NOT confirmed: 4"},
+        {"1A 00", 1, {}, 7100000, "1 of 3 Channels NOT confirmed by the Radio\nChannels NOT confirmed: 4"},
+        {"09, no attenuator or preamplifier",
+         0,
+         {0x11, 0x16},
+         7100000,
+         "3 of 3 Channels NOT confirmed by the Radio\nChannels NOT confirmed: 3, 4, 5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_Bus.Update(kRadio, [&c](civsim::Radio& r) {
+            r = civsim::Radio {};
+            r.address = kRadio;
+            r.dsp = true;
+            r.refusedFreqs = {{1240000000, 1300000000}};
+            r.unknownCommands = c.lacks;
+            civsim::Memory m;
+            m.data.assign(43, 0);
+            m.freqHz = 7100000;
+            m.modeByte = 0x00;  // LSB
+            r.memories[1004] = m;
+        });
+        m_Bus.ClearFrames();
+        m_Boxes.clear();
+        Write(path, 0, c.command);
+        const civsim::Radio r = m_Bus.Get(kRadio);
+        ASSERT_NE(r.Channel(1, 4), nullptr);
+        EXPECT_EQ(r.Channel(1, 4)->freqHz, c.channel4);
+        EXPECT_EQ(r.Channel(1, 4)->modeByte, 0x00);
+        ASSERT_NE(r.Channel(1, 3), nullptr);
+        EXPECT_EQ(r.Channel(1, 3)->freqHz, 145500000u);
+        ASSERT_NE(r.Channel(1, 5), nullptr);
+        EXPECT_EQ(r.Channel(1, 5)->freqHz, 433500000u);
+        EXPECT_EQ(LastBox(),
+                  "LuICOM by Brenk|ERROR\n\nMemory operations NOT done completely:\n" + std::string(c.box) + "|3");
+    }
+}
+
+// A radio that answers no more, not even the read that would bring it back
+// in step, counts as gone: the run sends nothing more and says how far it
+// came.
+TEST_F(MemoryRunTest, ARadioThatAnswersNoMoreEndsTheRun)
+{
+    QuietMessages quiet;
+    const std::string path = WriteMemFile("gone.mem",
+                                          "M_0001= 145.500,000 FM\r\n"
+                                          "M_0002= 145.525,000 FM\r\n"
+                                          "M_0003= 145.550,000 FM\r\n"
+                                          "M_0004= 145.575,000 FM\r\n");
+    m_Bus.Update(kRadio, [](civsim::Radio& r) {
+        // The bank and channel 1 are answered, then nothing: channel 2's
+        // selection and the read after it.
+        r.droppedAnswers = {r.framesHeard + 14, r.framesHeard + 15};
+    });
+    QElapsedTimer t;
+    t.start();
+    Write(path, 0, 0);
+    EXPECT_GE(t.elapsed(), 3000);  // the read was waited for
+    const std::vector<Bytes> cmds = Cmds();
+    ASSERT_EQ(cmds.size(), 1u + 12u + 2u);
+    EXPECT_EQ(cmds[13], Select(2));
+    EXPECT_EQ(cmds[14], (Bytes {0x03}));
+    EXPECT_EQ(LastBox(),
+              "LuICOM by Brenk|ERROR\n\nMemory operations NOT done completely:\n"
+              "2 of 3 Channels NOT confirmed by the Radio\nChannels NOT confirmed: 2, 3\n"
+              "Radio NOT answering any more: 1 Channels done (Line 3 of 4 of the Memory-File)|3");
+    EXPECT_FALSE(IcomPort.IsOpen());
+    IcomPort.ForgetUnanswered();
 }
 
 // During a run its settings stay as they were at its start, and nothing
