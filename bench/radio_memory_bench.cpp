@@ -4,7 +4,10 @@
 // far end that answers every frame with FB at once (a radio on USB: no
 // echo). The time runs from the first byte at the far end to its last FB,
 // plus one character. Prints bytes, frames, time, floor and their ratio
-// (goal <= 1.05 x).
+// (goal <= 1.05 x). Then the same write with one frame in ten left
+// unanswered (the far end answers the frequency read that brings the radio
+// back in step): the time per channel, with the 1 s notice of each time-out
+// as the user has it and without notices.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QTemporaryDir>
@@ -22,6 +25,7 @@
 
 #include "common/file_dialog.h"
 #include "common/msg.h"
+#include "common/notice.h"
 #include "platform/port_map.h"
 #include "radio/core/freq_text.h"
 #include "radio/core/icom_settings.h"
@@ -49,11 +53,13 @@ public:
         m_Quit = true;
         m_Thread.join();
     }
-    void Reset()
+    // unansweredEvery: every n-th frame gets no answer (0: all answered).
+    void Reset(int unansweredEvery = 0)
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_Bytes = m_Frames = 0;
         m_Started = false;
+        m_UnansweredEvery = unansweredEvery;
     }
     struct Figures {
         long bytes = 0, frames = 0;
@@ -92,9 +98,16 @@ private:
                 if (b != 0xFD)
                     continue;
                 if (frame.size() >= 6 && frame[2] == 0x70) {
-                    m_Sim->WriteFarEnd(std::string("\xFE\xFE\xE0\x70\xFB\xFD", 6));
                     std::lock_guard<std::mutex> lock(m_Mutex);
                     ++m_Frames;
+                    if (m_UnansweredEvery > 0 && m_Frames % m_UnansweredEvery == 0) {
+                        frame.clear();
+                        continue;
+                    }
+                    if (frame[4] == 0x03)  // the frequency read: 145.500 MHz
+                        m_Sim->WriteFarEnd(std::string("\xFE\xFE\xE0\x70\x03\x00\x00\x50\x45\x01\xFD", 11));
+                    else
+                        m_Sim->WriteFarEnd(std::string("\xFE\xFE\xE0\x70\xFB\xFD", 6));
                     m_LastAnswer = Clock::now();
                 }
                 frame.clear();
@@ -107,6 +120,7 @@ private:
     std::atomic<bool> m_Quit {false};
     std::mutex m_Mutex;
     long m_Bytes = 0, m_Frames = 0;
+    int m_UnansweredEvery = 0;
     bool m_Started = false;
     Clock::time_point m_First, m_LastAnswer;
 };
@@ -176,6 +190,7 @@ int main(int argc, char** argv)
     QWidget owner;
     owner.show();
     int failed = 0;
+    double answeredS = 0;
     for (int command : {0, 1}) {
         radio.Reset();
         closing.clear();
@@ -189,10 +204,31 @@ int main(int argc, char** argv)
                     kChannels, command == 0 ? "09" : "1A 00");
         std::printf("  %ld bytes in %ld frames, %.3f s against their wire time %.3f s = %.3f x (goal <= %.2f x)\n",
                     f.bytes, f.frames, wallS, floorS, wallS / floorS, kGoal);
+        if (command == 0)
+            answeredS = wallS;
         if (closing != "Memory operations done") {
             std::printf("  the run did not end well: %s\n", closing.c_str());
             ++failed;
         }
+    }
+    // One frame in ten unanswered: each costs its reply limit (and the
+    // notice), then the frequency read of the resync.
+    for (bool notices : {true, false}) {
+        NoticeSink shown;
+        if (!notices)
+            shown = SetNoticeSink([](const char*, const char*, int, const NoticeRect&) {});
+        radio.Reset(10);
+        AnswerDialogs({IDC_MEMBANK_FIRST + 1, IDC_MEMCMD_FIRST + 0});
+        const auto t0 = Clock::now();
+        SetMemoriesFromFile(&owner);
+        const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+        const FarRadio::Figures f = radio.Take();
+        std::printf("The same with store 09 and every 10th frame unanswered, %s:\n",
+                    notices ? "with the 1 s notice of each time-out" : "without notices");
+        std::printf("  %ld frames in %.1f s: %.0f ms a channel (%.0f ms with every frame answered)\n", f.frames, s,
+                    1000.0 * s / kChannels, 1000.0 * answeredS / kChannels);
+        if (!notices)
+            SetNoticeSink(shown);
     }
     SetMsgBoxHook({});
     SetFileDialogHook({});
