@@ -130,6 +130,12 @@ struct CivFrame {
     int len = 0;
 };
 
+// The longest frame on the bus that LuICOM sends or takes, FE FE to FD: the
+// memory channel contents of 1A 00 (CivBuildWriteMemory, and a radio's
+// reply to a read of a channel): FE FE to from 1A 00, bank, channel (2),
+// 00, twice a VFO of 17 bytes, the name's 9 characters, FD.
+inline constexpr int CIV_LONGEST_FRAME = 54;
+
 // FE FE address E0 <body> FD. Each body value is sent as its low byte; a
 // frame holds at most 99 bytes before its FD.
 bool CivBuild(CivFrame& f, const CivRadio& radio, std::initializer_list<int> body);

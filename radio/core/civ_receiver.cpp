@@ -89,6 +89,35 @@ int ShortestFrame(const int32_t* frame, int n, const int32_t* sent)
     }
 }
 
+// The most bytes a frame can have (the memory channel frame).
+constexpr int kLongestFrame = CIV_LONGEST_FRAME;
+static_assert(kLongestFrame <= static_cast<int>(sizeof(CIcomComPort::m_RxFrame) / sizeof(int32_t)));
+
+// Frame assembly, one byte at a time; the state is the index of the last
+// stored slot:
+//   -1  waiting for an FE (any other byte is skipped);
+//    0  one FE seen;
+//   >0  in a frame: FE FE and what came after, or a lone FE and what came
+//       after (a frame that is no CI-V frame, classified as such at its FD).
+// No frame carries FE as data, so any FE may be the first of a frame: an FE
+// right after a lone FE makes the two a preamble wherever they stand, and
+// what was stored before is dropped (a frame cut off by a collision or by a
+// radio switched on in the middle of one, bytes of noise); a third FE after
+// FE FE is skipped. Stores b (0..255, not FC) and tells whether the frame
+// is whole (its FD stored).
+bool TakeFrameByte(int32_t* frame, int32_t& last, int b)
+{
+    if (b == CIV_PREAMBLE && last >= 0 && frame[last] == CIV_PREAMBLE) {
+        frame[0] = frame[1] = CIV_PREAMBLE;  // FE FE FE: the same preamble
+        last = 1;
+        return false;
+    }
+    if (last < 0 && b != CIV_PREAMBLE)
+        return false;
+    frame[++last] = b;
+    return b == CIV_END;
+}
+
 // Sleeps for us microseconds (no event dispatching).
 void SleepMicros(int us)
 {
@@ -165,8 +194,9 @@ bool Stands(int r)
 
 }  // namespace
 
-// Reads and assembles one frame (from the first FE, within the frame time
-// limit); the codec classifies it and decodes it into m_Heard.
+// Reads and assembles one frame (TakeFrameByte; within the frame time limit
+// from its last FE, at most kLongestFrame bytes); the codec classifies it and
+// decodes it into m_Heard.
 int CIcomComPort::HearFrame()
 {
     if (!WaitInput(0))
@@ -178,6 +208,11 @@ int CIcomComPort::HearFrame()
     m_RxFrame[0] = -1;
     uint32_t start = plat::TickCount();
     for (;;) {
+        // The limit is tested before a byte is taken, so that what waits
+        // stays for the next call and the frames in it are found there.
+        uint32_t elapsed = plat::TickCount() - start;
+        if (elapsed > kFrameLimitMs)
+            return RK_TIMEOUT;
         int b = ReadByte();
         if (!m_hCom)
             return RK_NOTHING;  // the device went away
@@ -185,32 +220,20 @@ int CIcomComPort::HearFrame()
             ClrRXBuf();
             return RK_FC;
         }
-        uint32_t elapsed = plat::TickCount() - start;
-        if (elapsed > kFrameLimitMs)
-            return RK_TIMEOUT;
-        bool stored = false;
-        if (b == CIV_PREAMBLE && m_RxIndex == -1) {
-            m_RxFrame[0] = CIV_PREAMBLE;
-            m_RxIndex = 0;
-            start = plat::TickCount();
-        } else if (b == CIV_PREAMBLE && m_RxIndex == 0) {
-            m_RxFrame[1] = CIV_PREAMBLE;
-            m_RxIndex = 1;
-        } else if (b == CIV_PREAMBLE && m_RxIndex == 1) {
-            // FE FE FE: a stray FE before the preamble; the frame starts here.
-        } else if (b == CIV_PREAMBLE && m_RxFrame[m_RxIndex] == CIV_PREAMBLE) {
-            // FE FE inside a frame (none carries FE as data): the bytes before
-            // were a frame cut off (a collision, a radio switched on in the
-            // middle of one), and a new frame begins.
-            m_RxFrame[0] = m_RxFrame[1] = CIV_PREAMBLE;
-            m_RxIndex = 1;
-            start = plat::TickCount();
-        } else if (m_RxIndex >= 0 && b >= 0) {
-            m_RxFrame[++m_RxIndex] = b;
-            stored = true;
-        }
-        if (stored && (b == CIV_END || m_RxIndex >= 99))
+        if (b < 0) {
+            // Nothing yet, or a read that failed (its box is shown).
+        } else if (TakeFrameByte(m_RxFrame, m_RxIndex, b)) {
             break;
+        } else if (m_RxIndex >= kLongestFrame - 1) {
+            // Longer than any frame: dropped. An FE at its end may be the
+            // first of the next frame, and is kept for it.
+            if (b != CIV_PREAMBLE)
+                return RK_FOREIGN;
+            m_RxIndex = 0;
+            m_RxFrame[0] = CIV_PREAMBLE;
+        }
+        if (b == CIV_PREAMBLE)
+            start = plat::TickCount();  // the time limit runs from the last FE
         if (b == -1) {
             // Nothing yet (no event dispatching meanwhile). Bytes come one
             // character time apart: rather than wake for each, sleep while

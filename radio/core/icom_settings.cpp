@@ -1,14 +1,11 @@
 #include "icom_settings.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "common/ini_list.h"
 #include "common/strings.h"
-#include "freq_text.h"
 #include "platform/port_map.h"
 #include "radio_records.h"
 
@@ -124,13 +121,14 @@ void TakeText(CIniList& ini, const char* key, char* field, size_t size)
         StrCopy(field, size, value.c_str());
 }
 
-// A hexadecimal byte (the CI-V address, a filter code), blanks around it
-// dropped. Any spelling of a value 00..FF is that value, in the field as it
-// stands when it fits, else as two digits; a larger value keeps the field,
-// and so do FD and FE, which would end or restart the frames they go into.
-// A text that is not hexadecimal is taken as a plain text: an address gives
-// 0 then; a code that does not begin with a hexadecimal digit ("-",
-// "Narrow") means none and is kept as "-".
+// The CI-V address or a filter code: the text as the file holds it, blanks
+// around it dropped, judged whole before anything is cut to the field. A
+// byte 00..FF in any spelling (CivByteOfText) is that byte, in the field as
+// it stands when it has at most two characters (all that the Configuration
+// dialog shows), else as two digits. A larger value keeps the field, and so
+// do FD and FE, which would end or restart the frames they go into. Any
+// other text keeps the field for an address and means no code ("-") for a
+// filter code ("Narrow", "1;"). Nothing but blanks keeps the field.
 void TakeByteText(CIniList& ini, const char* key, char* field, size_t size, bool address)
 {
     std::string value;
@@ -140,27 +138,20 @@ void TakeByteText(CIniList& ini, const char* key, char* field, size_t size, bool
     if (first == std::string::npos)
         return;
     value = value.substr(first, value.find_last_not_of(' ') - first + 1);
-    if (value.find_first_not_of("0123456789ABCDEFabcdef") == std::string::npos) {
-        // Leading zeros aside, a byte has at most two digits.
-        const size_t lead = std::min(value.find_first_not_of('0'), value.size());
-        if (value.size() - lead > 2)
-            return;
-        if (!CivByteAllowed(HexTextToInt(value.c_str() + lead)))
-            return;
-        if (value.size() >= size) {
-            char two[4];
-            std::snprintf(two, sizeof two, "%02X", HexTextToInt(value.c_str() + lead));
-            value = two;
-        }
-    } else if (address) {
-        if (HexTextToInt(value.c_str()) > 0xFF || !CivByteAllowed(HexTextToInt(value.c_str())))
-            return;
-    } else if (!std::isxdigit(static_cast<unsigned char>(value[0]))) {
-        value = "-";
-    } else if (!CivByteAllowed(HexTextToInt(value.c_str()))) {
+    const int byte = CivByteOfText(value.c_str());
+    if (byte == CIV_TEXT_NOT_HEX) {
+        if (!address)
+            StrCopy(field, size, "-");
         return;
     }
-    StrCopy(field, size, value.c_str());  // cut to the field
+    if (byte < 0 || !CivByteAllowed(byte))
+        return;
+    if (value.size() > 2) {
+        char two[12];
+        std::snprintf(two, sizeof two, "%02X", byte);
+        value = two;
+    }
+    StrCopy(field, size, value.c_str());
 }
 
 void Key(char (&buf)[48], int n, const char* key) { std::snprintf(buf, sizeof buf, "%d_%.30s", n, key); }

@@ -1,6 +1,8 @@
 #include "radio_records.h"
 
 #include <cctype>
+#include <string>
+#include <string_view>
 
 #include "freq_text.h"
 
@@ -154,3 +156,23 @@ void ActivateRadio()
 }
 
 bool CivByteAllowed(int value) { return value != 0xFD && value != 0xFE; }
+
+int CivByteOfText(const char* text)
+{
+    const std::string_view blanks = " ";
+    std::string_view t = text != nullptr ? text : "";
+    const size_t first = t.find_first_not_of(blanks);
+    if (first == std::string_view::npos)
+        return CIV_TEXT_NOT_HEX;
+    t = t.substr(first, t.find_last_not_of(blanks) - first + 1);
+    if (t.find_first_not_of("0123456789ABCDEFabcdef") != std::string_view::npos)
+        return CIV_TEXT_NOT_HEX;
+    const size_t lead = t.find_first_not_of('0');
+    if (lead == std::string_view::npos)
+        return 0;
+    t = t.substr(lead);
+    if (t.size() > 2)
+        return CIV_TEXT_ABOVE_FF;
+    const std::string digits(t);
+    return HexTextToInt(digits.c_str());
+}

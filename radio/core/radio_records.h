@@ -62,3 +62,12 @@ void ActivateRadio();
 // Whether a byte value may stand as a CI-V address or a filter code: FD ends
 // a frame and FE FE begins one, so neither may stand inside a frame.
 bool CivByteAllowed(int value);
+
+// The byte that the text of a CI-V address or a filter code stands for,
+// blanks around it dropped: 00..FF when the text is nothing but
+// hexadecimal digits of a value up to FF (leading zeros are no part of the
+// value: "0070" is 70). CIV_TEXT_ABOVE_FF for such a text of a larger
+// value, CIV_TEXT_NOT_HEX for any other text ("", "-", "Narrow", "1;").
+// FD and FE come as they are (CivByteAllowed).
+enum : int { CIV_TEXT_NOT_HEX = -1, CIV_TEXT_ABOVE_FF = -2 };
+int CivByteOfText(const char* text);

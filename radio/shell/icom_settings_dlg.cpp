@@ -18,7 +18,6 @@
 #include "common/ansi.h"
 #include "common/msg.h"
 #include "common/strings.h"
-#include "radio/core/freq_text.h"
 #include "radio/core/icom_settings.h"
 #include "radio/core/radio_records.h"
 #include "radio/shell/icom_settings_dlg_ids.h"
@@ -223,25 +222,34 @@ bool ICOM_SETTINGS_Dlg::UpdateData(bool save)
     for (int i = 0; i < 18; ++i)
         if (tooLong(m_CodeEdits[i], kCodeLimit))
             return false;
-    // FD ends a frame and FE FE starts one: neither can be an address or a
-    // filter code.
-    auto frameByte = [](QLineEdit* edit, const char* what) {
+    // An address or a filter code is one byte, judged as LuICOM.INI judges
+    // it (CivByteOfText), so that what is stored here loads back the same.
+    // FD ends a frame and FE FE starts one: neither can be one. A text that
+    // is no byte is refused too, except a code that does not begin with a
+    // hexadecimal digit ("-", "N"): that is no code. Nothing is no address.
+    auto frameByte = [](QLineEdit* edit, const char* what, bool address) {
         const std::string text = QStringToAnsi(edit->text().trimmed());
-        if (text.empty() || !std::isxdigit(static_cast<unsigned char>(text[0]))
-            || CivByteAllowed(HexTextToInt(text.c_str())))
+        if (text.empty())
+            return false;
+        const int byte = CivByteOfText(text.c_str());
+        const char* why = nullptr;
+        if (byte >= 0 && !CivByteAllowed(byte))
+            why = "FD and FE are reserved by the CI-V Bus";
+        else if (byte < 0 && (address || std::isxdigit(static_cast<unsigned char>(text[0]))))
+            why = "one byte in hex is needed, 00 to FF";
+        if (why == nullptr)
             return false;
         char box[160];
-        std::snprintf(box, sizeof box, "ERROR\n\n%s %s is NOT possible:\nFD and FE are reserved by the CI-V Bus", what,
-                      text.c_str());
+        std::snprintf(box, sizeof box, "ERROR\n\n%s %s is NOT possible:\n%s", what, text.c_str(), why);
         MsgBox("LuICOM by Brenk", box, BOX_ERROR);
         edit->setFocus();
         edit->selectAll();
         return true;
     };
-    if (frameByte(m_AddressEdit, "CI-V Address"))
+    if (frameByte(m_AddressEdit, "CI-V Address", true))
         return false;
     for (int i = 0; i < 18; ++i)
-        if (frameByte(m_CodeEdits[i], "Filter Code"))
+        if (frameByte(m_CodeEdits[i], "Filter Code", false))
             return false;
     if (dataLen >= 0)
         m_DataLenIndex = dataLen;
@@ -251,8 +259,10 @@ bool ICOM_SETTINGS_Dlg::UpdateData(bool save)
         m_SqlIndex = sql;
     for (const EditSpec& e : kEdits)
         this->*e.member = (this->*e.edit)->text();
+    // Blanks around an address or a code are no part of it.
+    m_Address = m_Address.trimmed();
     for (int i = 0; i < 18; ++i)
-        m_Codes[i] = m_CodeEdits[i]->text();
+        m_Codes[i] = m_CodeEdits[i]->text().trimmed();
     return true;
 }
 

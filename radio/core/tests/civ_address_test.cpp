@@ -1,6 +1,7 @@
 // A CI-V address is one byte: an address text above FF in LuICOM.INI keeps
 // the record's default, so frames and the replies they are compared with
-// always name the same radio.
+// always name the same radio. A byte spelt with more digits is kept as two,
+// all that the Configuration dialog shows.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -25,8 +26,8 @@ TEST(CivAddress, AddressAboveFFKeepsTheDefaultOnLoad)
     };
     // Record 0 comes preset with the address 70.
     const Case cases[] = {
-        {"170", "70", 0x70}, {"1FF", "70", 0x70}, {"100", "70", 0x70}, {"FF", "FF", 0xFF},   {"ff", "ff", 0xFF},
-        {"5c", "5c", 0x5C},  {"7", "7", 0x07},    {"00", "00", 0x00},  {"070", "070", 0x70},
+        {"170", "70", 0x70}, {"1FF", "70", 0x70}, {"100", "70", 0x70}, {"FF", "FF", 0xFF},  {"ff", "ff", 0xFF},
+        {"5c", "5c", 0x5C},  {"7", "7", 0x07},    {"00", "00", 0x00},  {"070", "70", 0x70},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

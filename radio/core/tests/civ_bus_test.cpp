@@ -216,15 +216,16 @@ TEST_F(CivBusTest, RadioOffAndLateAnswerTimeOut)
     EXPECT_EQ(CurFreqHz, 3650000);
 }
 
-// What the radio's answer may follow on the bus: a stray FE, a frame cut
-// off (a collision, a radio switched on in the middle of one). The answer
-// to the read is taken all the same.
+// What the radio's answer may follow on the bus: a stray FE, a lone FE and
+// one more byte, a frame cut off (a collision, a radio switched on in the
+// middle of one). The answer to the read is taken all the same.
 TEST_F(CivBusTest, AStrayFeOrACutOffFrameBeforeTheAnswer)
 {
     Select(0);
     bus.Update(0x70, [](civsim::Radio& r) { r.freqHz = 145500000; });
     const std::vector<std::vector<uint8_t>> before[] = {
         {{0xFE}},
+        {{0xFE, 0x00}},
         {{0xFE, 0xFE, 0xE0, 0x70, 0x03}},
         {{0xFE}, {0xFE, 0xFE, 0xE0, 0x70, 0x03, 0x00, 0x00}},
     };

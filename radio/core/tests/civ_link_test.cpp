@@ -9,7 +9,9 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "civ_frames.h"
@@ -178,7 +180,18 @@ struct RxCase {
     Bytes input;
     int kind;
     std::function<void()> check;
+    int dropped = 0;  // calls before that give RK_FOREIGN (a frame too long, dropped)
 };
+
+// A frame that is too long: FE FE and n bytes without an FD, then the
+// transceive frame of 7.200 MHz from the radio at 58.
+Bytes LongFrameThen7200(size_t n)
+{
+    Bytes b(n + 2, 0x01);
+    b[0] = b[1] = 0xFE;
+    b.insert(b.end(), {0xFE, 0xFE, 0x00, 0x58, 0x00, 0x00, 0x00, 0x20, 0x07, 0x00, 0xFD});
+    return b;
+}
 
 TEST_F(CivLinkTest, ReceiveFrameClassifiesAndDecodes)
 {
@@ -201,6 +214,14 @@ TEST_F(CivLinkTest, ReceiveFrameClassifiesAndDecodes)
         // not swallow the answer after it.
         {"stray FE then FB", {0xFE, 0xFE, 0xFE, 0xE0, 0x58, 0xFB, 0xFD}, RK_FB, nullptr},
         {"cut-off frame then FB", {0xFE, 0xFE, 0xE0, 0x58, 0x03, 0xFE, 0xFE, 0xE0, 0x58, 0xFB, 0xFD}, RK_FB, nullptr},
+        // Any FE FE starts a frame, also after a lone FE and one more byte.
+        {"lone FE and a byte then frequency",
+         {0xFE, 0x00, 0xFE, 0xFE, 0x00, 0x58, 0x00, 0x00, 0x00, 0x20, 0x07, 0x00, 0xFD},
+         RK_FREQ,
+         [] { EXPECT_EQ(CurFreqHz, 7200000u); }},
+        // A frame longer than any is dropped; the frame after it is found.
+        {"97 bytes without FD then frequency", LongFrameThen7200(97), RK_FREQ, [] { EXPECT_EQ(CurFreqHz, 7200000u); },
+         1},
         {"cut-off frequency then frequency",
          {0xFE, 0xFE, 0xE0, 0x58, 0x03, 0x00, 0x00, 0xFE, 0xFE, 0xFE, 0xE0, 0x58, 0x03, 0x00, 0x00, 0x35, 0x14, 0x00,
           0xFD},
@@ -224,6 +245,8 @@ TEST_F(CivLinkTest, ReceiveFrameClassifiesAndDecodes)
         ResetRadioState();
         PadNameTables();
         Fake().input.assign(c.input.begin(), c.input.end());
+        for (int i = 0; i < c.dropped; ++i)
+            EXPECT_EQ(IcomPort.ReceiveFrame(), RK_FOREIGN) << c.what;
         EXPECT_EQ(IcomPort.ReceiveFrame(), c.kind) << c.what;
         if (c.check) {
             SCOPED_TRACE(c.what);
@@ -232,6 +255,61 @@ TEST_F(CivLinkTest, ReceiveFrameClassifiesAndDecodes)
     }
     Fake().input.clear();
     EXPECT_EQ(IcomPort.ReceiveFrame(), RK_NOTHING);
+}
+
+// Whatever bytes come before a frame (noise, lone FEs and FDs, frames cut
+// off or too long; no FC, which purges the receive side), the frame after
+// them is found, each call taking at least one byte. The frames: a
+// transceive frequency and the longest frame, a memory channel's contents.
+TEST_F(CivLinkTest, AFrameAfterAnyJunkIsFound)
+{
+    Select(2);
+    CivFrame memory;
+    ASSERT_TRUE(CivBuildWriteMemory(memory, ActiveCivRadio(), 1, 2, " 145.500,000", 3, 0, 0, "X"));
+    ASSERT_EQ(memory.len, CIV_LONGEST_FRAME);
+    std::swap(memory.bytes[2], memory.bytes[3]);  // from the radio to E0
+    const struct {
+        Bytes frame;
+        int kind;
+        uint32_t hz;
+    } frames[] = {
+        {{0xFE, 0xFE, 0x00, 0x58, 0x00, 0x00, 0x00, 0x20, 0x07, 0x00, 0xFD}, RK_FREQ, 7200000u},
+        {Bytes(memory.bytes, memory.bytes + memory.len), RK_MEMORY, 145500000u},
+    };
+    std::mt19937 random(1234);
+    for (int run = 0; run < 2000; ++run) {
+        const auto& f = frames[run % 2];
+        // Bytes of every kind, FE and FD often; in every other run then a
+        // frame cut off after 0..129 bytes, so that the frame after it
+        // falls at every place in a frame too long.
+        Bytes input(random() % 101);
+        for (uint8_t& b : input) {
+            const uint32_t pick = random() % 16;
+            b = pick < 5 ? 0xFE : pick < 7 ? 0xFD : pick < 8 ? 0x58 : pick < 9 ? 0xE0 : random() % 256;
+            if (b == 0xFC)
+                b = 0xFE;
+        }
+        if (run % 4 >= 2) {
+            input.insert(input.end(), {0xFE, 0xFE});
+            for (int i = run / 4 % 130; i > 0; --i)
+                input.push_back(static_cast<uint8_t>(random() % 0xFC));
+        }
+        std::string junk;
+        for (uint8_t b : input) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%02X ", b);
+            junk += hex;
+        }
+        input.insert(input.end(), f.frame.begin(), f.frame.end());
+        ResetRadioState();
+        Fake().input.assign(input.begin(), input.end());
+        int last = RK_NOTHING;
+        for (size_t calls = 0; !Fake().input.empty() && calls < input.size(); ++calls)
+            last = IcomPort.ReceiveFrame();
+        ASSERT_TRUE(Fake().input.empty()) << junk;
+        ASSERT_EQ(last, f.kind) << junk;
+        ASSERT_EQ(CurFreqHz, f.hz) << junk;
+    }
 }
 
 TEST_F(CivLinkTest, ReceiveThroughThePortAndNoRadioSelected)

@@ -261,10 +261,12 @@ TEST_F(IniTest, HandEditedTextValuesLoadOnceAndSaveTheSame)
     }
 }
 
-// An address or a filter code that would put FD or FE inside a frame keeps
-// the built-in value; a filter text without a hexadecimal digit at its
-// start is no code ("-"), as an unknown filter name is. Each line against
-// the frame the radio is then sent, from the file and from the file saved.
+// An address or a filter code is judged whole, as the byte it stands for:
+// one that would put FD or FE inside a frame, or that is larger than a
+// byte, keeps the built-in value; any other text that is no byte keeps the
+// built-in address and is no filter code ("-"), as an unknown filter name
+// is. Each line against the frame the radio is then sent, from the file and
+// from the file saved.
 TEST_F(IniTest, AddressesAndFilterCodesAgainstTheFramesTheyGive)
 {
     using Bytes = std::vector<uint8_t>;
@@ -278,9 +280,14 @@ TEST_F(IniTest, AddressesAndFilterCodesAgainstTheFramesTheyGive)
         {"0_IB_Adr=fe", 0, -1, {0xFE, 0xFE, 0x70, 0xE0, 0x03, 0xFD}},
         {"0_IB_Adr=00FE", 0, -1, {0xFE, 0xFE, 0x70, 0xE0, 0x03, 0xFD}},
         {"0_IB_Adr=5C", 0, -1, {0xFE, 0xFE, 0x5C, 0xE0, 0x03, 0xFD}},
+        {"0_IB_Adr=8FD00000z", 0, -1, {0xFE, 0xFE, 0x70, 0xE0, 0x03, 0xFD}},  // not cut to 8FD, nor to FD
+        {"0_IB_Adr=7x", 0, -1, {0xFE, 0xFE, 0x70, 0xE0, 0x03, 0xFD}},
         {"1_Fi_FM=fd", 1, MODE_FM, {0xFE, 0xFE, 0x56, 0xE0, 0x06, 0x05, 0x01, 0xFD}},
         {"1_Fi_FM=FE", 1, MODE_FM, {0xFE, 0xFE, 0x56, 0xE0, 0x06, 0x05, 0x01, 0xFD}},
         {"1_Fi_FM=0c", 1, MODE_FM, {0xFE, 0xFE, 0x56, 0xE0, 0x06, 0x05, 0x0C, 0xFD}},
+        {"1_Fi_FM=1FE", 1, MODE_FM, {0xFE, 0xFE, 0x56, 0xE0, 0x06, 0x05, 0x01, 0xFD}},
+        {"1_Fi_SSB=FD0;", 1, MODE_USB, {0xFE, 0xFE, 0x56, 0xE0, 0x06, 0x01, 0xFD}},  // not cut to FD
+        {"1_Fi_SSB=FE1;", 1, MODE_USB, {0xFE, 0xFE, 0x56, 0xE0, 0x06, 0x01, 0xFD}},
         {"1_Fi_SSB=Narrow", 1, MODE_USB, {0xFE, 0xFE, 0x56, 0xE0, 0x06, 0x01, 0xFD}},
         {"1_Fi_SSB=-", 1, MODE_USB, {0xFE, 0xFE, 0x56, 0xE0, 0x06, 0x01, 0xFD}},
         {"1_Fi_SSB=2", 1, MODE_USB, {0xFE, 0xFE, 0x56, 0xE0, 0x06, 0x01, 0x02, 0xFD}},

@@ -170,10 +170,12 @@ TEST_F(SettingsDlgTest, EscapeCancelsAndTooLongTextKeepsDialogOpen)
     }
 }
 
-// FD ends a frame and FE FE starts one: an address or a filter code of FD
-// or FE is refused with a box, the dialog stays open and the record keeps
-// its value; any other byte is taken.
-TEST_F(SettingsDlgTest, AddressOrFilterCodeFdOrFeIsRefused)
+// An address or a filter code is one byte, as LuICOM.INI reads it: FD and
+// FE (FD ends a frame and FE FE starts one) and a text that is no byte are
+// refused with a box, the dialog stays open and the record keeps its value;
+// a code that does not begin with a hexadecimal digit is no code; blanks
+// around a value are no part of it.
+TEST_F(SettingsDlgTest, AddressOrFilterCodeThatIsNoAllowedByteIsRefused)
 {
     std::vector<std::string> boxes;
     SetMsgBoxHook([&](const std::string&, const std::string& text, int) {
@@ -183,14 +185,21 @@ TEST_F(SettingsDlgTest, AddressOrFilterCodeFdOrFeIsRefused)
     const struct {
         bool address;
         const char* text;
-        const char* box;  // nullptr: taken
+        const char* box;     // nullptr: taken
+        const char* stored;  // the record's text afterwards
     } cases[] = {
-        {true, "FD", "ERROR\n\nCI-V Address FD is NOT possible:\nFD and FE are reserved by the CI-V Bus"},
-        {true, "fe", "ERROR\n\nCI-V Address fe is NOT possible:\nFD and FE are reserved by the CI-V Bus"},
-        {true, "5C", nullptr},
-        {false, "fd", "ERROR\n\nFilter Code fd is NOT possible:\nFD and FE are reserved by the CI-V Bus"},
-        {false, "FE", "ERROR\n\nFilter Code FE is NOT possible:\nFD and FE are reserved by the CI-V Bus"},
-        {false, "FC", nullptr},
+        {true, "FD", "ERROR\n\nCI-V Address FD is NOT possible:\nFD and FE are reserved by the CI-V Bus", "56"},
+        {true, "fe", "ERROR\n\nCI-V Address fe is NOT possible:\nFD and FE are reserved by the CI-V Bus", "56"},
+        {true, "7x", "ERROR\n\nCI-V Address 7x is NOT possible:\none byte in hex is needed, 00 to FF", "56"},
+        {true, "-", "ERROR\n\nCI-V Address - is NOT possible:\none byte in hex is needed, 00 to FF", "56"},
+        {true, "5C", nullptr, "5C"},
+        {true, " 7", nullptr, "7"},
+        {false, "fd", "ERROR\n\nFilter Code fd is NOT possible:\nFD and FE are reserved by the CI-V Bus", "1"},
+        {false, "FE", "ERROR\n\nFilter Code FE is NOT possible:\nFD and FE are reserved by the CI-V Bus", "1"},
+        {false, "1;", "ERROR\n\nFilter Code 1; is NOT possible:\none byte in hex is needed, 00 to FF", "1"},
+        {false, "FC", nullptr, "FC"},
+        {false, "N", nullptr, "N"},
+        {false, "2 ", nullptr, "2"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -208,7 +217,7 @@ TEST_F(SettingsDlgTest, AddressOrFilterCodeFdOrFeIsRefused)
         else
             EXPECT_TRUE(boxes.empty());
         dlg.StoreToRecord(1);
-        EXPECT_STREQ(c.address ? RadioTable[1].IB_Adr : RadioTable[1].Fi[3], c.box ? (c.address ? "56" : "1") : c.text);
+        EXPECT_STREQ(c.address ? RadioTable[1].IB_Adr : RadioTable[1].Fi[3], c.stored);
     }
     SetMsgBoxHook({});
 }
