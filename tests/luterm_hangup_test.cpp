@@ -1,9 +1,9 @@
 // LuTerm in the foreground of an interactive shell whose terminal is closed
 // in the middle of a script: the shell passes its SIGHUP on and goes, the
-// kernel sends the job one more (and more come meanwhile), standard error is
-// a hung-up terminal. The
-// program ends as closing its window does: exit code 0, the settings file
-// written, the port released, so that the next start opens it.
+// kernel sends the job one more (here more come, so that two are never taken
+// as one), standard error is a hung-up terminal. The program ends as closing
+// its window does: exit code 0, the settings file written, the port
+// released, so that the next start opens it.
 //
 // The program is this test program started again with --as-luterm: LuTerm's
 // own application object and main, with the port opened (F9) and a script
@@ -90,11 +90,10 @@ bool ReadUntil(int fd, std::string& out, const std::string& want, int ms, int dr
     return out.find(want) != std::string::npos;
 }
 
-// Sends pid a SIGHUP every 5 ms until it has ended, as a hang-up may bring
-// more than the shell's and the kernel's (a terminal emulator sends its own;
-// two close together count as one); pid has been handed to this process (a
-// subreaper) when its shell went. Its exit status; -1 when it had not ended
-// within ms.
+// Sends pid a SIGHUP every 5 ms until it has ended: the hang-up's SIGHUPs
+// one by one (the shell's and the kernel's, close together, may arrive as
+// one). pid has been handed to this process (a subreaper) when its shell
+// went. Its exit status; -1 when it had not ended within ms.
 int HangUpUntilEnded(pid_t pid, int ms)
 {
     for (int waited = 0; waited < ms; waited += 5) {
