@@ -13,6 +13,7 @@ class QWidget;
 // it) and the main window is asked to close, which refuses as long as its
 // own close does. Once it has closed, the event loop ends with 0; boxes
 // asked for from then on (and meanwhile) are not shown: their text goes to
-// standard error (MsgBox). A second signal ends the process at once. A later
-// call replaces the window and stopRuns.
+// standard error (MsgBox). A second SIGTERM or SIGINT ends the process at
+// once; SIGHUPs never do (plat::CatchEndSignals). A later call replaces the
+// window and stopRuns.
 void EndOnSignal(const char* program, QWidget* mainWindow, std::function<void()> stopRuns);

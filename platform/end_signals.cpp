@@ -1,5 +1,5 @@
 // The end signals: an async-signal-safe handler that notes the first signal
-// and wakes the event loop through a pipe.
+// and wakes the event loop through a pipe; SIGPIPE caught and dropped.
 #include "platform/end_signals.h"
 
 #include <atomic>
@@ -18,6 +18,8 @@ namespace {
 constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
 std::atomic<int> g_Signal {0};
+// A SIGTERM or SIGINT has come: the next one ends at once.
+std::atomic<bool> g_Asked {false};
 int g_Pipe[2] = {-1, -1};
 pid_t g_Owner = 0;
 
@@ -67,16 +69,27 @@ void OnEndSignal(int sig)
         return;
     }
     int none = 0;
-    if (g_Signal.compare_exchange_strong(none, sig)) {
+    const bool first = g_Signal.compare_exchange_strong(none, sig);
+    // A hang-up comes more than once (the shell passes its own on, the
+    // kernel sends one to the terminal's foreground job when the shell has
+    // gone), and nobody is left to ask for the end twice: it never ends at
+    // once. A SIGTERM or SIGINT after it is the first of those two.
+    const bool again = sig != SIGHUP && g_Asked.exchange(true);
+    if (again) {
+        WriteAll(STDERR_FILENO, g_AtOnce[i]);
+        DieBy(sig);
+    } else if (first) {
         WriteAll(STDERR_FILENO, g_Ended[i]);
         const char byte = static_cast<char>(sig);
         (void)!::write(g_Pipe[1], &byte, 1);
-    } else {
-        WriteAll(STDERR_FILENO, g_AtOnce[i]);
-        DieBy(sig);
     }
     errno = savedErrno;
 }
+
+// A write to a pipe that nobody reads any more (a "| tee" that ended with
+// the terminal) fails with EPIPE instead of ending the process. A handler,
+// not SIG_IGN: a program started from here gets SIGPIPE's usual effect back.
+void OnBrokenPipe(int) { }
 
 void SetMessages(const char* program)
 {
@@ -120,6 +133,14 @@ int CatchEndSignals(const char* program)
             continue;
         ::sigaction(sig, &sa, nullptr);
     }
+    struct sigaction pipeNow { };
+    if (::sigaction(SIGPIPE, nullptr, &pipeNow) == 0 && pipeNow.sa_handler == SIG_DFL) {
+        struct sigaction drop { };
+        drop.sa_handler = OnBrokenPipe;
+        sigemptyset(&drop.sa_mask);
+        drop.sa_flags = SA_RESTART;
+        ::sigaction(SIGPIPE, &drop, nullptr);
+    }
     ::sigprocmask(SIG_SETMASK, &old, nullptr);
     return g_Pipe[0];
 }
@@ -132,6 +153,7 @@ void ForgetEndSignal()
     if (g_Pipe[0] >= 0)
         while (::read(g_Pipe[0], buf, sizeof buf) > 0) { }
     g_Signal.store(0);
+    g_Asked.store(false);
 }
 
 }  // namespace plat
