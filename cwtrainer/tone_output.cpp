@@ -137,7 +137,8 @@ void RunAllActions()
 }
 
 // The sound card's error box, with the device's reason on a line of its own
-// (also on standard error).
+// (also on standard error). It comes up by itself, often at a key typed for
+// a run: keys typed after it do not dismiss it unread.
 void ShowWaveOutError(const std::string& reason)
 {
     std::string text = "Error opening waveform audio device!";
@@ -145,7 +146,7 @@ void ShowWaveOutError(const std::string& reason)
         std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, reason.c_str());
         text += "\n\n" + reason;
     }
-    MsgBox("LuCW", text.c_str(), BOX_ERROR);
+    MsgBoxUnbidden("LuCW", text.c_str(), BOX_ERROR);
 }
 
 void CloseStandIn()
