@@ -65,6 +65,13 @@ int MsgBox(const char* caption, const char* text, int kind)
     return kind == BOX_INFO_OKCANCEL ? IDCANCEL : kind == BOX_QUESTION_YESNO ? IDNO : IDOK;
 }
 
+int MsgBoxUnbidden(const char* caption, const char* text, int kind)
+{
+    if (!Hook() && Impl() && plat::EndSignal() == 0)
+        return Impl()(caption ? caption : "", text ? text : "", kind | BOX_UNBIDDEN);
+    return MsgBox(caption, text, kind);
+}
+
 void PumpMessages()
 {
     if (CanPump())

@@ -26,6 +26,14 @@ enum MsgBoxKind {
 // it, and while the program ends on a signal (platform/end_signals.h), the
 // text goes to standard error and the answer is OK (Cancel, No).
 int MsgBox(const char* caption, const char* text, int kind);
+// MsgBox's box for news that comes by itself while the user may be typing
+// for something else (a device lost while keys are typed for it): no typed
+// key answers it, so it stays until it has been read. Its buttons are no
+// default, take no keyboard focus and have no mnemonic; Esc, a click or the
+// frame's close box close it. Test hooks get the kind as given.
+int MsgBoxUnbidden(const char* caption, const char* text, int kind);
+// Or'ed into the kind the real box (SetMsgBoxImpl) gets from MsgBoxUnbidden.
+constexpr int BOX_UNBIDDEN = 0x100;
 // The window that owns message boxes (null: none; boxes then belong to the
 // active window, if any). Cleared by itself when the window goes. Defined
 // in the UI library.

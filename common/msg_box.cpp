@@ -3,6 +3,7 @@
 // shows a text file where no text editor can be started. They are installed
 // when the program starts; every program linked with lucommon carries this
 // file (the library's link options keep it in).
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +14,8 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QShortcut>
 #include <QSpacerItem>
@@ -52,8 +55,38 @@ int CaptionWidth(const QString& caption)
     return QFontMetrics(font).horizontalAdvance(caption) * 5 / 4 + 160;
 }
 
+// A box that comes up while the user types for something else: no key typed
+// a moment later may answer it unread. Space presses the focused button,
+// Enter the default one, and a message box takes a button's mnemonic letter
+// without Alt; so its buttons take no focus, are no default and lose their
+// mnemonic. Esc (the box's escape button), a click or the frame's close box
+// still close it. Applied as the box is shown: its button box makes the
+// first button the default when its own Show comes, just before the box's.
+class TypedKeysOff : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        auto* box = qobject_cast<QMessageBox*>(watched);
+        if (box && e->type() == QEvent::Show) {
+            static const QRegularExpression mnemonic(QStringLiteral("&(?!&)"));
+            for (QAbstractButton* button : box->buttons()) {
+                button->setFocusPolicy(Qt::NoFocus);
+                button->setText(button->text().remove(mnemonic));
+                if (auto* push = qobject_cast<QPushButton*>(button)) {
+                    push->setAutoDefault(false);
+                    push->setDefault(false);
+                }
+            }
+        }
+        return false;
+    }
+};
+
 int ShowMsgBox(const std::string& cap, const std::string& msg, int kind)
 {
+    const bool unbidden = (kind & BOX_UNBIDDEN) != 0;
+    kind &= ~BOX_UNBIDDEN;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     switch (kind) {
@@ -86,6 +119,8 @@ int ShowMsgBox(const std::string& cap, const std::string& msg, int kind)
         grid->addItem(new QSpacerItem(CaptionWidth(box->windowTitle()), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
                       grid->rowCount(), 0, 1, grid->columnCount());
     box->setWindowModality(Qt::ApplicationModal);
+    if (unbidden)
+        box->installEventFilter(new TypedKeysOff(box));
     const int pressed = box->exec();
     delete box.data();
 

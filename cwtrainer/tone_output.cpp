@@ -44,26 +44,8 @@ constexpr long WaveSettledSamples = ToneSampleRate * 20 / 1000;
 // An element due longer ago than this (the loop was held up, for example by
 // a message box) moves the rest of the run's timeline instead of rushing it.
 constexpr int64_t TimelineSlipMs = 100;
-
-// Waits until the deadline while dispatching events: DelayMs for the bulk,
-// then short sleeps between event passes for the last milliseconds, so that
-// the pauses keep to the millisecond also when a timer wakes late.
-static void WaitUntil(Clock::time_point deadline)
-{
-    for (;;) {
-        const auto leftUs = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count();
-        if (leftUs <= 0)
-            return;
-        if (leftUs > FineWaitUs + 1000) {
-            DelayMs(static_cast<uint32_t>((leftUs - FineWaitUs) / 1000));
-            continue;
-        }
-        PumpMessages();
-        const auto restUs = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count();
-        if (restUs > 0)
-            std::this_thread::sleep_for(std::chrono::microseconds(std::min<int64_t>(restUs, 200)));
-    }
-}
+// The longest a wait on the clock goes on after a stop.
+constexpr int64_t StopLookMs = 10;
 
 namespace {
 
@@ -71,12 +53,16 @@ namespace {
 // (speaker, and a sound card without a device); on a stream the deadline is
 // sample ms * 11025 / 1000 of the run's stream, of which `written` samples
 // have been queued. The stream goes to `device` with the tone buffers `dot`
-// and `dash`: the sound card's, or the speaker's stand-in's. `stopped`: the
-// stream was dropped, the rest of the run writes, waits and shows nothing.
+// and `dash`: the sound card's, or the speaker's stand-in's. `speaker`: the
+// tones go to a speaker device, which blocks for each and cannot be cut; any
+// other run can be stopped. `stopped`: the stream was dropped (or the
+// silent waits were cut short), the rest of the run writes, waits and shows
+// nothing.
 struct Timeline {
     int depth = 0;
     bool stream = false;
     bool standIn = false;
+    bool speaker = false;
     bool stopped = false;
     Clock::time_point start;
     int64_t ms = 0;
@@ -86,6 +72,29 @@ struct Timeline {
     const uint8_t* dash = nullptr;
     int64_t dotSamples = 0, dashSamples = 0;
 } Run;
+
+// Waits until the deadline while dispatching events: DelayMs for the bulk,
+// in slices of at most StopLookMs so that a stop ends the wait at once,
+// then short sleeps between event passes for the last milliseconds, so that
+// the pauses keep to the millisecond also when a timer wakes late.
+void WaitUntil(Clock::time_point deadline)
+{
+    for (;;) {
+        if (Run.stopped)
+            return;
+        const auto leftUs = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count();
+        if (leftUs <= 0)
+            return;
+        if (leftUs > FineWaitUs + 1000) {
+            DelayMs(static_cast<uint32_t>(std::min<int64_t>((leftUs - FineWaitUs) / 1000, StopLookMs)));
+            continue;
+        }
+        PumpMessages();
+        const auto restUs = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count();
+        if (restUs > 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(std::min<int64_t>(restUs, 200)));
+    }
+}
 
 // The PC speaker's stand-in where no speaker device is present: the sound
 // card, opened for a run and closed at its end, with tone buffers of the
@@ -128,7 +137,8 @@ void RunAllActions()
 }
 
 // The sound card's error box, with the device's reason on a line of its own
-// (also on standard error).
+// (also on standard error). It comes up by itself, often at a key typed for
+// a run: keys typed after it do not dismiss it unread.
 void ShowWaveOutError(const std::string& reason)
 {
     std::string text = "Error opening waveform audio device!";
@@ -136,7 +146,7 @@ void ShowWaveOutError(const std::string& reason)
         std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, reason.c_str());
         text += "\n\n" + reason;
     }
-    MsgBox("LuCW", text.c_str(), BOX_ERROR);
+    MsgBoxUnbidden("LuCW", text.c_str(), BOX_ERROR);
 }
 
 void CloseStandIn()
@@ -369,6 +379,7 @@ void BeginSendRun()
     Run.written = 0;
     Run.stream = false;
     Run.standIn = false;
+    Run.speaker = false;
     Run.device = nullptr;
     if (CW_Audio == CW_AUDIO_SOUNDCARD) {
         if (!WaveOutHandle && WaveOutGone)
@@ -381,7 +392,9 @@ void BeginSendRun()
             Run.dotSamples = DotSamples;
             Run.dashSamples = DashSamples;
         }
-    } else if (CW_Audio == CW_AUDIO_SPEAKER && !plat::SpeakerDevicePresent()) {
+    } else if (CW_Audio == CW_AUDIO_SPEAKER && plat::SpeakerDevicePresent()) {
+        Run.speaker = true;
+    } else if (CW_Audio == CW_AUDIO_SPEAKER) {
         Run.standIn = true;
         if (OpenStandIn()) {
             Run.stream = true;
@@ -469,7 +482,7 @@ void WhenSounding(std::function<void()> fn)
 
 void StopSending()
 {
-    if (Run.depth == 0 || !Run.stream || Run.stopped)
+    if (Run.depth == 0 || Run.speaker || Run.stopped)
         return;
     // What has played already is still shown and logged (a character whose
     // last element has sounded, Stop falling in the pause after it), after
@@ -538,8 +551,10 @@ void SendMorseChar(char ch)
             StreamOut(dot ? Run.dot : Run.dash, dot ? Run.dotSamples : Run.dashSamples);
         } else {
             CatchUp();
-            if (speaker && !Run.standIn)
+            if (Run.speaker)
                 PlayBeep(CW_Pitch, toneMs);
+            else  // the tone's time in silence, as the speaker would block for it
+                WaitUntil(Deadline() + std::chrono::milliseconds(toneMs));
         }
         if (p == last)
             WhenSounding([u] { LogSentChar(u); });

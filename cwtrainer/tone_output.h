@@ -50,8 +50,9 @@ void WhenSounding(std::function<void()> fn);
 // Waits, handling events, until everything the run wrote has played and
 // its WhenSounding work is done, or until `until` says so.
 void AwaitSendRun(const std::function<bool()>& until);
-// Stop: the stream drops what is queued at once, and the rest of the run
-// writes, waits and shows nothing. Only while a run streams to the card.
+// Stop: the stream drops what is queued at once (a run without sound cuts
+// its silent wait short), and the rest of the run writes, waits and shows
+// nothing. Not on a speaker device, whose tones cannot be cut.
 void StopSending();
 bool SendStopped();
 // Set when the sound card failed during the current run; the device is then

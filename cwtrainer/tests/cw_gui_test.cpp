@@ -9,6 +9,8 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QKeyEvent>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -614,6 +616,83 @@ TEST_F(CwGui, SoundCardLostInRandomModeEndsTheRunWithOneBox)
     EXPECT_LT(wave->written - long(wave->writes.back().size()), 2000);
     // The first group was cut short: no group end was logged.
     EXPECT_EQ(Log().find("\r\n\r\n", std::string(RandomHeader).size() + 6), std::string::npos);
+}
+
+// The sound server has gone when a keyboard run starts: the real box comes
+// up at the first key, and the keys typed for the run right after it (a
+// space, Enter, letters, the O of its OK, Tab) reach the box as a typist's
+// keys do and do not answer it: it stays up to be read, until Esc. The run
+// has ended with it: the mode is idle and nothing typed is keyed or logged.
+TEST_F(CwGui, SoundCardBoxAtAKeyStaysUpUnderTypedKeys)
+{
+    CW_Speed = 30;
+    CW_Audio = CW_AUDIO_SOUNDCARD;
+    Open();
+    ASSERT_TRUE(WaveOutHandle);
+    SetMsgBoxHook({});    // the real box
+    wave->failAfter = 0;  // gone before the run's first sample
+    wave->failure = "ALSA device \"default\": Connection refused";
+    frame->Action("startKeyboard")->trigger();
+
+    QPointer<QMessageBox> box;
+    QString caption, text;
+    bool stayedUp = false, buttonTakesKeys = false, escaped = false;
+    int step = 0;
+    const auto giveUp = Clock::now() + std::chrono::seconds(20);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!box) {
+            box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || QGuiApplication::focusWindow() != box->windowHandle())
+                return box = nullptr, void();
+            caption = box->windowTitle();
+            text = box->text();
+        }
+        if (Clock::now() > giveUp) {
+            box->reject();
+            return;
+        }
+        // As a typist's keys come: to the box's window, which has the focus.
+        auto type = [&](auto key) {
+            if (box && box->windowHandle())
+                QTest::keyClick(box->windowHandle(), key);
+        };
+        switch (step++) {
+        case 0:
+            for (char c : std::string("b cd o"))
+                type(c);
+            for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Tab, Qt::Key_Space})
+                type(key);
+            break;
+        case 1:
+            stayedUp = box && box->isVisible() && QApplication::activeModalWidget() == box;
+            if (!box)
+                break;
+            for (QAbstractButton* b : box->buttons()) {
+                auto* push = qobject_cast<QPushButton*>(b);
+                buttonTakesKeys = buttonTakesKeys || (push && push->isDefault()) || b->hasFocus();
+            }
+            SaveShot(box, "cw_lost_device_box.png");
+            escaped = true;
+            type(Qt::Key_Escape);
+            break;
+        default: break;
+        }
+    });
+    poll.start(5);
+    SendKey(Qt::Key_A, "a");  // returns when the loop ends
+    poll.stop();
+    EXPECT_EQ(caption, "LuCW");
+    EXPECT_EQ(text, "Error opening waveform audio device!\n\nALSA device \"default\": Connection refused");
+    EXPECT_TRUE(stayedUp);
+    EXPECT_FALSE(buttonTakesKeys);
+    EXPECT_TRUE(escaped);
+    EXPECT_FALSE(box);  // closed by Esc, and gone
+    EXPECT_EQ(CW_Mode, CW_MODE_IDLE);
+    EXPECT_EQ(SendBusy, 0);
+    EXPECT_EQ(KeyBuffer[0], 0);
+    EXPECT_FALSE(WaveOutHandle);
+    EXPECT_EQ(Log(), std::string(KeyboardHeader) + "\r\n\r\n\r\n");
 }
 
 TEST_F(CwGui, FileModeCancelAndMissingFile)

@@ -7,6 +7,8 @@
 
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,8 +21,10 @@
 #include "cwtrainer/cw_state.h"
 #include "cwtrainer/morse.h"
 #include "cwtrainer/tone_output.h"
+#include "platform/speaker.h"
 
 using namespace cwtest;
+using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -89,6 +93,7 @@ protected:
         CloseWaveOut();
         WavePrepared = 0;
         plat::SetWaveOutFactory({});
+        plat::SetSpeakerProbe({});
         SetMsgBoxHook({});
         ResetCwSettings();
     }
@@ -350,4 +355,83 @@ TEST_F(CwSend, HeadersBeginALineOfTheirOwnAfterAStoppedRun)
                   + "\r\n\r\n\r\n" + logged + "\r\n\r\n" + KeyboardHeader + "\r\n\r\n\r\n");
     EXPECT_TRUE(HeadersOnLinesOfTheirOwn(log));
     EXPECT_TRUE(boxes.empty());
+}
+
+// Without any sound (no speaker device and no sound card, or a sound card
+// that could not be opened) every element is a silent pause of its length.
+// F9 or Stop ends such a run at once, as on the sound card: nothing more is
+// keyed or shown, the pause under way is cut short, a random group is not
+// finished, and the control file holds only the characters whose last
+// element had passed (the E, stopped in the 0 after it), no group end.
+TEST_F(CwSend, SilentRunsEndAtOnceOnStop)
+{
+    CloseWaveOut();
+    WavePrepared = 0;
+    wave->openResult = false;                     // no sound card
+    plat::SetSpeakerProbe([] { return false; });  // no speaker device
+    CW_Speed = 100;                               // a dash 300 ms, a group of five at least 3.2 s
+    WriteBytes(dir.file("zeros.txt"), "00");
+    struct Case {
+        const char* name;
+        int32_t audio;
+        int32_t mode;
+        bool f9;
+        int atMs;  // the stop, into the run
+        const char* logged;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"random, speaker, F9", CW_AUDIO_SPEAKER, CW_MODE_RANDOM, true, 50, "", "?"},
+        {"random, sound card, Stop", CW_AUDIO_SOUNDCARD, CW_MODE_RANDOM, false, 50, "", "?"},
+        {"file, speaker, Stop", CW_AUDIO_SPEAKER, CW_MODE_FILE, false, 50, "", "0"},
+        {"file, sound card, F9", CW_AUDIO_SOUNDCARD, CW_MODE_FILE, true, 50, "", "0"},
+        {"keyboard, speaker, F9 in the 0 after an E", CW_AUDIO_SPEAKER, CW_MODE_KEYBOARD, true, 650, "E", nullptr},
+    };
+    const char* const headers[] = {"", KeyboardHeader, RandomHeader, FileHeader};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CW_Audio = c.audio;
+        if (c.audio == CW_AUDIO_SOUNDCARD)
+            OpenWaveOut();  // fails once with its box; later tries do nothing
+        ASSERT_FALSE(WaveOutHandle);
+        std::remove(dir.file("CW_CTRL.txt").c_str());
+        view.shown.clear();
+        view.modes.clear();
+        view.answer = dir.file("zeros.txt");
+        Clock::time_point stoppedAt {};
+        QTimer::singleShot(c.atMs, [&] {
+            stoppedAt = Clock::now();
+            if (c.f9)
+                sender.OnKeyDown(VK_F9);
+            else
+                sender.Stop();
+        });
+        if (c.mode == CW_MODE_RANDOM) {
+            sender.StartRandom();  // returns when the loop ends
+        } else if (c.mode == CW_MODE_FILE) {
+            sender.StartFile();
+        } else {
+            sender.StartKeyboard();
+            StrCopy(KeyBuffer, "E");
+            sender.OnChar('0');
+        }
+        const auto end = Clock::now();
+
+        ASSERT_NE(stoppedAt, Clock::time_point {}) << "never stopped";
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(end - stoppedAt).count(), 400);
+        EXPECT_EQ(CW_Mode, CW_MODE_IDLE);
+        EXPECT_EQ(view.modes.back(), CW_MODE_IDLE);
+        EXPECT_EQ(SendLoopDepth, 0);
+        EXPECT_EQ(SendBusy, 0);
+        EXPECT_EQ(KeyBuffer[0], 0);
+        EXPECT_TRUE(sender.StopRequested());
+        if (c.shown && std::string(c.shown) == "?") {
+            EXPECT_EQ(ShownText().size(), 1u) << ShownText();  // the first character only
+        } else if (c.shown) {
+            EXPECT_EQ(ShownText(), c.shown);
+        }
+        EXPECT_EQ(Log(), std::string(headers[c.mode]) + "\r\n\r\n\r\n" + c.logged);
+    }
+    EXPECT_TRUE(wave->writes.empty());
+    EXPECT_EQ(boxes.size(), 1u);  // the sound card's failed opening
 }
