@@ -1,8 +1,14 @@
 // LuTerm's main window comes back where it was closed: three starts and
-// closes leave LUTERM.INI byte for byte as it was.
+// closes leave LUTERM.INI byte for byte as it was. Under a window manager
+// besides: a box shown during a run leaves the keyboard with the window.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 #include <csignal>
 #include <cstdlib>
@@ -21,6 +27,9 @@
 #include "terminal/core/term_settings.h"
 #include "terminal/ui/luterm_app.h"
 #include "terminal/ui/main_frame.h"
+#include "terminal/ui/script_transfer.h"
+#include "terminal/ui/term_ui.h"
+#include "terminal/ui/tx_view.h"
 #include "tests/placement_support.h"
 #include "tests/support/test_main.h"
 
@@ -139,6 +148,81 @@ TEST(LuTermPlacement, SigtermClosesThePortSavesTheSettingsAndEndsWithZero)
     g_App->MainFrame()->close();
     g_App->ExitInstance();
     plat::SetSerialLockDir(oldLocks);
+}
+
+// Under a window manager: the box that says the keyboard waits for a run
+// shows beside the main window without taking the keyboard from it, and F9
+// typed on then ends the run at once.
+TEST(LuTermPlacement, KeyboardWaitsBoxLeavesTheKeyboardWithTheMainWindow)
+{
+    if (!placement::OnX())
+        GTEST_SKIP() << "the focus is the window manager's";
+    placement::CaseDir dir;
+    Pty pty;
+    ASSERT_FALSE(pty.Slave().empty());
+    std::ofstream(dir.Path("COMPORTS.INI")) << "COM1=" << pty.Slave() << "\r\n";
+    std::ofstream(dir.Path("wait.txt")) << "AB\r\n<WAIT 30000>\r\nCD\r\n";
+    ResetTermSettings();
+    plat::SetSettingsDir(QDir::currentPath().toStdString());
+    ASSERT_TRUE(g_App->InitInstance());
+    CMainFrame* frame = g_App->MainFrame();
+    placement::WaitPlaced(frame);
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == frame; }, 5000));
+    frame->OnComOpenClose();
+    ASSERT_EQ(ComOpened, 1);
+
+    // From inside the run: Enter, then, once the box has been on screen for
+    // a while, F9 to whichever window has the keyboard.
+    QWidget* active = nullptr;
+    bool typed = false, pressed = false;
+    QElapsedTimer shown;
+    QTimer hook;
+    hook.setInterval(20);
+    QObject::connect(&hook, &QTimer::timeout, [&] {
+        if (!SendRunning || pressed)
+            return;
+        if (!typed) {
+            typed = true;
+            QTest::keyClick(TheTxView, Qt::Key_Return);
+            return;
+        }
+        QWidget* box = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == kKeyboardWaitsBox && w->isVisible() && w->windowHandle()
+                && w->windowHandle()->isExposed())
+                box = w;
+        if (!box)
+            return;
+        if (!shown.isValid())
+            shown.start();
+        if (shown.elapsed() < 500)
+            return;
+        pressed = true;
+        active = QApplication::activeWindow();
+        QTest::keyClick(active ? active : frame, Qt::Key_F9);
+    });
+    hook.start();
+    QElapsedTimer run;
+    run.start();
+    bool done = false;
+    QTimer::singleShot(0, [&] {
+        RunScript(dir.Path("wait.txt"));
+        done = true;
+    });
+    QTimer rescue;
+    rescue.setSingleShot(true);
+    QObject::connect(&rescue, &QTimer::timeout, [] { StopSendRun(); });
+    rescue.start(20000);
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    hook.stop();
+    EXPECT_TRUE(pressed) << "no box";
+    EXPECT_EQ(active, frame) << "the box took the keyboard";
+    EXPECT_EQ(ComOpened, 0);
+    EXPECT_LT(run.elapsed(), 15000) << "F9 did not end the run";
+    frame->close();
+    g_App->ExitInstance();
 }
 
 }  // namespace

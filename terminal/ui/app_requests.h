@@ -12,6 +12,9 @@ inline std::function<void()> IdlePollingHook;
 // Queues a close of the main window (after a run that was asked to end the
 // program finishes).
 inline std::function<void()> MainWindowCloseHook;
+// The main window's F9 (the port opened or closed), for a window of its own
+// that passes the key on.
+inline std::function<void()> ComOpenCloseHook;
 
 inline void RequestIdlePollingUpdate()
 {
@@ -23,4 +26,10 @@ inline void RequestMainWindowClose()
 {
     if (MainWindowCloseHook)
         MainWindowCloseHook();
+}
+
+inline void RequestComOpenClose()
+{
+    if (ComOpenCloseHook)
+        ComOpenCloseHook();
 }

@@ -60,6 +60,10 @@ CLuTermApp::CLuTermApp(int& argc, char** argv) : QApplication(argc, argv)
         if (m_pMainWnd)
             QMetaObject::invokeMethod(m_pMainWnd, "close", Qt::QueuedConnection);
     };
+    ComOpenCloseHook = [this] {
+        if (m_pMainWnd)
+            m_pMainWnd->OnCommand(ID_COM_OPENCLOSE);
+    };
 }
 
 CLuTermApp::~CLuTermApp()
@@ -68,6 +72,7 @@ CLuTermApp::~CLuTermApp()
         ExitInstance();
     IdlePollingHook = nullptr;
     MainWindowCloseHook = nullptr;
+    ComOpenCloseHook = nullptr;
 }
 
 CLuTermApp* CLuTermApp::Instance() { return qobject_cast<CLuTermApp*>(QCoreApplication::instance()); }

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QMessageBox>
+#include <QShortcut>
 #include <algorithm>
 #include <chrono>
 #include <vector>
@@ -285,6 +286,13 @@ bool KeyboardHeldBySend()
         box->setObjectName(QString::fromLatin1(kKeyboardWaitsBox));
         box->setWindowModality(Qt::NonModal);
         box->setAttribute(Qt::WA_DeleteOnClose);
+        // The keyboard stays with the window the user types in; where the
+        // box has it all the same (clicked), F9 there is the main window's
+        // F9, which ends the run. Esc and OK close the box only: it tells,
+        // and the run goes on.
+        box->setAttribute(Qt::WA_ShowWithoutActivating);
+        auto* f9 = new QShortcut(QKeySequence(Qt::Key_F9), box);
+        QObject::connect(f9, &QShortcut::activated, [] { RequestComOpenClose(); });
         box->show();
     }
     return true;

@@ -274,14 +274,15 @@ INSTANTIATE_TEST_SUITE_P(PollModes, EchoTest, ::testing::Values(0, 1),
 namespace {
 struct BoxUpCase {
     const char* name;
-    int end;  // 0 the run finishes, 1 F9, 2 the window is asked to close
+    int end;  // 0 the run finishes, 1 F9, 2 the window is asked to close, 3 F9 in the box, 4 Esc in the box
     friend void PrintTo(const BoxUpCase& c, std::ostream* os) { *os << c.name; }
 };
 class KeyboardBoxTest : public RunTrafficTest, public ::testing::WithParamInterface<BoxUpCase> { };
 }  // namespace
 
 // Keys typed during a transfer raise the box; the transfer goes on while it
-// is up, and F9 or a close of the window still end the run.
+// is up. F9 (in either window) or a close of the main window end the run;
+// Esc in the box closes the box only.
 TEST_P(KeyboardBoxTest, TheRunGoesOnWhileTheKeyboardBoxIsUp)
 {
     const BoxUpCase& c = GetParam();
@@ -290,7 +291,10 @@ TEST_P(KeyboardBoxTest, TheRunGoesOnWhileTheKeyboardBoxIsUp)
     ASSERT_TRUE(ComPort.m_Open);
     FarEnd far(*sim);
     QPointer<QMessageBox> box;
+    QString told;
     int32_t sentAtBox = -1, sentLater = -1;
+    bool closedAtKey = false;  // the port closed once the key in the box was handled
+    int32_t sentAtKey = -1;
     Watch watch;
     watch.onTick = [&] {
         if (!SendRunning)
@@ -302,27 +306,45 @@ TEST_P(KeyboardBoxTest, TheRunGoesOnWhileTheKeyboardBoxIsUp)
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (w->objectName() == kKeyboardWaitsBox && w->isVisible())
                     box = qobject_cast<QMessageBox*>(w);
+            if (box)
+                told = box->text();
             return;
         }
         if (sentLater < 0 && sentAtBox >= 0 && TxCount > sentAtBox + 200 && box && box->isVisible()) {
             sentLater = TxCount;
-            if (c.end == 1)
+            if (c.end == 1) {
                 F9();
-            else if (c.end == 2)
+            } else if (c.end == 2) {
                 frame->close();
+            } else if (c.end >= 3) {
+                // The user clicked the box: it has the keyboard.
+                QApplication::setActiveWindow(box);
+                QTest::keyClick(box, c.end == 3 ? Qt::Key_F9 : Qt::Key_Escape);
+                closedAtKey = ComOpened == 0 && !ComPort.m_Open;
+                sentAtKey = TxCount;
+            }
         }
     };
     const std::string data = Pattern(2000);  // some 2 s at 9600
     QPointer<CMainFrame> alive(frame);
     RunFile(data);
-    ASSERT_TRUE(box) << "no box";
-    EXPECT_EQ(box->text(), kKeyboardWaits);
+    ASSERT_FALSE(told.isEmpty()) << "no box";
+    EXPECT_EQ(told, kKeyboardWaits);
     EXPECT_GT(sentLater, sentAtBox) << "the run stood still behind the box";
-    if (c.end == 0) {
+    if (c.end == 0 || c.end == 4) {
         EXPECT_EQ(far.WaitFor(data.size(), 3000), data);
         EXPECT_EQ(InputLine, std::string("QWERTY"));  // kept for after the run
     } else {
         EXPECT_LT(TxCount, static_cast<int32_t>(data.size()));
+    }
+    if (c.end == 3) {
+        EXPECT_TRUE(closedAtKey) << "F9 in the box did not close the port";
+        EXPECT_EQ(TxCount, sentAtKey) << "the run sent on after F9";
+        EXPECT_EQ(frame->Action(ID_COM_OPENCLOSE)->text(), "COM-Port &OPEN\tF9");
+    }
+    if (c.end == 4) {
+        EXPECT_TRUE(!box || !box->isVisible()) << "Esc left the box up";
+        EXPECT_EQ(ComOpened, 1);
     }
     if (c.end == 2) {
         // The window goes once the run's handler has returned.
@@ -334,7 +356,8 @@ TEST_P(KeyboardBoxTest, TheRunGoesOnWhileTheKeyboardBoxIsUp)
 
 INSTANTIATE_TEST_SUITE_P(Ends, KeyboardBoxTest,
                          ::testing::Values(BoxUpCase {"run_finishes", 0}, BoxUpCase {"f9", 1},
-                                           BoxUpCase {"window_closed", 2}),
+                                           BoxUpCase {"window_closed", 2}, BoxUpCase {"f9_in_the_box", 3},
+                                           BoxUpCase {"esc_in_the_box", 4}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 namespace {

@@ -334,25 +334,31 @@ private:
 };
 
 // Runs fn once, from inside a run, as soon as when() holds while it sends.
+// Given a hook to follow, only once that one has run: the order of two
+// hooks is theirs, not that of their timers, which a busy event loop may
+// serve either way round.
 class DuringRun {
 public:
-    DuringRun(std::function<bool()> when, std::function<void()> fn)
+    DuringRun(std::function<bool()> when, std::function<void()> fn, const DuringRun* after = nullptr)
     {
         m_Timer.setInterval(1);
-        QObject::connect(&m_Timer, &QTimer::timeout, [this, when, fn] {
-            if (!SendRunning || !when())
+        QObject::connect(&m_Timer, &QTimer::timeout, [this, when, fn, after] {
+            if (!SendRunning || (after && !after->Ran()) || !when())
                 return;
             m_Timer.stop();
             fn();
+            m_Ran = true;
             m_StillRunning = SendRunning != 0;
         });
         m_Timer.start();
     }
+    bool Ran() const { return m_Ran; }
     // fn ran, and the run was still on when it had returned.
     bool RanInside() const { return m_StillRunning; }
 
 private:
     QTimer m_Timer;
+    bool m_Ran = false;
     bool m_StillRunning = false;
 };
 
@@ -421,7 +427,7 @@ TEST_P(HeldKeysTest, KeysTypedDuringARunStayOffThePortAndTheUserIsToldOncePerRun
         RunRescue rescue(20000);
         // Twice in one run: a single box. The first keys come while bytes go out.
         DuringRun first([&] { return TxCount >= 2 && TxCount < static_cast<int>(sent.size()); }, typeAll);
-        DuringRun second([] { return TxCount >= 2; }, [&] { QTest::keyClicks(TheTxView, "W"); });
+        DuringRun second([] { return true; }, [&] { QTest::keyClicks(TheTxView, "W"); }, &first);
         frame->OnCommand(c.script ? ID_SCRIPT_TX : ID_FILE_TX_BINARY);
         ASSERT_FALSE(rescue.Fired());
         ASSERT_TRUE(first.RanInside()) << "the run ended before the keys";
