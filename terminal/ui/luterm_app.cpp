@@ -10,7 +10,6 @@
 #include <string>
 
 #include "app_requests.h"
-#include "common/ansi.h"
 #include "common/end_on_signal.h"
 #include "common/msg.h"
 #include "common/win_place.h"
@@ -92,7 +91,7 @@ bool CLuTermApp::InitInstance()
     }
     if (!docPath.isEmpty()) {
         if (!FileCanOpen(QFile::encodeName(docPath).constData())) {
-            const std::string msg = "Die Datei " + QStringToAnsi(docPath)
+            const std::string msg = "Die Datei " + QFile::encodeName(docPath).toStdString()
                 + " kann nicht ge\xF6"
                   "ffnet werden.";
             MsgBox("LuTerm", msg.c_str(), BOX_ERROR);
