@@ -1,6 +1,5 @@
 #include "luterm_app.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -13,6 +12,7 @@
 #include "common/end_on_signal.h"
 #include "common/msg.h"
 #include "common/win_place.h"
+#include "platform/paths.h"
 #include "rx_view.h"
 #include "term_ui.h"
 #include "terminal/core/com_port.h"
@@ -120,7 +120,7 @@ bool CLuTermApp::InitInstance()
     }
     m_pMainWnd->update();
 
-    StartDir = QFile::encodeName(QDir::currentPath()).toStdString();
+    StartDir = plat::WorkingDir();
     // SIGTERM, SIGHUP and SIGINT end the program as closing the window does,
     // an open port closed first as F9 closes it (which ends a run).
     EndOnSignal("LuTerm", m_pMainWnd, [this] {
