@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -161,7 +162,7 @@ void ICOM_SETTINGS_Dlg::LoadFromRecord(int index)
     m_SqlIndex = r.SQL_SH == 0 ? 0 : 1;
     m_Name = AnsiToQString(r.Radio);
     m_Address = AnsiToQString(r.IB_Adr);
-    m_SMConv = AnsiToQString(r.SMConv);
+    m_SMConv = BoxTextToQString(r.SMConv);  // a file name
     m_Fmin = AnsiToQString(r.Fmin);
     m_Fmax = AnsiToQString(r.Fmax);
     m_Fdef = AnsiToQString(r.Fdef);
@@ -181,7 +182,10 @@ void ICOM_SETTINGS_Dlg::StoreToRecord(int index)
     // copies are bounded all the same.
     StrCopy(r.Radio, QStringToAnsi(m_Name).c_str());
     StrCopy(r.IB_Adr, QStringToAnsi(m_Address).c_str());
-    StrCopy(r.SMConv, QStringToAnsi(m_SMConv).c_str());
+    // The S-meter file goes to the file system by the name the system
+    // gives it; a name left as it was keeps the bytes it was stored with.
+    if (m_SMConv != BoxTextToQString(r.SMConv))
+        StrCopy(r.SMConv, QFile::encodeName(m_SMConv).constData());
     StrCopy(r.Fmin, QStringToAnsi(m_Fmin).c_str());
     StrCopy(r.Fmax, QStringToAnsi(m_Fmax).c_str());
     StrCopy(r.Fdef, QStringToAnsi(m_Fdef).c_str());
@@ -223,6 +227,21 @@ bool ICOM_SETTINGS_Dlg::UpdateData(bool save)
     for (int i = 0; i < 18; ++i)
         if (tooLong(m_CodeEdits[i], kCodeLimit))
             return false;
+    // A letter beyond ASCII takes more than one byte of the file name's
+    // field; a name that does not fit is refused, never cut.
+    const QString smConv = m_SMConvEdit->text();
+    const qsizetype smConvBytes = QFile::encodeName(smConv).size();
+    if (smConv != m_SMConv && smConvBytes >= qsizetype(sizeof(RadioRecord::SMConv))) {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "Please enter a shorter file name: it takes %d bytes as the system names it, %d fit.\n"
+                      "(A letter beyond ASCII takes two or more.)",
+                      static_cast<int>(smConvBytes), static_cast<int>(sizeof(RadioRecord::SMConv) - 1));
+        MsgBox("LuICOM by Brenk", text, BOX_ERROR);
+        m_SMConvEdit->setFocus();
+        m_SMConvEdit->selectAll();
+        return false;
+    }
     // FD ends a frame and FE FE starts one: neither can be an address or a
     // filter code.
     auto frameByte = [](QLineEdit* edit, const char* what) {
