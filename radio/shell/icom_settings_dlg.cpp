@@ -40,6 +40,27 @@ const EditSpec kEdits[] = {
     {&ICOM_SETTINGS_Dlg::m_Fdef, &ICOM_SETTINGS_Dlg::m_FdefEdit, 12},
 };
 
+// A file name typed into edit, in a record field of size bytes: a letter
+// beyond ASCII takes more than one byte of it, so a name that does not fit
+// is refused with a box, never cut. The name as it was shown is taken as
+// it stands (it keeps the bytes it was stored with).
+bool FileNameFits(QLineEdit* edit, const QString& shown, size_t size)
+{
+    const QString name = edit->text();
+    const qsizetype bytes = QFile::encodeName(name).size();
+    if (name == shown || bytes < static_cast<qsizetype>(size))
+        return true;
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "Please enter a shorter file name: it takes %d bytes as the system names it, %d fit.\n"
+                  "(A letter beyond ASCII takes two or more.)",
+                  static_cast<int>(bytes), static_cast<int>(size - 1));
+    MsgBox("LuICOM by Brenk", text, BOX_ERROR);
+    edit->setFocus();
+    edit->selectAll();
+    return false;
+}
+
 QLineEdit* NewEdit(QWidget* parent, int limit, int id)
 {
     auto* e = new QLineEdit(parent);
@@ -227,21 +248,8 @@ bool ICOM_SETTINGS_Dlg::UpdateData(bool save)
     for (int i = 0; i < 18; ++i)
         if (tooLong(m_CodeEdits[i], kCodeLimit))
             return false;
-    // A letter beyond ASCII takes more than one byte of the file name's
-    // field; a name that does not fit is refused, never cut.
-    const QString smConv = m_SMConvEdit->text();
-    const qsizetype smConvBytes = QFile::encodeName(smConv).size();
-    if (smConv != m_SMConv && smConvBytes >= qsizetype(sizeof(RadioRecord::SMConv))) {
-        char text[160];
-        std::snprintf(text, sizeof text,
-                      "Please enter a shorter file name: it takes %d bytes as the system names it, %d fit.\n"
-                      "(A letter beyond ASCII takes two or more.)",
-                      static_cast<int>(smConvBytes), static_cast<int>(sizeof(RadioRecord::SMConv) - 1));
-        MsgBox("LuICOM by Brenk", text, BOX_ERROR);
-        m_SMConvEdit->setFocus();
-        m_SMConvEdit->selectAll();
+    if (!FileNameFits(m_SMConvEdit, m_SMConv, sizeof(RadioRecord::SMConv)))
         return false;
-    }
     // FD ends a frame and FE FE starts one: neither can be an address or a
     // filter code.
     auto frameByte = [](QLineEdit* edit, const char* what) {
