@@ -61,7 +61,7 @@ int MsgBox(const char* caption, const char* text, int kind)
     // No user interface linked, or the program ends on a signal: the text
     // goes to standard error and the answer is the one a box closed without
     // a choice gives.
-    std::fprintf(stderr, "%s: %s\n", cap.c_str(), msg.c_str());
+    std::fprintf(stderr, "%s: %s\n", BoxTextToLocal(cap).c_str(), BoxTextToLocal(msg).c_str());
     return kind == BOX_INFO_OKCANCEL ? IDCANCEL : kind == BOX_QUESTION_YESNO ? IDNO : IDOK;
 }
 

@@ -5,8 +5,6 @@
 // file (the library's link options keep it in).
 #include <QAbstractButton>
 #include <QApplication>
-#include <QFile>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -23,12 +21,15 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "common/ansi.h"
 #include "common/msg.h"
 #include "common/msg_win.h"
 #include "common/notice.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -104,13 +105,14 @@ int ShowMsgBox(const std::string& cap, const std::string& msg, int kind)
     }
     const int fallback = kind == BOX_INFO_OKCANCEL ? IDCANCEL : kind == BOX_QUESTION_YESNO ? IDNO : IDOK;
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        std::fprintf(stderr, "%s: %s\n", cap.c_str(), msg.c_str());
+        std::fprintf(stderr, "%s: %s\n", BoxTextToLocal(cap).c_str(), BoxTextToLocal(msg).c_str());
         return fallback;
     }
 
     // The owner may go away while the box is up (a handler run by the box's
     // own loop): the box is then gone with it and the answer is the fallback.
-    QPointer<QMessageBox> box = new QMessageBox(icon, AnsiToQString(cap), AnsiToQString(msg), buttons, BoxOwner());
+    QPointer<QMessageBox> box
+        = new QMessageBox(icon, BoxTextToQString(cap), BoxTextToQString(msg), buttons, BoxOwner());
     box->setTextFormat(Qt::PlainText);
     // A box with a short text would be narrower than its caption, and the
     // frame would cut the caption ("L... m"): the layout gets a strut as wide
@@ -140,15 +142,18 @@ bool ShowTextFile(const std::string& path)
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return false;
-    QFile file(QFile::decodeName(QByteArray::fromStdString(path)));
-    if (!file.open(QIODevice::ReadOnly))
+    // Opened by its bytes, which name the file as the system does.
+    if (!FileCanOpen(path.c_str()))
         return false;
-    QByteArray bytes = file.readAll();
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    QByteArray bytes = QByteArray::fromStdString(std::string(std::istreambuf_iterator<char>(in), {}));
     bytes.replace("\r\n", "\n");
     while (bytes.endsWith('\x1a'))  // an old editor's end-of-file mark
         bytes.chop(1);
     const QString text = AnsiToQString(std::string_view(bytes.constData(), size_t(bytes.size())));
-    const QString id = QStringLiteral("TextFile:") + QFileInfo(file).absoluteFilePath();
+    const QString id = QStringLiteral("TextFile:") + BoxTextToQString(plat::AbsolutePath(path));
 
     QWidget* owner = BoxOwner();
     QWidget* window = nullptr;
@@ -174,7 +179,8 @@ bool ShowTextFile(const std::string& path)
             size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
         window->resize(size);
     }
-    window->setWindowTitle(QFileInfo(file).fileName());
+    const size_t slash = path.find_last_of('/');
+    window->setWindowTitle(BoxTextToQString(slash == std::string::npos ? path : path.substr(slash + 1)));
     view->setPlainText(text);
     window->show();
     window->raise();

@@ -13,9 +13,9 @@ CLuMsgWin* ActiveMsgWin = nullptr;
 
 CLuMsgWin::CLuMsgWin(QWidget* parent, const char* title, const char* text)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      m_Text(AnsiToQString(text ? text : ""))
+      m_Text(BoxTextToQString(text ? text : ""))
 {
-    setWindowTitle(AnsiToQString(title ? title : ""));
+    setWindowTitle(BoxTextToQString(title ? title : ""));
 }
 
 CLuMsgWin::~CLuMsgWin()

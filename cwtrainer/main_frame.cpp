@@ -2,8 +2,6 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QDir>
-#include <QFile>
 #include <QMenuBar>
 #include <QPointer>
 #include <QScreen>
@@ -22,6 +20,7 @@
 #include "cwtrainer/cw_state.h"
 #include "cwtrainer/file_dialog.h"
 #include "cwtrainer/tone_output.h"
+#include "platform/paths.h"
 #include "platform/port_map.h"
 
 std::string StartDir;
@@ -191,10 +190,10 @@ void CMainFrame::OnControlFileDelete()
 
 bool CLuCWApp::InitInstance()
 {
-    plat::SetSettingsDir(QFile::encodeName(QDir::currentPath()).toStdString());
+    plat::SetSettingsDir(plat::WorkingDir());
     m_Frame = new CMainFrame();
     m_Frame->PlaceAndShow();
-    std::string dir = QFile::encodeName(QDir::currentPath()).toStdString();
+    std::string dir = plat::WorkingDir();
     if (dir.size() >= static_cast<size_t>(CwPathSize))
         dir.resize(CwPathSize - 1);
     StartDir = dir;

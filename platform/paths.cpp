@@ -6,15 +6,20 @@
 
 namespace plat {
 
+std::string WorkingDir()
+{
+    char cwd[PATH_MAX];
+    return ::getcwd(cwd, sizeof cwd) ? std::string(cwd) : std::string();
+}
+
 std::string AbsolutePath(const std::string& path)
 {
     if (!path.empty() && path[0] == '/')
         return path;
-    char cwd[PATH_MAX];
-    if (!::getcwd(cwd, sizeof cwd))
+    std::string dir = WorkingDir();
+    if (dir.empty())
         return path;
-    std::string dir = cwd;
-    if (dir.empty() || dir.back() != '/')
+    if (dir.back() != '/')
         dir += '/';
     return dir + path;
 }

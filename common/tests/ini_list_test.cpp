@@ -351,3 +351,44 @@ TEST(Ansi, Windows1252RoundTrip)
     EXPECT_EQ(QStringToAnsi(QString::fromUtf8("a\u0416b\U0001F600c")), "a?b?c");
     EXPECT_EQ(AnsiToQString(std::string("a\0b", 3)).size(), 3);
 }
+
+// Box texts: the program's Windows-1252 text with file names and system
+// texts in UTF-8 among it. Each name reads as the system names it, each
+// program umlaut as Windows-1252, a byte that begins no well-formed UTF-8
+// sequence as Windows-1252.
+TEST(Ansi, BoxTextsShowFileNamesAsTheSystemNamesThem)
+{
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* shown;  // UTF-8
+    } cases[] = {
+        {"program umlaut",
+         "ge\xF6"
+         "ffnet, \xB1 5\xB0, \x80",
+         "ge\u00f6ffnet, \u00b1 5\u00b0, \u20ac"},
+        {"start folder", "/tmp/Kan\xC3\xA4le \xC3\xBC/LUTERM.INI cannot be read:",
+         "/tmp/Kan\u00e4le \u00fc/LUTERM.INI cannot be read:"},
+        {"name inside a program text",
+         "Die Datei fehlt \xC3\xA4.scr kann nicht ge\xF6"
+         "ffnet werden.",
+         "Die Datei fehlt \u00e4.scr kann nicht ge\u00f6ffnet werden."},
+        {"beyond Windows-1252", "\xD0\x96 \xE2\x82\xAC \xF0\x9F\x98\x80", "\u0416 \u20ac \U0001F600"},
+        {"name that is no UTF-8", "Kan\xE4le", "Kan\u00e4le"},
+        {"overlong", "\xC0\x80 \xE0\x80\xAF", "\u00c0\u20ac \u00e0\u20ac\u00af"},
+        {"surrogate", "\xED\xA0\x80", "\u00ed\u00a0\u20ac"},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", "\u00f4\u0090\u20ac\u20ac"},
+        {"cut off at the end", "ab\xC3", "ab\u00c3"},
+        {"lead without its follower", "\xC3z \xE2\x82z", "\u00c3z \u00e2\u201az"},
+        {"follower alone", "\xA4\x93", "\u00a4\u201c"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(BoxTextToQString(c.bytes), QString::fromUtf8(c.shown)) << c.name;
+        // Standard error gets the same characters in the locale's encoding.
+        EXPECT_EQ(BoxTextToLocal(c.bytes), QString::fromUtf8(c.shown).toLocal8Bit().toStdString()) << c.name;
+    }
+    EXPECT_EQ(BoxTextToLocal("Kan\xC3\xA4le ge\xF6"
+                             "ffnet"),
+              "Kan\xC3\xA4le ge\xC3\xB6"
+              "ffnet");
+}

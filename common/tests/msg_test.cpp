@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -19,10 +20,13 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include "common/ini_list.h"
 #include "common/msg.h"
 #include "common/msg_win.h"
 #include "platform/clock.h"
+#include "platform/paths.h"
 #include "platform/text_editor.h"
 #include "tests/support/test_main.h"
 
@@ -254,6 +258,44 @@ TEST(MsgBoxTest, BoxIsWideEnoughForItsCaption)
         MsgBox(c.caption, c.text, 3);
         EXPECT_GE(width, captionWidth + 150) << c.caption << " / " << c.text;
     }
+}
+
+// The box about an unreadable settings file in a start folder with umlauts:
+// the folder's name (UTF-8 bytes among the box's Windows-1252 text) is
+// shown as the system names it.
+TEST(MsgBoxTest, SettingsNoticeNamesAStartFolderWithUmlauts)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.filePath(QString::fromUtf8("Kan\u00e4le \u00fc"));
+    // A directory in the file's place cannot be read, also by root.
+    ASSERT_TRUE(QDir().mkpath(folder + "/LUTERM.INI"));
+    const std::string before = plat::WorkingDir();
+    ASSERT_EQ(::chdir(QFile::encodeName(folder).constData()), 0);
+    CIniList ini;
+    EXPECT_EQ(LoadSettingsFile(ini, "LUTERM.INI"), 0);
+    const QString start = QFile::decodeName(QByteArray::fromStdString(plat::WorkingDir()));
+    ASSERT_EQ(::chdir(before.c_str()), 0);
+    ASSERT_TRUE(start.endsWith(QString::fromUtf8("/Kan\u00e4le \u00fc")));
+
+    QWidget mainWindow;
+    mainWindow.show();
+    SetMainWindow(&mainWindow);
+    QString title, text;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        title = box->windowTitle();
+        text = box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    MsgBox("LuTerm", TakeSettingsNotice().c_str(), BOX_ERROR);
+    SetMainWindow(nullptr);
+    EXPECT_EQ(title, "LuTerm");
+    EXPECT_EQ(text,
+              start
+                  + "/LUTERM.INI cannot be read:\nIs a directory\nThe program runs on its default settings and "
+                    "will not save them over this file.");
 }
 
 TEST(Utilities, FileCanOpenAndRunNotepad)

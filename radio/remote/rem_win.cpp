@@ -2,7 +2,6 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFile>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -60,7 +59,7 @@ void RemWin::Create()
     m_HPos = 0;
     m_HMax = 50;
     m_Page = 5;
-    setWindowTitle(QFile::decodeName(QByteArray::fromStdString(m_Path)));
+    setWindowTitle(BoxTextToQString(m_Path));
     setWindowIcon(QGuiApplication::windowIcon());
     move(MainClientLeft + 2, MainClientTop + 2);
     resize(250, 200);

@@ -1,7 +1,6 @@
 #include "radio/scan/scan_view.h"
 
 #include <QCloseEvent>
-#include <QFile>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -44,12 +43,6 @@ const char* NoLead(const char* text)
     while (*text == ' ')
         ++text;
     return text;
-}
-
-// A path from the file system as 8-bit display text.
-std::string PathText(const std::string& path)
-{
-    return QStringToAnsi(QFile::decodeName(QByteArray::fromStdString(path)));
 }
 
 }  // namespace
@@ -187,7 +180,7 @@ void ScanView::DrawText(QPainter& p, int y, const char* text, const QColor& colo
     p.setFont(m_Font);
     p.setPen(color);
     QFontMetrics fm(m_Font);
-    p.drawText(0, y + fm.ascent(), AnsiToQString(text));
+    p.drawText(0, y + fm.ascent(), BoxTextToQString(text));
 }
 
 std::string ScanView::BuildHeader()
@@ -209,11 +202,11 @@ std::string ScanView::BuildHeader()
             h += " ";
             h += CurFilterName;
         } else if (ScanKind == SCAN_MSCAN) {
-            h = "M-SCAN:" + PathText(MScanFile);
+            h = "M-SCAN:" + MScanFile;
         } else if (ScanKind == SCAN_LIBRARY && OpMode == OPMODE_MSCAN) {
-            h = "LIB/m-scan:" + PathText(LibFile);
+            h = "LIB/m-scan:" + LibFile;
         } else {
-            h = "LIB:" + PathText(LibFile);
+            h = "LIB:" + LibFile;
         }
         static const char* const kAtt[4] = {"-", "1", "2", "3"};
         static const char* const kPamp[3] = {"-", "1", "2"};
@@ -354,8 +347,8 @@ void ScanView::PrintPage(QPainter& p, const QRect& page) const
     QFontMetrics fm(p.font());
     const int lineH = fm.height() + fm.leading();
     p.setPen(QPen(kBlack, 0));
-    p.drawText(page.left(), page.top() + fm.ascent(), AnsiToQString(HeaderText));
-    p.drawText(page.left(), page.top() + lineH + fm.ascent(), AnsiToQString(StatusText));
+    p.drawText(page.left(), page.top() + fm.ascent(), BoxTextToQString(HeaderText));
+    p.drawText(page.left(), page.top() + lineH + fm.ascent(), BoxTextToQString(StatusText));
     const double s = page.width() / 602.0;
     const int top = page.top() + 2 * lineH + static_cast<int>(m_TopY * s - 2 * m_LineH * s);
     const int bottom = top + static_cast<int>((200 - m_TopY) * s);

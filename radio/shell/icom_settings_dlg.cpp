@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -37,6 +38,27 @@ const EditSpec kEdits[] = {
     {&ICOM_SETTINGS_Dlg::m_Fmax, &ICOM_SETTINGS_Dlg::m_FmaxEdit, 12},
     {&ICOM_SETTINGS_Dlg::m_Fdef, &ICOM_SETTINGS_Dlg::m_FdefEdit, 12},
 };
+
+// A file name typed into edit, in a record field of size bytes: a letter
+// beyond ASCII takes more than one byte of it, so a name that does not fit
+// is refused with a box, never cut. The name as it was shown is taken as
+// it stands (it keeps the bytes it was stored with).
+bool FileNameFits(QLineEdit* edit, const QString& shown, size_t size)
+{
+    const QString name = edit->text();
+    const qsizetype bytes = QFile::encodeName(name).size();
+    if (name == shown || bytes < static_cast<qsizetype>(size))
+        return true;
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "Please enter a shorter file name: it takes %d bytes as the system names it, %d fit.\n"
+                  "(A letter beyond ASCII takes two or more.)",
+                  static_cast<int>(bytes), static_cast<int>(size - 1));
+    MsgBox("LuICOM by Brenk", text, BOX_ERROR);
+    edit->setFocus();
+    edit->selectAll();
+    return false;
+}
 
 QLineEdit* NewEdit(QWidget* parent, int limit, int id)
 {
@@ -160,7 +182,7 @@ void ICOM_SETTINGS_Dlg::LoadFromRecord(int index)
     m_SqlIndex = r.SQL_SH == 0 ? 0 : 1;
     m_Name = AnsiToQString(r.Radio);
     m_Address = AnsiToQString(r.IB_Adr);
-    m_SMConv = AnsiToQString(r.SMConv);
+    m_SMConv = BoxTextToQString(r.SMConv);  // a file name
     m_Fmin = AnsiToQString(r.Fmin);
     m_Fmax = AnsiToQString(r.Fmax);
     m_Fdef = AnsiToQString(r.Fdef);
@@ -180,7 +202,10 @@ void ICOM_SETTINGS_Dlg::StoreToRecord(int index)
     // copies are bounded all the same.
     StrCopy(r.Radio, QStringToAnsi(m_Name).c_str());
     StrCopy(r.IB_Adr, QStringToAnsi(m_Address).c_str());
-    StrCopy(r.SMConv, QStringToAnsi(m_SMConv).c_str());
+    // The S-meter file goes to the file system by the name the system
+    // gives it; a name left as it was keeps the bytes it was stored with.
+    if (m_SMConv != BoxTextToQString(r.SMConv))
+        StrCopy(r.SMConv, QFile::encodeName(m_SMConv).constData());
     StrCopy(r.Fmin, QStringToAnsi(m_Fmin).c_str());
     StrCopy(r.Fmax, QStringToAnsi(m_Fmax).c_str());
     StrCopy(r.Fdef, QStringToAnsi(m_Fdef).c_str());
@@ -222,6 +247,8 @@ bool ICOM_SETTINGS_Dlg::UpdateData(bool save)
     for (int i = 0; i < 18; ++i)
         if (tooLong(m_CodeEdits[i], kCodeLimit))
             return false;
+    if (!FileNameFits(m_SMConvEdit, m_SMConv, sizeof(RadioRecord::SMConv)))
+        return false;
     // An address or a filter code is one byte, judged as LuICOM.INI judges
     // it (CivByteOfText), so that what is stored here loads back the same.
     // FD ends a frame and FE FE starts one: neither can be one. A text that

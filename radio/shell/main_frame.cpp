@@ -3,7 +3,6 @@
 #include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QCloseEvent>
-#include <QDir>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
@@ -23,6 +22,7 @@
 #include "common/msg.h"
 #include "common/msg_win.h"
 #include "common/win_place.h"
+#include "platform/paths.h"
 #include "platform/port_map.h"
 #include "platform/speaker.h"
 #include "radio/core/civ_receiver.h"
@@ -597,7 +597,7 @@ int CLuICOMApp::InitInstance()
 {
     // Settings belong to the directory the program was started in, whatever
     // a file dialog browses later.
-    plat::SetSettingsDir(QDir::currentPath().toStdString());
+    plat::SetSettingsDir(plat::WorkingDir());
     m_Frame = new CMainFrame;
     SetMainWindow(m_Frame);
     m_Frame->setWindowTitle(QString::fromLatin1(kCaption));

@@ -1,10 +1,9 @@
 // The main frame's commands on the RX file, the port's lines and buffers,
 // the view focus and the window title, and the routing of the script and
 // file commands to the transmit view.
-#include <QDir>
-#include <QFile>
 #include <cstdio>
 #include <string>
+#include <unistd.h>
 
 #include "common/ansi.h"
 #include "common/com_ports.h"
@@ -35,8 +34,9 @@ bool RefusedWhileOpen()
 // A relative RX-File name means a file in the start directory.
 void EnterStartDir()
 {
-    if (!StartDir.empty())
-        QDir::setCurrent(QFile::decodeName(StartDir.c_str()));
+    if (!StartDir.empty() && ::chdir(StartDir.c_str()) != 0) {
+        // a relative name then means one in the current directory
+    }
 }
 
 // Appends data to the RX file (text: each "\n" as CR LF) whole or not at

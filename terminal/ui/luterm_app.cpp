@@ -1,6 +1,5 @@
 #include "luterm_app.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -10,10 +9,10 @@
 #include <string>
 
 #include "app_requests.h"
-#include "common/ansi.h"
 #include "common/end_on_signal.h"
 #include "common/msg.h"
 #include "common/win_place.h"
+#include "platform/paths.h"
 #include "rx_view.h"
 #include "term_ui.h"
 #include "terminal/core/com_port.h"
@@ -97,7 +96,7 @@ bool CLuTermApp::InitInstance()
     }
     if (!docPath.isEmpty()) {
         if (!FileCanOpen(QFile::encodeName(docPath).constData())) {
-            const std::string msg = "Die Datei " + QStringToAnsi(docPath)
+            const std::string msg = "Die Datei " + QFile::encodeName(docPath).toStdString()
                 + " kann nicht ge\xF6"
                   "ffnet werden.";
             MsgBox("LuTerm", msg.c_str(), BOX_ERROR);
@@ -126,7 +125,7 @@ bool CLuTermApp::InitInstance()
     }
     m_pMainWnd->update();
 
-    StartDir = QFile::encodeName(QDir::currentPath()).toStdString();
+    StartDir = plat::WorkingDir();
     // SIGTERM, SIGHUP and SIGINT end the program as closing the window does,
     // an open port closed first as F9 closes it (which ends a run).
     EndOnSignal("LuTerm", m_pMainWnd, [this] {

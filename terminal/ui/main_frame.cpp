@@ -2,11 +2,10 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QDir>
-#include <QFile>
 #include <QMenuBar>
 #include <QSplitter>
 #include <string>
+#include <unistd.h>
 
 #include "app_requests.h"
 #include "common/ini_list.h"
@@ -341,8 +340,9 @@ bool CMainFrame::OnClose()
     if (ComOpened)
         return false;
     CaptureWindowRect();
-    if (!StartDir.empty())
-        QDir::setCurrent(QFile::decodeName(StartDir.c_str()));
+    if (!StartDir.empty() && ::chdir(StartDir.c_str()) != 0) {
+        // stays where it is
+    }
     if (ActiveMsgWin)
         return false;
     if (ComPort.m_Open)

@@ -424,7 +424,7 @@ void CRxView::OnRxData()
         // the file keeps what was written up to the failure.
         const std::string text = WriteErrorText("RXREC", RxRecFile.Error())
             + "\nRXREC-File is incomplete: it ends here, receiving goes on.";
-        auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("LuTerm"), AnsiToQString(text),
+        auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("LuTerm"), BoxTextToQString(text),
                                     QMessageBox::Ok, window());
         box->setObjectName(QStringLiteral("RxRecWriteError"));
         box->setTextFormat(Qt::PlainText);

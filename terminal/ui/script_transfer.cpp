@@ -364,7 +364,7 @@ void RunFileTransfer(const std::string& path, bool text)
     // TX_File may have changed during the wait; the file is the one chosen.
     StdioFile file;
     if (!file.Open(path.c_str(), StdioFile::Read, text)) {
-        const std::string msg = "Die Datei " + QStringToAnsi(QFile::decodeName(path.c_str()))
+        const std::string msg = "Die Datei " + path
             + " kann nicht ge\xF6"
               "ffnet werden.";
         MsgBox("LuTerm", msg.c_str(), BOX_ERROR);

@@ -222,4 +222,63 @@ TEST_F(SettingsDlgTest, AddressOrFilterCodeThatIsNoAllowedByteIsRefused)
     SetMsgBoxHook({});
 }
 
+// The S-meter conversion file is a file name: a name typed with umlauts is
+// stored as the file system names it (UTF-8), one left as it was keeps the
+// bytes it was stored with (a Windows-1252 name of an older file), and one
+// too long for its 19 bytes is refused, never cut.
+TEST_F(SettingsDlgTest, SMeterFileNameIsStoredAsTheSystemNamesIt)
+{
+    std::vector<std::string> boxes;
+    SetMsgBoxHook([&](const std::string&, const std::string& text, int) {
+        boxes.push_back(text);
+        return IDOK;
+    });
+    const struct {
+        const char* stored;  // the record's bytes before
+        QString typed;       // null: left as shown
+        QString shown;
+        const char* after;  // nullptr: refused, the record keeps stored
+    } cases[] = {
+        {"", QString::fromUtf8("K\u00fcche.smc"), QString(),
+         "K\xC3\xBC"
+         "che.smc"},
+        {"K\xFC"
+         "che.smc",
+         QString(), QString::fromUtf8("K\u00fcche.smc"),
+         "K\xFC"
+         "che.smc"},
+        {"Kan\xC3\xA4le.smc", QString(), QString::fromUtf8("Kan\u00e4le.smc"), "Kan\xC3\xA4le.smc"},
+        // 19 bytes fit; 21 (12 characters) do not.
+        {"S.smc", QString::fromUtf8("\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4.sm"), QString(),
+         "\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4.sm"},
+        {"S.smc", QString::fromUtf8("\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4.sm"), QString(), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.after ? c.after : "refused");
+        boxes.clear();
+        ResetRadioTable();
+        StrCopy(RadioTable[2].SMConv, c.stored);
+        ICOM_SETTINGS_Dlg dlg;
+        dlg.LoadFromRecord(2);
+        dlg.UpdateData(false);
+        if (c.typed.isNull()) {
+            EXPECT_EQ(dlg.m_SMConvEdit->text(), c.shown);
+        } else {
+            dlg.m_SMConvEdit->setText(c.typed);
+        }
+        EXPECT_EQ(dlg.UpdateData(true), c.after != nullptr);
+        dlg.StoreToRecord(2);
+        EXPECT_STREQ(RadioTable[2].SMConv, c.after ? c.after : c.stored);
+        if (c.after) {
+            EXPECT_TRUE(boxes.empty());
+        } else {
+            EXPECT_EQ(boxes,
+                      std::vector<std::string> {"Please enter a shorter file name: it takes 21 bytes as the "
+                                                "system names it, 19 fit.\n(A letter beyond ASCII takes two "
+                                                "or more.)"});
+        }
+    }
+    SetMsgBoxHook({});
+}
+
 }  // namespace

@@ -44,10 +44,11 @@ TEST_F(TermTest, CommandLineFileIsTheDocumentByItsFileSystemName)
     app()->ExitInstance();
     frame = nullptr;
 
-    // A file that is not there ends the start; the message is a text.
+    // A file that is not there ends the start; the box names it by its
+    // bytes, beside the message's own Windows-1252 umlaut.
     SetCommandLine({"fehlt \xC3\xA4.scr"});
     EXPECT_FALSE(app()->InitInstance());
-    EXPECT_TRUE(boxes.Saw("Die Datei fehlt \xE4.scr kann nicht ge\xF6"
+    EXPECT_TRUE(boxes.Saw("Die Datei fehlt \xC3\xA4.scr kann nicht ge\xF6"
                           "ffnet werden."));
 }
 
