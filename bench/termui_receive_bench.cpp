@@ -4,7 +4,8 @@
 // its events during the burst, peak memory), the processor time at a paced
 // 11.5 kB/s (115200 baud), and with the port open on a quiet line in both
 // poll modes (for these two the UI thread's and the whole process's: all
-// threads but the bench's own writer). Each case runs in a child process of
+// threads but the bench's own writer; for the quiet line also how often the
+// UI thread is woken). Each case runs in a child process of
 // its own so that its peak memory is its own. Prints figures; never fails on
 // time.
 #include <QDir>
@@ -54,6 +55,15 @@ double ProcessCpu()
     timespec t {};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+// How often the calling thread went to sleep and was woken again (its
+// voluntary context switches).
+long ThreadWakeUps()
+{
+    rusage u {};
+    getrusage(RUSAGE_THREAD, &u);
+    return u.ru_nvcsw;
 }
 
 double ThreadCpuOf(std::thread& thread)
@@ -238,6 +248,7 @@ int RunQuiet(CLuTermApp& app, int pollMode)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     const double cpu0 = ThreadCpu();
     const double proc0 = ProcessCpu();
+    const long wakes0 = ThreadWakeUps();
     const auto t0 = std::chrono::steady_clock::now();
     // The frame refuses to close while the port is open, so the
     // application's quit would be refused too: a local loop measures.
@@ -247,12 +258,14 @@ int RunQuiet(CLuTermApp& app, int pollMode)
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const double cpu = ThreadCpu() - cpu0;
     const double proc = ProcessCpu() - proc0;
+    const long wakes = ThreadWakeUps() - wakes0;
     rusage u {};
     getrusage(RUSAGE_SELF, &u);
     std::printf("quiet line, %s poll mode: in %.1f s UI thread CPU %.3f s = %.2f%% of a core, whole process "
-                "%.3f s = %.2f%% (goal < 3%%), peak RSS %ld kB (the program without received data)\n",
+                "%.3f s = %.2f%% (goal < 3%%), UI thread woken %.0f times a second, peak RSS %ld kB (the program "
+                "without received data)\n",
                 pollMode ? "interval (10 ms)" : "continuous", wall, cpu, 100 * cpu / wall, proc, 100 * proc / wall,
-                u.ru_maxrss);
+                wakes / wall, u.ru_maxrss);
     return Finish(app, s);
 }
 

@@ -1,6 +1,9 @@
 // LuTerm sending a file: File -> TX Binary with no character delay, the far
 // end reading as fast as it can.
-// - One megabyte over a bare pseudo-terminal pair (no line rate at all).
+// - One megabyte over a bare pseudo-terminal pair (no line rate at all),
+//   against a plain sender that makes one write() per byte on a pair of
+//   its own with the same far end: both times, their ratio (goal at most
+//   1.5 x) and the processor share of each sender's thread.
 // - 20 kB through the simulated UART (tests/support/sim_uart.h) at 9600 and
 //   115200 baud, as over a real line: the time against the line's floor
 //   (bytes x 10 / baud; goal at most 1.05 x).
@@ -11,18 +14,21 @@
 // Each prints the processor time of the UI thread (goal below 5 % of a core
 // while paced at 115200) and the longest gap between two processed window
 // events, a 2 ms timer (goal below 50 ms), while the bytes go out. Never
-// fails on time.
+// fails on time. "termui_transfer_bench pty [runs]" runs the first case
+// only, runs times (default 1).
 #include <QDir>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <poll.h>
 #include <random>
 #include <string>
+#include <termios.h>
 #include <thread>
 #include <time.h>
 #include <unistd.h>
@@ -47,6 +53,7 @@ constexpr double kEchoGoalS = 0.1;
 constexpr double kGapGoalMs = 50;
 constexpr double kFloorGoal = 1.05;
 constexpr double kCpuGoal = 5;
+constexpr double kPlainGoal = 1.5;
 
 double ThreadCpu()
 {
@@ -64,6 +71,88 @@ struct Figures {
     long maxOwed = 0;  // the most echo the far end held that the terminal had not read
 };
 
+// The far end of a line: reads what arrives as fast as it can, on a thread
+// of its own; with echo it sends back everything it reads (master is
+// non-blocking then).
+class FarEnd {
+public:
+    FarEnd(int master, bool echo)
+        : m_thread([this, master, echo] {
+              char buf[65536];
+              std::string owed;  // echo not yet taken by the line
+              while (!m_stop) {
+                  pollfd p {master, POLLIN, 0};
+                  if (poll(&p, 1, echo ? 1 : 20) > 0 && (p.revents & POLLIN)) {
+                      const ssize_t r = ::read(master, buf, sizeof buf);
+                      if (r > 0) {
+                          if (echo)
+                              owed.append(buf, size_t(r));
+                          got += r;
+                      }
+                  }
+                  if (!owed.empty()) {
+                      const ssize_t w = ::write(master, owed.data(), owed.size());
+                      if (w > 0)
+                          owed.erase(0, size_t(w));
+                  }
+              }
+          })
+    { }
+    ~FarEnd() { Stop(); }
+    FarEnd(const FarEnd&) = delete;
+    FarEnd& operator=(const FarEnd&) = delete;
+    void Stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    std::atomic<long> got {0};
+
+private:
+    std::atomic<bool> m_stop {false};
+    std::thread m_thread;
+};
+
+// The plain sender: one blocking write() per byte to the raw slave of a
+// pseudo-terminal pair of its own, the far end read as LuTerm's is. Its
+// time and the processor time of its thread.
+bool PlainSender(const std::string& data, double& wall, double& cpu)
+{
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+        return false;
+    const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+    termios t {};
+    if (slave < 0 || tcgetattr(slave, &t) != 0) {
+        close(master);
+        return false;
+    }
+    cfmakeraw(&t);
+    tcsetattr(slave, TCSANOW, &t);
+    bool ok = true;
+    {
+        FarEnd far(master, false);
+        const auto t0 = std::chrono::steady_clock::now();
+        const double cpu0 = ThreadCpu();
+        for (const char c : data) {
+            if (::write(slave, &c, 1) != 1) {
+                ok = false;
+                break;
+            }
+        }
+        cpu = ThreadCpu() - cpu0;
+        wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const auto wait = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (far.got < long(data.size()) && std::chrono::steady_clock::now() < wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ok = ok && far.got == long(data.size());
+    }
+    close(slave);
+    close(master);
+    return ok;
+}
+
 // One File -> TX Binary of `bytes` with the far end on `master`; with echo
 // the far end sends back everything it reads (master is non-blocking then).
 Figures Transfer(CLuTermApp& app, int master, int bytes, bool echo = false)
@@ -74,28 +163,8 @@ Figures Transfer(CLuTermApp& app, int master, int bytes, bool echo = false)
         std::printf("port did not open\n");
         return f;
     }
-    std::atomic<long> got {0};
-    std::atomic<bool> stop {false};
-    std::thread reader([&] {
-        char buf[65536];
-        std::string owed;  // echo not yet taken by the line
-        while (!stop) {
-            pollfd p {master, POLLIN, 0};
-            if (poll(&p, 1, echo ? 1 : 20) > 0 && (p.revents & POLLIN)) {
-                const ssize_t r = ::read(master, buf, sizeof buf);
-                if (r > 0) {
-                    if (echo)
-                        owed.append(buf, size_t(r));
-                    got += r;
-                }
-            }
-            if (!owed.empty()) {
-                const ssize_t w = ::write(master, owed.data(), owed.size());
-                if (w > 0)
-                    owed.erase(0, size_t(w));
-            }
-        }
-    });
+    FarEnd far(master, echo);
+    const std::atomic<long>& got = far.got;
 
     // Events processed during the transfer: a 2 ms timer notes its gaps
     // while the bytes go out (between the RUNNING and the READY window).
@@ -141,8 +210,7 @@ Figures Transfer(CLuTermApp& app, int master, int bytes, bool echo = false)
     const auto wait = Clock::now() + std::chrono::seconds(5);
     while (got < bytes && Clock::now() < wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    stop = true;
-    reader.join();
+    far.Stop();
     app.MainFrame()->OnComOpenClose();
 
     f.sent = TxCount;
@@ -204,8 +272,10 @@ int main(int argc, char** argv)
     if (!app.InitInstance())
         return 1;
 
+    const bool ptyOnly = argc > 1 && std::string(argv[1]) == "pty";
+    const int runs = ptyOnly && argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
     int failed = 0;
-    {
+    for (int run = 0; run < runs; ++run) {
         const Figures f = Transfer(app, master, kPtyBytes);
         if (!f.finished)
             return 1;
@@ -213,8 +283,21 @@ int main(int argc, char** argv)
                     "%ld read at the far end, %.2f s = %.0f bytes/s\n",
                     f.sent, f.read, f.wall, kPtyBytes / f.wall);
         PrintEvents(f);
+        double plainWall = 0, plainCpu = 0;
+        if (!PlainSender(data, plainWall, plainCpu)) {
+            std::printf("  the plain sender did not finish\n");
+            ++failed;
+            continue;
+        }
+        std::printf("  a plain sender, one write() per byte: %.2f s, its thread %.1f%% of a core; "
+                    "LuTerm takes %.2f x its time (goal <= %.1f x)\n",
+                    plainWall, 100 * plainCpu / plainWall, f.wall / plainWall, kPlainGoal);
     }
     close(master);
+    if (ptyOnly) {
+        app.ExitInstance();
+        return failed ? 1 : 0;
+    }
 
     // Through the simulated UART: the line's own pace.
     auto sim = std::make_shared<SimUart>();

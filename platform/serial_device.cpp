@@ -23,6 +23,18 @@
 // kernel keeps no readable "stopped" state). Every wait for a held line
 // ends within the write time-outs, or 2 s where they are 0.
 //
+// A sender's look at the line (the driver's output count, the modem lines a
+// hold depends on, the flow characters received) is not taken for every
+// byte: one that found the line clear stands for the bytes that follow
+// while they keep the driver within its FIFO, each counted as still there,
+// and for a few milliseconds at most. A hold that begins meanwhile
+// therefore stops the output within the FIFO's worth of bytes that a look
+// before every byte would let go, and a byte-by-byte sender costs one
+// write() a byte where the line takes bytes as fast as they come.
+//
+// A device without modem lines (its first read of them says so) is not
+// asked for them again until it is opened anew: they read as off.
+//
 // What lies beyond the driver (its output count, the modem lines, its
 // sending) is asked through a SerialLine, so a test can put a simulated
 // UART there.
@@ -86,13 +98,17 @@ constexpr int64_t kWriteBoundMs = 2000;
 // between two writes).
 constexpr int kFifoBytes = 16;
 constexpr int kFifoMs = 5;
+// How long a look at the line that found it clear stands.
+constexpr int64_t kLookUs = 2000;
 
-int64_t NowMs()
+int64_t NowUs()
 {
     timespec ts {};
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+    return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
+
+int64_t NowMs() { return NowUs() / 1000; }
 
 struct BaudEntry {
     uint32_t value;
@@ -217,7 +233,8 @@ public:
         dsrOutFlow_ = dtrHandshake_ = false;
         xoffSet_ = xoffReceived_ = xonXoffOut_ = false;
         heldBy_ = nullptr;
-        linesNoted_ = keptNoted_ = false;
+        noLines_ = keptNoted_ = false;
+        looked_ = lookClear_ = false;
         pty_ = IsPseudoTerminal(fd_);
         haveSaved_ = false;
         haveCounts_ = ioctl(fd_, TIOCGICOUNT, &counts_) == 0;
@@ -239,6 +256,7 @@ public:
         // A pseudo-terminal keeps its state for the next opener: an Xoff
         // set by hand must not outlive the device.
         resumeOutput();
+        looked_ = lookClear_ = false;
         line_->attach(-1);
         ioctl(fd_, TIOCNXCL);
         flock(fd_, LOCK_UN);
@@ -270,6 +288,7 @@ public:
         dsrOutFlow_ = xonXoffOut_ = false;
         resumeOutput();
         noteLine(saved_);
+        lookClear_ = false;  // the holds are judged afresh
         return true;
     }
 
@@ -375,6 +394,7 @@ public:
         xoffChar_ = s.xoffChar;
         noteLine(t);
         resumeOutput();
+        lookClear_ = false;  // the holds are judged afresh
         setLine(TIOCM_DTR, s.dtrHandshake || s.dtrOn);
         // With CRTSCTS the driver moves RTS itself; it starts raised.
         setLine(TIOCM_RTS, s.rtsHandshake || s.ctsOutFlow || s.rtsOn);
@@ -430,26 +450,24 @@ public:
             uint32_t in = 0;
             if (!inputCount(in))
                 return false;
-            int out = 0;
-            if (!pendingOut(out))
+            if (!outputStatus(*status))
                 return false;
-            QueueStatus q;
-            q.inQueue = in;
-            // The bytes within the FIFO are the line's (as a UART's own
-            // FIFO is): what waits beyond it is the output queue.
-            q.outQueue = uint32_t(std::max(0, out - fifo_));
-            // Polled once or twice for every byte received: the flow
-            // settings are known from setState, the lines are read only
-            // when a hold depends on them.
-            const int lines = (rtsCts_ || dsrOutFlow_) ? readLines() : 0;
-            if (gone_)
-                return false;
-            q.ctsHold = rtsCts_ && !(lines & TIOCM_CTS);
-            q.dsrHold = dsrOutFlow_ && !(lines & TIOCM_DSR);
-            q.xoffHold = xoffSet_ || xoffReceived_;
-            *status = q;
+            status->inQueue = in;
         }
         return true;
+    }
+
+    // The sender's question: the line errors and the look, asked only when
+    // the look no longer stands (the errors wait in the driver's counters
+    // until then), and no input count.
+    bool clearOutputError(uint32_t& errors, QueueStatus& status) override
+    {
+        errors = 0;
+        if (fd_ < 0)
+            return false;
+        if (!stands(1) && !lineErrors(errors))
+            return false;
+        return outputStatus(status);
     }
 
     // One system call less than clearError on every pseudo-terminal, two
@@ -464,6 +482,9 @@ public:
     {
         if (fd_ < 0)
             return false;
+        // A line the program drives may come back on one it reads (a
+        // loopback plug): the holds are judged afresh.
+        lookClear_ = false;
         switch (e) {
         case Escape::SetDtr: return setLine(TIOCM_DTR, true);
         case Escape::ClrDtr: return setLine(TIOCM_DTR, false);
@@ -491,6 +512,8 @@ public:
         bits = 0;
         if (fd_ < 0)
             return false;
+        if (noLines_)
+            return !gone_;  // all off, as the first read found; nothing to ask
         int lines = 0;
         const int err = line_->modemLines(fd_, lines);
         if (err != 0) {
@@ -510,6 +533,8 @@ public:
         return true;
     }
 
+    bool hasModemLines() const override { return !noLines_; }
+
     bool transmitChar(uint8_t c) override
     {
         if (fd_ < 0)
@@ -518,8 +543,10 @@ public:
         const int64_t deadline = NowMs() + 100;
         for (;;) {
             const long r = line_->write(fd_, &c, 1);
-            if (r == 1)
+            if (r == 1) {
+                handed(1);
                 return true;
+            }
             if (r < 0 && errno == EINTR)
                 continue;
             if (r < 0 && errno != EAGAIN)
@@ -644,7 +671,7 @@ public:
         while (done < n) {
             // Held output (the handshake says no) is not handed to the
             // driver: a byte the caller is told failed must not go later.
-            if (const char* hold = heldNow()) {
+            if (const char* hold = heldNow(n - done)) {
                 const int64_t left = deadline - NowMs();
                 if (left <= 0) {
                     heldBy_ = hold;
@@ -657,9 +684,9 @@ public:
                 return done > 0 ? done : -1;
             size_t chunk = size_t(n - done);
             if (txSize_ > 0) {
-                int pending = 0;
-                if (!pendingOut(pending))
-                    return done > 0 ? done : -1;
+                // What the driver may hold, as the look just taken (or
+                // standing) bounds it.
+                const int pending = lookBound_;
                 if (uint32_t(pending) >= txSize_) {
                     if (!waitOnLine(deadline, int(txSize_) - 1))
                         break;
@@ -672,6 +699,7 @@ public:
             const long r = line_->write(fd_, buf + done, chunk);
             if (r > 0) {
                 done += int(r);
+                handed(int(r));
                 // On the line before the call returns (or the next chunk
                 // goes to the driver).
                 if (!waitOnLine(deadline, fifo_)) {
@@ -823,7 +851,7 @@ private:
     // Modem lines, all off where the device has none (said once).
     int readLines()
     {
-        if (linesNoted_)
+        if (noLines_)
             return 0;  // a device without modem lines: not asked again this open
         int lines = 0;
         const int err = line_->modemLines(fd_, lines);
@@ -850,46 +878,106 @@ private:
         return true;
     }
 
-    // The handshake line that holds the output now, or null.
-    const char* heldNow()
+    // The handshake line that holds the output with these modem lines
+    // (an Xoff received or set, else CTS or DSR off with that flow
+    // control), or null.
+    const char* holdOf(int lines) const
     {
-        if (xonXoffOut_)
-            takeFlowInput();
         if (xoffSet_ || xoffReceived_)
             return "XOFF";
-        if (rtsCts_ || dsrOutFlow_) {
-            const int lines = readLines();
-            if (gone_)
-                return nullptr;
-            if (rtsCts_ && !(lines & TIOCM_CTS))
-                return "CTS";
-            if (dsrOutFlow_ && !(lines & TIOCM_DSR))
-                return "DSR";
-        }
+        if (rtsCts_ && !(lines & TIOCM_CTS))
+            return "CTS";
+        if (dsrOutFlow_ && !(lines & TIOCM_DSR))
+            return "DSR";
         return nullptr;
+    }
+
+    // A look at the line for the sender: what the driver holds, the flow
+    // characters received, the modem lines a hold depends on. False (and no
+    // look) when the device went away.
+    bool look()
+    {
+        looked_ = lookClear_ = false;
+        int pending = 0;
+        if (!pendingOut(pending))
+            return false;
+        if (xonXoffOut_)
+            takeFlowInput();
+        const int lines = (rtsCts_ || dsrOutFlow_) ? readLines() : 0;
+        if (gone_)
+            return false;
+        looked_ = true;
+        lookBound_ = pending;
+        lookLines_ = lines;
+        lookUs_ = NowUs();
+        lookClear_ = holdOf(lines) == nullptr;
+        return true;
+    }
+
+    // The last look still answers for k more bytes: it found the line
+    // clear, no Xoff has come since, it is recent, and the driver, with
+    // every byte handed since counted as still there, stays within its
+    // FIFO.
+    bool stands(int k) const
+    {
+        return looked_ && lookClear_ && !xoffSet_ && !xoffReceived_ && int64_t(lookBound_) + k <= fifo_
+            && NowUs() - lookUs_ < kLookUs;
+    }
+
+    // Bytes handed to the driver since the look.
+    void handed(int k)
+    {
+        if (looked_)
+            lookBound_ += k;
+    }
+
+    // The output queue and the holds, from the look (taken afresh unless
+    // it stands). False when the device went away.
+    bool outputStatus(QueueStatus& status)
+    {
+        if (!stands(1) && !look())
+            return false;
+        QueueStatus q;
+        // The bytes within the FIFO are the line's (as a UART's own FIFO
+        // is): what waits beyond it is the output queue. A look that
+        // stands bounds the driver within the FIFO, so that is none.
+        q.outQueue = uint32_t(std::max(0, lookBound_ - fifo_));
+        q.ctsHold = rtsCts_ && !(lookLines_ & TIOCM_CTS);
+        q.dsrHold = dsrOutFlow_ && !(lookLines_ & TIOCM_DSR);
+        q.xoffHold = xoffSet_ || xoffReceived_;
+        status = q;
+        return true;
+    }
+
+    // The handshake line that holds the output now, or null, for k bytes
+    // to be handed to the driver (null too when the device went away).
+    const char* heldNow(int k)
+    {
+        if (!stands(k) && !look())
+            return nullptr;
+        return holdOf(lookLines_);
     }
 
     // Waits until the driver holds at most `most` bytes. False at the
     // deadline (the line is held or stuck: heldBy_ says which, if known) or
-    // when the device went away; *left is what it still held.
-    bool waitOnLine(int64_t deadline, int most, int* left = nullptr)
+    // when the device went away.
+    bool waitOnLine(int64_t deadline, int most)
     {
+        if (looked_ && lookBound_ <= most)
+            return true;  // known without asking
         for (;;) {
-            int pending = 0;
-            if (!pendingOut(pending))
+            if (!look())
                 return false;
-            if (left)
-                *left = pending;
-            if (pending <= most)
+            if (lookBound_ <= most)
                 return true;
             const int64_t ms = deadline - NowMs();
             if (ms <= 0) {
-                heldBy_ = heldNow();
+                heldBy_ = holdOf(lookLines_);
                 return false;
             }
             // Sleep until it is half way down the FIFO: the next bytes are
             // handed over while the line still has some to send.
-            const int64_t us = drainUs(pending - most / 2);
+            const int64_t us = drainUs(lookBound_ - most / 2);
             sleepUs(std::min<int64_t>({us, ms * 1000, 50000}));
         }
     }
@@ -914,9 +1002,9 @@ private:
 
     void noteNoLines()
     {
-        if (linesNoted_)
+        if (noLines_)
             return;
-        linesNoted_ = true;
+        noLines_ = true;
         std::fprintf(stderr, "%s: %s: the device has no modem lines; CTS, DSR, RING and RLSD count as off\n",
                      program_invocation_short_name, path_.c_str());
     }
@@ -1067,8 +1155,14 @@ private:
     bool xonXoffOut_ = false;    // output obeys received Xon/Xoff
     uint8_t xonChar_ = 0x11, xoffChar_ = 0x13;
     const char* heldBy_ = nullptr;  // the hold that ended the last write
-    bool linesNoted_ = false;       // "no modem lines" said for this open
-    bool keptNoted_ = false;        // "keeps other settings" said for this open
+    bool noLines_ = false;          // the device has no modem lines (said once): not asked again this open
+    // The sender's last look at the line (see the top of the file).
+    bool looked_ = false;     // one was taken this open: lookBound_ bounds the driver's output
+    bool lookClear_ = false;  // it found no hold
+    int lookBound_ = 0;       // what the driver held then, plus every byte handed since
+    int lookLines_ = 0;       // the modem lines then (0 where no hold depends on them)
+    int64_t lookUs_ = 0;      // when
+    bool keptNoted_ = false;  // "keeps other settings" said for this open
     uint32_t baud_ = 9600;
     int bitsPerChar_ = 10;
     int fifo_ = kFifoBytes;

@@ -155,8 +155,20 @@ public:
         inQueue = ok ? status.inQueue : 0;
         return ok;
     }
+    // clearError for a sender: the same failure, output count and hold
+    // state, without the input count (status.inQueue is not to be relied
+    // on). A device that knows the line has not changed since it last
+    // asked (within a FIFO's worth of bytes and a few milliseconds, see
+    // write()) may answer without asking; line errors then wait for the
+    // next call that asks.
+    virtual bool clearOutputError(uint32_t& errors, QueueStatus& status) { return clearError(errors, &status); }
     virtual bool escape(Escape e) = 0;
+    // A device without modem lines (a pseudo-terminal) reads them all off;
+    // the first read that finds none says so once on standard error, and
+    // the device is not asked again until it is opened anew.
     virtual bool modemStatus(uint32_t& bits) = 0;  // ModemBit bits
+    // False once a read of the modem lines found that the device has none.
+    virtual bool hasModemLines() const { return true; }
     // Sends one byte ahead of anything queued.
     virtual bool transmitChar(uint8_t c) = 0;
 
@@ -183,8 +195,11 @@ public:
     // by 2 s (beyond the line's time for the bytes) where both are 0. Output held by the handshake (CTS or DSR off
     // with that flow control, an Xoff received or set) is waited for within
     // the same bound; a write that ends early for it returns what went and
-    // outputHeldBy() names the line. Returns the count written or -1 on
-    // failure.
+    // outputHeldBy() names the line. A hold that begins while bytes go one
+    // at a time stops them within the FIFO's worth: what the driver held
+    // when it began and what is handed on before the device next looks at
+    // the line come to no more than that. Returns the count written or -1
+    // on failure.
     virtual int write(const uint8_t* buf, int n) = 0;
     // The line that held the output when the last write ended early:
     // "CTS", "DSR" or "XOFF"; null when the last write was not held.

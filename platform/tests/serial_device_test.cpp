@@ -853,6 +853,140 @@ TEST_F(SimLine, ModemLinesAndHangUp)
     EXPECT_FALSE(dev_->modemStatus(bits));
 }
 
+// A hold that begins while a sender writes byte after byte as fast as the
+// device lets it: what the driver held at that moment and what it was
+// handed on after come to no more than its FIFO (and the byte handed as the
+// line dropped), every byte handed counts as written, and the refused byte
+// is not handed on. A hold that begins while nothing is written is seen by
+// the next byte, however recently the line was looked at.
+TEST_F(SimLine, AHoldInTheMiddleOfAStreamStopsItWithinTheFifo)
+{
+    const struct {
+        const char* name;
+        uint32_t baud;
+        int line;  // TIOCM_CTS with RTS/CTS, TIOCM_DSR with DTR/DSR
+        size_t fifo;
+    } cases[] = {
+        {"CTS at 9600", 9600, TIOCM_CTS, 16},
+        {"CTS at 115200", 115200, TIOCM_CTS, 57},
+        {"DSR at 115200", 115200, TIOCM_DSR, 57},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LineSettings s = Make(c.baud, 8, Parity::None, StopBits::One);
+        s.ctsOutFlow = s.rtsHandshake = c.line == TIOCM_CTS;
+        s.dsrOutFlow = s.dtrHandshake = c.line == TIOCM_DSR;
+        sim_->SetLines(true, true);
+        Set(s, 200, 100);
+        const size_t before = sim_->Handed();
+        sim_->DropLineAt(300, c.line);
+        std::string sent;
+        int result = 1;
+        for (int i = 0; i < 2000 && result == 1; ++i) {
+            const uint8_t b = uint8_t('0' + i % 64);
+            result = dev_->write(&b, 1);
+            if (result == 1)
+                sent += char(b);
+        }
+        EXPECT_EQ(result, 0);
+        EXPECT_STREQ(dev_->outputHeldBy(), c.line == TIOCM_CTS ? "CTS" : "DSR");
+        ASSERT_TRUE(sim_->Dropped());
+        EXPECT_EQ(sim_->Handed() - before, sent.size());
+        EXPECT_LE(sim_->DropPending() + sim_->HandedSinceDrop(), c.fifo + 1);
+        sim_->SetLines(true, true);
+        EXPECT_EQ(sim_->ReadFarEnd(sent.size(), 5000), sent);
+    }
+
+    // The line drops between two bytes, a few milliseconds apart.
+    LineSettings s = Make(9600, 8, Parity::None, StopBits::One);
+    s.dsrOutFlow = s.dtrHandshake = true;
+    Set(s, 100, 100);
+    const uint8_t b = 'q';
+    ASSERT_EQ(dev_->write(&b, 1), 1);
+    sim_->SetLines(true, false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const size_t handed = sim_->Handed();
+    EXPECT_EQ(dev_->write(&b, 1), 0);
+    EXPECT_STREQ(dev_->outputHeldBy(), "DSR");
+    EXPECT_EQ(sim_->Handed(), handed);
+    uint32_t errors = 0;
+    QueueStatus q;
+    ASSERT_TRUE(dev_->clearOutputError(errors, q));
+    EXPECT_TRUE(q.dsrHold);
+    sim_->SetLines(true, true);
+    ASSERT_TRUE(dev_->clearOutputError(errors, q));
+    EXPECT_FALSE(q.dsrHold);
+    EXPECT_EQ(sim_->ReadFarEnd(1, 2000), "q");
+}
+
+// A device whose read of the modem lines says it has none is not asked
+// again until it is opened anew: the lines read off, a handshake on them
+// holds the output, the note is said once an open; the errors of a device
+// that went away still tell it.
+TEST_F(SimLine, ADeviceWithoutModemLinesIsAskedOnceAnOpen)
+{
+    sim_->SetNoModemLines(true);
+    LineSettings s = Make(9600, 8, Parity::None, StopBits::One);
+    s.ctsOutFlow = s.rtsHandshake = true;
+    const std::string note = sim_->Path() + ": the device has no modem lines; CTS, DSR, RING and RLSD count as off\n";
+    for (int open = 0; open < 2; ++open) {
+        SCOPED_TRACE(open);
+        if (open > 0) {
+            ASSERT_TRUE(dev_->close());
+            ASSERT_TRUE(dev_->open(sim_->Path()));
+        }
+        Set(s, 100);
+        testing::internal::CaptureStderr();
+        const int reads = sim_->ModemReads();
+        uint32_t bits = 1;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_TRUE(dev_->modemStatus(bits));
+            EXPECT_EQ(bits, 0u);
+        }
+        EXPECT_FALSE(dev_->hasModemLines());
+        uint32_t errors = 0;
+        QueueStatus q;
+        ASSERT_TRUE(dev_->clearError(errors, &q));
+        EXPECT_TRUE(q.ctsHold);
+        const uint8_t b = 'x';
+        EXPECT_EQ(dev_->write(&b, 1), 0);
+        EXPECT_STREQ(dev_->outputHeldBy(), "CTS");
+        EXPECT_EQ(sim_->ModemReads(), reads + 1);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(program_invocation_short_name) + ": " + note);
+    }
+
+    // With lines again (another adapter on the same path): asked each time.
+    sim_->SetNoModemLines(false);
+    ASSERT_TRUE(dev_->close());
+    ASSERT_TRUE(dev_->open(sim_->Path()));
+    Set(Make(9600, 8, Parity::None, StopBits::One), 100);
+    sim_->SetLines(true, false, true, false);
+    const int reads = sim_->ModemReads();
+    uint32_t bits = 0;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(dev_->modemStatus(bits));
+        EXPECT_EQ(bits, MsCtsOn | MsRingOn);
+    }
+    EXPECT_TRUE(dev_->hasModemLines());
+    EXPECT_EQ(sim_->ModemReads(), reads + 3);
+
+    // Gone without lines: the modem status fails once a call found it gone.
+    sim_->SetNoModemLines(true);
+    ASSERT_TRUE(dev_->close());
+    ASSERT_TRUE(dev_->open(sim_->Path()));
+    Set(Make(9600, 8, Parity::None, StopBits::One), 100);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(dev_->modemStatus(bits));
+    testing::internal::GetCapturedStderr();
+    sim_->HangUp();
+    uint32_t errors = 0, inQueue = 0;
+    QueueStatus q;
+    EXPECT_FALSE(dev_->clearError(errors, &q));
+    EXPECT_TRUE(dev_->gone());
+    EXPECT_FALSE(dev_->modemStatus(bits));
+    EXPECT_FALSE(dev_->clearInputError(errors, inQueue));
+}
+
 // A pseudo-terminal has no modem lines and no wire: the lines read off and
 // say so once, and its frame (always 8 data bits, no parity bit) is not
 // taken for a setting it silently kept.

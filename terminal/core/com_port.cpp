@@ -138,7 +138,7 @@ bool CComPort::ClearErrors(plat::QueueStatus& status)
 {
     status = plat::QueueStatus {};
     uint32_t errors = 0;
-    if (!m_hCom || !m_hCom->clearError(errors, &status)) {
+    if (!m_hCom || !m_hCom->clearOutputError(errors, status)) {
         status = plat::QueueStatus {};
         CheckGone();
         return false;

@@ -100,6 +100,10 @@ public:
     // and the terminal closes the port as F9 does once its handler is done.
     // Close then skips the restore; the next Open starts afresh.
     bool DeviceGone() const { return m_Gone; }
+    // False once the open device was found to have no modem lines (a
+    // pseudo-terminal): they read as off and are not asked again until the
+    // port is opened anew.
+    bool HasModemLines() const { return !m_hCom || m_hCom->hasModemLines(); }
 
     int32_t m_Open = 0;
     uint32_t m_Opens = 0;  // successful opens so far: a sender tells a port opened anew from its own
@@ -124,7 +128,7 @@ public:
     bool m_GoneReported = false;  // its one box has been shown
 
 private:
-    bool ClearErrors(plat::QueueStatus& status);  // clearError, flags reported
+    bool ClearErrors(plat::QueueStatus& status);  // clearOutputError (no input count), flags reported
     uint32_t ClearInputErrors();                  // clearInputError, flags reported: the input count (0 on failure)
     void CheckGone();                             // notes a device that went away, with a line on stderr
     bool MayReport();                             // false for the boxes after the first one of a gone device

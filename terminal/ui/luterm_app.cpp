@@ -22,7 +22,8 @@
 namespace {
 // Modem lines and queue between input notifications, and input that
 // trickles in (a real line), 25 times a second: the first bytes after a
-// quiet spell show at once, a steady stream in frames of 40 ms.
+// quiet spell show at once, a steady stream in frames of 40 ms. A quiet
+// device without modem lines needs no timer.
 constexpr int kLinePollMs = 40;
 constexpr int kTrickleBytes = 1024;  // a pass smaller than this waits for the line timer
 constexpr int kRecentFiles = 4;
@@ -194,6 +195,15 @@ void CLuTermApp::IdlePass(bool fromNotifier)
         m_rxNotifier->setEnabled(false);  // readable without data (hang-up): wait for the timer
     else if (!fromNotifier && !trickle && !m_rxNotifier->isEnabled())
         m_rxNotifier->setEnabled(true);
+    // A device without modem lines leaves the line timer nothing to read
+    // while the notifier watches its input (a hang-up makes it readable
+    // too): the timer runs only while the notifier waits for it.
+    if (ComPort.HasModemLines() || !m_rxNotifier->isEnabled()) {
+        if (!m_lineTimer.isActive())
+            m_lineTimer.start();
+    } else {
+        m_lineTimer.stop();
+    }
 }
 
 void CLuTermApp::UpdateIdlePolling()

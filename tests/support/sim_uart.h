@@ -6,7 +6,9 @@
 //   character bytes a second;
 // - with RTS/CTS on the line a CTS that is off holds them, and so does a
 //   driver stopped by Xoff;
-// - the test sets CTS, DSR, RI and DCD;
+// - the test sets CTS, DSR, RI and DCD, or makes the device one without
+//   modem lines (its reads of them fail as a pseudo-terminal's do), and may
+//   have CTS or DSR drop as the driver takes a given byte;
 // - HangUp() is the adapter unplugged: the far end closes and every call on
 //   the line fails with EIO.
 // A pseudo-terminal alone always reports an empty output queue and no modem
@@ -75,6 +77,51 @@ public:
         m_Lines = (cts ? TIOCM_CTS : 0) | (dsr ? TIOCM_DSR : 0) | (ri ? TIOCM_RNG : 0) | (dcd ? TIOCM_CAR : 0);
         m_Wake.notify_all();
     }
+    // A device without modem lines: every read of them fails with ENOTTY.
+    void SetNoModemLines(bool none)
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_NoLines = none;
+    }
+    // How often the device read the modem lines.
+    int ModemReads()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_ModemReads;
+    }
+    // The far end drops a line (TIOCM_CTS or TIOCM_DSR) just as the driver
+    // is handed byte number n, counted from this call: a hold that begins
+    // in the middle of a transfer. DropPending() is then what the driver
+    // held at that moment, HandedSinceDrop() what it took from then on
+    // (that byte included).
+    void DropLineAt(size_t n, int line)
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_DropAt = m_Handed + n;
+        m_DropLine = line;
+        m_Dropped = false;
+    }
+    bool Dropped()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_Dropped;
+    }
+    size_t DropPending()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_PendingAtDrop;
+    }
+    size_t HandedSinceDrop()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_Dropped ? m_Handed - m_HandedAtDrop : 0;
+    }
+    // Bytes the driver was handed since the device opened.
+    size_t Handed()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_Handed;
+    }
     // Bytes the driver holds that have not left on the line.
     size_t Pending()
     {
@@ -128,6 +175,8 @@ public:
         m_Fd = fd;
         m_Buffer.clear();
         m_Stopped = false;
+        m_Handed = 0;
+        m_DropAt = 0;
         m_Wake.notify_all();
     }
     long write(int fd, const uint8_t* buf, size_t n) override
@@ -143,6 +192,13 @@ public:
             return -1;
         }
         const size_t k = std::min(n, room);
+        if (m_DropAt != 0 && !m_Dropped && m_Handed + k >= m_DropAt) {
+            m_Dropped = true;
+            m_Lines &= ~m_DropLine;
+            m_PendingAtDrop = m_Buffer.size();
+            m_HandedAtDrop = m_Handed;
+        }
+        m_Handed += k;
         m_Buffer.insert(m_Buffer.end(), buf, buf + k);
         m_Peak = std::max(m_Peak, m_Buffer.size());
         m_Wake.notify_all();
@@ -157,8 +213,9 @@ public:
     int modemLines(int, int& lines) override
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
-        lines = m_Lines;
-        return m_HungUp ? EIO : 0;
+        ++m_ModemReads;
+        lines = m_NoLines ? 0 : m_Lines;
+        return m_HungUp ? EIO : m_NoLines ? ENOTTY : 0;
     }
     int flushOutput(int fd) override
     {
@@ -247,6 +304,14 @@ private:
     std::deque<uint8_t> m_Buffer;
     size_t m_Peak = 0;
     int m_Lines = TIOCM_CTS | TIOCM_DSR;
+    bool m_NoLines = false;
+    int m_ModemReads = 0;
+    size_t m_Handed = 0;
+    size_t m_DropAt = 0;  // 0: no drop to come
+    int m_DropLine = 0;
+    bool m_Dropped = false;
+    size_t m_PendingAtDrop = 0;
+    size_t m_HandedAtDrop = 0;
     bool m_Stopped = false;
     bool m_HungUp = false;
     bool m_Quit = false;

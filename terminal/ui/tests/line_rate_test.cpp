@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <string>
+#include <sys/ioctl.h>
 #include <thread>
 
 #include "common/ansi.h"
@@ -148,6 +149,98 @@ TEST_F(LineRateTest, FilesArriveWholeAtSlowAndFastRates)
         F9();
         ASSERT_FALSE(ComPort.m_Open);
     }
+}
+
+// The far end drops CTS (RTS/CTS) or DSR (DTR/DSR) as the driver takes the
+// 5000th byte of a file at 115200 and holds it: the transfer ends with the
+// hold's box, what the driver held then and was handed on after come to no
+// more than its FIFO (57 bytes, and the byte handed as the line dropped),
+// every byte handed is counted, and once the line is back the far end has
+// them all, in order.
+TEST_F(LineRateTest, AHoldInTheMiddleOfAFileStopsItWithinTheFifo)
+{
+    const struct {
+        const char* name;
+        int flow;
+        int line;
+        const char* box;
+    } cases[] = {
+        {"CTS off with RTS/CTS", 0, TIOCM_CTS, "TX waiting for CTS"},
+        {"DSR off with DTR/DSR", 1, TIOCM_DSR, "TX waiting for DSR"},
+    };
+    Start("COM_BAUD=11\r\nCOM_MSG=1\r\n");
+    const std::string data = Pattern(20000);
+    dir.Write("file.bin", data);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.boxes.clear();
+        COM_FLOW = c.flow;
+        sim->SetLines(true, true);
+        F9();
+        ASSERT_TRUE(ComPort.m_Open);
+        sim->DropLineAt(5000, c.line);
+        std::string got;
+        std::atomic<size_t> read {0};
+        std::atomic<bool> stop {false};
+        std::thread far([&] {
+            while (!stop) {
+                got += sim->ReadFarEnd(data.size(), 20);
+                read = got.size();
+            }
+        });
+        std::vector<std::string> windows;
+        QTimer watch;
+        watch.setInterval(20);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (ActiveMsgWin && (windows.empty() || windows.back() != QStringToAnsi(ActiveMsgWin->Text())))
+                windows.push_back(QStringToAnsi(ActiveMsgWin->Text()));
+        });
+        watch.start();
+        frame->OnCommand(ID_FILE_TX_BINARY);
+        watch.stop();
+        const size_t sent = static_cast<size_t>(TxCount);
+        sim->SetLines(true, true);
+        ::WaitFor([&] { return read >= sent; }, 5000);
+        Settle(50);
+        stop = true;
+        far.join();
+        ASSERT_TRUE(sim->Dropped());
+        EXPECT_LE(sim->DropPending() + sim->HandedSinceDrop(), 57u + 1);
+        EXPECT_EQ(sim->Handed(), sent);
+        EXPECT_EQ(got, data.substr(0, sent));
+        EXPECT_EQ(windows, (std::vector<std::string> {kTransferRunning, TransferErrorText(TxCount)}));
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].text.rfind(c.box, 0), 0u) << boxes.boxes[0].text;
+        F9();
+        ASSERT_FALSE(ComPort.m_Open);
+    }
+}
+
+// With a character delay the bytes of a file go one at a time, the delay
+// apart, and arrive whole.
+TEST_F(LineRateTest, ACharacterDelayKeepsTheBytesOfAFileApart)
+{
+    Start("COM_BAUD=11\r\n");
+    CharDelay = 5;
+    F9();
+    ASSERT_TRUE(ComPort.m_Open);
+    const std::string data = Pattern(40);
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point first {}, last {};
+    std::string got;
+    Send(data, got, [&](size_t n) {
+        const auto now = Clock::now();
+        if (n > 0 && first == Clock::time_point {})
+            first = now;
+        if (n == data.size() && last == Clock::time_point {})
+            last = now;
+    });
+    EXPECT_EQ(got, data);
+    EXPECT_EQ(TxCount, 40);
+    // 39 delays between the first byte and the last; the first may be
+    // seen up to a few reads late.
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(last - first).count(), 39 * 5 - 40);
+    EXPECT_TRUE(boxes.boxes.empty());
 }
 
 // A typed line longer than the port's queue goes out whole at 9600.

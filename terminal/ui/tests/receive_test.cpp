@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QWheelEvent>
+#include <chrono>
 #include <cstdio>
 #include <random>
 #include <thread>
@@ -182,6 +183,31 @@ TEST_P(ReceiveModeTest, ListsCountsAndDrawsEachByte)
 
 INSTANTIATE_TEST_SUITE_P(Modes, ReceiveModeTest, ::testing::ValuesIn(kModes),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Input that trickles in on a device without modem lines (the
+// pseudo-terminal), after the port has been quiet: every piece is shown,
+// and again after a second quiet spell.
+TEST_F(TermTest, TrickleAfterAQuietSpellIsShownOnADeviceWithoutModemLines)
+{
+    Start();
+    F9();
+    ASSERT_EQ(ComOpened, 1);
+    int expect = 0;
+    for (int spell = 0; spell < 2; ++spell) {
+        SCOPED_TRACE(spell);
+        Settle(300);
+        EXPECT_FALSE(ComPort.HasModemLines());
+        std::thread far([&] {
+            for (int i = 0; i < 40; ++i) {
+                pty.Write("abcdefgh");
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        expect += 40 * 8;
+        EXPECT_TRUE(WaitFor([&] { return RxCount == expect; }, 3000)) << RxCount;
+        far.join();
+    }
+}
 
 TEST_F(TermTest, ModeZeroWrapsAtThePaneEdgeAndScrollsWhenFull)
 {
