@@ -17,7 +17,22 @@ using Port = CIcomComPort;
 // The exchange of one command: the link brought in step first (what waits
 // in the input dropped; after an answer that did not come in time, the
 // resync), then the builder writes the frame, which tells whether it had one.
+int g_ActionDepth = 0;
+bool g_ActionStopped = false;
+
+template <typename Build> OpResult ExchangeInStep(Build build, int kind, Pace pace);
+
 template <typename Build> OpResult Exchange(Build build, int kind, Pace pace)
+{
+    if (g_ActionDepth > 0 && g_ActionStopped)
+        return OpResult::NotInStep;
+    const OpResult r = ExchangeInStep(build, kind, pace);
+    if (r == OpResult::NotInStep && g_ActionDepth > 0)
+        g_ActionStopped = true;
+    return r;
+}
+
+template <typename Build> OpResult ExchangeInStep(Build build, int kind, Pace pace)
 {
     // A command without a frame sends nothing, the probe of a resync neither.
     if (IcomPort.OutOfStep() && !IcomPort.HasFrame(build))
@@ -120,6 +135,20 @@ const RttyDef& DefOf(RttySetting setting) { return kRttyDefs[static_cast<int>(se
 void CmdDelay() { DelayMs(static_cast<uint32_t>(CmdDel > 0 ? CmdDel : 0)); }
 
 }  // namespace
+
+ActionScope::ActionScope()
+{
+    if (g_ActionDepth++ == 0)
+        g_ActionStopped = false;
+}
+
+ActionScope::~ActionScope()
+{
+    if (g_ActionDepth > 0 && --g_ActionDepth == 0)
+        g_ActionStopped = false;
+}
+
+bool ActionStopped() { return g_ActionDepth > 0 && g_ActionStopped; }
 
 // ---- port
 

@@ -78,6 +78,21 @@ enum class OpResult {
 // the port refused, nor once the radio is out of step for good.
 inline bool GoesOn(OpResult r) { return r != OpResult::NotWritten && r != OpResult::NotInStep; }
 
+// One user action (a handler of the Remote, Extended or scan windows and
+// whatever runs inside its waits): once one of its operations finds the
+// radio gone (NotInStep), every later one of the same action returns
+// NotInStep at once, without a frame, a wait or a notice, so that one
+// press costs one resync. Scopes nest; the outermost one is the action.
+class ActionScope {
+public:
+    ActionScope();
+    ~ActionScope();
+    ActionScope(const ActionScope&) = delete;
+    ActionScope& operator=(const ActionScope&) = delete;
+};
+// The action under way has found the radio gone.
+bool ActionStopped();
+
 // How the reply is waited for (see above).
 enum class Pace {
     CmdDelay,  // StartExchange, DelayMs(CmdDel), AwaitReply (WaitReply)

@@ -199,6 +199,10 @@ void ScanLoop(int first)
     // so in its box, once; the scan then stops as Stop does.
     const bool hadPort = IcomPort.IsOpen();
     PortLossQuiet quiet;
+    // A radio that does not answer even the read that brings it back in
+    // step counts as gone: the scan stops as Stop stops it (its notice has
+    // told), rather than wait for it at every step.
+    RadioOps::ActionScope action;
     int i = first;
     while (ScanRunning) {
         if (i < 0 || i >= kScanSteps)
@@ -250,7 +254,7 @@ void ScanLoop(int first)
         // least once a step, so Stop and repaints work at any speed. A step
         // that neither tuned nor read anything sleeps a moment instead of
         // spinning (a table of skipped steps with nothing to read).
-        if (hadPort && !IcomPort.IsOpen() && ScanRunning) {
+        if ((hadPort && !IcomPort.IsOpen() && ScanRunning) || (ScanRunning && RadioOps::ActionStopped())) {
             StopScan();
             break;
         }

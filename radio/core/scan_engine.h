@@ -5,6 +5,8 @@
 // files and fields through the scan observers (scan_observer.h).
 #pragma once
 
+#include "radio_ops.h"
+
 #include "scan_observer.h"
 
 void PrepareScan();  // after ScanKind was set to SCAN_RANGE, SCAN_MSCAN or SCAN_LIBRARY
@@ -22,7 +24,8 @@ int ScanLevelRule(int s, int stored);
 
 // Handlers of the scan windows wait in the event loop; the dialog's close
 // waits until none is on the stack any more: the end of the last scope
-// tells the controls (ScanControlsObserver::HandlersReturned).
+// tells the controls (ScanControlsObserver::HandlersReturned). A scope is
+// also one user action of the radio operations (RadioOps::ActionScope).
 extern int ScanHandlerDepth;
 class ScanHandlerScope {
 public:
@@ -30,4 +33,7 @@ public:
     ~ScanHandlerScope();
     ScanHandlerScope(const ScanHandlerScope&) = delete;
     ScanHandlerScope& operator=(const ScanHandlerScope&) = delete;
+
+private:
+    RadioOps::ActionScope m_Action;
 };

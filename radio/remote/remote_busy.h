@@ -7,7 +7,13 @@
 // This module knows none of the windows: the end of the last scope calls the
 // hook that the Remote dialog installs (it queues the closes that were
 // deferred meanwhile).
+//
+// A scope is also one user action of the radio operations
+// (RadioOps::ActionScope): once the radio is found gone, the rest of the
+// handler sends nothing.
 #pragma once
+
+#include "radio/core/radio_ops.h"
 
 extern int RemoteHandlerDepth;
 
@@ -17,6 +23,9 @@ public:
     ~RemoteHandlerScope();
     RemoteHandlerScope(const RemoteHandlerScope&) = delete;
     RemoteHandlerScope& operator=(const RemoteHandlerScope&) = delete;
+
+private:
+    RadioOps::ActionScope m_Action;
 };
 
 // Called when the last scope ends (RemoteHandlerDepth back at 0). Null: nothing.

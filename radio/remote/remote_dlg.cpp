@@ -267,9 +267,12 @@ void REMOTE_Dlg::OnTimer(int id)
     RemoteHandlerScope busy;
     IcomPort.PollOnce();
     ++PollTickCount;
+    // A radio found gone is asked again by the user's commands, not every
+    // second by the timer (each time would wait for it again).
     if (SQLSM_Cont == SQLSM_IN_INTERVALS && PollTickCount > 100 && COM_Poll_Interval > 9) {
         PollTickCount = 0;
-        OnAskSMeterSql();
+        if (!IcomPort.StepLost())
+            OnAskSMeterSql();
     }
 }
 

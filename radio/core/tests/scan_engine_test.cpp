@@ -330,6 +330,33 @@ TEST_F(ScanEngineTest, ALateRadiosReadingIsNeverTakenForTheNextStep)
     EXPECT_EQ(std::count(log.begin(), log.end(), "bar 1 = 200"), 0) << ::testing::PrintToString(log);
 }
 
+// A radio that answers nothing, not even the read that would bring it back
+// in step, counts as gone: the scan stops as Stop does after its first step,
+// instead of waiting for the radio at every step.
+TEST_F(ScanEngineTest, ARadioGoneStopsTheScan)
+{
+    PrepareRange();
+    StopMode = PAUSE_ON_SQUELCH;
+    m_Bus.SetPower(kHw, false);
+    bool ranOn = false;
+    Watch watch([&] {
+        if (CurStep < 2)
+            return false;
+        ranOn = true;
+        StopScan();
+        return true;
+    });
+    StartScan();
+    m_Bus.SetPower(kHw, true);
+    EXPECT_FALSE(ranOn);
+    EXPECT_EQ(ScanRunning, 0);
+    EXPECT_EQ(StatusStopped, 1);
+    EXPECT_EQ(m_Rec.Log(),
+              (Lines {"06 05 01", "focus Stop", "layout", "status started", "axes", "03", "marker 0", "focus Restart",
+                      "status stopped at 0"}));
+    EXPECT_TRUE(IcomPort.StepLost());
+}
+
 // The level a step's bar gets from an S-meter reading, by the spectrum kind
 // and the stop mode.
 TEST(ScanLevelRules, LongTermAndLatestLevels)

@@ -854,6 +854,35 @@ TEST_F(RemoteTest, ALateRadiosAnswersAreNeverShownAsTheCurrentValue)
     g_Bus->SetReplyDelay(kHw, 2);
 }
 
+// A radio that answers nothing, not even the read that brings it back in
+// step, counts as gone: one press of Ask ALL sends its first read and that
+// probe, nothing more. The next press tries again with a read of another
+// kind; once the radio answers it, the press goes through.
+TEST_F(RemoteTest, ARadioGoneCostsOnePressOneResync)
+{
+    Open(2);
+    TheRemoteDlg->Button(RemoteCtl::Extended)->click();
+    ASSERT_NE(TheExtendedDlg, nullptr);
+    g_Bus->SetPower(kHw, false);
+    g_Bus->ClearFrames();
+    TheExtendedDlg->Button(ExtendedCtl::AskAll)->click();
+    EXPECT_EQ(Cmds(), (std::vector<Bytes> {{0x14, 0x01}, {0x03}}));
+    EXPECT_TRUE(IcomPort.StepLost());
+    g_Bus->ClearFrames();
+    TheExtendedDlg->Button(ExtendedCtl::AskAll)->click();
+    EXPECT_EQ(Cmds(), (std::vector<Bytes> {{0x04}}));
+
+    g_Bus->SetPower(kHw, true);
+    g_Bus->ClearFrames();
+    TheExtendedDlg->Button(ExtendedCtl::AskAll)->click();
+    const std::vector<Bytes> cmds = Cmds();
+    ASSERT_EQ(cmds.size(), 11u);
+    EXPECT_EQ(cmds[0], (Bytes {0x15, 0x02}));
+    EXPECT_EQ(cmds[1], (Bytes {0x14, 0x01}));
+    EXPECT_FALSE(IcomPort.StepLost());
+    EXPECT_FALSE(IcomPort.OutOfStep());
+}
+
 TEST_F(RemoteTest, RadioSwitchedOffWhileOpen)
 {
     Open(2);
