@@ -16,21 +16,23 @@ command -v pulseaudio >/dev/null || skip "pulseaudio is not installed (Debian: p
 
 user=$(mktemp -d "${TMPDIR:-/tmp}/lu-sound-user-XXXXXX") || exit 1
 server=
-trap '[ -z "$server" ] || kill "$server" 2>/dev/null; wait 2>/dev/null; rm -rf "$user"' EXIT
+trap '[ -z "$server" ] || { kill "$server" 2>/dev/null; wait "$server"; }; rm -rf "$user"' EXIT
+trap 'exit 143' TERM INT HUP
 mkdir -p "$user/.config" && mkdir -m 700 "$user/run" || exit 1
 printf 'pcm.!default {\n  type pulse\n}\n' >"$user/.asoundrc"
 socket="$user/run/pulse/native"
 log="$user/server.log"
 
 # The user's environment: the server's variables as a desktop session sets
-# them, none of the test run's own.
-as_user() {
-  env -u ALSA_CONFIG_PATH -u PULSE_RUNTIME_PATH -u PULSE_STATE_PATH -u PULSE_CLIENTCONFIG -u XDG_DATA_HOME \
-    -u XDG_CACHE_HOME -u XDG_STATE_HOME HOME="$user" XDG_CONFIG_HOME="$user/.config" \
-    XDG_RUNTIME_DIR="$user/run" PULSE_SERVER="unix:$socket" "$@"
-}
+# them, none of the test run's own. (env runs the program in its own place,
+# so $! of a program started with it in the background is the program's.)
+# The server ends with the check, and after 170 s (ctest's time-out) if the
+# check was killed.
+user_env=(env -u ALSA_CONFIG_PATH -u PULSE_RUNTIME_PATH -u PULSE_STATE_PATH -u PULSE_CLIENTCONFIG
+  -u XDG_DATA_HOME -u XDG_CACHE_HOME -u XDG_STATE_HOME HOME="$user" XDG_CONFIG_HOME="$user/.config"
+  XDG_RUNTIME_DIR="$user/run" PULSE_SERVER="unix:$socket")
 
-as_user env -u PULSE_SERVER pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
+"${user_env[@]}" timeout 170 pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
   --disable-shm=yes --realtime=no --high-priority=no --log-level=info --log-target=stderr \
   -L module-native-protocol-unix -L module-null-sink >/dev/null 2>"$log" &
 server=$!
@@ -48,7 +50,7 @@ for arg in "$@"; do
   [ "$arg" = "$program" ] || filter=${arg#*:}
   name="$(basename "$program") $filter"
   before=$(clients)
-  out=$(cd "$user" && as_user "$program" --gtest_filter="$filter" 2>&1)
+  out=$(cd "$user" && "${user_env[@]}" "$program" --gtest_filter="$filter" 2>&1)
   rc=$?
   [ "$rc" -eq 0 ] || fail "$name: exit code $rc beside the server:"$'\n'"$out"
   # A test of its own server is no help where that server did not start.
