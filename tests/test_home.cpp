@@ -2,12 +2,15 @@
 // and the XDG folders (config, data, cache, state) point at a temporary
 // directory of this test's own, removed when the program ends. No test writes
 // into the real home folder: not the programs' recent-file lists, not the
-// file dialogs' state, not any cache.
+// file dialogs' state, not any cache. Its sound is its own too: ALSA's
+// default device is a silent one of this directory (a test of the sound
+// path names its own), and no sound client reaches the user's server.
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
+#include "tests/support/own_sound.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -34,6 +37,8 @@ struct TestHome {
             setenv(d[0], path.c_str(), 1);
         }
         setenv("LU_TEST_HOME", dir.c_str(), 1);
+        lutest::LeaveUsersSoundServer(dir + "/run");
+        lutest::UseAlsaConfig(dir + "/asound.conf", lutest::kAlsaSilentDefault);
     }
 };
 

@@ -1,10 +1,18 @@
 #!/usr/bin/env bash
 # Checks the sources' layout and layers, builds everything with warnings as
 # errors and runs every test: once as a normal build, once more with
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer. LU_JOBS sets how many
+# compilers and tests run at once (default: one for each processor), for a
+# machine that is shared.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
+jobs=${LU_JOBS:-$(nproc)}
+case $jobs in
+  '' | *[!0-9]* | 0*)
+    echo "test-all.sh: LU_JOBS must be a number of jobs, 1 or more (not '$jobs')" >&2
+    exit 2
+    ;;
+esac
 
 # An X server with a window manager for the placement tests that run under
 # one (the *_x11 tests; skipped without it).

@@ -1,6 +1,6 @@
 // The sound-card path end to end through ALSA: the "default" device is an
-// ALSA file plugin (in a temporary HOME's .asoundrc) whose samples are read
-// back from its output file.
+// ALSA file plugin (in an ALSA configuration of the test's own) whose
+// samples are read back from its output file.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -114,8 +114,8 @@ TEST(CwAlsa, SpeakerStandInKeysOneStreamOnTheSpeakersTiming)
     ResetCwSettings();
 }
 
-// Before anything can touch ALSA: a HOME whose .asoundrc makes the default
-// device write its samples to a file.
+// Before anything can touch ALSA: a configuration of the test's own makes
+// the default device write its samples to a file.
 const lutest::MainHooks g_Main([](lutest::MainHooks& m) {
     lutest::RunOnAlsaFileDevice(m, "lucw_alsa", g_Home, g_Raw);
 });

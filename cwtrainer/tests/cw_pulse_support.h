@@ -1,8 +1,9 @@
 // A private PulseAudio server for the sound-card path, as a desktop plays
 // it: a null sink "lucw" at 11025 Hz, 8-bit mono, made the ALSA default
-// device (a temporary HOME's .asoundrc) and reached through a socket in a
-// runtime folder of its own, never a shared server; the sink's monitor is
-// recorded with parec. Used by the PulseAudio test and the timing bench.
+// device (an ALSA configuration of its own, see tests/support/own_sound.h)
+// and reached through a socket in a runtime folder of its own, never the
+// user's server, also while one runs; the sink's monitor is recorded with
+// parec. Used by the PulseAudio test and the timing bench.
 #pragma once
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 
 #include "common/msg.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/own_sound.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tone_oracle.h"
 
@@ -97,16 +99,14 @@ public:
     {
         const std::string home = base + "/home", runtime = base + "/run";
         ::mkdir(home.c_str(), 0700);
-        ::mkdir(runtime.c_str(), 0700);
         socket = runtime + "/native";
+        lutest::LeaveUsersSoundServer(runtime);
         setenv("HOME", home.c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         setenv("PULSE_RUNTIME_PATH", runtime.c_str(), 1);
         setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
         setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
-        unsetenv("ALSA_CONFIG_PATH");
-        WriteBytes(home + "/.asoundrc",
-                   "pcm.!default {\n  type pulse\n  server \"unix:" + socket + "\"\n  device \"lucw\"\n}\n");
+        lutest::UseAlsaConfig(base + "/asound.conf",
+                              "pcm.!default {\n  type pulse\n  server \"unix:" + socket + "\"\n  device \"lucw\"\n}\n");
     }
     ~Server() { Stop(pid); }
 

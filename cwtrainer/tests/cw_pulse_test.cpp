@@ -1,9 +1,10 @@
 // The sound-card path through a paced sound server, as a desktop plays it: a
 // private PulseAudio server with a null sink at 11025 Hz, 8-bit mono, is the
-// ALSA default device (a temporary HOME's .asoundrc), and the sink's monitor
-// is recorded with parec. The recording is cut into tones where the signal
-// stands out from the silence value, and each tone's length and start are
-// compared with what was written. Skipped where no server can be started.
+// ALSA default device (an ALSA configuration of the test's own), and the
+// sink's monitor is recorded with parec. The recording is cut into tones
+// where the signal stands out from the silence value, and each tone's length
+// and start are compared with what was written. Skipped where no server can
+// be started.
 #include <gtest/gtest.h>
 
 #include <QApplication>

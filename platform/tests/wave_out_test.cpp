@@ -1,6 +1,6 @@
-// Wave output through ALSA's file plugin: the "default" device of a
-// private ~/.asoundrc writes every frame it is given to a raw file. HOME is
-// set before ALSA reads its configuration, by the hooks of the test main.
+// Wave output through ALSA's file plugin: the "default" device of a private
+// ALSA configuration writes every frame it is given to a raw file. It is set
+// before ALSA reads its configuration, by the hooks of the test main.
 #include "platform/speaker.h"
 #include "platform/wave_out.h"
 #include "tests/support/alsa_file_device.h"
@@ -123,6 +123,6 @@ TEST(WaveOut, FactorySeam)
 
 }  // namespace
 
-// Before ALSA reads its configuration: a HOME of the test's own whose
-// .asoundrc makes the default device write to a file.
+// Before ALSA reads its configuration: a configuration of the test's own
+// makes the default device write to a file.
 const lutest::MainHooks g_Main([](lutest::MainHooks& m) { lutest::RunOnAlsaFileDevice(m, "lu_wave", g_home, g_raw); });

@@ -34,9 +34,13 @@ for c in "${cases[@]}"; do
   case "$home" in "$real_home"*) fail "$name: home inside the real one" ;; esac
   HOME="$real_home" XDG_CONFIG_HOME="$real_home/.config" with_test_home "$home" bash -c "$cmd" \
     || fail "$name: the command failed"
-  # What the test saw as its home must be the one made for it.
-  seen=$(HOME="$real_home" with_test_home "$home" bash -c 'echo "$HOME $XDG_CONFIG_HOME $XDG_CACHE_HOME"')
-  [ "$seen" = "$home $home/.config $home/.cache" ] || fail "$name: home seen as $seen"
+  # What the test saw as its home must be the one made for it, and its
+  # sound set-up too, not the user's server (runtime folder, PULSE_SERVER).
+  seen=$(HOME="$real_home" XDG_RUNTIME_DIR="$real_home/run" PULSE_SERVER="unix:$real_home/run/pulse/native" \
+    with_test_home "$home" bash -c \
+    'echo "$HOME $XDG_CONFIG_HOME $XDG_CACHE_HOME $XDG_RUNTIME_DIR ${PULSE_SERVER-none} $ALSA_CONFIG_PATH"')
+  [ "$seen" = "$home $home/.config $home/.cache $home/run none $home/asound.conf" ] \
+    || fail "$name: home seen as $seen"
   if check_test_home "$home" 2>"$home.err"; then got=pass; else got=fail; fi
   [ "$got" = "$want" ] || fail "$name: check gave $got, wanted $want"
   if [ "$want" = fail ] && ! grep -q "$home/.config/" "$home.err"; then
