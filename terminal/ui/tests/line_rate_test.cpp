@@ -35,6 +35,20 @@ protected:
         SetFileDialogHook({});
         TermTest::TearDown();
     }
+    // Runs File -> TX Binary; the texts its timed window showed, in turn.
+    std::vector<std::string> TransferWatched()
+    {
+        std::vector<std::string> windows;
+        QTimer watch;
+        watch.setInterval(20);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (ActiveMsgWin && (windows.empty() || windows.back() != QStringToAnsi(ActiveMsgWin->Text())))
+                windows.push_back(QStringToAnsi(ActiveMsgWin->Text()));
+        });
+        watch.start();
+        frame->OnCommand(ID_FILE_TX_BINARY);
+        return windows;
+    }
     // Sends data as File -> TX Binary; the far end reads it on its own
     // thread, and onRead sees each count it has read so far.
     std::vector<std::string> Send(const std::string& data, std::string& got,
@@ -51,16 +65,7 @@ protected:
                     onRead(got.size());
             }
         });
-        std::vector<std::string> windows;
-        QTimer watch;
-        watch.setInterval(20);
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (ActiveMsgWin && (windows.empty() || windows.back() != QStringToAnsi(ActiveMsgWin->Text())))
-                windows.push_back(QStringToAnsi(ActiveMsgWin->Text()));
-        });
-        watch.start();
-        frame->OnCommand(ID_FILE_TX_BINARY);
-        watch.stop();
+        const std::vector<std::string> windows = TransferWatched();
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (read < data.size() && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -188,16 +193,7 @@ TEST_F(LineRateTest, AHoldInTheMiddleOfAFileStopsItWithinTheFifo)
                 read = got.size();
             }
         });
-        std::vector<std::string> windows;
-        QTimer watch;
-        watch.setInterval(20);
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (ActiveMsgWin && (windows.empty() || windows.back() != QStringToAnsi(ActiveMsgWin->Text())))
-                windows.push_back(QStringToAnsi(ActiveMsgWin->Text()));
-        });
-        watch.start();
-        frame->OnCommand(ID_FILE_TX_BINARY);
-        watch.stop();
+        const std::vector<std::string> windows = TransferWatched();
         const size_t sent = static_cast<size_t>(TxCount);
         sim->SetLines(true, true);
         ::WaitFor([&] { return read >= sent; }, 5000);
