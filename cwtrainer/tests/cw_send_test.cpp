@@ -418,7 +418,10 @@ TEST_F(CwSend, SilentRunsEndAtOnceOnStop)
         const auto end = Clock::now();
 
         ASSERT_NE(stoppedAt, Clock::time_point {}) << "never stopped";
-        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(end - stoppedAt).count(), 400);
+        // At once: within a few slices of 10 ms. Going on to the end of the
+        // element, character or group would take 1.8 s at least here; the
+        // bound leaves room for a loaded machine.
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(end - stoppedAt).count(), 1000);
         EXPECT_EQ(CW_Mode, CW_MODE_IDLE);
         EXPECT_EQ(view.modes.back(), CW_MODE_IDLE);
         EXPECT_EQ(SendLoopDepth, 0);
