@@ -419,7 +419,7 @@ TEST_F(CwSend, SilentRunsEndAtOnceOnStop)
 
         ASSERT_NE(stoppedAt, Clock::time_point {}) << "never stopped";
         // At once: within a few slices of 10 ms. Going on to the end of the
-        // element, character or group would take 1.8 s at least here; the
+        // character or group would take 1.6 s at least here; the
         // bound leaves room for a loaded machine.
         EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(end - stoppedAt).count(), 1000);
         EXPECT_EQ(CW_Mode, CW_MODE_IDLE);
