@@ -49,7 +49,11 @@ void SetMsgBoxHook(MsgBoxHook hook) { Hook() = std::move(hook); }
 
 void SetMsgBoxImpl(MsgBoxHook impl) { Impl() = std::move(impl); }
 
-int MsgBox(const char* caption, const char* text, int kind)
+namespace {
+
+// A box through the test hook, the real box (which gets implFlags as well)
+// or standard error.
+int ShowBox(const char* caption, const char* text, int kind, int implFlags)
 {
     const std::string cap = caption ? caption : "";
     const std::string msg = text ? text : "";
@@ -57,7 +61,7 @@ int MsgBox(const char* caption, const char* text, int kind)
         return Hook()(cap, msg, kind);
     // While the program ends on a signal nobody may be there to answer.
     if (Impl() && plat::EndSignal() == 0)
-        return Impl()(cap, msg, kind);
+        return Impl()(cap, msg, kind | implFlags);
     // No user interface linked, or the program ends on a signal: the text
     // goes to standard error and the answer is the one a box closed without
     // a choice gives.
@@ -65,11 +69,13 @@ int MsgBox(const char* caption, const char* text, int kind)
     return kind == BOX_INFO_OKCANCEL ? IDCANCEL : kind == BOX_QUESTION_YESNO ? IDNO : IDOK;
 }
 
+}  // namespace
+
+int MsgBox(const char* caption, const char* text, int kind) { return ShowBox(caption, text, kind, 0); }
+
 int MsgBoxUnbidden(const char* caption, const char* text, int kind)
 {
-    if (!Hook() && Impl() && plat::EndSignal() == 0)
-        return Impl()(caption ? caption : "", text ? text : "", kind | BOX_UNBIDDEN);
-    return MsgBox(caption, text, kind);
+    return ShowBox(caption, text, kind, BOX_UNBIDDEN);
 }
 
 void PumpMessages()

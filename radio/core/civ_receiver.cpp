@@ -266,10 +266,18 @@ int CIcomComPort::ReceiveFrame()
     return r;
 }
 
-bool CIcomComPort::HeardNews() const
+bool CIcomComPort::HeardNews(int r) const
 {
-    return m_RxIndex >= 5 && m_RxFrame[0] == CIV_PREAMBLE
+    return IsData(r) && m_RxIndex >= 5 && m_RxFrame[0] == CIV_PREAMBLE
         && (m_RxFrame[4] == CIV_CMD_TRANSCEIVE_FREQ || m_RxFrame[4] == CIV_CMD_TRANSCEIVE_MODE);
+}
+
+bool CIcomComPort::TakeNews(int r)
+{
+    if (!HeardNews(r))
+        return false;
+    TakeHeard();
+    return true;
 }
 
 bool CIcomComPort::HeardAnswerTo(const int32_t* query) const
@@ -319,9 +327,7 @@ int CIcomComPort::AwaitReply(int kind)
         int raw = HearFrame();
         if (raw == RK_FA)
             m_AwaitRefused = true;
-        const bool news = IsData(raw) && HeardNews();
-        if (news)
-            TakeHeard();
+        const bool news = TakeNews(raw);
         int r = Stands(raw) ? raw : RK_TIMEOUT;
         uint32_t elapsed = plat::TickCount() - start;
         if (elapsed > kReplyLimitMs)
@@ -354,14 +360,11 @@ int CIcomComPort::PollOnce()
 {
     AwaitHold hold(ExchangeBusy, false);
     int r = HearFrame();
-    if (IsData(r)) {
-        // No exchange waits now: a data frame that is not the radio's news
-        // answers a query whose wait has ended. It came late; its values
-        // are of another moment and are passed over.
-        if (!HeardNews())
-            return r;
-        TakeHeard();
-    }
+    // No exchange waits now: a data frame that is not the radio's news
+    // answers a query whose wait has ended. It came late; its values are of
+    // another moment and are passed over.
+    if (IsData(r) && !TakeNews(r))
+        return r;
     switch (r) {
     case RK_FREQ: PostToPollTarget(UM_DIGITS_REDRAW); break;
     case RK_MODE:
@@ -435,8 +438,7 @@ void CIcomComPort::DropStaleInput()
     const uint32_t start = plat::TickCount();
     while (m_hCom && WaitInput(0) && plat::TickCount() - start <= kFrameLimitMs) {
         const int r = HearFrame();
-        if (IsData(r) && HeardNews())
-            TakeHeard();
+        TakeNews(r);
         if (r == RK_NOTHING || r == RK_UNKNOWN)
             break;
     }
@@ -502,9 +504,7 @@ CIcomComPort::Step CIcomComPort::Resync()
             const int r = HearFrame();
             if (!m_hCom)
                 return Step::Lost;  // the port went away: its box has told
-            if (IsData(r) && HeardNews()) {
-                TakeHeard();
-            } else if (r == kProbes[probe].kind && HeardAnswerTo(sent)) {
+            if (!TakeNews(r) && r == kProbes[probe].kind && HeardAnswerTo(sent)) {
                 // Everything owed came before this: in step.
                 ForgetUnanswered();
                 return Step::InStep;

@@ -200,9 +200,11 @@ private:
     // exchange only where the frame is news or the answer it waits for.
     int HearFrame();
     void TakeHeard() { RadioState = m_Heard; }
-    // The frame last heard is one the radio sends on its own (00, 01: a
-    // turned dial), never an answer.
-    bool HeardNews() const;
+    // The frame last heard (of kind r) is one the radio sends on its own
+    // (00, 01: a turned dial), never an answer.
+    bool HeardNews(int r) const;
+    // Takes the frame last heard when it is news; whether it was.
+    bool TakeNews(int r);
     // The frame last heard carries the command (and sub-commands) of the
     // read query (a frame as m_TxFrame holds it, FE FE .. FD).
     bool HeardAnswerTo(const int32_t* query) const;

@@ -14,24 +14,12 @@ namespace {
 
 using Port = CIcomComPort;
 
-// The exchange of one command: the link brought in step first (what waits
-// in the input dropped; after an answer that did not come in time, the
-// resync), then the builder writes the frame, which tells whether it had one.
 int g_ActionDepth = 0;
 bool g_ActionStopped = false;
 
-template <typename Build> OpResult ExchangeInStep(Build build, int kind, Pace pace);
-
-template <typename Build> OpResult Exchange(Build build, int kind, Pace pace)
-{
-    if (g_ActionDepth > 0 && g_ActionStopped)
-        return OpResult::NotInStep;
-    const OpResult r = ExchangeInStep(build, kind, pace);
-    if (r == OpResult::NotInStep && g_ActionDepth > 0)
-        g_ActionStopped = true;
-    return r;
-}
-
+// The exchange of one command: the link brought in step first (what waits
+// in the input dropped; after an answer that did not come in time, the
+// resync), then the builder writes the frame, which tells whether it had one.
 template <typename Build> OpResult ExchangeInStep(Build build, int kind, Pace pace)
 {
     // A command without a frame sends nothing, the probe of a resync neither.
@@ -52,6 +40,18 @@ template <typename Build> OpResult ExchangeInStep(Build build, int kind, Pace pa
     if (ok)
         return OpResult::Ok;
     return IcomPort.m_AwaitRefused ? OpResult::Refused : OpResult::TimedOut;
+}
+
+// Within an action (ActionScope) nothing more goes out once the radio was
+// found gone.
+template <typename Build> OpResult Exchange(Build build, int kind, Pace pace)
+{
+    if (g_ActionDepth > 0 && g_ActionStopped)
+        return OpResult::NotInStep;
+    const OpResult r = ExchangeInStep(build, kind, pace);
+    if (r == OpResult::NotInStep && g_ActionDepth > 0)
+        g_ActionStopped = true;
+    return r;
 }
 
 // The tables below have one row per value of their enum, in the enum's

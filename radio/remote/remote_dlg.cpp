@@ -232,11 +232,10 @@ int REMOTE_Dlg::OnInitDialog()
     if (QPushButton* ask = Button(RemoteCtl::AskFreqMode))
         ask->setFocus();
     // The asks at the start stop at the first frame the port refuses (a
-    // line held by the handshake): its box is the one the user gets. So they
-    // do at a radio that did not come back in step (each further ask would
-    // wait for it again).
+    // line held by the handshake): its box is the one the user gets. (At a
+    // radio found gone they send nothing more: they are one action.)
     OnAskFreqMode();
-    if (!IcomPort.m_WriteRefused && !IcomPort.StepLost()) {
+    if (!IcomPort.m_WriteRefused) {
         DelayMs(static_cast<uint32_t>(CmdDel));
         OnAskSMeterSql();
     }

@@ -1,6 +1,5 @@
 #include "script_transfer.h"
 
-#include <QFile>
 #include <QMessageBox>
 #include <QShortcut>
 #include <algorithm>
@@ -8,7 +7,6 @@
 #include <vector>
 
 #include "app_requests.h"
-#include "common/ansi.h"
 #include "common/msg.h"
 #include "common/stdio_file.h"
 #include "common/strings.h"
