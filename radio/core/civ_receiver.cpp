@@ -256,13 +256,19 @@ int CIcomComPort::HearFrame()
     }
 
     m_Heard = RadioState;
+    m_HeardDecoded = true;
     return CivDecode(m_RxFrame, m_RxIndex, ActiveCivRadio(), m_Heard);
 }
 
 int CIcomComPort::ReceiveFrame()
 {
+    // m_Heard holds what the last whole frame gave: only a frame decoded
+    // now may be taken (not on nothing waiting, FC, a time-out, a frame
+    // too long), or an older frame's values would come back.
+    m_HeardDecoded = false;
     const int r = HearFrame();
-    TakeHeard();
+    if (m_HeardDecoded)
+        TakeHeard();
     return r;
 }
 

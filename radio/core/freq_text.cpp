@@ -32,6 +32,33 @@ void CopyOut(char* out, size_t size, const std::string& s)
     out[n] = '\0';
 }
 
+// The value of a numeric tag: a decimal whole number, a sign and blanks
+// around it allowed, within int32; false for anything else.
+bool WholeNumber(const std::string& v, int32_t& out)
+{
+    size_t i = 0;
+    size_t n = v.size();
+    while (i < n && v[i] == ' ')
+        ++i;
+    while (n > i && v[n - 1] == ' ')
+        --n;
+    const bool negative = i < n && v[i] == '-';
+    if (i < n && (v[i] == '+' || v[i] == '-'))
+        ++i;
+    if (i == n)
+        return false;
+    int64_t value = 0;
+    for (; i < n; ++i) {
+        if (v[i] < '0' || v[i] > '9')
+            return false;
+        value = value * 10 + (v[i] - '0');
+        if (value > INT32_MAX)
+            return false;
+    }
+    out = static_cast<int32_t>(negative ? -value : value);
+    return true;
+}
+
 std::string RightJustify(std::string s, size_t width)
 {
     if (s.size() < width)
@@ -420,10 +447,16 @@ int ParseLineField(char* line, int tag)
     if (hit == nullptr)
         return 0;
     const char* value = hit + std::strlen(LineTags[tag]);
+    // A number cut off before its ';' may be another number than the one
+    // meant (">PAMP=12" cut to ">PAMP=1"): no value, rather than a guess.
+    const bool numeric = tag == TAG_ATT || tag == TAG_PAMP;
     const char* end = std::strchr(value, ';');
     if (end == nullptr)
-        return 0;
+        return numeric ? -1 : 0;
     std::string v(value, end);
+    int32_t number = 0;
+    if (numeric && !WholeNumber(v, number))
+        return -1;
     switch (tag) {
     case TAG_SF:
         CopyOut(StepText, sizeof StepText, v);
@@ -443,11 +476,11 @@ int ParseLineField(char* line, int tag)
         FilterNameToIndex(name);
         break;
     }
-    case TAG_ATT: Att = std::atoi(v.c_str()); break;
+    case TAG_ATT: Att = number; break;
     case TAG_DUP:
         Dup = v.empty() ? DUP_SIMPLEX : (v[0] == '-' ? DUP_MINUS : (v[0] == '+' ? DUP_PLUS : DUP_SIMPLEX));
         break;
-    case TAG_PAMP: Preamp = std::atoi(v.c_str()); break;
+    case TAG_PAMP: Preamp = number; break;
     case TAG_TXT: CopyOut(MemName, sizeof MemName, v); break;
     }
     return 1;

@@ -104,8 +104,12 @@ template <size_t F, size_t M> void SplitListLine(char (&freq)[F], char (&mode)[M
 {
     SplitListLine(freq, F, mode, M, line);
 }
-// Applies the tag (LineTag) of line to RadioState; 1 if found and applied.
-// line is cut at 478 characters.
+// Applies the tag (LineTag) of line to RadioState: 1 if found and applied,
+// 0 if absent (or a text tag without its ';' behind it). -1 for a numeric
+// tag (">ATT=", ">PAMP=") whose value is no whole number (blanks around it
+// and a sign allowed, within int32) or has no ';' behind it: its field is
+// left as it was, and the line is not to be used. A number's range is the
+// caller's to judge. line is cut at 478 characters.
 int ParseLineField(char* line, int tag);
 // The tag part of a logbook line (">SF=..;>OF=..;>FI=..;>ATT=..;" + remark).
 void BuildLogTail(char* out, size_t size, const char* remark);

@@ -216,6 +216,7 @@ private:
     Step Resync();
 
     RadioStateValues m_Heard {};
+    bool m_HeardDecoded = false;  // set when HearFrame decodes a frame into m_Heard (ReceiveFrame clears it)
     bool m_OutOfStep = false;
     bool m_StepLost = false;
     bool m_Resyncing = false;

@@ -63,21 +63,25 @@ LineKind ReadMemoryLine(const char* line, ChannelData& out)
     NormalizeFreqText(d.freqText, kFallbackFreq);
 
     const auto saved = RadioState;
-    ParseLineField(content, TAG_FI);
+    // A number tag whose value is no number, or is cut off, would program a
+    // guess (0, or a number wrapped): the line is not used.
+    bool noNumber = false;
+    auto parse = [&](int tag) { noNumber = ParseLineField(content, tag) < 0 || noNumber; };
+    parse(TAG_FI);
     ModeNameToIndex(mode);
-    ParseLineField(content, TAG_SF);
+    parse(TAG_SF);
     NormalizeFreqText(StepText, ".001");
     Dup = DUP_SIMPLEX;
-    ParseLineField(content, TAG_DUP);
+    parse(TAG_DUP);
     Att = 0;
-    ParseLineField(content, TAG_ATT);
+    parse(TAG_ATT);
     Preamp = 0;
-    ParseLineField(content, TAG_PAMP);
+    parse(TAG_PAMP);
     MemName[0] = '\0';
-    ParseLineField(content, TAG_TXT);
+    parse(TAG_TXT);
     MemName[9] = '\0';
-    if (CurMode < MODE_USB || CurMode > MODE_RTTY_R || Att < 0 || Att > RadioOps::SwitchLast(Switch::Att) || Preamp < 0
-        || Preamp > 2 || Dup < DUP_SIMPLEX || Dup > DUP_PLUS) {
+    if (noNumber || CurMode < MODE_USB || CurMode > MODE_RTTY_R || Att < 0 || Att > RadioOps::SwitchLast(Switch::Att)
+        || Preamp < 0 || Preamp > 2 || Dup < DUP_SIMPLEX || Dup > DUP_PLUS) {
         RadioState = saved;
         return LineKind::Malformed;
     }

@@ -39,8 +39,10 @@ struct ChannelData {
 // normalised), Dup, Att, Preamp (0 without their tags), MemName. For the
 // other kinds RadioState is left as it was. Malformed: shorter than 8
 // characters, no "=" at 6, a channel that is not four digits or above 299,
-// the mode "SKI" (no CI-V mode byte), an attenuator index beyond the active
-// radio's steps (SwitchLast) or a preamplifier setting outside 0..2.
+// the mode "SKI" (no CI-V mode byte), an ">ATT=" or ">PAMP=" that is no
+// whole number or is cut off (no ';' behind it), an attenuator index beyond
+// the active radio's steps (SwitchLast) or a preamplifier setting outside
+// 0..2.
 LineKind ReadMemoryLine(const char* line, ChannelData& out);
 
 // Every exchange of a run keeps the radio in step (civ_receiver.h): input

@@ -177,6 +177,17 @@ template <size_t N> int GetFreqField(CIniList& ini, const char* key, char (&fiel
     return 1;
 }
 
+// A FreqText field as the reader takes it back: at most 12 characters and
+// no blanks at the end, which the reader drops; so a library read and
+// written again is the same bytes.
+template <size_t N> void PutFreqField(CIniList& ini, const char* key, const char (&field)[N])
+{
+    char value[13];
+    StrCopy(value, field);
+    StrTrimTrailing(value, ' ');
+    ini.PutString(key, value);
+}
+
 int Clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 }  // namespace
@@ -271,9 +282,9 @@ int SaveScanLibrary(const std::string& path)
     else if (ScanKind == SCAN_LIBRARY && (OpMode == OPMODE_RANGE || OpMode == OPMODE_MSCAN))
         opMode = OpMode;
     ini.PutInt("OpMode", opMode);
-    ini.PutString("LoF", LoF);
-    ini.PutString("HiF", HiF);
-    ini.PutString("Fstep", StepText);
+    PutFreqField(ini, "LoF", LoF);
+    PutFreqField(ini, "HiF", HiF);
+    PutFreqField(ini, "Fstep", StepText);
     ini.PutInt("M", CurMode);
     ini.PutString("FI", CurFilterName);
     ini.PutInt("StepDel", StepDel);

@@ -71,6 +71,33 @@ void QueueDeferredCloses()
         QMetaObject::invokeMethod(TheRemoteDlg, &REMOTE_Dlg::OnOK, Qt::QueuedConnection);
 }
 
+// The box of a picked line whose ">ATT=" or ">PAMP=" cannot go into its
+// frame, or null. Both go as they stand: a value of no radio step (253 is
+// FD, 254 FE, which would end or restart the frame), no whole number or one
+// cut off before its ';' makes the line unused, as a memory file's line is
+// skipped. A tag that is absent keeps the value as it was.
+const char* UnusableNumberTag(const char* line)
+{
+    using RadioOps::Switch;
+    const int32_t att = Att;
+    const int32_t preamp = Preamp;
+    char probe[500];
+    StrCopy(probe, line);
+    const int attFound = ParseLineField(probe, TAG_ATT);
+    const int preampFound = ParseLineField(probe, TAG_PAMP);
+    const bool attUsable = attFound == 0 || (attFound > 0 && Att >= 0 && Att <= RadioOps::SwitchLast(Switch::Att));
+    const bool preampUsable
+        = preampFound == 0 || (preampFound > 0 && Preamp >= 0 && Preamp <= RadioOps::SwitchLast(Switch::Preamp));
+    Att = att;
+    Preamp = preamp;
+    if (!preampUsable)
+        return "ERROR\n\nLine NOT used: >PAMP= must be 0, 1 or 2";
+    if (!attUsable)
+        return RadioOps::SwitchLast(Switch::Att) == 1 ? "ERROR\n\nLine NOT used: >ATT= must be 0 or 1"
+                                                      : "ERROR\n\nLine NOT used: >ATT= must be 0, 1, 2 or 3";
+    return nullptr;
+}
+
 }  // namespace
 
 void SetRemoteFileDialogHook(RemoteFileDialogHook hook) { g_FileDialogHook = std::move(hook); }
@@ -591,19 +618,9 @@ int REMOTE_Dlg::OnListPick()
     FreqHz hz = FreqTextToHz(freq);
     if (hz < FminHz || hz > FmaxHz)
         return 0;
-    // The preamplifier value goes into the frame as it stands: as with a
-    // memory file, a line whose ">PAMP=" is not 0..2 is not used.
-    {
-        char probe[500];
-        StrCopy(probe, work);
-        const int32_t preamp = Preamp;
-        ParseLineField(probe, TAG_PAMP);
-        const bool inRange = Preamp >= 0 && Preamp <= RadioOps::SwitchLast(RadioOps::Switch::Preamp);
-        Preamp = preamp;
-        if (!inRange) {
-            MsgBox(kCaption, "ERROR\n\nLine NOT used: >PAMP= must be 0, 1 or 2", BOX_ERROR);
-            return 0;
-        }
+    if (const char* box = UnusableNumberTag(work)) {
+        MsgBox(kCaption, box, BOX_ERROR);
+        return 0;
     }
     RadioOps::SetFrequency(freq, SaveLast::Yes);
     ParseLineField(work, TAG_SF);

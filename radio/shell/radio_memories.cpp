@@ -135,10 +135,13 @@ void ShowClosingBox(const RunTally& t)
 // the windows repaint and Stop is seen even while lines are only read).
 class RunProgress {
 public:
-    explicit RunProgress(QWidget* owner)
+    // first: the text of the run's first channel or line, shown from the
+    // start (the waits on memory mode and bank come before it).
+    RunProgress(QWidget* owner, const char* first)
     {
         m_Win = new MemoryRunWin(owner);
         TheMemoryRunWin = m_Win;
+        m_Win->SetProgress(QString::fromLatin1(first));
         m_Win->show();
         PumpMessages();
         m_LastPump = plat::TickCount();
@@ -179,6 +182,13 @@ private:
     QPointer<MemoryRunWin> m_Win;
     uint32_t m_LastPump = 0;
 };
+
+// The window's text of a run without channels, while the bank is selected.
+const char* BankText(char* text, size_t size, int bank)
+{
+    std::snprintf(text, size, "Selecting Bank %d", bank);
+    return text;
+}
 
 // The guards every run starts with; false when the run ends here.
 bool RadioAndPortReady(QWidget* parent, bool needFiveBytes)
@@ -263,16 +273,20 @@ void ClearRadioMemories(QWidget* parent)
         return;
     RunTally tally;
     {
-        RunProgress progress(parent);
-        tally.bankConfirmed = MemoryOps::SelectMemoryBank(bank, MemoryOps::BankStart::MemoryModeFirst);
         const int count = last >= first ? last - first + 1 : 0;
         char text[96];
+        auto channelText = [&](int channel) {
+            std::snprintf(text, sizeof text, "Clearing Channel %d of Bank %d\n%d of %d Channels", channel, bank,
+                          channel - first + 1, count);
+            return text;
+        };
+        RunProgress progress(parent, count > 0 ? channelText(first) : BankText(text, sizeof text, bank));
+        tally.bankConfirmed = MemoryOps::SelectMemoryBank(bank, MemoryOps::BankStart::MemoryModeFirst);
         // Without the radio's word on memory mode and bank, a channel frame
         // would act on whatever bank it has selected.
         for (int channel = first; tally.bankConfirmed && channel <= last; ++channel) {
-            std::snprintf(text, sizeof text, "Clearing Channel %d of Bank %d\n%d of %d Channels", channel, bank,
-                          channel - first + 1, count);
-            if (!progress.GoOn(text, true, tally) || !tally.Take(channel, MemoryOps::ClearOneChannel(channel)))
+            if (!progress.GoOn(channelText(channel), true, tally)
+                || !tally.Take(channel, MemoryOps::ClearOneChannel(channel)))
                 break;
         }
         if (!IcomPort.IsOpen())
@@ -311,22 +325,37 @@ void SetMemoriesFromFile(QWidget* parent)
     RunTally tally;
     tally.noLines = ListLineCount == 0;
     {
-        RunProgress progress(parent);
-        // Only the bank: the channel's own frames switch between memory and VFO.
-        tally.bankConfirmed = MemoryOps::SelectMemoryBank(bank, MemoryOps::BankStart::BankOnly);
         char text[128];
-        int read = 0;  // lines taken in hand
-        for (int i = 1; tally.bankConfirmed && i <= ListLineCount; ++i) {
+        // Line i read (its values pass through RadioState), text = where the
+        // run is then.
+        auto readLine = [&](int i, MemoryOps::ChannelData& data) {
             char line[500] = "";
             ListCopyAt(LineStore, line, i);
-            MemoryOps::ChannelData data;
             const MemoryOps::LineKind kind = MemoryOps::ReadMemoryLine(line, data);
-            const bool program = kind == MemoryOps::LineKind::Program;
-            if (program)
+            if (kind == MemoryOps::LineKind::Program)
                 std::snprintf(text, sizeof text, "Writing Channel %d of Bank %d\nLine %d of %d of the Memory-File",
                               data.channel, bank, i, ListLineCount);
             else
                 std::snprintf(text, sizeof text, "Reading the Memory-File\nLine %d of %d", i, ListLineCount);
+            return kind;
+        };
+        if (ListLineCount > 0) {
+            // Only for the window: the line is read again in its turn.
+            const auto before = RadioState;
+            MemoryOps::ChannelData first;
+            readLine(1, first);
+            RadioState = before;
+        } else {
+            BankText(text, sizeof text, bank);
+        }
+        RunProgress progress(parent, text);
+        // Only the bank: the channel's own frames switch between memory and VFO.
+        tally.bankConfirmed = MemoryOps::SelectMemoryBank(bank, MemoryOps::BankStart::BankOnly);
+        int read = 0;  // lines taken in hand
+        for (int i = 1; tally.bankConfirmed && i <= ListLineCount; ++i) {
+            MemoryOps::ChannelData data;
+            const MemoryOps::LineKind kind = readLine(i, data);
+            const bool program = kind == MemoryOps::LineKind::Program;
             if (!progress.GoOn(text, program, tally))
                 break;
             ++read;

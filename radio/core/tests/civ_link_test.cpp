@@ -257,6 +257,42 @@ TEST_F(CivLinkTest, ReceiveFrameClassifiesAndDecodes)
     EXPECT_EQ(IcomPort.ReceiveFrame(), RK_NOTHING);
 }
 
+// A call that decodes no frame (nothing waiting, FC, a frame cut off by the
+// time limit, one too long) leaves RadioState as it is: the values of the
+// frame heard before do not come back over what was set since.
+TEST_F(CivLinkTest, ReceiveFrameWithoutANewFrameChangesNothing)
+{
+    Select(2);
+    const struct {
+        const char* what;
+        Bytes input;
+        int kind;
+    } cases[] = {
+        {"nothing waiting", {}, RK_NOTHING},
+        {"FC", {0xFC}, RK_FC},
+        {"cut off", {0xFE, 0xFE, 0xE0, 0x58, 0x03, 0x00}, RK_TIMEOUT},
+        {"too long",
+         [] {
+             Bytes b(CIV_LONGEST_FRAME + 4, 0x01);
+             b[0] = b[1] = 0xFE;
+             return b;
+         }(),
+         RK_FOREIGN},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes freq {0xFE, 0xFE, 0xE0, 0x58, 0x03, 0x00, 0x00, 0x20, 0x07, 0x00, 0xFD};
+        Fake().input.assign(freq.begin(), freq.end());
+        ASSERT_EQ(IcomPort.ReceiveFrame(), RK_FREQ);
+        ASSERT_EQ(CurFreqHz, 7200000u);
+        SetCurFreqHz(14350000);
+        Fake().input.assign(c.input.begin(), c.input.end());
+        EXPECT_EQ(IcomPort.ReceiveFrame(), c.kind);
+        EXPECT_EQ(CurFreqHz, 14350000u);
+        EXPECT_STREQ(CurFreqText, "  14.350,000");
+    }
+}
+
 // Whatever bytes come before a frame (noise, lone FEs and FDs, frames cut
 // off or too long; no FC, which purges the receive side), the frame after
 // them is found, each call taking at least one byte. The frames: a

@@ -217,6 +217,29 @@ TEST_F(FreqTextTest, LineTags)
     EXPECT_EQ(Preamp, 1);
     EXPECT_STREQ(MemName, "Relay DB0XY");
 
+    // A number tag takes a whole number, blanks and a sign allowed (the
+    // range is its caller's); anything else, or one cut off before its ';',
+    // is no value: -1, and the field keeps what it held.
+    const struct {
+        const char* line;
+        int tag, result, value;
+    } numbers[] = {
+        {">PAMP= 2 ;", TAG_PAMP, 1, 2},      {">ATT=+1;", TAG_ATT, 1, 1},
+        {">PAMP=-1;", TAG_PAMP, 1, -1},      {">PAMP=on;", TAG_PAMP, -1, 9},
+        {">PAMP=x;", TAG_PAMP, -1, 9},       {">PAMP=;", TAG_PAMP, -1, 9},
+        {">PAMP=1 2;", TAG_PAMP, -1, 9},     {">PAMP=4294967297;", TAG_PAMP, -1, 9},  // would wrap to 1
+        {">DUP=+;>PAMP=3", TAG_PAMP, -1, 9},                                          // cut off
+        {">ATT=1.5;", TAG_ATT, -1, 9},       {">ATT=2147483648;", TAG_ATT, -1, 9},
+        {">TXT=A;>ATT=1", TAG_ATT, -1, 9},
+    };
+    for (const auto& n : numbers) {
+        SCOPED_TRACE(n.line);
+        Att = Preamp = 9;
+        StrCopy(line, n.line);
+        EXPECT_EQ(ParseLineField(line, n.tag), n.result);
+        EXPECT_EQ(n.tag == TAG_ATT ? Att : Preamp, n.value);
+    }
+
     // A name longer than its field is cut, never written past it.
     std::string longLine = ">TXT=" + std::string(300, 'A') + ";";
     StrCopy(line, longLine.c_str());

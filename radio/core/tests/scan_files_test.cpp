@@ -182,6 +182,30 @@ TEST_F(ScanFilesTest, LibraryReadsAndWritesTheSameBytes)
     EXPECT_EQ(ReadBytes(out), kLibrary);
 }
 
+// The scan dialog's edits give LoF, HiF and F-Step of 12 characters, one
+// blank at the end where the text is shorter: the reader drops it, so it
+// is not written either, and a library stored, read and stored again is the
+// same bytes.
+TEST_F(ScanFilesTest, LibraryStoredReadAndStoredAgainIsTheSameBytes)
+{
+    ScanKind = 1;
+    std::strcpy(LoF, "145.000");
+    std::strcpy(HiF, "145.1");
+    std::strcpy(StepText, ".025");
+    ASSERT_EQ(BuildScanSteps(0, ""), 1);
+    // Store Lib takes the edits' texts.
+    std::strcpy(LoF, "145.000,000 ");
+    std::strcpy(HiF, " 145.100,000");
+    std::strcpy(StepText, ".025,000    ");
+    const std::string first = PathOf("first.lib"), second = PathOf("second.lib");
+    ASSERT_EQ(SaveScanLibrary(first), 1);
+    EXPECT_NE(ReadBytes(first).find("\r\nLoF=145.000,000\r\nHiF= 145.100,000\r\nFstep=.025,000\r\n"), std::string::npos)
+        << ReadBytes(first);
+    ASSERT_EQ(LoadScanLibrary(first), 1);
+    ASSERT_EQ(SaveScanLibrary(second), 1);
+    EXPECT_EQ(ReadBytes(second), ReadBytes(first));
+}
+
 TEST_F(ScanFilesTest, LibraryStepsEndAtTheEndLineGapOrStepCount)
 {
     const std::string path = PathOf("steps.lib");

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <unistd.h>
 
@@ -553,42 +554,59 @@ TEST_F(RemoteTest, PickedListLineSendsItsFramesInOrder)
     EXPECT_FALSE(g_Bus->WaitFrames(1, 50));
 }
 
-// A picked line's ">PAMP=" goes into the preamplifier frame as it stands,
-// so a value outside 0..2 (253 is FD, 254 FE) would end or restart the frame:
-// such a line is not used, as a memory file's is not, and a box says why.
-TEST_F(RemoteTest, APickedLineWithAPreampOutsideZeroToTwoSendsNothing)
+// A picked line's ">PAMP=" and ">ATT=" go into their frames as they stand,
+// so a value outside the radio's steps (253 is FD, 254 FE) would end or
+// restart the frame, and one that is no whole number or is cut off before
+// its ';' would send a guess: such a line is not used, as a memory file's is
+// not, and a box says why.
+TEST_F(RemoteTest, APickedLineWithANumberTagOutOfRangeOrNoNumberSendsNothing)
 {
-    Open(2);
+    Open(2);  // attenuator 0..3
+    const std::string kPamp = "ERROR\n\nLine NOT used: >PAMP= must be 0, 1 or 2";
+    const std::string kAtt = "ERROR\n\nLine NOT used: >ATT= must be 0, 1, 2 or 3";
+    const struct {
+        const char* line;
+        const std::string& box;
+    } rows[] = {
+        {" 145.500,000 FM    >PAMP=253;", kPamp},      {" 145.500,000 FM    >PAMP=254;", kPamp},
+        {" 145.500,000 FM    >PAMP=-3;", kPamp},       {" 145.500,000 FM    >PAMP=3;", kPamp},
+        {" 145.500,000 FM    >PAMP=on;", kPamp},       {" 145.500,000 FM    >PAMP=4294967297;", kPamp},  // not 1
+        {" 145.500,000 FM    >DUP=+;>PAMP=1", kPamp},                                                    // cut off
+        {" 145.500,000 FM    >ATT=4;", kAtt},          {" 145.500,000 FM    >ATT=x;", kAtt},
+        {" 145.500,000 FM    >TXT=Club;>ATT=1", kAtt},
+    };
     std::string path = g_Dir + "/PAMP.FRE";
-    const char* const lines[]
-        = {" 145.500,000 FM    >PAMP=2;", " 145.500,000 FM    >PAMP=253;", " 145.500,000 FM    >PAMP=254;",
-           " 145.500,000 FM    >PAMP=-3;", " 145.500,000 FM    >PAMP=3;"};
     {
         std::ofstream out(path, std::ios::binary);
-        for (const char* l : lines)
-            out << l << "\r\n";
+        out << " 145.500,000 FM    >ATT=1;>PAMP=2;\r\n";
+        for (const auto& r : rows)
+            out << r.line << "\r\n";
     }
     SetRemoteFileDialogHook([path] { return path; });
     TheRemoteDlg->Button(RemoteCtl::SwMemory)->click();
     ASSERT_NE(TheRemWin, nullptr);
     RemWin* win = TheRemWin;
     Pump(20);
-    for (int n = 0; n < 5; ++n) {
-        SCOPED_TRACE(lines[n]);
+    auto pick = [&](int n) {
         g_Bus->ClearFrames();
         m_Boxes.clear();
         Click(win->viewport(), Qt::LeftButton, QPoint(5, n * win->m_LineHeight + 1));
         Pump(30);
-        if (n == 0) {
-            ASSERT_GE(Cmds().size(), 4u);
-            EXPECT_EQ(Cmds()[3], (Bytes {0x16, 0x02, 0x02}));
-            EXPECT_EQ(Preamp, 2);
-            EXPECT_TRUE(m_Boxes.empty());
-        } else {
-            EXPECT_FALSE(g_Bus->WaitFrames(1, 50));
-            EXPECT_EQ(Preamp, 2);  // as the line before left it
-            EXPECT_EQ(m_Boxes, std::vector<std::string> {"ERROR\n\nLine NOT used: >PAMP= must be 0, 1 or 2"});
-        }
+    };
+    pick(0);
+    ASSERT_GE(Cmds().size(), 4u);
+    EXPECT_EQ(Cmds()[1], (Bytes {0x11, 0x10}));
+    EXPECT_EQ(Cmds()[3], (Bytes {0x16, 0x02, 0x02}));
+    EXPECT_EQ(Att, 1);
+    EXPECT_EQ(Preamp, 2);
+    EXPECT_TRUE(m_Boxes.empty());
+    for (int n = 1; n <= static_cast<int>(std::size(rows)); ++n) {
+        SCOPED_TRACE(rows[n - 1].line);
+        pick(n);
+        EXPECT_FALSE(g_Bus->WaitFrames(1, 50));
+        EXPECT_EQ(Att, 1);  // as the line before left them
+        EXPECT_EQ(Preamp, 2);
+        EXPECT_EQ(m_Boxes, std::vector<std::string> {rows[n - 1].box});
     }
     win->close();
 }

@@ -487,6 +487,14 @@ TEST_F(MemoryRunTest, LinesOfAnotherLayoutAreSkippedAndCountedFromALongPath)
                "M_0008= 145.000,000 FM    >ATT=2;\r\n"  // the radio at 70 has 0 and 1
                "M_0009= 145.000,000 FM    >PAMP=7;\r\n"
                "M_0010= 145.000,000 SKI\r\n"  // no mode byte
+               // A number tag that is no whole number, or is cut off.
+               "M_0011= 145.000,000 FM    >PAMP=on;\r\n"
+               "M_0012= 145.000,000 FM    >PAMP=x;\r\n"
+               "M_0013= 145.000,000 FM    >DUP=+;>PAMP=3\r\n"
+               "M_0014= 145.000,000 FM    >PAMP=4294967297;\r\n"  // not 1
+               "M_0015= 145.000,000 FM    >ATT=one;\r\n"
+               "M_0016= 145.000,000 FM    >ATT=4294967296;\r\n"  // not 0
+               "M_0017= 145.000,000 FM    >TXT=CLUB;>ATT=1\r\n"
                "M_0299= 145.000,000 FM    >ATT=1;\r\n";
     }
     Write(path, 0, 1);
@@ -496,8 +504,9 @@ TEST_F(MemoryRunTest, LinesOfAnotherLayoutAreSkippedAndCountedFromALongPath)
     EXPECT_EQ(cmds[8], (Bytes {0x11, 0x12}));
     EXPECT_EQ(LastBox(),
               "LuICOM by Brenk|ERROR\n\nMemory operations NOT done completely:\n"
-              "7 Lines of the Memory-File skipped (wrong format)|3");
+              "14 Lines of the Memory-File skipped (wrong format)|3");
     EXPECT_NE(m_Bus.Get(kRadio).Channel(1, 299), nullptr);
+    EXPECT_EQ(m_Bus.Get(kRadio).memories.size(), 1u);
     EXPECT_EQ(Att, 1);  // skipped lines leave the values as they were
 
     // A file without memory lines: only the bank is selected, and the box
@@ -676,6 +685,49 @@ TEST_F(MemoryRunTest, ABankNotConfirmedEndsTheRunBeforeAnyChannel)
             EXPECT_NE(r.Channel(1, ch), nullptr) << ch;
         EXPECT_EQ(m_Boxes, std::vector<std::string> {kBox});
         EXPECT_FALSE(IcomPort.IsOpen());
+    }
+}
+
+// The run's window names the run's first channel (or line) from the start,
+// also while the radio's answer on memory mode and bank is waited for.
+TEST_F(MemoryRunTest, TheRunsWindowNamesItsFirstChannelWhileTheBankIsAwaited)
+{
+    const std::string path = WriteMemFile("first.mem",
+                                          "M_0007= 145.500,000 FM\r\n"
+                                          "M_0005=-\r\n");
+    const struct {
+        const char* name;
+        bool clear;
+        const char* text;
+    } cases[] = {
+        {"clear", true, "Clearing Channel 3 of Bank 2\n1 of 18 Channels"},
+        {"write", false, "Writing Channel 7 of Bank 2\nLine 1 of 2 of the Memory-File"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_Bus.Update(kRadio, [](civsim::Radio& r) { r.silentBanks = {2}; });
+        IcomPort.ForgetUnanswered();
+        m_Bus.ClearFrames();
+        // What the window shows whenever events come in before a channel's
+        // frame, the first time it is seen and each text after it.
+        std::vector<std::string> shown;
+        QTimer watch;
+        watch.setInterval(1);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!TheMemoryRunWin)
+                return;
+            const std::string text = TheMemoryRunWin->Progress().toStdString();
+            if (shown.empty() || shown.back() != text)
+                shown.push_back(text);
+        });
+        watch.start();
+        if (c.clear)
+            Clear(1, "3", "20");
+        else
+            Write(path, 1, 0);
+        watch.stop();
+        EXPECT_EQ(Cmds().size(), c.clear ? 2u : 1u);  // no channel frame: the bank was not confirmed
+        EXPECT_EQ(shown, std::vector<std::string> {c.text});
     }
 }
 
