@@ -358,6 +358,7 @@ int CIcomComPort::AwaitReply(int kind)
     // any answer one may still come, before the notice is over too.
     if (!m_AwaitRefused)
         MarkUnanswered(m_TxFrame);
+    ++m_RadioOffNotices;
     TimedNotice(CivMsgCaption, CivMsgRadioOff, 1000, 0, 0, 500, 100);
     return RK_TIMEOUT;
 }
@@ -544,6 +545,9 @@ CIcomComPort::Step CIcomComPort::Resync()
         m_StepLost = true;
     }
     // The radio counts as gone; the next exchange tries again.
-    TimedNotice(CivMsgCaption, CivMsgRadioOff, 1000, 0, 0, 500, 100);
+    if (!m_QuietLoss) {
+        ++m_RadioOffNotices;
+        TimedNotice(CivMsgCaption, CivMsgRadioOff, 1000, 0, 0, 500, 100);
+    }
     return Step::Lost;
 }

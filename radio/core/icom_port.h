@@ -130,7 +130,8 @@ public:
     enum class Step {
         InStep,      // the next frame's answer can only be its own
         NotWritten,  // the port refused the probe (after its box)
-        Lost,        // the radio did not answer the probe within kResyncBoundMs (the notice has been shown)
+        Lost,        // the radio did not answer the probe within kResyncBoundMs (the notice has been shown
+                     // unless m_QuietLoss)
         Busy,        // a resync below on the stack is under way
     };
     // Before an exchange's frame goes out: brings the link back in step
@@ -177,6 +178,12 @@ public:
     // line, no room, a failed write); false after a frame written, and
     // when no port is held (no box: the exchange times out as before).
     bool m_WriteRefused = false;
+    // "Radio OFF" notices of the exchange handed out since the start
+    // (AwaitReply's time-out, a resync that found the radio gone).
+    uint32_t m_RadioOffNotices = 0;
+    // Set by the caller while the user has just been told that the radio
+    // does not answer: a resync that finds it gone shows no notice again.
+    bool m_QuietLoss = false;
 
     // Waits up to ms for input on the port (no event dispatching); true if
     // input is waiting.

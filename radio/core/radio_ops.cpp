@@ -16,6 +16,9 @@ using Port = CIcomComPort;
 
 int g_ActionDepth = 0;
 bool g_ActionStopped = false;
+// The action's last exchange without an answer showed the "Radio OFF"
+// notice, and the radio has not answered since.
+bool g_ActionTold = false;
 
 // The exchange of one command: the link brought in step first (what waits
 // in the input dropped; after an answer that did not come in time, the
@@ -48,9 +51,21 @@ template <typename Build> OpResult Exchange(Build build, int kind, Pace pace)
 {
     if (g_ActionDepth > 0 && g_ActionStopped)
         return OpResult::NotInStep;
+    // A radio that has just not answered and is then found gone is told of
+    // once: the resync after the time-out notice shows none of its own.
+    const uint32_t notices = IcomPort.m_RadioOffNotices;
+    const bool quiet = IcomPort.m_QuietLoss;
+    IcomPort.m_QuietLoss = g_ActionDepth > 0 && g_ActionTold;
     const OpResult r = ExchangeInStep(build, kind, pace);
-    if (r == OpResult::NotInStep && g_ActionDepth > 0)
-        g_ActionStopped = true;
+    IcomPort.m_QuietLoss = quiet;
+    if (g_ActionDepth > 0) {
+        if (r == OpResult::Ok || r == OpResult::Refused)
+            g_ActionTold = false;  // the radio answered
+        else if (IcomPort.m_RadioOffNotices != notices)
+            g_ActionTold = true;
+        if (r == OpResult::NotInStep)
+            g_ActionStopped = true;
+    }
     return r;
 }
 
@@ -139,13 +154,13 @@ void CmdDelay() { DelayMs(static_cast<uint32_t>(CmdDel > 0 ? CmdDel : 0)); }
 ActionScope::ActionScope()
 {
     if (g_ActionDepth++ == 0)
-        g_ActionStopped = false;
+        g_ActionStopped = g_ActionTold = false;
 }
 
 ActionScope::~ActionScope()
 {
     if (g_ActionDepth > 0 && --g_ActionDepth == 0)
-        g_ActionStopped = false;
+        g_ActionStopped = g_ActionTold = false;
 }
 
 bool ActionStopped() { return g_ActionDepth > 0 && g_ActionStopped; }

@@ -82,7 +82,10 @@ inline bool GoesOn(OpResult r) { return r != OpResult::NotWritten && r != OpResu
 // whatever runs inside its waits): once one of its operations finds the
 // radio gone (NotInStep), every later one of the same action returns
 // NotInStep at once, without a frame, a wait or a notice, so that one
-// press costs one resync. Scopes nest; the outermost one is the action.
+// press costs one resync. A radio that goes silent is told of once per
+// action: when an operation has just shown the time-out notice, the resync
+// of the next one that finds the radio gone shows none of its own. Scopes
+// nest; the outermost one is the action.
 class ActionScope {
 public:
     ActionScope();

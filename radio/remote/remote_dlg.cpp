@@ -483,7 +483,10 @@ void REMOTE_Dlg::OnSetLast()
 void REMOTE_Dlg::OnSetVfoAB()
 {
     RemoteHandlerScope busy;
-    RadioOps::CycleSwitch(RadioOps::Switch::Vfo);
+    // The radio now works on the other VFO: once it has confirmed the
+    // switch, the display shows that VFO's frequency and mode.
+    if (RadioOps::CycleSwitch(RadioOps::Switch::Vfo) == OpResult::Ok)
+        OnAskFreqMode();
 }
 
 void REMOTE_Dlg::OnSetVfoMem()
@@ -497,8 +500,12 @@ void REMOTE_Dlg::OnAskFreqMode()
     RemoteHandlerScope busy;
     if (RadioOps::GoesOn(RadioOps::ReadFrequency()))
         RadioOps::ReadMode();
-    if (TheRemDisp)
+    // Whatever the replies were: the digits and the mode line show what
+    // RadioState holds now (and what Log writes).
+    if (TheRemDisp) {
         TheRemDisp->DrawChangedDigits();
+        TheRemDisp->DrawStatusLines(1, 0, 0);
+    }
 }
 
 void REMOTE_Dlg::OnAskSMeterSql()

@@ -25,6 +25,7 @@
 #include "civsim.h"
 #include "common/msg.h"
 #include "common/msg_win.h"
+#include "common/notice.h"
 #include "common/stdio_file.h"
 #include "platform/port_map.h"
 #include "radio/core/civ_receiver.h"
@@ -67,6 +68,24 @@ void SetFreq(FreqHz hz)
     CurFreqHz = hz;
     HzToFreqText(CurFreqText, static_cast<uint64_t>(hz));
 }
+
+// Records the timed notices while it lives; they are shown as before.
+class NoticeRecorder {
+public:
+    NoticeRecorder()
+    {
+        m_Old = SetNoticeSink([this](const char* caption, const char* text, int ms, const NoticeRect& rect) {
+            texts.emplace_back(text);
+            if (m_Old)
+                m_Old(caption, text, ms, rect);
+        });
+    }
+    ~NoticeRecorder() { SetNoticeSink(m_Old); }
+    std::vector<std::string> texts;
+
+private:
+    NoticeSink m_Old;
+};
 
 void AnswerInput(const char* text, bool ok = true)
 {
@@ -414,8 +433,83 @@ TEST_F(RemoteTest, VfoButtonsAlternate)
         TheRemoteDlg->Button(RemoteCtl::SetVfoAB)->click();
     TheRemoteDlg->Button(RemoteCtl::SetVfoMem)->click();
     TheRemoteDlg->Button(RemoteCtl::SetVfoMem)->click();
-    EXPECT_EQ(Cmds(), (std::vector<Bytes> {{0x07, 0x01}, {0x07, 0x00}, {0x07, 0x01}, {0x08}, {0x07}}));
+    // Each confirmed VFO switch reads the frequency and mode of the VFO now in use.
+    EXPECT_EQ(
+        Cmds(),
+        (std::vector<Bytes> {
+            {0x07, 0x01}, {0x03}, {0x04}, {0x07, 0x00}, {0x03}, {0x04}, {0x07, 0x01}, {0x03}, {0x04}, {0x08}, {0x07}}));
     EXPECT_EQ(g_Bus->Get(kHw).vfoB, 1);
+}
+
+// Ask F/Mode shows what the radio answered on the digits and on the mode
+// line, which Log writes.
+TEST_F(RemoteTest, AskFreqModeRedrawsTheDigitsAndTheModeLine)
+{
+    Open(2);
+    ASSERT_NE(TheRemDisp, nullptr);
+    // Tuned and switched to CW at the radio without a transceive frame.
+    g_Bus->Update(kHw, [](civsim::Radio& r) {
+        r.freqHz = 14200000;
+        r.modeByte = 0x03;
+    });
+    g_Bus->ClearFrames();
+    TheRemoteDlg->Button(RemoteCtl::AskFreqMode)->click();
+    EXPECT_EQ(Cmds(), (std::vector<Bytes> {{0x03}, {0x04}}));
+    EXPECT_EQ(std::string(DigitCache, 12), "  14.200,000");
+    EXPECT_STREQ(TheRemDisp->LineText(1), " Mode: CW     Fi: -    SQL: C    S-Meter: S2");
+}
+
+// Once the radio has confirmed a VFO switch, the display shows the VFO it
+// works on now; a switch refused or not confirmed reads nothing.
+TEST_F(RemoteTest, AConfirmedVfoSwitchShowsTheNowActiveVfo)
+{
+    struct Case {
+        const char* name;
+        std::function<void(civsim::Radio&)> radio;  // the answer to the switch
+        bool confirmed;
+    };
+    const Case cases[] = {
+        {"confirmed", [](civsim::Radio&) {}, true},
+        {"refused", [](civsim::Radio& r) { r.unknownCommands.insert(0x07); }, false},
+        {"unanswered", [](civsim::Radio& r) { r.droppedAnswers.insert(r.framesHeard + 1); }, false},
+    };
+    const char* const usbLine = " Mode: USB    Fi: N    SQL: C    S-Meter: S2";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartTest();
+        g_Bus->Update(kHw, [](civsim::Radio& r) {
+            r.freqHz = 14074000;
+            r.vfoB = 0;
+            r.memMode = 0;
+            r.unknownCommands.clear();
+            r.vfos[1] = {14074500, 0x03, 0x02};  // VFO B: CW
+        });
+        Open(2);
+        ASSERT_NE(TheRemDisp, nullptr);
+        Pump(30);
+        ASSERT_STREQ(TheRemDisp->LineText(1), usbLine);
+        g_Bus->Update(kHw, c.radio);
+        g_Bus->ClearFrames();
+        TheRemoteDlg->Button(RemoteCtl::SetVfoAB)->click();
+        if (c.confirmed) {
+            EXPECT_EQ(Cmds(), (std::vector<Bytes> {{0x07, 0x01}, {0x03}, {0x04}}));
+            EXPECT_EQ(std::string(DigitCache, 12), "  14.074,500");
+            EXPECT_STREQ(TheRemDisp->LineText(1), " Mode: CW     Fi: -    SQL: C    S-Meter: S2");
+            // And back to VFO A.
+            g_Bus->ClearFrames();
+            TheRemoteDlg->Button(RemoteCtl::SetVfoAB)->click();
+            EXPECT_EQ(Cmds(), (std::vector<Bytes> {{0x07, 0x00}, {0x03}, {0x04}}));
+            EXPECT_EQ(std::string(DigitCache, 12), "  14.074,000");
+            EXPECT_STREQ(TheRemDisp->LineText(1), usbLine);
+        } else {
+            EXPECT_EQ(Cmds(), (std::vector<Bytes> {{0x07, 0x01}}));
+            EXPECT_EQ(std::string(DigitCache, 12), "  14.074,000");
+            EXPECT_STREQ(TheRemDisp->LineText(1), usbLine);
+        }
+        TheRemoteDlg->OnOK();
+        FlushDeletes();
+    }
+    g_Bus->Update(kHw, [](civsim::Radio& r) { r.unknownCommands.clear(); });
 }
 
 TEST_F(RemoteTest, TuneClampsThePowerAndRestoresModeAndPower)
@@ -901,6 +995,19 @@ TEST_F(RemoteTest, ARadioGoneCostsOnePressOneResync)
     EXPECT_FALSE(IcomPort.OutOfStep());
 }
 
+// A radio that does not answer is told of once per press: the time-out of
+// the first ask, not again by the resync of the next one that finds it gone.
+TEST_F(RemoteTest, ARadioOffIsToldOnceWhenTheDialogOpens)
+{
+    g_Bus->SetPower(kHw, false);
+    NoticeRecorder notices;
+    Open(2);
+    EXPECT_EQ(Cmds(), (std::vector<Bytes> {{0x03}, {0x04}}));  // the ask, then the resync's probe
+    EXPECT_EQ(notices.texts, std::vector<std::string> {"ERROR: Radio OFF/NOT equipped with this function"});
+    EXPECT_TRUE(IcomPort.StepLost());
+    EXPECT_EQ(RemoteOpen, 1);
+}
+
 TEST_F(RemoteTest, RadioSwitchedOffWhileOpen)
 {
     Open(2);
@@ -912,7 +1019,11 @@ TEST_F(RemoteTest, RadioSwitchedOffWhileOpen)
             seen = ActiveMsgWin->Text().toStdString();
     });
     watch.start(10);
-    TheRemoteDlg->OnAskFreqMode();
+    {
+        NoticeRecorder notices;
+        TheRemoteDlg->OnAskFreqMode();
+        EXPECT_EQ(notices.texts.size(), 1u);
+    }
     watch.stop();
     EXPECT_EQ(seen, "ERROR: Radio OFF/NOT equipped with this function");
     EXPECT_STREQ(CurFreqText, "  14.350,000");
