@@ -910,6 +910,8 @@ const char kSteeringHelp[] = "  refuse ADDR bank|channel N\n"
                              "                        channel N\n"
                              "  refuse ADDR freq LO HI\n"
                              "                        the radio refuses (FA) frequencies LO..HI (Hz)\n"
+                             "  refuse ADDR cmd CC    the radio refuses (FA) every frame of command CC\n"
+                             "                        (hexadecimal: 11 ATT, 16 P.AMP/NB/NR/ANF/AGC)\n"
                              "  silent ADDR bank|channel N\n"
                              "                        the radio does not answer that selection\n"
                              "  hold ADDR N MS        the answer to the N-th frame from now (1: the next)\n"
@@ -961,6 +963,7 @@ bool RunSteeringCommand(Bus& bus, const std::string& line, std::string& said)
             r.refusedChannels.clear();
             r.silentChannels.clear();
             r.refusedFreqs.clear();
+            r.unknownCommands.clear();
             r.lateAnswers.clear();
             r.droppedAnswers.clear();
         });
@@ -999,6 +1002,18 @@ bool RunSteeringCommand(Bus& bus, const std::string& line, std::string& said)
             return true;
         }
         bus.Update(addr, [lo, hi](Radio& r) { r.refusedFreqs.emplace_back(lo, hi); });
+        return true;
+    }
+    if (cmd == "refuse" && what == "cmd") {
+        std::string code;
+        ss >> code;
+        char* stop = nullptr;
+        const unsigned long value = std::strtoul(code.c_str(), &stop, 16);
+        if (code.empty() || *stop != '\0' || value > 0xFF) {
+            said = "civsim: refuse ADDR cmd CC\n";
+            return true;
+        }
+        bus.Update(addr, [value](Radio& r) { r.unknownCommands.insert(static_cast<int>(value)); });
         return true;
     }
     ss >> a;

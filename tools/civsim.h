@@ -180,6 +180,7 @@ private:
 // and show what the bus saw (ADDR hexadecimal):
 //   refuse ADDR bank|channel N   that select answered with FA
 //   refuse ADDR freq LO HI       frequencies LO..HI (Hz) answered with FA
+//   refuse ADDR cmd CC           every frame of command CC answered with FA
 //   silent ADDR bank|channel N   that select not answered
 //   hold ADDR N MS               the answer to the N-th frame from now (1 the
 //                                next) comes MS milliseconds late

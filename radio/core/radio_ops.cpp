@@ -1,5 +1,7 @@
 #include "radio_ops.h"
 
+#include <cstring>
+
 #include "civ_frames.h"
 #include "civ_receiver.h"
 #include "common/msg.h"
@@ -20,20 +22,32 @@ bool g_ActionStopped = false;
 // notice, and the radio has not answered since.
 bool g_ActionTold = false;
 
+// What a command with no state of its own puts into RadioState: nothing.
+struct NoChange {
+    void operator()() const { }
+};
+
 // The exchange of one command: the link brought in step first (what waits
 // in the input dropped; after an answer that did not come in time, the
 // resync), then the builder writes the frame, which tells whether it had one.
-template <typename Build> OpResult ExchangeInStep(Build build, int kind, Pace pace)
+// change puts the command's values into RadioState once the frame may go (or
+// has none to go): a command stopped before it (NotInStep, a probe the port
+// refused) leaves RadioState as it was, the display included.
+template <typename Build, typename Change = NoChange>
+OpResult ExchangeInStep(Build build, int kind, Pace pace, Change change = {})
 {
     // A command without a frame sends nothing, the probe of a resync neither.
-    if (IcomPort.OutOfStep() && !IcomPort.HasFrame(build))
+    if (IcomPort.OutOfStep() && !IcomPort.HasFrame(build)) {
+        change();
         return OpResult::NotSent;
+    }
     switch (IcomPort.GetInStep()) {
     case Port::Step::InStep: break;
     case Port::Step::NotWritten: return OpResult::NotWritten;
     case Port::Step::Lost:
     case Port::Step::Busy: return OpResult::NotInStep;
     }
+    change();
     if (!build())
         return OpResult::NotSent;
     // Nothing went out: no answer to wait for, and the box has told.
@@ -47,7 +61,8 @@ template <typename Build> OpResult ExchangeInStep(Build build, int kind, Pace pa
 
 // Within an action (ActionScope) nothing more goes out once the radio was
 // found gone.
-template <typename Build> OpResult Exchange(Build build, int kind, Pace pace)
+template <typename Build, typename Change = NoChange>
+OpResult Exchange(Build build, int kind, Pace pace, Change change = {})
 {
     if (g_ActionDepth > 0 && g_ActionStopped)
         return OpResult::NotInStep;
@@ -56,7 +71,7 @@ template <typename Build> OpResult Exchange(Build build, int kind, Pace pace)
     const uint32_t notices = IcomPort.m_RadioOffNotices;
     const bool quiet = IcomPort.m_QuietLoss;
     IcomPort.m_QuietLoss = g_ActionDepth > 0 && g_ActionTold;
-    const OpResult r = ExchangeInStep(build, kind, pace);
+    const OpResult r = ExchangeInStep(build, kind, pace, change);
     IcomPort.m_QuietLoss = quiet;
     if (g_ActionDepth > 0) {
         if (r == OpResult::Ok || r == OpResult::Refused)
@@ -149,6 +164,60 @@ const RttyDef& DefOf(RttySetting setting) { return kRttyDefs[static_cast<int>(se
 
 void CmdDelay() { DelayMs(static_cast<uint32_t>(CmdDel > 0 ? CmdDel : 0)); }
 
+// A set command's one field: value goes in once the frame may go. When the
+// port then refused the frame, or (keepUnconfirmed) the radio refused it or
+// did not answer, the field gets back the value it had, unless something
+// else set it meanwhile (a handler that ran during the wait).
+template <typename Build> OpResult SetField(int32_t& field, int value, bool keepUnconfirmed, Pace pace, Build build)
+{
+    int32_t had = field;
+    bool changed = false;
+    auto change = [&] {
+        had = field;
+        field = value;
+        changed = true;
+    };
+    const OpResult r = Exchange(build, RK_FB, pace, change);
+    const bool unconfirmed = r == OpResult::Refused || r == OpResult::TimedOut;
+    if (changed && field == value && (r == OpResult::NotWritten || (keepUnconfirmed && unconfirmed)))
+        field = had;
+    return r;
+}
+
+// A frequency change: the current frequency and, with SaveLast::Yes, the
+// last state go in once the frame may go, and back when the port refused it.
+template <typename SetCurrent>
+OpResult ChangeFrequency(const char* sent, SaveLast save, Pace pace, SetCurrent setCurrent)
+{
+    struct {
+        char freqText[16];
+        FreqHz freqHz;
+        char lastFreqText[16];
+        int32_t lastMode, lastFilter;
+    } had {};
+    bool changed = false;
+    auto change = [&] {
+        StrCopy(had.freqText, CurFreqText);
+        had.freqHz = CurFreqHz;
+        StrCopy(had.lastFreqText, LastFreqText);
+        had.lastMode = LastMode;
+        had.lastFilter = LastFilter;
+        if (save == SaveLast::Yes)
+            SaveLastState();
+        setCurrent();
+        changed = true;
+    };
+    const OpResult r = Exchange([&] { return IcomPort.CmdSetFreq(sent); }, RK_FB, pace, change);
+    if (changed && r == OpResult::NotWritten && std::strcmp(CurFreqText, sent) == 0) {
+        StrCopy(CurFreqText, had.freqText);
+        CurFreqHz = had.freqHz;
+        StrCopy(LastFreqText, had.lastFreqText);
+        LastMode = had.lastMode;
+        LastFilter = had.lastFilter;
+    }
+    return r;
+}
+
 }  // namespace
 
 ActionScope::ActionScope()
@@ -182,18 +251,17 @@ void DropInput() { IcomPort.ClrRXBuf(); }
 
 OpResult SetFrequency(const char* freqText, SaveLast save, Pace pace)
 {
-    if (save == SaveLast::Yes)
-        SaveLastState();
-    SetCurFreqText(freqText);
-    return Exchange([&] { return IcomPort.CmdSetFreq(CurFreqText); }, RK_FB, pace);
+    // A copy: the caller's text may be one of the fields that change.
+    char sent[16];
+    StrCopy(sent, freqText ? freqText : "");
+    return ChangeFrequency(sent, save, pace, [&] { SetCurFreqText(sent); });
 }
 
 OpResult SetFrequencyHz(FreqHz hz, SaveLast save, Pace pace)
 {
-    if (save == SaveLast::Yes)
-        SaveLastState();
-    SetCurFreqHz(hz);
-    return Exchange([&] { return IcomPort.CmdSetFreq(CurFreqText); }, RK_FB, pace);
+    char sent[16];
+    HzToFreqText(sent, static_cast<uint64_t>(hz < 0 ? 0 : hz));
+    return ChangeFrequency(sent, save, pace, [&] { SetCurFreqHz(hz); });
 }
 
 OpResult SendFrequency(const char* freqText, Pace pace)
@@ -210,9 +278,28 @@ OpResult ReadFrequency(Pace pace)
 
 OpResult SetModeFilter(int mode, int filter, Pace pace)
 {
-    SetCurMode(mode);
-    SetCurFilter(filter);
-    return Exchange([&] { return IcomPort.CmdSetMode(CurMode, CurFilter); }, RK_FB, pace);
+    struct {
+        int32_t mode, filter;
+        char modeName[8], filterName[8];
+    } had {};
+    bool changed = false;
+    auto change = [&] {
+        had.mode = CurMode;
+        had.filter = CurFilter;
+        StrCopy(had.modeName, CurModeName);
+        StrCopy(had.filterName, CurFilterName);
+        SetCurMode(mode);
+        SetCurFilter(filter);
+        changed = true;
+    };
+    const OpResult r = Exchange([&] { return IcomPort.CmdSetMode(mode, filter); }, RK_FB, pace, change);
+    if (changed && r == OpResult::NotWritten && CurMode == mode && CurFilter == filter) {
+        CurMode = had.mode;
+        CurFilter = had.filter;
+        StrCopy(CurModeName, had.modeName);
+        StrCopy(CurFilterName, had.filterName);
+    }
+    return r;
 }
 
 OpResult SendModeFilter(int mode, int filter, Pace pace)
@@ -251,11 +338,22 @@ SqlRule SelectedSqlRule()
 OpResult ReadSquelch(SqlRule rule, int ringWaitMs, Pace pace)
 {
     switch (rule) {
-    case SqlRule::Frame: return Exchange([&] { return IcomPort.CmdReadSql(); }, RK_SQL, pace);
+    case SqlRule::Frame: {
+        const OpResult r = Exchange([&] { return IcomPort.CmdReadSql(); }, RK_SQL, pace);
+        // Asked and not answered: the squelch is not known. Not asked
+        // (NotInStep, NotWritten): the state stays as it was.
+        if (r == OpResult::Refused || r == OpResult::TimedOut)
+            SqlOpen = SQL_UNKNOWN;
+        return r;
+    }
     case SqlRule::RiLine:
         if (ringWaitMs > 0)
             DelayMs(static_cast<uint32_t>(ringWaitMs));
         IcomPort.SqlFromRing();
+        // The line read tells the state even when it has not changed since
+        // the read before.
+        if (SqlOpen == SQL_UNKNOWN && IcomPort.IsOpen())
+            SqlOpen = IcomPort.m_RING;
         return OpResult::Ok;
     case SqlRule::None: break;
     }
@@ -274,8 +372,8 @@ OpResult ReadLevel(Level level, Pace pace)
 
 OpResult SetLevel(Level level, int value, Pace pace)
 {
-    *DefOf(level).field = value;
-    return SendLevel(level, value, pace);
+    const LevelDef& d = DefOf(level);
+    return SetField(*d.field, value, false, pace, [&] { return (IcomPort.*d.set)(value); });
 }
 
 OpResult SendLevel(Level level, int value, Pace pace)
@@ -296,8 +394,10 @@ int SwitchLast(Switch sw)
 
 OpResult SetSwitch(Switch sw, int value, Pace pace)
 {
-    *DefOf(sw).field = value;
-    return SendSwitch(sw, value, pace);
+    // A switch shows what the radio confirmed: one it refused or left
+    // unanswered keeps its value, and the next press cycles on from there.
+    const SwitchDef& d = DefOf(sw);
+    return SetField(*d.field, value, true, pace, [&] { return (IcomPort.*d.set)(value); });
 }
 
 OpResult SendSwitch(Switch sw, int value, Pace pace)
@@ -346,8 +446,7 @@ OpResult ReadRtty(RttySetting setting, Pace pace)
 OpResult SetRtty(RttySetting setting, int value, Pace pace)
 {
     const RttyDef& d = DefOf(setting);
-    *d.field = value;
-    return Exchange([&] { return (IcomPort.*d.set)(value); }, RK_FB, pace);
+    return SetField(*d.field, value, false, pace, [&] { return (IcomPort.*d.set)(value); });
 }
 
 // ---- memory channels

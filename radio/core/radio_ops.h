@@ -40,8 +40,15 @@
 //   ReadLevel       14 nn / 1A 05 .. -> the level's field (LevelField)
 //   ReadRtty        1A 05 .. -> the setting's field (RttyField)
 //
-// "Set..." operations also store the value in RadioState; "Send..."
-// operations only send the frame and leave RadioState as it is (the scan
+// "Set..." operations also store the value in RadioState, once the link is
+// in step and the frame may go: one that was never sent (NotInStep, or
+// NotWritten: the port refused it) leaves RadioState as it was, so the
+// display and the settings keep what the radio has. A switch (SetSwitch,
+// CycleSwitch) also keeps its value when the radio refused the frame or did
+// not confirm it (Refused, TimedOut): it shows what the radio last
+// confirmed. A frequency, mode, level or RTTY setting keeps the new value
+// then. Values something else set during the wait are never taken back.
+// "Send..." operations only send the frame and leave RadioState as it is (the scan
 // engine tunes its steps, the memory operations program channels, TUNE
 // switches mode and power for a moment: none of them changes the current
 // values the display shows).
@@ -156,9 +163,10 @@ SqlRule SqlRuleOf(int sqlSh);
 // The rule of the selected radio's record; None when no radio is selected.
 SqlRule SelectedSqlRule();
 // Reads SqlOpen by rule. Frame: CI-V 15 01 and its reply (Ok, Refused,
-// TimedOut; SqlOpen keeps its value without a reply). RiLine: DelayMs(ringWaitMs) when
+// TimedOut; without a reply SqlOpen = SQL_UNKNOWN). RiLine: DelayMs(ringWaitMs) when
 // ringWaitMs > 0 (the scan waits 10 ms, the Remote dialog none), then
-// SqlFromRing; Ok. None: nothing; NotSent.
+// SqlFromRing (an unknown state takes the line as read); Ok. None: nothing;
+// NotSent.
 OpResult ReadSquelch(SqlRule rule, int ringWaitMs = 0, Pace pace = Pace::CmdDelay);
 
 // ---- levels (the Extended dialog's bars, TX power) --------------------
@@ -180,7 +188,8 @@ enum class Level {
 int32_t& LevelField(Level level);
 // Reads the level; reply kind 20 (26 for NbWidth) sets its field.
 OpResult ReadLevel(Level level, Pace pace = Pace::CmdDelay);
-// field = value, then the set frame with value (0..255, sent as hh ll); FB.
+// field = value (see "Set..." above), the set frame with value (0..255,
+// sent as hh ll); FB.
 OpResult SetLevel(Level level, int value, Pace pace = Pace::CmdDelay);
 // The set frame only; the field is not touched.
 OpResult SendLevel(Level level, int value, Pace pace = Pace::CmdDelay);
@@ -205,7 +214,9 @@ int32_t& SwitchField(Switch sw);
 // Highest value of the switch's cycle on the active radio (the attenuator
 // of the radio at address 70 has two steps, so its cycle runs 0, 1, 0).
 int SwitchLast(Switch sw);
-// field = value, then its frame; FB. A value without a frame sends nothing.
+// field = value, its frame; FB. The field keeps its old value unless the
+// radio confirmed (see "Set..." above). A value without a frame sends
+// nothing and is kept (NotSent).
 OpResult SetSwitch(Switch sw, int value, Pace pace = Pace::CmdDelay);
 // The frame only; the field is not touched (the memory operations switch
 // VFO and memory mode without changing the Remote dialog's toggles).

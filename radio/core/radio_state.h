@@ -31,6 +31,9 @@ enum RadioMode : int32_t {
 };
 // Filter indices: CurFilter, LastFilter (names "-", "N", "W").
 enum RadioFilter : int32_t { FILTER_NORMAL = 0, FILTER_NARROW = 1, FILTER_WIDE = 2 };
+// SqlOpen: 1 open, 0 closed, SQL_UNKNOWN while no reading is known (the
+// radio did not answer the last read, or none since the Remote dialog opened).
+inline constexpr int32_t SQL_UNKNOWN = -1;
 // Duplex settings (Dup).
 enum DupSetting : int32_t { DUP_SIMPLEX = 0, DUP_MINUS = 1, DUP_PLUS = 2 };
 
@@ -71,7 +74,7 @@ struct RadioStateValues {
     int32_t CwSpeed = 0;
 
     // Squelch and S-meter readings.
-    int32_t SqlOpen = 0;
+    int32_t SqlOpen = 0;  // 1 open, 0 closed, SQL_UNKNOWN
     int32_t SMeterRaw = 0;
     char SMeterTextBuf[20] = "0";
 

@@ -192,9 +192,11 @@ void EXTENDED_Dlg::SetBar(int id, int value)
     const BarDef* d = Def(id);
     QScrollBar* bar = Bar(id);
     m_pCurBar = bar;
-    RadioOps::LevelField(d->level) = value;
     bar->setValue(value);
-    RadioOps::SetLevel(d->level, value);
+    const RadioOps::OpResult r = RadioOps::SetLevel(d->level, value);
+    // Nothing sent: the bar shows the level the radio has.
+    if (!RadioOps::GoesOn(r) && !m_Destroyed)
+        bar->setValue(RadioOps::LevelField(d->level));
 }
 
 int EXTENDED_Dlg::OnInitDialog()
@@ -304,7 +306,6 @@ void EXTENDED_Dlg::Switch(RadioOps::Switch sw, int line, int focusBarId)
 {
     RemoteHandlerScope busy;
     int next = RadioOps::SwitchNext(sw);
-    RadioOps::SwitchField(sw) = next;
     if (focusBarId && next == 1) {
         m_pCurBar = Bar(focusBarId);
         m_pCurBar->setFocus();

@@ -160,7 +160,8 @@ void RemDisp::BuildLine(int n)
         StrAppend(t, sizeof m_Line1, CurFilterName);
         StrAppend(t, sizeof m_Line1, "   ");
         StrAppend(t, sizeof m_Line1, " SQL: ");
-        StrAppend(t, sizeof m_Line1, SqlOpen ? "O" : "C");
+        // Not known (no answer to the read) shows as the S-meter's "-".
+        StrAppend(t, sizeof m_Line1, SqlOpen == SQL_UNKNOWN ? "-" : SqlOpen ? "O" : "C");
         StrAppend(t, sizeof m_Line1, "   ");
         StrAppend(t, sizeof m_Line1, " S-Meter: ");
         StrAppend(t, sizeof m_Line1, SMeterTextBuf);

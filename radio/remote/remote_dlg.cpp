@@ -250,6 +250,7 @@ int REMOTE_Dlg::OnInitDialog()
         SetCurFilter(r.RE_FI);
         SaveLastState();
         StrCopy(SMeterTextBuf, "0");
+        SqlOpen = SQL_UNKNOWN;  // until the radio tells
         LoadSMeterTable(r.SMConv);
     }
     RemoteOpen = 1;
@@ -629,16 +630,25 @@ int REMOTE_Dlg::OnListPick()
         MsgBox(kCaption, box, BOX_ERROR);
         return 0;
     }
-    RadioOps::SetFrequency(freq, SaveLast::Yes);
+    // A line whose frequency was never sent (the radio gone, the port
+    // refusing) changes nothing.
+    if (!RadioOps::GoesOn(RadioOps::SetFrequency(freq, SaveLast::Yes)))
+        return 0;
     ParseLineField(work, TAG_SF);
     ParseLineField(work, TAG_OF);
     ParseLineField(work, TAG_FI);
-    ParseLineField(work, TAG_ATT);
-    RadioOps::SetSwitch(RadioOps::Switch::Att, Att);
-    ParseLineField(work, TAG_DUP);
-    RadioOps::SetSwitch(RadioOps::Switch::Dup, Dup);
-    ParseLineField(work, TAG_PAMP);
-    RadioOps::SetSwitch(RadioOps::Switch::Preamp, Preamp);
+    // A switch of the line takes its value when the radio confirms it.
+    auto pickSwitch = [&work](int tag, RadioOps::Switch sw) {
+        int32_t& field = RadioOps::SwitchField(sw);
+        const int32_t had = field;
+        ParseLineField(work, tag);
+        const int32_t picked = field;
+        field = had;
+        RadioOps::SetSwitch(sw, picked);
+    };
+    pickSwitch(TAG_ATT, RadioOps::Switch::Att);
+    pickSwitch(TAG_DUP, RadioOps::Switch::Dup);
+    pickSwitch(TAG_PAMP, RadioOps::Switch::Preamp);
     ModeNameToIndex(mode);
     RadioOps::SetModeFilter(CurMode, CurFilter);
     if (TheRemDisp) {

@@ -727,5 +727,11 @@ void SCAN_Dlg::OnHScroll(int code, int pos, QScrollBar* bar)
         bar->setSliderPosition(v);
         bar->setValue(v);
     }
-    RadioOps::SetLevel(*which, v);
+    if (!RadioOps::GoesOn(RadioOps::SetLevel(*which, v)) && !m_Destroyed) {
+        // Nothing sent: the bar shows the level the radio has.
+        const QSignalBlocker quiet(bar);
+        const int level = RadioOps::LevelField(*which);
+        bar->setSliderPosition(level);
+        bar->setValue(level);
+    }
 }

@@ -288,8 +288,14 @@ TEST_F(CivsimTest, SteeringCommandsRefuseSilenceAndHoldBackAnswers)
     write.resize(4 + 1 + 43 + 1, 0x20);
     EXPECT_EQ(ctl->Ask(write), kFA);
 
+    // Every frame of one command refused (a function the radio lacks).
+    EXPECT_EQ(run("refuse 58 cmd 1x"), "civsim: refuse ADDR cmd CC\n");
+    run("refuse 58 cmd 16");
+    Run({{{0x16, 0x22, 0x01}, kFA}, {{0x16, 0x02, 0x01}, kFA}, {{0x11, 0x10}, kFB}});
+    EXPECT_EQ(State().nb, 0);
+
     run("obey 58");
-    Run({{{0x08, 0xA0, 0x02}, kFB}, {{0x08, 0x07}, kFB}, {{0x09}, kFB}});
+    Run({{{0x08, 0xA0, 0x02}, kFB}, {{0x08, 0x07}, kFB}, {{0x09}, kFB}, {{0x16, 0x22, 0x01}, kFB}});
     EXPECT_EQ(run("memories 58"), "bank 2 channel 7: 14350000 Hz mode 01 filter 02 dup 00 \"         \"\n");
     bus.ClearFrames();
     ctl->Ask({0x03});
@@ -574,9 +580,9 @@ TEST(CivsimProgram, HelpNamesTheOptionsAndCommandsAndBadOptionsFail)
     const std::string text = AllOutput(help.out);
     ::close(help.out);
     EXPECT_EQ(WaitExit(help.pid, 3000), 0);
-    for (const char* word : {"--baud",     "--no-echo", "--radio", "--link", "dial ",     "mode ", "smeter ",
-                             "sql ",       "off ",      "on ADDR", "late ",  "jam ",      "quit",  "refuse ",
-                             "freq LO HI", "silent ",   "hold ",   "obey ",  "memories ", "frames"})
+    for (const char* word : {"--baud",     "--no-echo", "--radio", "--link", "dial ", "mode ",     "smeter ",
+                             "sql ",       "off ",      "on ADDR", "late ",  "jam ",  "quit",      "refuse ",
+                             "freq LO HI", "cmd CC",    "silent ", "hold ",  "obey ", "memories ", "frames"})
         EXPECT_NE(text.find(word), std::string::npos) << word << " in:\n" << text;
     // One list of commands, before the paragraph on how they are given.
     const size_t list = text.find("Commands on standard input"), after = text.find("Commands come from");

@@ -69,18 +69,20 @@ void SetFreq(FreqHz hz)
     HzToFreqText(CurFreqText, static_cast<uint64_t>(hz));
 }
 
-// Records the timed notices while it lives; they are shown as before.
-class NoticeRecorder {
+// Records the timed notices while it lives: shown as before, or (as each
+// would hold the test a second) only recorded.
+class NoticeLog {
 public:
-    NoticeRecorder()
+    enum class Show { Yes, No };
+    explicit NoticeLog(Show show = Show::No)
     {
-        m_Old = SetNoticeSink([this](const char* caption, const char* text, int ms, const NoticeRect& rect) {
+        m_Old = SetNoticeSink([this, show](const char* caption, const char* text, int ms, const NoticeRect& rect) {
             texts.emplace_back(text);
-            if (m_Old)
+            if (show == Show::Yes && m_Old)
                 m_Old(caption, text, ms, rect);
         });
     }
-    ~NoticeRecorder() { SetNoticeSink(m_Old); }
+    ~NoticeLog() { SetNoticeSink(m_Old); }
     std::vector<std::string> texts;
 
 private:
@@ -1000,7 +1002,7 @@ TEST_F(RemoteTest, ARadioGoneCostsOnePressOneResync)
 TEST_F(RemoteTest, ARadioOffIsToldOnceWhenTheDialogOpens)
 {
     g_Bus->SetPower(kHw, false);
-    NoticeRecorder notices;
+    NoticeLog notices(NoticeLog::Show::Yes);
     Open(2);
     EXPECT_EQ(Cmds(), (std::vector<Bytes> {{0x03}, {0x04}}));  // the ask, then the resync's probe
     EXPECT_EQ(notices.texts, std::vector<std::string> {"ERROR: Radio OFF/NOT equipped with this function"});
@@ -1020,7 +1022,7 @@ TEST_F(RemoteTest, RadioSwitchedOffWhileOpen)
     });
     watch.start(10);
     {
-        NoticeRecorder notices;
+        NoticeLog notices(NoticeLog::Show::Yes);
         TheRemoteDlg->OnAskFreqMode();
         EXPECT_EQ(notices.texts.size(), 1u);
     }
@@ -1032,6 +1034,130 @@ TEST_F(RemoteTest, RadioSwitchedOffWhileOpen)
     g_Bus->SetPower(kHw, true);
     g_Bus->TurnDial(kHw, 7050000);
     EXPECT_TRUE(WaitUntil([] { return std::string(DigitCache, 12) == "   7.050,000"; }));
+}
+
+// A switch whose set the radio refuses (FA) or leaves unanswered keeps the
+// state it had: the notice is shown, line 3 shows what the radio last
+// confirmed, and the next press sends the first step again.
+TEST_F(RemoteTest, ASwitchTheRadioRefusesOrLeavesUnansweredKeepsItsState)
+{
+    Open(2);
+    TheRemoteDlg->OnExtended();
+    ASSERT_NE(TheExtendedDlg, nullptr);
+    RemDisp* disp = TheRemDisp;
+    NoticeLog notices;
+    const char* const kAllOff = " Ant:1  Att:-  PAMP:-  NB:-  NR:-  ANF:-";
+    struct Case {
+        int button;
+        Bytes first;  // the frame of the step from the start state
+        int32_t* field;
+        int32_t confirmed;  // the field once the radio took that step
+        const char* line3;  // line 3 then
+    };
+    const Case cases[] = {
+        {ExtendedCtl::Ant, {0x12, 0x01}, &Ant, 1, " Ant:2  Att:-  PAMP:-  NB:-  NR:-  ANF:-"},
+        {ExtendedCtl::Att, {0x11, 0x10}, &Att, 1, " Ant:1  Att:1  PAMP:-  NB:-  NR:-  ANF:-"},
+        {ExtendedCtl::Preamp, {0x16, 0x02, 0x01}, &Preamp, 1, " Ant:1  Att:-  PAMP:1  NB:-  NR:-  ANF:-"},
+        {ExtendedCtl::SimDup, {0x0F, 0x11}, &Dup, 1, kAllOff},
+        {ExtendedCtl::Agc, {0x16, 0x12, 0x03}, &Agc, 3, kAllOff},
+        {ExtendedCtl::Anf, {0x16, 0x41, 0x01}, &AnfOn, 1, " Ant:1  Att:-  PAMP:-  NB:-  NR:-  ANF:+"},
+        {ExtendedCtl::Nb, {0x16, 0x22, 0x01}, &NbOn, 1, " Ant:1  Att:-  PAMP:-  NB:+  NR:-  ANF:-"},
+        {ExtendedCtl::Nr, {0x16, 0x40, 0x01}, &NrOn, 1, " Ant:1  Att:-  PAMP:-  NB:-  NR:+  ANF:-"},
+    };
+    for (const Case& c : cases) {
+        for (bool refused : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "button " << c.button << (refused ? " refused" : " unanswered"));
+            const int32_t start = *c.field;
+            const uint8_t cmd = c.first[0];
+            g_Bus->Update(kHw, [refused, cmd](civsim::Radio& r) {
+                if (refused)
+                    r.unknownCommands.insert(cmd);
+                else
+                    r.droppedAnswers.insert(r.framesHeard + 1);
+            });
+            g_Bus->ClearFrames();
+            notices.texts.clear();
+            TheExtendedDlg->Button(c.button)->click();
+            EXPECT_EQ(Cmds(), std::vector<Bytes> {c.first});
+            EXPECT_EQ(notices.texts, std::vector<std::string> {CivMsgRadioOff});
+            EXPECT_EQ(*c.field, start);
+            Pump(20);
+            EXPECT_STREQ(disp->LineText(3), kAllOff);
+
+            // The radio takes it now: the same step once more (after the
+            // read that brings the link back in step where no answer came).
+            g_Bus->Update(kHw, [](civsim::Radio& r) { r.unknownCommands.clear(); });
+            g_Bus->ClearFrames();
+            TheExtendedDlg->Button(c.button)->click();
+            const std::vector<Bytes> cmds = Cmds();
+            ASSERT_EQ(cmds.size(), refused ? 1u : 2u);
+            EXPECT_EQ(cmds.back(), c.first);
+            EXPECT_EQ(*c.field, c.confirmed);
+            Pump(20);
+            EXPECT_STREQ(disp->LineText(3), c.line3);
+            *c.field = start;
+            disp->DrawStatusLines(1, 1, 1);
+        }
+    }
+}
+
+// The squelch state is shown only as the radio told it: " SQL: -" where the
+// read of 15 01 got no answer, at the start-up and later.
+TEST_F(RemoteTest, AnUnansweredSquelchReadIsShownAsUnknown)
+{
+    NoticeLog notices;
+    // The start-up asks 03, 04, 15 01, 15 02: the third goes unanswered.
+    g_Bus->Update(kHw, [](civsim::Radio& r) { r.droppedAnswers.insert(r.framesHeard + 3); });
+    Open(2);
+    Pump(30);
+    EXPECT_STREQ(TheRemDisp->LineText(1), " Mode: USB    Fi: N    SQL: -    S-Meter: S2");
+    EXPECT_EQ(notices.texts, std::vector<std::string> {CivMsgRadioOff});
+
+    g_Bus->Update(kHw, [](civsim::Radio& r) { r.sqlOpen = 1; });
+    TheRemoteDlg->Button(RemoteCtl::AskSMeterSql)->click();
+    Pump(20);
+    EXPECT_STREQ(TheRemDisp->LineText(1), " Mode: USB    Fi: N    SQL: O    S-Meter: S2");
+
+    g_Bus->Update(kHw, [](civsim::Radio& r) { r.droppedAnswers.insert(r.framesHeard + 1); });
+    TheRemoteDlg->Button(RemoteCtl::AskSMeterSql)->click();
+    Pump(20);
+    EXPECT_STREQ(TheRemDisp->LineText(1), " Mode: USB    Fi: N    SQL: -    S-Meter: S2");
+}
+
+// A step whose frame is never sent (the radio counted gone) changes nothing:
+// the display keeps the frequency and the last state; once the radio is back,
+// the next Up tunes one step from the radio's frequency.
+TEST_F(RemoteTest, UpWithTheRadioGoneChangesNothing)
+{
+    Open(2);
+    RemDisp* disp = TheRemDisp;
+    NoticeLog notices;
+    Pump(30);
+    const std::string line2 = disp->LineText(2);
+    g_Bus->SetPower(kHw, false);
+    TheRemoteDlg->Button(RemoteCtl::AskFreqMode)->click();  // finds it gone
+    ASSERT_TRUE(IcomPort.StepLost());
+
+    g_Bus->ClearFrames();
+    Key(disp, Qt::Key_Up);
+    const std::vector<Bytes> probe = Cmds();
+    ASSERT_EQ(probe.size(), 1u);  // the read that looks for the radio, no 05
+    EXPECT_NE(probe[0][0], 0x05);
+    EXPECT_STREQ(CurFreqText, "  14.350,000");
+    EXPECT_STREQ(LastFreqText, " 145.350,000");
+    Pump(20);
+    EXPECT_EQ(std::string(DigitCache, 12), "  14.350,000");
+    EXPECT_EQ(disp->LineText(2), line2);
+
+    g_Bus->SetPower(kHw, true);
+    g_Bus->ClearFrames();
+    Key(disp, Qt::Key_Up);
+    const std::vector<Bytes> cmds = Cmds();
+    ASSERT_EQ(cmds.size(), 2u);
+    EXPECT_EQ(cmds[1], SetFreqCmd(14375000));
+    EXPECT_EQ(g_Bus->Get(kHw).freqHz, 14375000u);
+    EXPECT_TRUE(WaitUntil([] { return std::string(DigitCache, 12) == "  14.375,000"; })) << std::string(DigitCache, 12);
+    EXPECT_STREQ(LastFreqText, "  14.350,000");
 }
 
 }  // namespace

@@ -311,6 +311,34 @@ TEST_F(ScanTest, AttPreampAndLevelBarsSendOneCommandEach)
     ScanRunning = 0;
 }
 
+// ATT and P.AMP that the radio refuses keep their state: the header shows
+// what the radio last confirmed, and the next press sends the first step.
+TEST_F(ScanTest, AttAndPreampTheRadioRefusesKeepTheirState)
+{
+    SCAN_Dlg* dlg = OpenWithRange();
+    std::vector<std::string> notices;
+    const NoticeSink old
+        = SetNoticeSink([&](const char*, const char* text, int, const NoticeRect&) { notices.emplace_back(text); });
+    g_Bus->Update(kHw, [](civsim::Radio& r) { r.unknownCommands = {0x11, 0x16}; });
+    dlg->OnAtt();
+    dlg->OnPreamp();
+    EXPECT_EQ(Sent(), (Lines {"11 10", "16 02 01"}));
+    EXPECT_EQ(notices.size(), 2u);
+    EXPECT_EQ(Att, 0);
+    EXPECT_EQ(Preamp, 0);
+    Pump(20);
+    EXPECT_NE(std::strstr(HeaderText, " Att:-/PAMP:-"), nullptr) << HeaderText;
+
+    g_Bus->Update(kHw, [](civsim::Radio& r) { r.unknownCommands.clear(); });
+    g_Bus->ClearFrames();
+    dlg->OnAtt();
+    dlg->OnPreamp();
+    EXPECT_EQ(Sent(), (Lines {"11 10", "16 02 01"}));
+    Pump(20);
+    EXPECT_NE(std::strstr(HeaderText, " Att:1/PAMP:1"), nullptr) << HeaderText;
+    SetNoticeSink(old);
+}
+
 TEST_F(ScanTest, RangeStopsOnOpenSquelchAndRestartGoesOnAtTheNextStep)
 {
     SCAN_Dlg* dlg = Open();
