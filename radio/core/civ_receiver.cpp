@@ -44,6 +44,8 @@ constexpr uint32_t kReplyLimitMs = 200;
 
 // Times the receiver went to sleep waiting for bytes.
 uint64_t g_Wakeups = 0;
+// Reply waits and resyncs ended (user input waited while they ran).
+uint64_t g_InputHolds = 0;
 // Inside a PortLossQuiet scope: the depth, and whether the port was held
 // when the scope began or an exchange in it last looked.
 int g_QuietDepth = 0;
@@ -128,14 +130,20 @@ void SleepMicros(int us)
 // AwaitReply's share of the fence: it finishes the exchange that started it
 // and holds the fence while it runs.
 struct AwaitHold {
-    explicit AwaitHold(ExchangeFence& f, bool finishesExchange) : fence(f)
+    explicit AwaitHold(ExchangeFence& f, bool finishesExchange) : fence(f), finishes(finishesExchange)
     {
         fence.Enter();
         if (finishesExchange)
             fence.FinishExchange();
     }
-    ~AwaitHold() { fence.Leave(); }
+    ~AwaitHold()
+    {
+        fence.Leave();
+        if (finishes)
+            ++g_InputHolds;
+    }
     ExchangeFence& fence;
+    bool finishes;
 };
 
 void PostToPollTarget(QEvent::Type type)
@@ -296,6 +304,7 @@ bool CIcomComPort::HeardAnswerTo(const int32_t* query) const
 }
 
 uint64_t CivReceiverWakeups() { return g_Wakeups; }
+uint64_t CivInputHolds() { return g_InputHolds; }
 
 PortLossQuiet::PortLossQuiet()
 {
@@ -478,6 +487,7 @@ CIcomComPort::Step CIcomComPort::Resync()
         {
             port.m_Resyncing = false;
             ExchangeBusy.Leave();
+            ++g_InputHolds;
         }
         CIcomComPort& port;
     };
