@@ -2,6 +2,7 @@
 
 #include "civ_frames.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <algorithm>
@@ -488,6 +489,10 @@ CIcomComPort::Step CIcomComPort::Resync()
             port.m_Resyncing = false;
             ExchangeBusy.Leave();
             ++g_InputHolds;
+            // The input held back is taken at the event loop's next pass:
+            // woken, as some platforms look at held input only then.
+            if (QAbstractEventDispatcher* events = QAbstractEventDispatcher::instance())
+                events->wakeUp();
         }
         CIcomComPort& port;
     };

@@ -712,6 +712,7 @@ Bytes SetAf(int level)
 }
 
 bool Resyncing() { return IcomPort.Resyncing(); }
+bool Exchanging() { return IcomPort.Resyncing() || ExchangeBusy.Busy(); }
 
 // After a press and release on a bar: the release sent, every handler
 // returned, every answer on the bus.
@@ -744,10 +745,11 @@ TEST_F(RemoteTest, ExtendedBarKeysStepAsOnAHorizontalScrollBar)
 }
 
 // A click on a bar's arrow is one step, and a radio that answers at once
-// hears the level and its resend alone. A radio that answers 300 ms late
-// (after the reply wait) holds user input back while the link resyncs: the
-// click's release waits meanwhile, and the bar's repeat must not take the
-// button for held.
+// hears the level and its resend alone. With a radio that answers 300 ms
+// late (after the reply wait) the step's exchange takes more than a second
+// (resync, reply wait, notice) and user input is held back in it: here the
+// click's release comes only once the exchange is over, and the bar's repeat
+// must not take the button for held meanwhile.
 TEST_F(RemoteTest, OneClickOnABarsArrowIsOneStepHoweverLateTheRadio)
 {
     Open(2);
@@ -763,7 +765,7 @@ TEST_F(RemoteTest, OneClickOnABarsArrowIsOneStepHoweverLateTheRadio)
     for (int want = 102; want <= 104; ++want) {
         SCOPED_TRACE(want);
         g_Bus->ClearFrames();
-        SettleBar(ClickRightArrow(af, 80, Resyncing));
+        SettleBar(ClickRightArrow(af, 80, Exchanging));
         EXPECT_EQ(af->value(), want);
         EXPECT_EQ(AfLevel, want);
         EXPECT_EQ(g_Bus->Get(kHw).levels[0x01], want);

@@ -322,6 +322,7 @@ std::string SetAfText(int level)
 }
 
 bool Resyncing() { return IcomPort.Resyncing(); }
+bool Exchanging() { return IcomPort.Resyncing() || ExchangeBusy.Busy(); }
 
 // After a press and release on a bar: the release sent, every handler
 // returned, every answer on the bus.
@@ -337,8 +338,8 @@ void SettleBar(const std::shared_ptr<bool>& released)
 
 // The keys of a bar step as on a horizontal scroll bar, one frame each; a
 // click on the right arrow is one step, also with a radio that answers
-// 300 ms late (after the reply wait), whose resync holds the click's
-// release back.
+// 300 ms late (after the reply wait), whose exchange holds user input back:
+// here the release comes only once the exchange is over.
 TEST_F(ScanTest, BarKeysAndArrowClicksStepAsOnAHorizontalScrollBar)
 {
     SCAN_Dlg* dlg = Open();
@@ -357,7 +358,7 @@ TEST_F(ScanTest, BarKeysAndArrowClicksStepAsOnAHorizontalScrollBar)
     for (int want = 101; want <= 103; ++want) {
         SCOPED_TRACE(want);
         g_Bus->ClearFrames();
-        SettleBar(ClickRightArrow(af, 80, Resyncing));
+        SettleBar(ClickRightArrow(af, 80, Exchanging));
         EXPECT_EQ(af->value(), want);
         EXPECT_EQ(AfLevel, want);
         EXPECT_EQ(g_Bus->Get(kHw).levels[0x01], want);
