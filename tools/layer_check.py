@@ -34,8 +34,7 @@ LAYERS = {
     "radio/core": {"common", "platform"},
     "radio/shell": {"common", "platform", "radio/core"},
     "radio/remote": {"common", "platform", "radio/core", "radio/shell"},
-    # extended_dlg.h for the scroll codes
-    "radio/scan": {"common", "platform", "radio/core", "radio/remote", "radio/shell"},
+    "radio/scan": {"common", "platform", "radio/core", "radio/shell"},
     "terminal/core": {"common", "platform"},
     "terminal/ui": {"common", "platform", "terminal/core"},
     "cwtrainer": {"common", "platform"},

@@ -2,6 +2,7 @@
 
 #include "civ_frames.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <algorithm>
@@ -44,6 +45,8 @@ constexpr uint32_t kReplyLimitMs = 200;
 
 // Times the receiver went to sleep waiting for bytes.
 uint64_t g_Wakeups = 0;
+// Reply waits and resyncs ended (user input waited while they ran).
+uint64_t g_InputHolds = 0;
 // Inside a PortLossQuiet scope: the depth, and whether the port was held
 // when the scope began or an exchange in it last looked.
 int g_QuietDepth = 0;
@@ -128,14 +131,20 @@ void SleepMicros(int us)
 // AwaitReply's share of the fence: it finishes the exchange that started it
 // and holds the fence while it runs.
 struct AwaitHold {
-    explicit AwaitHold(ExchangeFence& f, bool finishesExchange) : fence(f)
+    explicit AwaitHold(ExchangeFence& f, bool finishesExchange) : fence(f), finishes(finishesExchange)
     {
         fence.Enter();
         if (finishesExchange)
             fence.FinishExchange();
     }
-    ~AwaitHold() { fence.Leave(); }
+    ~AwaitHold()
+    {
+        fence.Leave();
+        if (finishes)
+            ++g_InputHolds;
+    }
     ExchangeFence& fence;
+    bool finishes;
 };
 
 void PostToPollTarget(QEvent::Type type)
@@ -302,6 +311,7 @@ bool CIcomComPort::HeardAnswerTo(const int32_t* query) const
 }
 
 uint64_t CivReceiverWakeups() { return g_Wakeups; }
+uint64_t CivInputHolds() { return g_InputHolds; }
 
 PortLossQuiet::PortLossQuiet()
 {
@@ -485,6 +495,11 @@ CIcomComPort::Step CIcomComPort::Resync()
         {
             port.m_Resyncing = false;
             ExchangeBusy.Leave();
+            ++g_InputHolds;
+            // The input held back is taken at the event loop's next pass:
+            // woken, as some platforms look at held input only then.
+            if (QAbstractEventDispatcher* events = QAbstractEventDispatcher::instance())
+                events->wakeUp();
         }
         CIcomComPort& port;
     };

@@ -114,6 +114,12 @@ inline constexpr QEvent::Type UM_STATUSLINE_REDRAW = static_cast<QEvent::Type>(Q
 // How many times the receiver has waited for bytes since the start (each
 // wait is one wake-up of the program); benchmarks read it.
 uint64_t CivReceiverWakeups();
+// How many reply waits (AwaitReply) and resyncs have ended since the start.
+// User input waits while one runs (a reply wait processes no events, a
+// resync none but timers and repaints), so a click's release may still be
+// queued when it ends; a repeat that sees this count change does not take
+// the button for held.
+uint64_t CivInputHolds();
 
 // While one of these lives (a scan or a memory run), a port that goes away (its device
 // unplugged) is told by the port's own box alone: the exchange that meets the

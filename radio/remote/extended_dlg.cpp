@@ -2,7 +2,6 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -104,17 +103,15 @@ bool EXTENDED_Dlg::Create()
 
     for (int i = 0; i < 10; ++i) {
         const BarDef& d = Bars()[i];
-        auto* bar = new QScrollBar(Qt::Horizontal, this);
+        auto* bar = new LevelBar(this);
         bar->setObjectName(QStringLiteral("ctl%1").arg(d.id));
-        bar->setFocusPolicy(Qt::StrongFocus);
-        bar->setRange(0, 255);
-        bar->setSingleStep(1);
-        bar->setPageStep(10);
         place(bar, 235, 7 + 15 * i, 50, 8);
-        bar->installEventFilter(this);
         connect(bar, &QScrollBar::actionTriggered, this, [this, bar](int action) { OnBarAction(bar, action); });
         connect(bar, &QScrollBar::sliderReleased, this,
                 [this, bar] { OnHScroll(SB_THUMBPOSITION, bar->sliderPosition(), bar); });
+        // Every mouse or key action on a bar ends with SB_ENDSCROLL, which
+        // sends the final value once more (after the step's exchange).
+        connect(bar, &LevelBar::actionEnded, this, [this, bar] { OnHScroll(SB_ENDSCROLL, 0, bar); });
         auto* label = new QLabel(QString::fromLatin1(d.label), this);
         label->setBuddy(bar);
         place(label, 175, 7 + 15 * i, 55, 8);
@@ -238,41 +235,6 @@ void EXTENDED_Dlg::OnBarAction(QScrollBar* bar, int action)
     case QAbstractSlider::SliderMove: OnHScroll(SB_THUMBTRACK, bar->sliderPosition(), bar); break;
     default: break;
     }
-}
-
-bool EXTENDED_Dlg::eventFilter(QObject* o, QEvent* e)
-{
-    // Every mouse or key action on a bar ends with SB_ENDSCROLL, which sends
-    // the final value once more (after the bar has finished the action).
-    auto* bar = qobject_cast<QScrollBar*>(o);
-    if (bar) {
-        bool end = e->type() == QEvent::MouseButtonRelease;
-        if (e->type() == QEvent::KeyRelease) {
-            auto* k = static_cast<QKeyEvent*>(e);
-            switch (k->key()) {
-            case Qt::Key_Left:
-            case Qt::Key_Right:
-            case Qt::Key_Up:
-            case Qt::Key_Down:
-            case Qt::Key_PageUp:
-            case Qt::Key_PageDown:
-            case Qt::Key_Home:
-            case Qt::Key_End: end = !k->isAutoRepeat(); break;
-            default: break;
-            }
-        }
-        if (end) {
-            QPointer<QScrollBar> target(bar);
-            QMetaObject::invokeMethod(
-                this,
-                [this, target] {
-                    if (target)
-                        OnHScroll(SB_ENDSCROLL, 0, target);
-                },
-                Qt::QueuedConnection);
-        }
-    }
-    return QDialog::eventFilter(o, e);
 }
 
 void EXTENDED_Dlg::OnHScroll(int code, int pos, QScrollBar* bar)

@@ -8,24 +8,12 @@
 
 #include "radio/core/radio_ops.h"
 #include "radio/remote/extended_ids.h"
+#include "radio/shell/level_bar.h"  // ScrollCode, the codes of OnHScroll
 #include "radio/shell/luicom_windows.h"
 
 class QLabel;
 class QPushButton;
 class QScrollBar;
-
-// Scroll codes of OnHScroll (the classic scroll-bar notifications).
-enum ScrollCode {
-    SB_LINELEFT = 0,
-    SB_LINERIGHT = 1,
-    SB_PAGELEFT = 2,
-    SB_PAGERIGHT = 3,
-    SB_THUMBPOSITION = 4,
-    SB_THUMBTRACK = 5,
-    SB_LEFT = 6,
-    SB_RIGHT = 7,
-    SB_ENDSCROLL = 8,
-};
 
 class EXTENDED_Dlg : public QDialog {
     Q_OBJECT
@@ -63,7 +51,6 @@ public:
 protected:
     void closeEvent(QCloseEvent* e) override;
     void reject() override;  // Esc: ignored
-    bool eventFilter(QObject* o, QEvent* e) override;
 
 public:
     struct BarDef;  // one level bar: id, label and its level

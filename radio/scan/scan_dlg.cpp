@@ -161,12 +161,8 @@ QScrollBar* SCAN_Dlg::AddBar(int labelId, int id, const char* text, int y)
     auto* l = new QLabel(QString::fromLatin1(text), this);
     l->setObjectName(QStringLiteral("ctl%1").arg(labelId));
     Place(l, 326, y, 26, 10);
-    auto* bar = new QScrollBar(Qt::Horizontal, this);
+    auto* bar = new LevelBar(this);
     bar->setObjectName(QStringLiteral("ctl%1").arg(id));
-    bar->setRange(0, 255);
-    bar->setSingleStep(1);
-    bar->setPageStep(10);
-    bar->setFocusPolicy(Qt::StrongFocus);
     Place(bar, 352, y, 40, 10);
     l->setBuddy(bar);
     connect(bar, &QScrollBar::actionTriggered, this, [this, bar](int action) { OnBarAction(bar, action); });

@@ -17,7 +17,7 @@
 
 #include "radio/core/radio_ops.h"
 #include "radio/core/scan_observer.h"
-#include "radio/remote/extended_dlg.h"  // ScrollCode, the codes of OnHScroll
+#include "radio/shell/level_bar.h"  // ScrollCode, the codes of OnHScroll
 
 class QCheckBox;
 class QLineEdit;

@@ -47,6 +47,7 @@
 #include "radio/shell/small_dialogs_ids.h"
 #include "remote_bus.h"
 #include "tests/support/gui_events.h"
+#include "tests/support/level_bar_keys.h"
 #include "tests/support/modal_answer.h"
 
 using namespace remotebus;
@@ -815,6 +816,82 @@ TEST_F(RemoteTest, ExtendedNeutralWaitsForEveryReply)
 // The radio at address 70 has two attenuator steps: the ATT button cycles
 // 0, 1, 0, and a stored index without a frame (2 from a list line) sends
 // nothing, waits for nothing and shows no notice.
+// The command bytes of setting AF to a level.
+Bytes SetAf(int level)
+{
+    Bytes b {0x14, 0x01};
+    for (uint8_t x : LevelBcd(level))
+        b.push_back(x);
+    return b;
+}
+
+bool Resyncing() { return IcomPort.Resyncing(); }
+bool Exchanging() { return IcomPort.Resyncing() || ExchangeBusy.Busy(); }
+
+// After a press and release on a bar: the release sent, every handler
+// returned, every answer on the bus.
+void SettleBar(const std::shared_ptr<bool>& released)
+{
+    EXPECT_TRUE(WaitUntil([&released] { return *released && RemoteHandlerDepth == 0; }, 10000));
+    EXPECT_TRUE(g_Bus->WaitIdle(5000));
+    Pump(100);
+    EXPECT_TRUE(WaitUntil([] { return RemoteHandlerDepth == 0; }, 5000));
+}
+
+// Each key of the bar sends the level it gives, then once more at the end of
+// the action (its release comes during the step's command delay); a radio
+// that answers at once needs no read in between.
+TEST_F(RemoteTest, ExtendedBarKeysStepAsOnAHorizontalScrollBar)
+{
+    Open(2);
+    TheRemoteDlg->Button(RemoteCtl::Extended)->click();
+    ASSERT_NE(TheExtendedDlg, nullptr);
+    QScrollBar* af = TheExtendedDlg->Bar(ExtendedCtl::AfBar);
+    for (const BarKeyCase& c : kBarKeyCases) {
+        SCOPED_TRACE(testing::Message() << "key " << std::hex << c.key << std::dec << " from " << c.start);
+        af->setValue(c.start);
+        g_Bus->ClearFrames();
+        SettleBar(TypeKey(af, c.key, 5, Resyncing));
+        EXPECT_EQ(Cmds(), (std::vector<Bytes> {SetAf(c.want), SetAf(c.want)}));
+        EXPECT_EQ(af->value(), c.want);
+        EXPECT_EQ(AfLevel, c.want);
+    }
+}
+
+// A click on a bar's arrow is one step, and a radio that answers at once
+// hears the level and its resend alone. With a radio that answers 300 ms
+// late (after the reply wait) the step's exchange takes more than a second
+// (resync, reply wait, notice) and user input is held back in it: here the
+// click's release comes only once the exchange is over, and the bar's repeat
+// must not take the button for held meanwhile.
+TEST_F(RemoteTest, OneClickOnABarsArrowIsOneStepHoweverLateTheRadio)
+{
+    Open(2);
+    TheRemoteDlg->Button(RemoteCtl::Extended)->click();
+    ASSERT_NE(TheExtendedDlg, nullptr);
+    QScrollBar* af = TheExtendedDlg->Bar(ExtendedCtl::AfBar);
+    af->setValue(100);
+    g_Bus->ClearFrames();
+    SettleBar(ClickRightArrow(af, 5, Resyncing));
+    EXPECT_EQ(Cmds(), (std::vector<Bytes> {SetAf(101), SetAf(101)}));
+
+    g_Bus->SetReplyDelay(kHw, 300);
+    for (int want = 102; want <= 104; ++want) {
+        SCOPED_TRACE(want);
+        g_Bus->ClearFrames();
+        SettleBar(ClickRightArrow(af, 80, Exchanging));
+        EXPECT_EQ(af->value(), want);
+        EXPECT_EQ(AfLevel, want);
+        EXPECT_EQ(g_Bus->Get(kHw).levels[0x01], want);
+        for (const Bytes& cmd : Cmds()) {
+            if (cmd.size() == 4 && cmd[0] == 0x14) {
+                EXPECT_EQ(cmd, SetAf(want));
+            }
+        }
+    }
+    g_Bus->SetReplyDelay(kHw, 2);
+}
+
 TEST_F(RemoteTest, AttCycleOfTheRadioAtSeventy)
 {
     Open(0);

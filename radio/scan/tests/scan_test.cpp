@@ -45,6 +45,7 @@
 #include "tests/support/civ_bus_main.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/gui_events.h"
+#include "tests/support/level_bar_keys.h"
 #include "tests/support/modal_answer.h"
 
 namespace {
@@ -337,6 +338,65 @@ TEST_F(ScanTest, AttAndPreampTheRadioRefusesKeepTheirState)
     Pump(20);
     EXPECT_NE(std::strstr(HeaderText, " Att:1/PAMP:1"), nullptr) << HeaderText;
     SetNoticeSink(old);
+}
+
+// The AF bar's set frame as Sent() shows it.
+std::string SetAfText(int level)
+{
+    const std::vector<uint8_t> bcd = LevelBcd(level);
+    char text[32];
+    std::snprintf(text, sizeof text, "14 01 %02X %02X", bcd[0], bcd[1]);
+    return text;
+}
+
+bool Resyncing() { return IcomPort.Resyncing(); }
+bool Exchanging() { return IcomPort.Resyncing() || ExchangeBusy.Busy(); }
+
+// After a press and release on a bar: the release sent, every handler
+// returned, every answer on the bus.
+void SettleBar(const std::shared_ptr<bool>& released)
+{
+    for (int waited = 0; waited < 10000 && !(*released && ScanHandlerDepth == 0); waited += 5)
+        Pump(5);
+    EXPECT_TRUE(*released);
+    EXPECT_TRUE(g_Bus->WaitIdle(5000));
+    Pump(100);
+    EXPECT_EQ(ScanHandlerDepth, 0);
+}
+
+// The keys of a bar step as on a horizontal scroll bar, one frame each; a
+// click on the right arrow is one step, also with a radio that answers
+// 300 ms late (after the reply wait), whose exchange holds user input back:
+// here the release comes only once the exchange is over.
+TEST_F(ScanTest, BarKeysAndArrowClicksStepAsOnAHorizontalScrollBar)
+{
+    SCAN_Dlg* dlg = Open();
+    QScrollBar* af = dlg->Bar(ScanId::AfBar);
+    for (const BarKeyCase& c : kBarKeyCases) {
+        SCOPED_TRACE(testing::Message() << "key " << std::hex << c.key << std::dec << " from " << c.start);
+        af->setValue(c.start);
+        g_Bus->ClearFrames();
+        SettleBar(TypeKey(af, c.key, 5, Resyncing));
+        EXPECT_EQ(Sent(), Lines {SetAfText(c.want)});
+        EXPECT_EQ(af->value(), c.want);
+        EXPECT_EQ(AfLevel, c.want);
+    }
+    af->setValue(100);
+    g_Bus->SetReplyDelay(kHw, 300);
+    for (int want = 101; want <= 103; ++want) {
+        SCOPED_TRACE(want);
+        g_Bus->ClearFrames();
+        SettleBar(ClickRightArrow(af, 80, Exchanging));
+        EXPECT_EQ(af->value(), want);
+        EXPECT_EQ(AfLevel, want);
+        EXPECT_EQ(g_Bus->Get(kHw).levels[0x01], want);
+        for (const std::string& sent : Sent()) {
+            if (sent.rfind("14 01 ", 0) == 0) {
+                EXPECT_EQ(sent, SetAfText(want));
+            }
+        }
+    }
+    g_Bus->SetReplyDelay(kHw, 2);
 }
 
 TEST_F(ScanTest, RangeStopsOnOpenSquelchAndRestartGoesOnAtTheNextStep)

@@ -1,0 +1,141 @@
+#include "radio/shell/level_bar.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTimerEvent>
+#include <algorithm>
+
+#include "radio/core/civ_receiver.h"
+
+namespace {
+
+// QScrollBar's own repeat times: the first repeat after 500 ms, then every 50.
+constexpr int kFirstRepeatMs = 500;
+constexpr int kRepeatMs = 50;
+// How often an action's end looks again whether the exchange under way is over.
+constexpr int kEndRetryMs = 10;
+
+}  // namespace
+
+LevelBar::LevelBar(QWidget* parent) : QScrollBar(Qt::Horizontal, parent)
+{
+    setRange(0, 255);
+    setSingleStep(1);
+    setPageStep(10);
+    setFocusPolicy(Qt::StrongFocus);
+    m_EndRetry.setSingleShot(true);
+    m_EndRetry.setInterval(kEndRetryMs);
+    connect(&m_EndRetry, &QTimer::timeout, this, [this] { TryEnd(); });
+}
+
+QAbstractSlider::SliderAction LevelBar::KeyAction(int key)
+{
+    switch (key) {
+    case Qt::Key_Left:
+    case Qt::Key_Up: return SliderSingleStepSub;
+    case Qt::Key_Right:
+    case Qt::Key_Down: return SliderSingleStepAdd;
+    case Qt::Key_PageUp: return SliderPageStepSub;
+    case Qt::Key_PageDown: return SliderPageStepAdd;
+    case Qt::Key_Home: return SliderToMinimum;
+    case Qt::Key_End: return SliderToMaximum;
+    default: return SliderNoAction;
+    }
+}
+
+void LevelBar::RunStep(const std::function<void()>& step)
+{
+    ++m_StepDepth;
+    step();
+    --m_StepDepth;
+    TryEnd();
+}
+
+void LevelBar::Rearm(int ms)
+{
+    m_Holds = CivInputHolds();
+    const SliderAction action = repeatAction();
+    if (action != SliderNoAction)
+        setRepeatAction(action, std::max(ms, kRepeatMs), kRepeatMs);
+}
+
+void LevelBar::EndAction()
+{
+    m_EndPending = true;
+    TryEnd();
+}
+
+void LevelBar::TryEnd()
+{
+    if (!m_EndPending || m_StepDepth > 0)
+        return;  // the step under way calls again when it returns
+    if (ExchangeBusy.Busy()) {
+        m_EndRetry.start();
+        return;
+    }
+    m_EndPending = false;
+    emit actionEnded();
+}
+
+void LevelBar::keyPressEvent(QKeyEvent* e)
+{
+    const SliderAction action = KeyAction(e->key());
+    if (action == SliderNoAction) {
+        QScrollBar::keyPressEvent(e);
+        return;
+    }
+    e->accept();
+    if (e->isAutoRepeat() && (m_StepDepth > 0 || ExchangeBusy.Busy()))
+        return;
+    RunStep([this, action] { triggerAction(action); });
+}
+
+void LevelBar::keyReleaseEvent(QKeyEvent* e)
+{
+    QScrollBar::keyReleaseEvent(e);
+    if (KeyAction(e->key()) != SliderNoAction && !e->isAutoRepeat())
+        EndAction();
+}
+
+void LevelBar::mousePressEvent(QMouseEvent* e)
+{
+    QElapsedTimer since;
+    since.start();
+    // The first step; QScrollBar arms its repeat before it.
+    RunStep([this, e] { QScrollBar::mousePressEvent(e); });
+    Rearm(kFirstRepeatMs - static_cast<int>(since.elapsed()));
+}
+
+void LevelBar::mouseMoveEvent(QMouseEvent* e)
+{
+    RunStep([this, e] { QScrollBar::mouseMoveEvent(e); });
+}
+
+void LevelBar::mouseReleaseEvent(QMouseEvent* e)
+{
+    // The thumb's release sends its position.
+    RunStep([this, e] { QScrollBar::mouseReleaseEvent(e); });
+    EndAction();
+}
+
+void LevelBar::timerEvent(QTimerEvent* e)
+{
+    const SliderAction action = repeatAction();
+    if (action == SliderNoAction) {
+        QScrollBar::timerEvent(e);
+        return;
+    }
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != window()) {
+        setRepeatAction(SliderNoAction);
+        return;
+    }
+    if (m_StepDepth > 0 || ExchangeBusy.Busy() || CivInputHolds() != m_Holds) {
+        Rearm(kRepeatMs);
+        return;
+    }
+    RunStep([this, e] { QScrollBar::timerEvent(e); });
+    Rearm(kRepeatMs);
+}

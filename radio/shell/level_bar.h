@@ -1,0 +1,79 @@
+// The horizontal level bar of LuICOM's dialogs (the Extended dialog's ten
+// bars, the scan dialog's five): a QScrollBar 0..255 with a line step of 1
+// and a page step of 10 that takes the keyboard focus.
+//
+// Keys as on a classic horizontal scroll bar: Left and Up one less, Right
+// and Down one more, PgUp a page less, PgDn a page more, Home the minimum,
+// End the maximum. (QScrollBar's inverted controls would turn Left and
+// Right round.) An auto-repeated key that comes while a step's exchange is
+// under way is dropped: it would start an exchange inside that one.
+//
+// Mouse: a click on an arrow is one step, on the shaft one page; a held
+// button repeats the step while it is really held. Each step waits for its
+// exchange, and while a reply wait or a resync runs, user input waits
+// (civ_receiver.h), so a button's release may still be queued when the
+// repeat comes round. A repeat is therefore dropped (and the bar looks
+// again one repeat time later) while a step of the bar or any exchange is
+// under way, and when a reply wait or a resync ended since the bar last
+// looked (CivInputHolds); the next repeat comes one repeat time after the
+// step before it has ended. A window that blocks this one (a box) ends the
+// repeat: the release would not reach the bar.
+//
+// actionEnded() tells that a mouse or key action on the bar is over (the
+// button or the key let go); it comes once the exchange under way has
+// ended, never inside its command delay.
+#pragma once
+
+#include <QScrollBar>
+#include <QTimer>
+#include <cstdint>
+#include <functional>
+
+// Scroll codes of the dialogs' OnHScroll (the classic scroll-bar
+// notifications).
+enum ScrollCode {
+    SB_LINELEFT = 0,
+    SB_LINERIGHT = 1,
+    SB_PAGELEFT = 2,
+    SB_PAGERIGHT = 3,
+    SB_THUMBPOSITION = 4,
+    SB_THUMBTRACK = 5,
+    SB_LEFT = 6,
+    SB_RIGHT = 7,
+    SB_ENDSCROLL = 8,
+};
+
+class LevelBar : public QScrollBar {
+    Q_OBJECT
+public:
+    explicit LevelBar(QWidget* parent);
+
+    // The slider action of a key (Qt::Key_*), SliderNoAction for a key the
+    // bar does not take.
+    static SliderAction KeyAction(int key);
+
+signals:
+    void actionEnded();
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void timerEvent(QTimerEvent* e) override;
+
+private:
+    // Runs what may step the bar (and wait for its exchange); the end of an
+    // action let go meanwhile follows once the outermost one has returned.
+    void RunStep(const std::function<void()>& step);
+    // The repeat (when one is armed) comes again ms from now.
+    void Rearm(int ms);
+    void EndAction();
+    void TryEnd();
+
+    int m_StepDepth = 0;
+    bool m_EndPending = false;
+    uint64_t m_Holds = 0;  // CivInputHolds when the bar last looked
+    QTimer m_EndRetry;
+};
