@@ -53,11 +53,30 @@ void ReportOpenFailure(const std::string& path)
 
 }  // namespace
 
+namespace {
+// The sender whose run the sound card's error box ends.
+CCwSender* BoxSender = nullptr;
+}  // namespace
+
 CCwSender::CCwSender(CwSenderView& view) : m_View(view)
 {
     CW_Mode = CW_MODE_IDLE;
     SentCount = 0;
     ComputeTiming();
+    // A run that the sound card's failure ends has ended when its box comes
+    // up: the window shows the idle mode under the box, not the mode of a
+    // run that is over.
+    BoxSender = this;
+    SetWaveOutErrorHook([] {
+        if (BoxSender && SendLoopDepth > 0 && CW_Mode > CW_MODE_IDLE)
+            BoxSender->Stop();
+    });
+}
+
+CCwSender::~CCwSender()
+{
+    if (BoxSender == this)
+        BoxSender = nullptr;
 }
 
 int CCwSender::RandomInRange(int a, int b)

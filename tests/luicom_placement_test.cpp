@@ -32,9 +32,9 @@ namespace {
 CLuICOMApp* g_App = nullptr;
 civsim::Bus* g_Bus = nullptr;
 
-TEST(LuICOMPlacement, ThreeStartsLeaveTheSettingsFileAsItWas)
+placement::Program LuICOM()
 {
-    placement::Program program {
+    return {
         "LuICOM.INI",
         "[WINDOW]",
         {"WinX", "WinY", "WinW", "WinH"},
@@ -58,12 +58,32 @@ TEST(LuICOMPlacement, ThreeStartsLeaveTheSettingsFileAsItWas)
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             EXPECT_EQ(g_App->MainFrame(), nullptr);
         },
+        [] {
+            // As after the program's event loop: the frame has gone with it.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(g_App->MainFrame(), nullptr);
+        },
     };
+}
+
+TEST(LuICOMPlacement, ThreeStartsLeaveTheSettingsFileAsItWas)
+{
+    const placement::Program program = LuICOM();
     placement::CheckThreeStarts(program,
                                 {
                                     {"no settings file", false, {}, QRect(0, 0, 620, 520)},
                                     {"stored rectangle", true, QRect(100, 80, 700, 540), QRect(100, 80, 700, 540)},
                                 });
+}
+
+TEST(LuICOMPlacement, StartBoxIsCentredOnTheMainWindow)
+{
+    placement::CheckStartBoxCentred(LuICOM(), "LuICOM by Brenk");
+}
+
+TEST(LuICOMPlacement, SettingsFileThatCannotBeWrittenAtExitIsTold)
+{
+    placement::CheckSettingsNotWritableAtExit(LuICOM(), "LuICOM by Brenk");
 }
 
 // The X window manager's stacking order, bottom to top (window ids).
