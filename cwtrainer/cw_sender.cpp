@@ -51,11 +51,9 @@ void ReportOpenFailure(const std::string& path)
     MsgBox("LuCW", text.c_str(), BOX_ERROR);
 }
 
-}  // namespace
-
-namespace {
 // The sender whose run the sound card's error box ends.
 CCwSender* BoxSender = nullptr;
+
 }  // namespace
 
 CCwSender::CCwSender(CwSenderView& view) : m_View(view)
