@@ -9,6 +9,7 @@
 #include <mutex>
 #include <new>
 #include <set>
+#include <sys/stat.h>
 
 #include "common/msg.h"
 #include "common/stdio_file.h"
@@ -120,6 +121,7 @@ int CIniList::Load(const char* path)
 
 int CIniList::Save(const char* path)
 {
+    saveError = 0;
     if (count == 0 || !path || WasUnread(path))
         return 0;
     std::string data;
@@ -127,7 +129,7 @@ int CIniList::Save(const char* path)
         data += node->text;
         data += "\r\n";
     }
-    return ReplaceFileContents(path, data) ? 1 : 0;
+    return ReplaceFileContents(path, data, &saveError) ? 1 : 0;
 }
 
 // The value of the first line whose name matches key and whose value is
@@ -271,9 +273,22 @@ void ShowSettingsNoticeLater(QObject* frame, const char* caption)
     QTimer::singleShot(0, frame, [text, cap] { MsgBox(cap.c_str(), text.c_str(), BOX_ERROR); });
 }
 
+// The box about a settings file that could not be written.
+static std::string SettingsWriteErrorText(const char* path, int err, bool fileThere)
+{
+    return WriteErrorText(path, err) + "\nThe settings of this session are not saved; "
+        + (fileThere ? "the file is as it was." : "no file was made.");
+}
+
 int SaveSettingsFile(CIniList& ini, const char* path, const char* caption)
 {
+    struct stat st;
+    const bool there = path && ::stat(path, &st) == 0;
     const int saved = ini.Save(path);
+    if (!saved && ini.SaveError() != 0) {
+        MsgBox(caption, SettingsWriteErrorText(path, ini.SaveError(), there).c_str(), BOX_ERROR);
+        return saved;
+    }
     std::string text;
     const auto name = [&](const std::vector<std::string>& keys, const char* reason) {
         if (keys.empty())

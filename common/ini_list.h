@@ -33,6 +33,11 @@ public:
     // under a temporary name beside it, then renamed over it. 0, the file
     // untouched, also for a read-only file and one that Load could not read.
     int Save(const char* path);
+    // The system's error of the last Save that could not write the file (no
+    // room on the disk, a folder that refuses it); 0 after a Save that wrote
+    // it or kept it on purpose (an empty list, a read-only file, one that
+    // Load could not read).
+    int SaveError() const { return saveError; }
     int GetInt(const char* key, int& value);
     // Copies the value into buf (cut at bufSize - 1 characters).
     int GetString(const char* key, char* buf, size_t bufSize);
@@ -60,6 +65,7 @@ private:
     IniListNode* last = nullptr;
     int count = 0;
     int loadError = 0;
+    int saveError = 0;
     std::unordered_set<std::string_view> held;  // views of the node texts
     std::vector<std::string> refused;
     std::vector<std::string> refusedEndMark;
@@ -76,6 +82,9 @@ std::string TakeSettingsNotice();
 // A main frame at start: that box under caption, from the event loop once
 // it runs (the frame is built by then), if there is one to show.
 void ShowSettingsNoticeLater(QObject* frame, const char* caption);
-// Saves a program's settings. Values refused for a line break or a Ctrl+Z
-// are named in one box under caption. Returns Save's result.
+// Saves a program's settings. A file that cannot be written (a full disk)
+// is told in a box under caption that names it and the system's reason;
+// otherwise values refused for a line break or a Ctrl+Z are named in one
+// box. While the program ends on a signal the box's text goes to standard
+// error (MsgBox). Returns Save's result.
 int SaveSettingsFile(CIniList& ini, const char* path, const char* caption);

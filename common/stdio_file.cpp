@@ -279,14 +279,23 @@ long TempFilePid(const std::string& entry, const std::string& name)
 
 }  // namespace
 
-bool ReplaceFileContents(const std::string& pathIn, const std::string& data)
+bool ReplaceFileContents(const std::string& pathIn, const std::string& data, int* error)
 {
+    int ignored = 0;
+    int& err = error ? *error : ignored;
+    err = 0;
     if (pathIn.empty())
         return false;
     const std::string path = ResolveTarget(pathIn);
     if (ReadOnlyFile(path))
         return false;
     static std::atomic<unsigned> serial {0};
+    // The first failure's error, before a later call changes errno.
+    const auto fail = [&err](int e) {
+        if (err == 0)
+            err = e != 0 ? e : EIO;
+        return false;
+    };
 
     std::string temp;
     int fd = -1;
@@ -294,20 +303,22 @@ bool ReplaceFileContents(const std::string& pathIn, const std::string& data)
         temp = path + ".~" + std::to_string(::getpid()) + "." + std::to_string(serial++);
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
-            return false;
+            return fail(errno);
     }
     if (fd < 0)
-        return false;
+        return fail(EEXIST);
 
     // The new file keeps the permissions of the one it replaces.
     struct stat old;
     if (::stat(path.c_str(), &old) == 0)
         ::fchmod(fd, old.st_mode & 07777);
 
-    bool ok = WriteAll(fd, data.data(), data.size()) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok)
-        ok = ::rename(temp.c_str(), path.c_str()) == 0;
+    // A disk that fills up shows in the write, or only in fsync or close
+    // (space taken when the data goes to the disk): each one counts.
+    bool ok = WriteAll(fd, data.data(), data.size()) || fail(errno);
+    ok = ok && (::fsync(fd) == 0 || fail(errno));
+    ok = (::close(fd) == 0 || fail(errno)) && ok;
+    ok = ok && (::rename(temp.c_str(), path.c_str()) == 0 || fail(errno));
     if (!ok) {
         ::unlink(temp.c_str());
         return false;

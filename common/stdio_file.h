@@ -57,8 +57,11 @@ private:
 // truncated file: a temporary file beside it ("<path>.~<pid>.<n>") is
 // written, flushed and renamed over path. Returns false (path untouched) on
 // any failure, and for a path that is read-only (no write permission bit,
-// or none for this user), which is kept as the user made it.
-bool ReplaceFileContents(const std::string& path, const std::string& data);
+// or none for this user), which is kept as the user made it. error, when
+// given, receives the system's error of a failure (the temporary file not
+// made, a write, fsync, close or rename that failed), 0 otherwise: also for
+// a read-only path and an empty one.
+bool ReplaceFileContents(const std::string& path, const std::string& data, int* error = nullptr);
 
 // Removes the temporary files that ReplaceFileContents left beside path
 // when its program was killed in the middle of a save, where that program

@@ -51,6 +51,9 @@ void ReportOpenFailure(const std::string& path)
     MsgBox("LuCW", text.c_str(), BOX_ERROR);
 }
 
+// The sender whose run the sound card's error box ends.
+CCwSender* BoxSender = nullptr;
+
 }  // namespace
 
 CCwSender::CCwSender(CwSenderView& view) : m_View(view)
@@ -58,6 +61,20 @@ CCwSender::CCwSender(CwSenderView& view) : m_View(view)
     CW_Mode = CW_MODE_IDLE;
     SentCount = 0;
     ComputeTiming();
+    // A run that the sound card's failure ends has ended when its box comes
+    // up: the window shows the idle mode under the box, not the mode of a
+    // run that is over.
+    BoxSender = this;
+    SetWaveOutErrorHook([] {
+        if (BoxSender && SendLoopDepth > 0 && CW_Mode > CW_MODE_IDLE)
+            BoxSender->Stop();
+    });
+}
+
+CCwSender::~CCwSender()
+{
+    if (BoxSender == this)
+        BoxSender = nullptr;
 }
 
 int CCwSender::RandomInRange(int a, int b)

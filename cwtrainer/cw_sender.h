@@ -33,6 +33,9 @@ public:
     // Idle, nothing logged on the control file's line, the timing from
     // CW_Speed.
     explicit CCwSender(CwSenderView& view);
+    ~CCwSender();
+    CCwSender(const CCwSender&) = delete;
+    CCwSender& operator=(const CCwSender&) = delete;
 
     // Start commands: refused while busy; random and file mode run their
     // loop until it ends, keyboard mode waits for keys.

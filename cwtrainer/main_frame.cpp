@@ -192,6 +192,8 @@ bool CLuCWApp::InitInstance()
 {
     plat::SetSettingsDir(plat::WorkingDir());
     m_Frame = new CMainFrame();
+    // Message boxes belong to the main window and open centred on it.
+    SetMainWindow(m_Frame);
     m_Frame->PlaceAndShow();
     std::string dir = plat::WorkingDir();
     if (dir.size() >= static_cast<size_t>(CwPathSize))

@@ -139,6 +139,8 @@ void RunAllActions()
 // The sound card's error box, with the device's reason on a line of its own
 // (also on standard error). It comes up by itself, often at a key typed for
 // a run: keys typed after it do not dismiss it unread.
+std::function<void()> WaveOutErrorHook;
+
 void ShowWaveOutError(const std::string& reason)
 {
     std::string text = "Error opening waveform audio device!";
@@ -146,6 +148,8 @@ void ShowWaveOutError(const std::string& reason)
         std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, reason.c_str());
         text += "\n\n" + reason;
     }
+    if (WaveOutErrorHook)
+        WaveOutErrorHook();
     MsgBoxUnbidden("LuCW", text.c_str(), BOX_ERROR);
 }
 
@@ -564,6 +568,8 @@ void SendMorseChar(char ch)
     if (!last)
         WhenSounding([u] { LogSentChar(u); });
 }
+
+void SetWaveOutErrorHook(std::function<void()> hook) { WaveOutErrorHook = std::move(hook); }
 
 void OpenWaveOut()
 {

@@ -58,6 +58,9 @@ bool SendStopped();
 // Set when the sound card failed during the current run; the device is then
 // closed, the error box has been shown, and the sending loops end the run.
 extern bool WaveOutLost;
+// Runs just before the sound card's error box comes up, so that a run it
+// ends is ended (the mode idle) under the box; the sending sets it.
+void SetWaveOutErrorHook(std::function<void()> hook);
 // Opens the sound card and builds both buffers (once per opening).
 void OpenWaveOut();
 // Stops and closes the device, then releases the buffers.

@@ -21,9 +21,9 @@ namespace {
 
 std::unique_ptr<CLuCWApp> g_App;
 
-TEST(LuCWPlacement, ThreeStartsLeaveTheSettingsFileAsItWas)
+placement::Program LuCW()
 {
-    placement::Program program {
+    return {
         "CW.INI",
         "[WINDOW POSITION]",
         {"WIN_X", "WIN_Y", "WIN_W", "WIN_H"},
@@ -44,12 +44,25 @@ TEST(LuCWPlacement, ThreeStartsLeaveTheSettingsFileAsItWas)
             g_App->MainFrame()->close();
             g_App.reset();  // the frame goes with the application and writes the settings
         },
+        [] { g_App.reset(); },  // as the program's main goes on after its event loop
     };
+}
+
+TEST(LuCWPlacement, ThreeStartsLeaveTheSettingsFileAsItWas)
+{
+    const placement::Program program = LuCW();
     placement::CheckThreeStarts(program,
                                 {
                                     {"no settings file", false, {}, QRect(0, 0, 600, 450)},
                                     {"stored rectangle", true, QRect(90, 70, 660, 500), QRect(90, 70, 660, 500)},
                                 });
+}
+
+TEST(LuCWPlacement, StartBoxIsCentredOnTheMainWindow) { placement::CheckStartBoxCentred(LuCW(), "LuCW"); }
+
+TEST(LuCWPlacement, SettingsFileThatCannotBeWrittenAtExitIsTold)
+{
+    placement::CheckSettingsNotWritableAtExit(LuCW(), "LuCW");
 }
 
 // A desktop's logout or kill during a random run ends LuCW as Stop and then

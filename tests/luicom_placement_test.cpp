@@ -3,17 +3,21 @@
 // where it should beside the scan dialog and stays above the main window.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 #include <csignal>
 #include <filesystem>
 #include <string>
 
 #include "civsim.h"
 #include "common/msg.h"
+#include "common/stdio_file.h"
 #include "common/win_place.h"
 #include "platform/end_signals.h"
 #include "platform/serial_lock.h"
@@ -32,9 +36,9 @@ namespace {
 CLuICOMApp* g_App = nullptr;
 civsim::Bus* g_Bus = nullptr;
 
-TEST(LuICOMPlacement, ThreeStartsLeaveTheSettingsFileAsItWas)
+placement::Program LuICOM()
 {
-    placement::Program program {
+    return {
         "LuICOM.INI",
         "[WINDOW]",
         {"WinX", "WinY", "WinW", "WinH"},
@@ -58,12 +62,70 @@ TEST(LuICOMPlacement, ThreeStartsLeaveTheSettingsFileAsItWas)
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             EXPECT_EQ(g_App->MainFrame(), nullptr);
         },
+        [] {
+            // As after the program's event loop: the frame has gone with it.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(g_App->MainFrame(), nullptr);
+        },
     };
+}
+
+TEST(LuICOMPlacement, ThreeStartsLeaveTheSettingsFileAsItWas)
+{
+    const placement::Program program = LuICOM();
     placement::CheckThreeStarts(program,
                                 {
                                     {"no settings file", false, {}, QRect(0, 0, 620, 520)},
                                     {"stored rectangle", true, QRect(100, 80, 700, 540), QRect(100, 80, 700, 540)},
                                 });
+}
+
+TEST(LuICOMPlacement, StartBoxIsCentredOnTheMainWindow)
+{
+    placement::CheckStartBoxCentred(LuICOM(), "LuICOM by Brenk");
+}
+
+TEST(LuICOMPlacement, SettingsFileThatCannotBeWrittenAtExitIsTold)
+{
+    placement::CheckSettingsNotWritableAtExit(LuICOM(), "LuICOM by Brenk");
+}
+
+// Closed as a user closes it, on a full disk: the real box comes up after
+// the window has gone, and once it is answered the program ends (its event
+// loop returns 0), the settings file as it was.
+TEST(LuICOMPlacement, ClosedOnAFullDiskTheProgramEndsAfterItsBox)
+{
+    placement::CaseDir dir;
+    ResetIcomSettings();
+    ResetRadioTable();
+    ASSERT_EQ(SaveIniFile("LuICOM.INI"), 1);
+    const std::string before = ReadBytes("LuICOM.INI");
+    g_App->setQuitOnLastWindowClosed(true);
+    g_App->InitInstance();
+    QPointer<CMainFrame> main = g_App->MainFrame();
+    placement::WaitPlaced(main);
+    ScopedWriteFault full(0);
+    QString text;
+    QTimer answer;
+    answer.setInterval(20);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            text = box->text();
+            box->accept();
+        }
+    });
+    answer.start();
+    QTimer::singleShot(0, main, [&] { main->close(); });
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+    guard.start(10000);
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    g_App->setQuitOnLastWindowClosed(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(main, nullptr);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Write ERROR: "))) << text.toStdString();
+    EXPECT_EQ(ReadBytes("LuICOM.INI"), before);
 }
 
 // The X window manager's stacking order, bottom to top (window ids).

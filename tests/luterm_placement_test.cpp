@@ -37,9 +37,9 @@ namespace {
 
 CLuTermApp* g_App = nullptr;
 
-TEST(LuTermPlacement, ThreeStartsLeaveTheSettingsFileAsItWas)
+placement::Program LuTerm()
 {
-    placement::Program program {
+    return {
         "LUTERM.INI",
         "[WINDOW POSITION]",
         {"WIN_X", "WIN_Y", "WIN_W", "WIN_H"},
@@ -62,12 +62,25 @@ TEST(LuTermPlacement, ThreeStartsLeaveTheSettingsFileAsItWas)
             g_App->MainFrame()->close();
             g_App->ExitInstance();  // the frame goes and writes the settings
         },
+        [] { g_App->ExitInstance(); },  // as the program's main goes on after its event loop
     };
+}
+
+TEST(LuTermPlacement, ThreeStartsLeaveTheSettingsFileAsItWas)
+{
+    const placement::Program program = LuTerm();
     placement::CheckThreeStarts(program,
                                 {
                                     {"no settings file", false, {}, QRect(0, 0, 600, 450)},
                                     {"stored rectangle", true, QRect(120, 60, 640, 480), QRect(120, 60, 640, 480)},
                                 });
+}
+
+TEST(LuTermPlacement, StartBoxIsCentredOnTheMainWindow) { placement::CheckStartBoxCentred(LuTerm(), "LuTerm"); }
+
+TEST(LuTermPlacement, SettingsFileThatCannotBeWrittenAtExitIsTold)
+{
+    placement::CheckSettingsNotWritableAtExit(LuTerm(), "LuTerm");
 }
 
 // The far end of a pseudo-terminal, held open for the test: the slave is

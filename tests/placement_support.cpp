@@ -1,14 +1,20 @@
 #include "tests/placement_support.h"
 
+#include "common/msg.h"
+#include "common/stdio_file.h"
 #include "common/win_place.h"
+#include "platform/end_signals.h"
 #include "tests/support/quiet_size_hints.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace placement {
@@ -154,6 +161,95 @@ void CheckThreeStarts(const Program& program, const std::vector<StartCase>& case
             }
             before = after;
         }
+    }
+}
+
+void CheckStartBoxCentred(const Program& program, const char* caption)
+{
+    CaseDir dir;
+    ASSERT_EQ(::mkdir(program.iniName, 0700), 0);
+    program.reset();
+    QWidget* main = nullptr;
+    QRect box, under, last;
+    QString title;
+    int still = 0;
+    // The box runs its own loop: it is looked at from a timer once it has
+    // stood still on screen, then closed.
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* b = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!b || !main || !b->windowHandle() || !b->windowHandle()->isExposed())
+            return;
+        const QRect now = b->frameGeometry();
+        still = now == last ? still + 1 : 0;
+        last = now;
+        if (still < (g_OnX ? 15 : 2))
+            return;
+        box = now;
+        under = OuterRect(main);
+        title = b->windowTitle();
+        b->accept();
+    });
+    poll.start();
+    main = program.start();
+    ASSERT_NE(main, nullptr);
+    WaitPlaced(main);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !box.isNull(); }, 10000)) << "no box";
+    poll.stop();
+    EXPECT_EQ(title, QString::fromLatin1(caption));
+    // Over the main window, about its middle (the window manager may keep
+    // it off the window's title bar).
+    const QPoint off = box.center() - under.center();
+    EXPECT_TRUE(under.contains(box) && std::abs(off.x()) <= under.width() / 4
+                && std::abs(off.y()) <= under.height() / 4)
+        << "box " << box.x() << "," << box.y() << " " << box.width() << "x" << box.height() << ", main window "
+        << under.x() << "," << under.y() << " " << under.width() << "x" << under.height();
+    program.close();
+}
+
+void CheckSettingsNotWritableAtExit(const Program& program, const char* caption)
+{
+    for (const bool bySignal : {false, true}) {
+        SCOPED_TRACE(bySignal ? "ended by SIGTERM" : "closed");
+        CaseDir dir;
+        program.reset();
+        ASSERT_TRUE(program.saveStored(QRect(100, 80, 640, 480)));
+        const std::string before = ReadBytes(program.iniName);
+        program.reset();
+        QWidget* main = program.start();
+        ASSERT_NE(main, nullptr);
+        WaitPlaced(main);
+        MoveOuter(main, QPoint(160, 120));  // changed in the session
+        std::vector<std::string> boxes;
+        std::string err;
+        {
+            ScopedWriteFault full(20);
+            if (bySignal) {
+                testing::internal::CaptureStderr();
+                EXPECT_EQ(EndBySignal(SIGTERM), 0);
+                program.finish();
+                err = testing::internal::GetCapturedStderr();
+                plat::ForgetEndSignal();
+            } else {
+                SetMsgBoxHook([&](const std::string& cap, const std::string& text, int kind) {
+                    boxes.push_back(cap + "|" + text + "|" + std::to_string(kind));
+                    return IDOK;
+                });
+                program.close();
+                SetMsgBoxHook({});
+            }
+        }
+        EXPECT_EQ(ReadBytes(program.iniName), before);
+        const std::string text = "Write ERROR: " + dir.Path(program.iniName)
+            + "\nNo space left on device\nThe settings of this session are not saved; the file is as it was.";
+        if (bySignal) {
+            EXPECT_NE(err.find(std::string(caption) + ": " + text + "\n"), std::string::npos) << err;
+        } else {
+            EXPECT_EQ(boxes, std::vector<std::string> {std::string(caption) + "|" + text + "|3"});
+        }
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), std::filesystem::directory_iterator()), 1)
+            << "a temporary file was left";
     }
 }
 

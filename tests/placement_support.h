@@ -55,6 +55,7 @@ struct Program {
     std::function<bool(const QRect&)> saveStored;  // writes a settings file with this rectangle
     std::function<QWidget*()> start;               // starts the program: its main window
     std::function<void()> close;                   // closes it: the settings file is written
+    std::function<void()> finish;  // after its event loop ended (a signal): the settings file is written
 };
 
 struct StartCase {
@@ -68,6 +69,15 @@ struct StartCase {
 // shows the expected outer rectangle, the file begins with it, and every
 // close leaves the file byte for byte as the one before.
 void CheckThreeStarts(const Program& program, const std::vector<StartCase>& cases);
+
+// The box a program shows at start about a settings file it cannot read
+// (a folder in its place) comes up under caption, centred on the main window.
+void CheckStartBoxCentred(const Program& program, const char* caption);
+
+// A settings file that cannot be written at exit (the disk full after 20
+// bytes): closed, the program says so in one box under caption; ended by
+// SIGTERM, the same words go to standard error. The file stays as it was.
+void CheckSettingsNotWritableAtExit(const Program& program, const char* caption);
 
 // Enters a new temporary directory for one case and leaves it again.
 class CaseDir {

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -312,6 +314,99 @@ TEST_F(FileSafety, ValueWithACtrlZIsNotWrittenAndTheLaterSettingsSurvive)
     int mode = 0;
     EXPECT_EQ(back.GetInt("RX_DispMode", mode), 1);
     EXPECT_EQ(mode, 5);
+}
+
+// A settings file that cannot be written at exit: the old file stays whole
+// (or none is made), no temporary file is left, and one box under the
+// program's title names the file and the system's reason. On a real full
+// disk where this process may mount one, else through the write fault.
+TEST_F(FileSafety, SettingsFileThatCannotBeWrittenIsToldAndKeptAsItWas)
+{
+    const std::string tail = "\nThe settings of this session are not saved; ";
+    const std::string kept = tail + "the file is as it was.|3";
+    const std::string none = tail + "no file was made.|3";
+    const std::string mnt = Path("disk");
+    ASSERT_EQ(::mkdir(mnt.c_str(), 0700), 0);
+    const bool fullDisk = ::geteuid() == 0 && ::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=64k") == 0;
+    struct Unmount {
+        std::string at;
+        bool mounted;
+        ~Unmount()
+        {
+            if (mounted)
+                ::umount2(at.c_str(), MNT_DETACH);
+        }
+    } unmount {mnt, fullDisk};
+    if (fullDisk) {
+        WriteRaw(mnt + "/LUTERM.INI", "COM_BAUD=11\r\n");
+        std::ofstream filler(mnt + "/filler", std::ios::binary);
+        const std::string block(512, 'f');
+        while (filler.write(block.data(), block.size()) && filler.flush()) { }
+    }
+    // A folder this process may not write into, also as root.
+    const std::string locked = Path("locked");
+    ASSERT_EQ(::mkdir(locked.c_str(), 0500), 0);
+    bool refuses = false;
+    {
+        WithoutFileOverride plainUser;
+        const int fd = ::open((locked + "/probe").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        refuses = fd < 0;
+        if (fd >= 0)
+            ::close(fd);
+    }
+    ::chmod(locked.c_str(), 0700);
+    ::unlink((locked + "/probe").c_str());
+
+    const struct {
+        const char* name;
+        std::string folder;
+        const char* before;  // kNone: no file
+        long long room;      // bytes the write fault lets through; -1 no fault
+        std::string reason;
+        std::string after;  // the end of the box
+    } cases[] = {
+        {"short write", dir.path().toStdString(), "COM_BAUD=11\r\n", 10, "No space left on device", kept},
+        {"full at the first byte", dir.path().toStdString(), "COM_BAUD=11\r\n", 0, "No space left on device", kept},
+        {"no file yet, disk full", dir.path().toStdString(), kNone, 0, "No space left on device", none},
+        {"folder that refuses the write", locked, "COM_BAUD=11\r\n", -1, "Permission denied", kept},
+        {"real full disk", mnt, "COM_BAUD=11\r\n", -1, "No space left on device", kept},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if ((c.folder == mnt && !fullDisk) || (c.folder == locked && !refuses)) {
+            std::printf("%s: skipped (mounting a tmpfs needs root; a folder of mode 500 refuses none but root)\n",
+                        c.name);
+            continue;
+        }
+        const std::string path = c.folder + "/LUTERM.INI";
+        if (c.folder != mnt) {  // the file on the full disk was put there before it filled up
+            ::unlink(path.c_str());
+            if (c.before != kNone)
+                WriteRaw(path, c.before);
+        }
+        ::chmod(locked.c_str(), 0500);
+        std::vector<std::string> boxes;
+        SetMsgBoxHook([&](const std::string& caption, const std::string& text, int kind) {
+            boxes.push_back(caption + "|" + text + "|" + std::to_string(kind));
+            return IDOK;
+        });
+        CIniList ini;
+        ini.PutInt("COM_BAUD", 8);
+        ini.PutString("TX-File", "cut\nhere.txt");  // its own box is not shown: nothing was written
+        int saved = -1;
+        {
+            WithoutFileOverride plainUser;  // root too may not write into the locked folder
+            ScopedWriteFault fault(c.room);
+            saved = SaveSettingsFile(ini, path.c_str(), "LuTerm");
+        }
+        EXPECT_EQ(saved, 0);
+        EXPECT_EQ(ReadRaw(path), c.before);
+        EXPECT_EQ(boxes, std::vector<std::string> {"LuTerm|Write ERROR: " + path + "\n" + c.reason + c.after});
+        QDir folder(QString::fromStdString(c.folder));
+        EXPECT_EQ(folder.entryList({QStringLiteral("LUTERM.INI*")}, QDir::Files | QDir::Hidden).size(),
+                  c.before == kNone ? 0 : 1);
+    }
+    ::chmod(locked.c_str(), 0700);
 }
 
 TEST_F(FileSafety, LeftoversOfKilledSavesGoAtStart)

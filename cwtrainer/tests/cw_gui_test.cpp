@@ -618,6 +618,47 @@ TEST_F(CwGui, SoundCardLostInRandomModeEndsTheRunWithOneBox)
     EXPECT_EQ(Log().find("\r\n\r\n", std::string(RandomHeader).size() + 6), std::string::npos);
 }
 
+// The sound card fails in a run: when its box comes up the run has ended,
+// so the window under the box shows the idle mode and offers Start, not the
+// mode of a run that is over.
+TEST_F(CwGui, SoundCardBoxComesUpOverTheIdleWindow)
+{
+    const struct {
+        const char* name;
+        long failAfter;  // bytes the device takes before it goes
+        bool keyboard;   // keyboard mode and a key, else random groups
+    } cases[] = {
+        {"lost in random groups", 2000, false},
+        {"gone at the first key", 0, true},
+    };
+    CW_Speed = 30;
+    CW_Audio = CW_AUDIO_SOUNDCARD;
+    wave->rate = 4 * 11025;
+    Open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WavePrepared = 0;
+        wave->failAfter = -1;
+        OpenWaveOut();
+        ASSERT_TRUE(WaveOutHandle);
+        wave->failAfter = c.failAfter;
+        std::vector<std::string> underBox;
+        SetMsgBoxHook([&](const std::string&, const std::string& text, int) {
+            underBox.push_back(text.substr(0, text.find('!') + 1) + " mode " + std::to_string(CW_Mode)
+                               + (Enabled("stop") ? " stop" : "") + (Enabled("startKeyboard") ? " start" : ""));
+            return IDOK;
+        });
+        if (c.keyboard) {
+            frame->Action("startKeyboard")->trigger();
+            SendKey(Qt::Key_A, "a");  // returns when the loop ends
+        } else {
+            frame->Action("startRandom")->trigger();  // returns when the loop ends
+        }
+        EXPECT_EQ(underBox, std::vector<std::string> {"Error opening waveform audio device! mode 0 start"});
+        EXPECT_EQ(CW_Mode, CW_MODE_IDLE);
+    }
+}
+
 // The sound server has gone when a keyboard run starts: the real box comes
 // up at the first key, and the keys typed for the run right after it (a
 // space, Enter, letters, the O of its OK, Tab) reach the box as a typist's

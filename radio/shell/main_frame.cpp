@@ -600,6 +600,13 @@ int CLuICOMApp::InitInstance()
     plat::SetSettingsDir(plat::WorkingDir());
     m_Frame = new CMainFrame;
     SetMainWindow(m_Frame);
+    // The closed frame goes from the event loop and saves the settings; a
+    // box it shows then (a full disk) is up when the loop would see its last
+    // window close, so the program ends when the frame has gone.
+    connect(m_Frame, &QObject::destroyed, this, [] {
+        if (QThread::currentThread()->loopLevel() > 0)
+            QCoreApplication::quit();
+    });
     m_Frame->setWindowTitle(QString::fromLatin1(kCaption));
     // The stored rectangle is the outer one, applied again once the window
     // manager has framed the window.

@@ -116,6 +116,8 @@ bool CLuTermApp::InitInstance()
         m_pMainWnd = nullptr;
         return false;
     }
+    // Message boxes belong to the main window and open centred on it.
+    SetMainWindow(m_pMainWnd);
     m_pMainWnd->UpdateFrameTitle(m_Doc);
 
     // The stored outer rectangle, frame included.
