@@ -294,26 +294,45 @@ void RestartScan()
     ScanLoop(CurStep);
 }
 
-void TuneCurrentStep()
+RadioOps::OpResult TuneCurrentStep()
 {
     if (CurStep < 0 || CurStep >= kScanSteps)
-        return;
-    RadioOps::SendFrequency(StepFreq[CurStep]);
+        return RadioOps::OpResult::NotSent;
+    const RadioOps::OpResult r = RadioOps::SendFrequency(StepFreq[CurStep]);
+    if (!RadioOps::GoesOn(r))
+        return r;
     const bool perStepMode = ScanKind == SCAN_MSCAN || (ScanKind == SCAN_LIBRARY && OpMode == OPMODE_MSCAN);
     if (perStepMode && StepMode[CurStep] != CurMode) {
-        RadioOps::SendModeFilter(StepMode[CurStep], CurFilter);
+        const RadioOps::OpResult m = RadioOps::SendModeFilter(StepMode[CurStep], CurFilter);
+        if (!RadioOps::GoesOn(m))
+            return m;
         CurMode = StepMode[CurStep];  // the name stays
     }
+    return r;
+}
+
+bool TuneToStep(int step)
+{
+    if (step < 0 || step >= kScanSteps)
+        return false;
+    const int was = CurStep;
+    CurStep = step;
+    if (RadioOps::GoesOn(TuneCurrentStep()))
+        return true;
+    CurStep = was;
+    return false;
 }
 
 namespace {
 
 void MoveTo(int step)
 {
-    CurStep = step;
-    if (StepMode[CurStep] == kSkipMark)
+    if (StepMode[step] == kSkipMark) {
+        CurStep = step;
         return;
-    TuneCurrentStep();
+    }
+    if (!TuneToStep(step))
+        return;
     if (ScanDisplayObserver* v = View()) {
         v->ClearScanArea(ScanArea::StepMarkers);
         v->DrawStepMarker(CurStep);

@@ -14,7 +14,13 @@ void StartScan();
 void ScanLoop(int first);
 void StopScan();
 void RestartScan();
-void TuneCurrentStep();
+// Tunes the radio to StepFreq[CurStep] (and, scanning memories, to its
+// mode). A frame that never went out (the radio counted gone, the port
+// refusing it) ends it there, with its result.
+RadioOps::OpResult TuneCurrentStep();
+// Makes step the current step and tunes it; when its frame never went out,
+// the current step stays as it was and false is returned.
+bool TuneToStep(int step);
 void StepDown();
 void StepUp();
 void SkipStep();  // StepMode[CurStep] = kSkipMark

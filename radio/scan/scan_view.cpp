@@ -395,9 +395,9 @@ void ScanView::OnLButtonDown(QPoint point)
         return;
     ScanHandlerScope busy;
     QPointer<ScanView> self(this);
-    CurStep = i;
-    TuneCurrentStep();
-    if (!self)
+    // A step the radio was never told of is not taken.
+    const bool tuned = TuneToStep(i);
+    if (!self || !tuned)
         return;
     ClearScanArea(ScanArea::StepMarkers);
     DrawStepMarker(i);
@@ -433,21 +433,23 @@ void ScanView::OnKeyDown(int key)
         return;
     ScanHandlerScope busy;
     QPointer<ScanView> self(this);
+    int step = CurStep;
     switch (key) {
-    case Qt::Key_Home: CurStep = 0; break;
-    case Qt::Key_End: CurStep = StepCount - 1; break;
+    case Qt::Key_Home: step = 0; break;
+    case Qt::Key_End: step = StepCount - 1; break;
     case Qt::Key_Down:
-        if (--CurStep < 0)
-            CurStep = StepCount - 1;
+        if (--step < 0)
+            step = StepCount - 1;
         break;
     case Qt::Key_Up:
-        if (++CurStep >= StepCount)
-            CurStep = 0;
+        if (++step >= StepCount)
+            step = 0;
         break;
     default: break;
     }
-    TuneCurrentStep();
-    if (!self)
+    // A step the radio was never told of is not taken.
+    const bool tuned = TuneToStep(step);
+    if (!self || !tuned)
         return;
     ClearScanArea(ScanArea::StepMarkers);
     DrawStepMarker(CurStep);

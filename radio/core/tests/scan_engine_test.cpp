@@ -357,6 +357,38 @@ TEST_F(ScanEngineTest, ARadioGoneStopsTheScan)
     EXPECT_TRUE(IcomPort.StepLost());
 }
 
+// A step by hand whose frame never went out (the radio counted gone) moves
+// nothing: the current step and its marker stay; once the radio is back the
+// next step goes on from there.
+TEST_F(ScanEngineTest, AStepByHandThatNeverWentOutMovesNothing)
+{
+    PrepareRange();
+    m_Bus.SetPower(kHw, false);
+    {
+        ScanHandlerScope action;
+        StepUp();  // sent, not answered: the step is taken as sent
+    }
+    EXPECT_EQ(CurStep, 1);
+    m_Rec.Clear();
+    for (void (*step)() : {StepUp, StepDown}) {
+        ScanHandlerScope action;
+        step();
+    }
+    // Each press its probe, and nothing more.
+    EXPECT_EQ(m_Rec.Log(), (Lines {"03", "handlers returned", "04", "handlers returned"}));
+    EXPECT_EQ(CurStep, 1);
+    m_Bus.SetPower(kHw, true);
+    m_Rec.Clear();
+    {
+        ScanHandlerScope action;
+        StepUp();
+    }
+    EXPECT_EQ(CurStep, 2);
+    const Lines log = m_Rec.Log();
+    EXPECT_NE(std::find(log.begin(), log.end(), "05 144450000"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "marker 2"), log.end());
+}
+
 // The level a step's bar gets from an S-meter reading, by the spectrum kind
 // and the stop mode.
 TEST(ScanLevelRules, LongTermAndLatestLevels)
