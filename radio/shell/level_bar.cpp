@@ -28,6 +28,60 @@ LevelBar::LevelBar(QWidget* parent) : QScrollBar(Qt::Horizontal, parent)
     m_EndRetry.setSingleShot(true);
     m_EndRetry.setInterval(kEndRetryMs);
     connect(&m_EndRetry, &QTimer::timeout, this, [this] { TryEnd(); });
+    m_DeferRetry.setSingleShot(true);
+    m_DeferRetry.setInterval(kEndRetryMs);
+    connect(&m_DeferRetry, &QTimer::timeout, this, [this] { TakeDeferred(); });
+}
+
+bool LevelBar::Stepping() const { return m_StepDepth > 0 || ExchangeBusy.Busy(); }
+
+bool LevelBar::event(QEvent* e)
+{
+    bool input = false;
+    switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove: input = true; break;
+    case QEvent::KeyPress: {
+        // An auto-repeated key is dropped instead (keyPressEvent).
+        auto* k = static_cast<QKeyEvent*>(e);
+        input = KeyAction(k->key()) != SliderNoAction && !k->isAutoRepeat();
+        break;
+    }
+    default: break;
+    }
+    if (!input || (!Stepping() && m_Deferred.empty()))
+        return QScrollBar::event(e);
+    // A move of the thumb that waits is folded into the next.
+    if (e->type() == QEvent::MouseMove && !m_Deferred.empty() && m_Deferred.back()->type() == QEvent::MouseMove)
+        m_Deferred.pop_back();
+    m_Deferred.emplace_back(e->clone());
+    e->accept();
+    if (!Stepping())
+        m_DeferRetry.start();
+    return true;
+}
+
+void LevelBar::TakeDeferred()
+{
+    if (m_Taking)
+        return;  // the loop below goes on when the event in hand returns
+    while (!m_Deferred.empty()) {
+        if (m_StepDepth > 0)
+            return;  // RunStep calls again when the step returns
+        if (ExchangeBusy.Busy()) {
+            m_DeferRetry.start();
+            return;
+        }
+        std::unique_ptr<QEvent> e = std::move(m_Deferred.front());
+        m_Deferred.erase(m_Deferred.begin());
+        // Past event(): what comes meanwhile waits behind the rest.
+        m_Taking = true;
+        QScrollBar::event(e.get());
+        m_Taking = false;
+    }
+    TryEnd();
 }
 
 QAbstractSlider::SliderAction LevelBar::KeyAction(int key)
@@ -50,6 +104,9 @@ void LevelBar::RunStep(const std::function<void()>& step)
     ++m_StepDepth;
     step();
     --m_StepDepth;
+    // Input that came inside the step's waits is taken now.
+    if (m_StepDepth == 0)
+        TakeDeferred();
     TryEnd();
 }
 
@@ -69,8 +126,8 @@ void LevelBar::EndAction()
 
 void LevelBar::TryEnd()
 {
-    if (!m_EndPending || m_StepDepth > 0)
-        return;  // the step under way calls again when it returns
+    if (!m_EndPending || m_StepDepth > 0 || !m_Deferred.empty())
+        return;  // the step under way, or the input that waits, calls again
     if (ExchangeBusy.Busy()) {
         m_EndRetry.start();
         return;
@@ -132,7 +189,7 @@ void LevelBar::timerEvent(QTimerEvent* e)
         setRepeatAction(SliderNoAction);
         return;
     }
-    if (m_StepDepth > 0 || ExchangeBusy.Busy() || CivInputHolds() != m_Holds) {
+    if (Stepping() || !m_Deferred.empty() || CivInputHolds() != m_Holds) {
         Rearm(kRepeatMs);
         return;
     }

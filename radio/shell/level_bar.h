@@ -19,6 +19,13 @@
 // step before it has ended. A window that blocks this one (a box) ends the
 // repeat: the release would not reach the bar.
 //
+// A press, a move or a release of the mouse, or a key press of the bar's
+// keys, that comes while a step of the bar or any exchange is under way (in
+// its command delay, where events are dispatched) waits until that is over,
+// and is then taken in order, moves of the thumb folded into the latest: a
+// frame that went out inside another's delay would leave that one without
+// its answer, so that a radio that answers on time would need a resync.
+//
 // actionEnded() tells that a mouse or key action on the bar is over (the
 // button or the key let go); it comes once the exchange under way has
 // ended, never inside its command delay.
@@ -28,6 +35,8 @@
 #include <QTimer>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <vector>
 
 // Scroll codes of the dialogs' OnHScroll (the classic scroll-bar
 // notifications).
@@ -56,6 +65,7 @@ signals:
     void actionEnded();
 
 protected:
+    bool event(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
@@ -71,8 +81,15 @@ private:
     void Rearm(int ms);
     void EndAction();
     void TryEnd();
+    // A step of the bar or an exchange is under way.
+    bool Stepping() const;
+    // Takes the input that waited, once nothing is under way any more.
+    void TakeDeferred();
 
     int m_StepDepth = 0;
+    std::vector<std::unique_ptr<QEvent>> m_Deferred;
+    bool m_Taking = false;
+    QTimer m_DeferRetry;
     bool m_EndPending = false;
     uint64_t m_Holds = 0;  // CivInputHolds when the bar last looked
     QTimer m_EndRetry;

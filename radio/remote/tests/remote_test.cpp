@@ -892,6 +892,55 @@ TEST_F(RemoteTest, OneClickOnABarsArrowIsOneStepHoweverLateTheRadio)
     g_Bus->SetReplyDelay(kHw, 2);
 }
 
+// A drag of a bar's thumb whose moves come faster than the steps' exchanges,
+// let go right after the last move: what comes inside a step's command delay
+// (the moves, the release that sends the thumb's place) waits for its end,
+// so a radio that answers at once hears levels only, never the read that
+// brings it back in step, and bar, state and radio end at the same level.
+TEST_F(RemoteTest, ADragFasterThanTheRadioNeedsNoResync)
+{
+    Open(2);
+    TheRemoteDlg->Button(RemoteCtl::Extended)->click();
+    ASSERT_NE(TheExtendedDlg, nullptr);
+    QScrollBar* af = TheExtendedDlg->Bar(ExtendedCtl::AfBar);
+    af->setValue(0);
+    Pump(20);
+    g_Bus->ClearFrames();
+    // The thumb at 0 lies just right of the left arrow.
+    const int y = af->height() / 2;
+    const QPoint at(af->height() + 2, y);
+    auto send = [af](QEvent::Type type, QPoint p, Qt::MouseButtons held) {
+        QMouseEvent e(type, QPointF(p), af->mapToGlobal(QPointF(p)), Qt::LeftButton, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(af, &e);
+    };
+    // Each move and the release on a timer of its own, so that one may come
+    // inside the handler of another, as the window system's events do.
+    auto released = std::make_shared<bool>(false);
+    const int kMoves = 10;
+    for (int i = 1; i <= kMoves + 1; ++i) {
+        QTimer::singleShot(i <= kMoves ? 3 * i : 3 * kMoves + 1, af, [=] {
+            const QPoint p(at.x() + 2 * std::min(i, kMoves), y);
+            if (i <= kMoves) {
+                send(QEvent::MouseMove, p, Qt::LeftButton);
+            } else {
+                *released = true;
+                send(QEvent::MouseButtonRelease, p, Qt::NoButton);
+            }
+        });
+    }
+    send(QEvent::MouseButtonPress, at, Qt::LeftButton);
+    SettleBar(released);
+    const std::vector<Bytes> cmds = Cmds();
+    ASSERT_GE(cmds.size(), 2u);
+    for (const Bytes& cmd : cmds)
+        EXPECT_EQ(cmd[0], 0x14) << "a frame other than a level: " << int(cmd[0]);
+    EXPECT_GT(af->value(), 0);
+    EXPECT_EQ(AfLevel, af->value());
+    EXPECT_EQ(cmds.back(), SetAf(af->value()));
+    EXPECT_EQ(g_Bus->Get(kHw).levels[0x01], af->value());
+    EXPECT_FALSE(IcomPort.OutOfStep());
+}
+
 TEST_F(RemoteTest, AttCycleOfTheRadioAtSeventy)
 {
     Open(0);
