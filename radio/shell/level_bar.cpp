@@ -14,8 +14,9 @@ namespace {
 // QScrollBar's own repeat times: the first repeat after 500 ms, then every 50.
 constexpr int kFirstRepeatMs = 500;
 constexpr int kRepeatMs = 50;
-// How often an action's end looks again whether the exchange under way is over.
-constexpr int kEndRetryMs = 10;
+// How often input that waits, and an action's end, look again whether the
+// exchange under way is over.
+constexpr int kRetryMs = 10;
 
 }  // namespace
 
@@ -25,12 +26,10 @@ LevelBar::LevelBar(QWidget* parent) : QScrollBar(Qt::Horizontal, parent)
     setSingleStep(1);
     setPageStep(10);
     setFocusPolicy(Qt::StrongFocus);
-    m_EndRetry.setSingleShot(true);
-    m_EndRetry.setInterval(kEndRetryMs);
-    connect(&m_EndRetry, &QTimer::timeout, this, [this] { TryEnd(); });
-    m_DeferRetry.setSingleShot(true);
-    m_DeferRetry.setInterval(kEndRetryMs);
-    connect(&m_DeferRetry, &QTimer::timeout, this, [this] { TakeDeferred(); });
+    // Takes what waits, then the end of the action.
+    m_Retry.setSingleShot(true);
+    m_Retry.setInterval(kRetryMs);
+    connect(&m_Retry, &QTimer::timeout, this, [this] { TakeDeferred(); });
 }
 
 bool LevelBar::Stepping() const { return m_StepDepth > 0 || ExchangeBusy.Busy(); }
@@ -59,7 +58,7 @@ bool LevelBar::event(QEvent* e)
     m_Deferred.emplace_back(e->clone());
     e->accept();
     if (!Stepping())
-        m_DeferRetry.start();
+        m_Retry.start();
     return true;
 }
 
@@ -71,7 +70,7 @@ void LevelBar::TakeDeferred()
         if (m_StepDepth > 0)
             return;  // RunStep calls again when the step returns
         if (ExchangeBusy.Busy()) {
-            m_DeferRetry.start();
+            m_Retry.start();
             return;
         }
         std::unique_ptr<QEvent> e = std::move(m_Deferred.front());
@@ -129,7 +128,7 @@ void LevelBar::TryEnd()
     if (!m_EndPending || m_StepDepth > 0 || !m_Deferred.empty())
         return;  // the step under way, or the input that waits, calls again
     if (ExchangeBusy.Busy()) {
-        m_EndRetry.start();
+        m_Retry.start();
         return;
     }
     m_EndPending = false;
@@ -144,7 +143,7 @@ void LevelBar::keyPressEvent(QKeyEvent* e)
         return;
     }
     e->accept();
-    if (e->isAutoRepeat() && (m_StepDepth > 0 || ExchangeBusy.Busy()))
+    if (e->isAutoRepeat() && Stepping())
         return;
     RunStep([this, action] { triggerAction(action); });
 }

@@ -89,8 +89,7 @@ private:
     int m_StepDepth = 0;
     std::vector<std::unique_ptr<QEvent>> m_Deferred;
     bool m_Taking = false;
-    QTimer m_DeferRetry;
     bool m_EndPending = false;
     uint64_t m_Holds = 0;  // CivInputHolds when the bar last looked
-    QTimer m_EndRetry;
+    QTimer m_Retry;        // looks again once the exchange under way is over
 };
