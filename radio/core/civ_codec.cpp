@@ -259,6 +259,11 @@ ReplyKind CivDecode(const int32_t* s, int n, const CivRadio& radio, RadioStateVa
         return RK_ECHO;
     if (n < 4 || s[0] != CIV_PREAMBLE || s[1] != CIV_PREAMBLE || s[3] != addr || s[n] != CIV_END)
         return RK_FOREIGN;
+    // The radio's frames for us go to E0, its news to everybody (00); a
+    // frame to another controller on the bus (a second one, an amplifier's)
+    // is neither a reply nor news for us.
+    if (s[2] != CIV_CONTROLLER && s[2] != CIV_TRANSCEIVE)
+        return RK_FOREIGN;
     if (s[n - 1] == CIV_OK)
         return RK_FB;
     if (s[n - 1] == CIV_NG)

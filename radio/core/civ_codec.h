@@ -169,7 +169,8 @@ int CivModeByte(int mode);
 // Classifies the assembled frame s[0..n] (s[n] its last byte) for the radio
 // and stores its values in st:
 //   RK_ECHO     FE FE <radio> .. FD (our own frame heard back)
-//   RK_FOREIGN  not FE FE .. <radio> .. FD
+//   RK_FOREIGN  not FE FE .. <radio> .. FD, or to a controller other than
+//               E0 (nor to everybody, 00)
 //   RK_FB/RK_FA the byte before FD is FB / FA
 //   RK_FREQ, RK_MODE, RK_LEVEL, RK_SQL, RK_SMETER, RK_MEMORY  decoded
 //   RK_UNKNOWN  a command not decoded here, too short for its command, or a

@@ -102,20 +102,26 @@ static_assert(kLongestFrame <= static_cast<int>(sizeof(CIcomComPort::m_RxFrame) 
 //    0  one FE seen;
 //   >0  in a frame: FE FE and what came after, or a lone FE and what came
 //       after (a frame that is no CI-V frame, classified as such at its FD).
-// No frame carries FE as data, so any FE may be the first of a frame: an FE
-// right after a lone FE makes the two a preamble wherever they stand, and
-// what was stored before is dropped (a frame cut off by a collision or by a
-// radio switched on in the middle of one, bytes of noise); a third FE after
-// FE FE is skipped. Stores b (0..255, not FC) and tells whether the frame
-// is whole (its FD stored).
+// No frame carries FE as data, so every FE is the first of a frame: an FE
+// that comes after anything but an FE drops what was stored (a frame cut
+// off by a collision, by a radio switched on in the middle of one, or one
+// that never got its FD; bytes of noise) and starts a new frame; an FE
+// right after it makes the two a preamble; a third FE after FE FE is
+// skipped. So a frame with an FE inside it is never taken whole. Stores b
+// (0..255, not FC) and tells whether the frame is whole (its FD stored).
 bool TakeFrameByte(int32_t* frame, int32_t& last, int b)
 {
-    if (b == CIV_PREAMBLE && last >= 0 && frame[last] == CIV_PREAMBLE) {
-        frame[0] = frame[1] = CIV_PREAMBLE;  // FE FE FE: the same preamble
-        last = 1;
+    if (b == CIV_PREAMBLE) {
+        if (last >= 0 && frame[last] == CIV_PREAMBLE) {
+            frame[0] = frame[1] = CIV_PREAMBLE;  // FE FE, or FE FE FE: the preamble
+            last = 1;
+        } else {
+            frame[0] = CIV_PREAMBLE;
+            last = 0;
+        }
         return false;
     }
-    if (last < 0 && b != CIV_PREAMBLE)
+    if (last < 0)
         return false;
     frame[++last] = b;
     return b == CIV_END;
@@ -234,12 +240,9 @@ int CIcomComPort::HearFrame()
         } else if (TakeFrameByte(m_RxFrame, m_RxIndex, b)) {
             break;
         } else if (m_RxIndex >= kLongestFrame - 1) {
-            // Longer than any frame: dropped. An FE at its end may be the
-            // first of the next frame, and is kept for it.
-            if (b != CIV_PREAMBLE)
-                return RK_FOREIGN;
-            m_RxIndex = 0;
-            m_RxFrame[0] = CIV_PREAMBLE;
+            // Longer than any frame: dropped. (An FE at its end starts the
+            // next frame instead: TakeFrameByte.)
+            return RK_FOREIGN;
         }
         if (b == CIV_PREAMBLE)
             start = plat::TickCount();  // the time limit runs from the last FE

@@ -5,7 +5,9 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "civ_frames.h"
@@ -239,6 +241,54 @@ TEST_F(CivBusTest, AStrayFeOrACutOffFrameBeforeTheAnswer)
         EXPECT_EQ(CurFreqHz, 145500000);
         bus.WaitIdle(1000);
     }
+}
+
+// The frames the receiver must not take, as they come off the wire: in
+// pieces some milliseconds apart. A frame with a lone FE inside it, one to
+// another controller (E1), and an FB to that controller while an exchange
+// of ours waits for its own.
+TEST_F(CivBusTest, FramesWithAnFeInsideOrForAnotherControllerInPieces)
+{
+    Select(0);
+    QuietMessages quiet;
+    using Pieces = std::vector<std::vector<uint8_t>>;
+    const Pieces cases[] = {
+        {{0xFE, 0xFE, 0x00, 0x70, 0x00, 0x00, 0x50}, {0x43, 0x14, 0x00, 0xFE}, {0xE0, 0x70, 0xFD}},
+        {{0xFE, 0xFE, 0xE0, 0x70, 0x14, 0x01}, {0x02, 0xFE}, {0x55, 0xFD}},
+        {{0xFE, 0xFE, 0xE0, 0x70, 0x01, 0x05}, {0xFE, 0xFD}},
+        {{0xFE, 0xFE, 0xE1, 0x70, 0x00, 0x00}, {0x80, 0x43, 0x14, 0x00, 0xFD}},
+    };
+    for (const Pieces& pieces : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << (&pieces - cases));
+        ResetRadioState();
+        PadNameTables();
+        const RadioStateValues before = RadioState;
+        // The pieces come 15 ms apart while the receiver reads: within the
+        // time a frame may take.
+        std::thread sender([&] {
+            for (const auto& piece : pieces) {
+                bus.SendRaw(piece);
+                std::this_thread::sleep_for(std::chrono::milliseconds(15));
+            }
+        });
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 300) {
+            const int r = IcomPort.PollOnce();
+            EXPECT_TRUE(r == RK_NOTHING || r == RK_FOREIGN || r == RK_TIMEOUT) << "kind " << r;
+        }
+        sender.join();
+        EXPECT_EQ(CurFreqHz, before.CurFreqHz);
+        EXPECT_EQ(CurMode, before.CurMode);
+        EXPECT_EQ(AfLevel, before.AfLevel);
+    }
+
+    bus.SetPower(0x70, false);
+    IcomPort.CmdSetFreq("   3.650,000");
+    bus.SendRaw({0xFE, 0xFE, 0xE1});
+    bus.SendRaw({0x70, 0xFB, 0xFD});
+    EXPECT_EQ(IcomPort.WaitReply(RK_FB), 0);
+    bus.SetPower(0x70, true);
 }
 
 TEST_F(CivBusTest, ControllerThatStopsReadingDoesNotStallTheBus)

@@ -257,6 +257,67 @@ TEST_F(CivLinkTest, ReceiveFrameClassifiesAndDecodes)
     EXPECT_EQ(IcomPort.ReceiveFrame(), RK_NOTHING);
 }
 
+// Only a whole frame for this controller is read: no CI-V frame carries FE
+// as data, so a frame with a lone FE inside it (one that never got its FD,
+// then the start of another; an FE in the data) is none, and a frame to
+// another controller (E1) is neither a reply nor news. None of them changes
+// the radio's state, and the answer after them is still found.
+TEST_F(CivLinkTest, NoFrameWithAnFeInsideOrForAnotherControllerIsTaken)
+{
+    const struct {
+        const char* what;
+        int record;  // 0: the radio at 70; 2: the one at 58
+        Bytes input;
+    } cases[] = {
+        {"transceive frequency without its FD, then FE E0 70 FD",
+         0,
+         {0xFE, 0xFE, 0x00, 0x70, 0x00, 0x00, 0x50, 0x43, 0x14, 0x00, 0xFE, 0xE0, 0x70, 0xFD}},
+        {"AF level with an FE in its data", 2, {0xFE, 0xFE, 0xE0, 0x58, 0x14, 0x01, 0x02, 0xFE, 0x55, 0xFD}},
+        {"mode with an FE for its filter", 2, {0xFE, 0xFE, 0xE0, 0x58, 0x01, 0x05, 0xFE, 0xFD}},
+        {"transceive frequency to another controller",
+         0,
+         {0xFE, 0xFE, 0xE1, 0x70, 0x00, 0x00, 0x80, 0x43, 0x14, 0x00, 0xFD}},
+        {"FB to another controller", 2, {0xFE, 0xFE, 0xE1, 0x58, 0xFB, 0xFD}},
+        {"AF level to another controller", 2, {0xFE, 0xFE, 0xE1, 0x58, 0x14, 0x01, 0x02, 0x00, 0xFD}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Select(c.record);
+        ResetRadioState();
+        PadNameTables();
+        const RadioStateValues before = RadioState;
+        Fake().input.assign(c.input.begin(), c.input.end());
+        std::vector<int> kinds;
+        for (int calls = 0; !Fake().input.empty() && calls < 20; ++calls)
+            kinds.push_back(IcomPort.ReceiveFrame());
+        for (int k : kinds)
+            EXPECT_TRUE(k == RK_FOREIGN || k == RK_ECHO || k == RK_TIMEOUT) << "kind " << k;
+        EXPECT_EQ(CurFreqHz, before.CurFreqHz);
+        EXPECT_EQ(CurMode, before.CurMode);
+        EXPECT_EQ(AfLevel, before.AfLevel);
+
+        // Nor is one taken for the answer awaited: an FB to another
+        // controller is not ours, and the real answer after it is.
+        const int addr = c.record == 0 ? 0x70 : 0x58;
+        Bytes then = c.input;
+        then.insert(then.end(), {0xFE, 0xFE, 0xE0, static_cast<uint8_t>(addr), 0xFB, 0xFD});
+        Fake().input.assign(then.begin(), then.end());
+        ExchangeBusy.StartExchange();
+        EXPECT_EQ(IcomPort.AwaitReply(RK_FB), RK_FB);
+        EXPECT_TRUE(Fake().input.empty());
+        EXPECT_EQ(CurFreqHz, before.CurFreqHz);
+        EXPECT_EQ(AfLevel, before.AfLevel);
+    }
+    // An FB to another controller alone answers nothing of ours.
+    Select(2);
+    const Bytes other {0xFE, 0xFE, 0xE1, 0x58, 0xFB, 0xFD};
+    Fake().input.assign(other.begin(), other.end());
+    ExchangeBusy.StartExchange();
+    notice.Hold("other");  // the time-out's notice is dropped: no second's wait
+    EXPECT_EQ(IcomPort.AwaitReply(RK_FB), RK_TIMEOUT);
+    notice.TakeDown();
+}
+
 // A call that decodes no frame (nothing waiting, FC, a frame cut off by the
 // time limit, one too long) leaves RadioState as it is: the values of the
 // frame heard before do not come back over what was set since.
