@@ -159,13 +159,15 @@ std::string ShortStep(const char* text)
 
 }  // namespace
 
-void NormalizeFreqText(char* text, size_t size, const char* def)
+int NormalizeFreqText(char* text, size_t size, const char* def)
 {
     std::string result;
-    if (Normalize(text, result))
+    if (Normalize(text, result)) {
         CopyOut(text, size, result);
-    else
-        CopyOut(text, size, def ? def : "");
+        return 1;
+    }
+    CopyOut(text, size, def ? def : "");
+    return 0;
 }
 
 int IsFreqText(const char* text)
@@ -274,6 +276,17 @@ void ModeNameToIndex(char* name, size_t size)
     }
     CopyOut(name, size, PadRight(DefModeName, ModeNameWidth));
     CurMode = MODE_AM;
+}
+
+int IsModeColumn(const char* name)
+{
+    const std::string s = TrimTrailing(name ? name : "", ' ');
+    if (s.empty())
+        return 1;
+    for (int i = 0; i <= MODE_SKI; ++i)
+        if (SameNoCase(s, TrimTrailing(ModeNames[i], ' ')))
+            return 1;
+    return 0;
 }
 
 void ModeIndexToName(int index, char* out, size_t size)
@@ -458,16 +471,21 @@ int ParseLineField(char* line, int tag)
     if (numeric && !WholeNumber(v, number))
         return -1;
     switch (tag) {
-    case TAG_SF:
-        CopyOut(StepText, sizeof StepText, v);
-        NormalizeFreqText(StepText, DefStepText);
+    // A step or an offset is judged whole, blanks in front included, and
+    // only its FreqText lands in the field: cut to the field first, it
+    // could read as another value than the one written.
+    case TAG_SF: {
+        std::string step;
+        CopyOut(StepText, sizeof StepText, Normalize(v.c_str(), step) ? step : std::string(DefStepText));
         StepHz = FreqTextToHz(StepText);
         break;
-    case TAG_OF:
-        CopyOut(OffsetText, sizeof OffsetText, v);
-        NormalizeFreqText(OffsetText, DefOffsetText);
+    }
+    case TAG_OF: {
+        std::string offset;
+        CopyOut(OffsetText, sizeof OffsetText, Normalize(v.c_str(), offset) ? offset : std::string(DefOffsetText));
         OffsetHz = FreqTextToHz(OffsetText);
         break;
+    }
     case TAG_FI: {
         CurFilter = FILTER_NORMAL;
         StrCopy(CurFilterName, "-");

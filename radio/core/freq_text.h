@@ -27,9 +27,10 @@ extern const char LineTags[7][7];  // ">SF=",">OF=",">FI=",">ATT=",">DUP=",">PAM
 enum LineTag { TAG_SF = 0, TAG_OF, TAG_FI, TAG_ATT, TAG_DUP, TAG_PAMP, TAG_TXT };
 
 // text becomes a FreqText, or a copy of def when it breaks a rule.
-// size is the size of text's buffer (at least 13).
-void NormalizeFreqText(char* text, size_t size, const char* def);
-template <size_t N> void NormalizeFreqText(char (&text)[N], const char* def) { NormalizeFreqText(text, N, def); }
+// size is the size of text's buffer (at least 13). 1 when text was a
+// frequency, 0 when def took its place.
+int NormalizeFreqText(char* text, size_t size, const char* def);
+template <size_t N> int NormalizeFreqText(char (&text)[N], const char* def) { return NormalizeFreqText(text, N, def); }
 
 // 1 if the first character after leading blanks is a digit or '.', else 0.
 int IsFreqText(const char* text);
@@ -64,6 +65,11 @@ void SetCurFilter(RadioStateValues& st, int filter);
 // becomes DefModeName and sets CurMode MODE_AM (CurModeName unchanged).
 void ModeNameToIndex(char* name, size_t size);
 template <size_t N> void ModeNameToIndex(char (&name)[N]) { ModeNameToIndex(name, N); }
+// 1 when the mode column of a frequency-file line names a mode: its text,
+// trailing blanks dropped, is one of ModeNames in any case, or nothing (a
+// line without a mode, which ModeNameToIndex makes AM). 0 for any other
+// text (" FM", "XYZ"), which ModeNameToIndex would make AM as a guess.
+int IsModeColumn(const char* name);
 // out = the padded mode name of index 0..9 (other indices: "").
 void ModeIndexToName(int index, char* out, size_t size);
 template <size_t N> void ModeIndexToName(int index, char (&out)[N]) { ModeIndexToName(index, out, N); }

@@ -17,7 +17,6 @@ using RadioOps::Switch;
 namespace {
 
 constexpr int kHighestChannel = 299;
-constexpr const char* kFallbackFreq = "  10.000,000";  // 10 MHz, as a FreqText
 
 bool IsDigits(const char* p, int n)
 {
@@ -60,7 +59,11 @@ LineKind ReadMemoryLine(const char* line, ChannelData& out)
     d.channel = channel;
     char mode[8];
     SplitListLine(d.freqText, mode, content);
-    NormalizeFreqText(d.freqText, kFallbackFreq);
+    // A frequency or a mode that is no value (a letter among the digits, a
+    // line one column off: " FM") would program a guess, 10 MHz or AM,
+    // over the channel: the line is not used. A blank mode column is AM.
+    if (!NormalizeFreqText(d.freqText, "") || !IsModeColumn(mode))
+        return LineKind::Malformed;
 
     const auto saved = RadioState;
     // A number tag whose value is no number, or is cut off, would program a

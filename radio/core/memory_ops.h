@@ -25,7 +25,7 @@ enum class LineKind {
 // One channel as a line programs it.
 struct ChannelData {
     int channel = 0;
-    char freqText[16] = "";  // a FreqText; 10 MHz for an invalid frequency text
+    char freqText[16] = "";  // a FreqText
     int mode = MODE_AM;      // MODE_USB..MODE_RTTY_R
     int filter = FILTER_NORMAL;
     int stepCode = 2;  // CI-V 10 code 0..9
@@ -39,7 +39,9 @@ struct ChannelData {
 // normalised), Dup, Att, Preamp (0 without their tags), MemName. For the
 // other kinds RadioState is left as it was. Malformed: shorter than 8
 // characters, no "=" at 6, a channel that is not four digits or above 299,
-// the mode "SKI" (no CI-V mode byte), an ">ATT=" or ">PAMP=" that is no
+// a frequency text that is no frequency, a mode column that holds text but
+// no mode name (a blank one is AM), the mode "SKI" (no CI-V mode byte), an
+// ">ATT=" or ">PAMP=" that is no
 // whole number or is cut off (no ';' behind it), an attenuator index beyond
 // the active radio's steps (SwitchLast) or a preamplifier setting outside
 // 0..2.

@@ -39,6 +39,7 @@ int32_t StatusStarted, StatusStopped, StatusRestarted;
 char StartStamp[32];
 char StopStamp[32];
 int32_t LibStepsDropped;
+int32_t LibModesDropped;
 
 void ResetScanData()
 {
@@ -64,6 +65,7 @@ void ResetScanData()
     StatusStarted = StatusStopped = StatusRestarted = 0;
     StartStamp[0] = StopStamp[0] = '\0';
     LibStepsDropped = 0;
+    LibModesDropped = 0;
 }
 
 namespace {
@@ -121,7 +123,14 @@ int BuildFromFile(const std::string& path)
         StrMid(mode, line, 13, 6);
         if (!IsFreqText(freq))
             continue;
-        const FreqHz hz = NormalizedHz(freq, DefFreqText);
+        // A frequency or a mode that is no value (a letter among the
+        // digits, a line one column off) would scan a guess, the fallback
+        // frequency or AM: the line is dropped as one out of range is.
+        if (!NormalizeFreqText(freq, "") || !IsModeColumn(mode)) {
+            bad = true;
+            continue;
+        }
+        const FreqHz hz = FreqTextToHz(freq);
         if (hz < FminHz || hz > FmaxHz || StepCount >= kScanSteps) {
             bad = true;
             continue;
@@ -167,13 +176,21 @@ int BuildScanSteps(int kind, const std::string& path)
 
 namespace {
 
-// The value of key cut to the size of a FreqText field; 0 when absent.
+// The value of key in a FreqText field (at most 12 characters); 0 when
+// absent. A value longer than that gives up blanks in front first, so that
+// it keeps its meaning ("            1" is 1 MHz, not blanks) and what Store
+// Lib writes of it reads back the same.
 template <size_t N> int GetFreqField(CIniList& ini, const char* key, char (&field)[N])
 {
-    char value[13];
+    std::string value;
     if (!ini.GetString(key, value))
         return 0;
-    StrCopy(field, value);
+    size_t lead = 0;
+    while (value.size() - lead > 12 && value[lead] == ' ')
+        ++lead;
+    char text[13];
+    StrCopy(text, value.c_str() + lead);
+    StrCopy(field, text);
     return 1;
 }
 
@@ -189,6 +206,29 @@ template <size_t N> void PutFreqField(CIniList& ini, const char* key, const char
 }
 
 int Clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+// The mode index of a library step's second field: a whole decimal number
+// 0..9 (blanks around it allowed), MODE_AM for an empty field; -1 for
+// anything else.
+int ModeIndexField(const char* field)
+{
+    std::string s = field;
+    while (!s.empty() && s.front() == ' ')
+        s.erase(s.begin());
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    if (s.empty())
+        return MODE_AM;
+    int value = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9')
+            return -1;
+        value = value * 10 + (c - '0');
+        if (value > MODE_SKI)
+            return -1;
+    }
+    return value;
+}
 
 }  // namespace
 
@@ -238,6 +278,7 @@ int LoadScanLibrary(const std::string& path)
     TakeRadioRange();
     StepCount = 0;
     LibStepsDropped = 0;
+    LibModesDropped = 0;
     for (int i = 0; i < kLibrarySteps; ++i) {
         char key[16];  // room for any int: the step number has three digits
         std::snprintf(key, sizeof key, "%03d", i);
@@ -253,18 +294,25 @@ int LoadScanLibrary(const std::string& path)
             ++LibStepsDropped;
             continue;
         }
-        int mode = 4;
+        int mode = MODE_AM;
         int level = 0;
         if (pos >= 0) {
             pos = StrCopyUntil(value.c_str(), field, sizeof field, ';', pos + 1);
-            mode = std::atoi(field);
+            // The mode index as written; a field that is no index of the
+            // mode table would scan a guess: the step is dropped. An empty
+            // field is AM, as a blank mode column is.
+            mode = ModeIndexField(field);
+            if (mode < 0) {
+                ++LibModesDropped;
+                continue;
+            }
             if (pos >= 0) {
                 StrCopyUntil(value.c_str(), field, sizeof field, ';', pos + 1);
                 level = std::atoi(field);
             }
         }
         StrCopy(StepFreq[StepCount], freq);
-        StepMode[StepCount] = (mode >= 0 && mode <= 9) ? mode : 4;
+        StepMode[StepCount] = mode;
         StepLevel[StepCount] = Clamp(level, 0, 255);
         ++StepCount;
     }

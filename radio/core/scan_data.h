@@ -69,6 +69,9 @@ extern char StopStamp[32];
 // Step lines of the last library read that held no frequency of the radio's
 // range (not taken into the table).
 extern int32_t LibStepsDropped;
+// Step lines of the last library read whose mode field held no index of the
+// mode table (0..9; an empty field is AM): not taken either.
+extern int32_t LibModesDropped;
 
 // Every value above back to its start value (tests).
 void ResetScanData();
@@ -87,7 +90,8 @@ int BuildScanSteps(int kind, const std::string& path);
 
 // Reads a scan library: 1 when the file was opened, else 0 (nothing changed).
 // Step texts are normalised; a step that is no frequency of the selected
-// radio's range is left out and counted in LibStepsDropped.
+// radio's range is left out and counted in LibStepsDropped, one whose mode
+// is no mode index in LibModesDropped.
 int LoadScanLibrary(const std::string& path);
 // Writes the prepared scan as a library, replacing the file. 1 when written.
 int SaveScanLibrary(const std::string& path);

@@ -27,11 +27,16 @@ const char* const kMScanErrorText
     = "ERROR M-Scan:\n\n- No/Bad File\n- Frequencies out of range of radio\n- Too many scan steps\n- Wrong parameter "
       "format\n\n->Items with bad parameters modified/deleted";
 
-// The box of a library whose step lines were partly left out.
-std::string DroppedStepsText(int dropped)
+// The box of a library whose step lines were partly left out: those with no
+// frequency of the radio's range, those with no mode.
+std::string DroppedStepsText(int noFrequency, int noMode)
 {
-    return "ERROR M-Scan/Library:\n\n" + std::to_string(dropped)
-        + " step(s) with no frequency of the radio's range deleted\n";
+    std::string text = "ERROR M-Scan/Library:\n\n";
+    if (noFrequency > 0)
+        text += std::to_string(noFrequency) + " step(s) with no frequency of the radio's range deleted\n";
+    if (noMode > 0)
+        text += std::to_string(noMode) + " step(s) with no mode (0-9) deleted\n";
+    return text;
 }
 
 // A preparation that did not come about: the box, nothing prepared, and
@@ -165,8 +170,8 @@ void PrepareScan()
         v->Invalidate();
     ScanRunning = 0;
     StatusStarted = StatusStopped = StatusRestarted = 0;
-    if (ScanKind == SCAN_LIBRARY && LibStepsDropped > 0)
-        MsgBox(kCaption, DroppedStepsText(LibStepsDropped).c_str(), BOX_INFO);
+    if (ScanKind == SCAN_LIBRARY && (LibStepsDropped > 0 || LibModesDropped > 0))
+        MsgBox(kCaption, DroppedStepsText(LibStepsDropped, LibModesDropped).c_str(), BOX_INFO);
     RadioOps::SendFrequency(StepFreq[0]);
     RadioOps::SendModeFilter(StepMode[0], CurFilter);
 }

@@ -184,6 +184,19 @@ TEST_F(FreqTextTest, ModeAndFilterNames)
     ModeNameToIndex(name);
     EXPECT_EQ(CurMode, 8);
 
+    // Which mode columns name a mode: trailing blanks dropped, any case; a
+    // blank column (AM) too. A column one off (" FM") or a text of no mode
+    // would be AM only as a guess.
+    const struct {
+        const char* column;
+        int known;
+    } columns[] = {
+        {"FM    ", 1}, {"usb", 1},    {"RTTY-R", 1}, {"SKI   ", 1}, {"      ", 1}, {"", 1},
+        {" FM   ", 0}, {"XYZ   ", 0}, {"F M", 0},    {"FMW-", 0},   {"0", 0},
+    };
+    for (const auto& c : columns)
+        EXPECT_EQ(IsModeColumn(c.column), c.known) << "'" << c.column << "'";
+
     StrCopy(name, "n");
     FilterNameToIndex(name);
     EXPECT_EQ(CurFilter, 1);
@@ -238,6 +251,31 @@ TEST_F(FreqTextTest, LineTags)
         StrCopy(line, n.line);
         EXPECT_EQ(ParseLineField(line, n.tag), n.result);
         EXPECT_EQ(n.tag == TAG_ATT ? Att : Preamp, n.value);
+    }
+
+    // A step or an offset is judged whole, blanks in front included: cut
+    // to its field first, it would read as another value.
+    const struct {
+        const char* value;
+        const char* step;    // >SF= with the value
+        const char* offset;  // >OF= with the value
+    } steps[] = {
+        {"           .025,5", "    .025,500", "    .025,500"},
+        // Four digits after the point without a comma: no frequency, the
+        // defaults, as >SF=.0059; gives.
+        {"           .0059", "    .025,000", "    .600,000"},
+        {".0059", "    .025,000", "    .600,000"},
+        {"              12.5", "  12.500,000", "  12.500,000"},
+    };
+    for (const auto& c : steps) {
+        SCOPED_TRACE(c.value);
+        StrCopy(line, (std::string(">SF=") + c.value + ";>OF=" + c.value + ";").c_str());
+        EXPECT_EQ(ParseLineField(line, TAG_SF), 1);
+        EXPECT_EQ(ParseLineField(line, TAG_OF), 1);
+        EXPECT_STREQ(StepText, c.step);
+        EXPECT_EQ(StepHz, FreqTextToHz(c.step));
+        EXPECT_STREQ(OffsetText, c.offset);
+        EXPECT_EQ(OffsetHz, FreqTextToHz(c.offset));
     }
 
     // A name longer than its field is cut, never written past it.

@@ -137,6 +137,36 @@ TEST_F(ScanFilesTest, FrequencyFileLinesAreTakenSkippedOrDropped)
     EXPECT_EQ(StepCount, 0);
 }
 
+// A line whose frequency or mode is no value would scan a guess (the
+// fallback frequency, AM): it is dropped and the file counts as bad, as for
+// a line out of the radio's range; the lines around it are taken.
+TEST_F(ScanFilesTest, AFrequencyFileLineOfNoFrequencyOrNoModeIsDropped)
+{
+    const struct {
+        const char* line;
+        int result;
+        int mode;  // of the line's step, when taken
+    } cases[] = {
+        {"  145.500,000 FM", -2, 0},  // one column off: the mode column reads " FM"
+        {" 145.500,000 XYZ", -2, 0}, {"  14.07x,000 USB", -2, 0},
+        {" 145.5.0     FM", -2, 0},  {" 145.500,000", 1, 4},  // no mode: AM
+        {" 145.500,000 fmw", 1, 3},  {" 145.5       CW", 1, 5},
+    };
+    const std::string path = PathOf("guess.fre");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        WriteBytes(path, std::string(" 145.000,000 FM\r\n") + c.line + "\r\n 146.000,000 LSB\r\n");
+        EXPECT_EQ(BuildScanSteps(1, path), c.result);
+        ASSERT_EQ(StepCount, c.result == 1 ? 3 : 2);
+        EXPECT_STREQ(StepFreq[0], " 145.000,000");
+        EXPECT_STREQ(StepFreq[StepCount - 1], " 146.000,000");
+        if (c.result == 1) {
+            EXPECT_STREQ(StepFreq[1], " 145.500,000");
+            EXPECT_EQ(StepMode[1], c.mode);
+        }
+    }
+}
+
 // A library as the Windows program writes it: KEY=value lines with CR LF.
 const char kLibrary[] = "OpMode=2\r\n"
                         "LoF=\r\n"
@@ -257,6 +287,61 @@ TEST_F(ScanFilesTest, LibraryStepsEndAtTheEndLineGapOrStepCount)
     EXPECT_EQ(text.find("300="), std::string::npos);
     ASSERT_EQ(LoadScanLibrary(path), 1);
     EXPECT_EQ(StepCount, kLibrarySteps);
+}
+
+// A step's mode field is a mode index 0..9 (an empty one is AM); anything
+// else would scan a guess: the step is left out and counted apart from the
+// steps of no frequency.
+TEST_F(ScanFilesTest, LibraryStepsWhoseModeIsNoIndexAreLeftOut)
+{
+    const struct {
+        const char* mode;
+        int taken;  // -1: left out, else the step's mode
+    } cases[] = {
+        {"2", 2}, {" 7 ", 7}, {"9", 9}, {"", 4}, {"02", 2}, {"x", -1}, {"10", -1}, {"-1", -1}, {"1x", -1}, {"255", -1},
+    };
+    const std::string path = PathOf("modes.lib");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("'") + c.mode + "'");
+        WriteBytes(path,
+                   std::string("OpMode=2\r\n000= 145.000,000;5;0;\r\n001= 145.500,000;") + c.mode
+                       + ";12;\r\n002= 146.000,000;1;0;\r\n003=;\r\n");
+        ASSERT_EQ(LoadScanLibrary(path), 1);
+        EXPECT_EQ(LibStepsDropped, 0);
+        EXPECT_EQ(LibModesDropped, c.taken < 0 ? 1 : 0);
+        ASSERT_EQ(StepCount, c.taken < 0 ? 2 : 3);
+        EXPECT_STREQ(StepFreq[StepCount - 1], " 146.000,000");
+        if (c.taken >= 0) {
+            EXPECT_EQ(StepMode[1], c.taken);
+            EXPECT_EQ(StepLevel[1], 12);
+        }
+    }
+}
+
+// LoF, HiF and F-Step longer than their field give up the blanks in front
+// first: "            1" is 1 MHz, and what Store Lib writes of it reads
+// back the same.
+TEST_F(ScanFilesTest, ALibraryRangeWithBlanksInFrontKeepsItsValue)
+{
+    const std::string in = PathOf("blanks.lib"), out = PathOf("blanks-out.lib");
+    WriteBytes(in,
+               "OpMode=1\r\nLoF=            1\r\nHiF=               2.5\r\nFstep=           .025,5\r\n"
+               "000=   1.000,000;4;0;\r\n001=;\r\n");
+    ASSERT_EQ(LoadScanLibrary(in), 1);
+    EXPECT_STREQ(LoF, "           1");
+    EXPECT_STREQ(HiF, "         2.5");
+    EXPECT_STREQ(StepText, "      .025,5");
+    ScanKind = 3;
+    ASSERT_EQ(SaveScanLibrary(out), 1);
+    const std::string written = ReadBytes(out);
+    EXPECT_NE(written.find("\r\nLoF=           1\r\nHiF=         2.5\r\nFstep=      .025,5\r\n"), std::string::npos)
+        << written;
+    ASSERT_EQ(LoadScanLibrary(out), 1);
+    ASSERT_EQ(SaveScanLibrary(in), 1);
+    EXPECT_EQ(ReadBytes(in), written);
+    ASSERT_EQ(BuildScanSteps(0, ""), 1);
+    EXPECT_EQ(LoFHz, 1000000);
+    EXPECT_EQ(HiFHz, 2500000);
 }
 
 TEST_F(ScanFilesTest, HandEditedLibraryValuesStayInTheirFields)

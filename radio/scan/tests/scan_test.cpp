@@ -883,6 +883,15 @@ TEST_F(ScanTest, HandEditedLibraryStepsGiveOnlyFramesOfFrequencies)
          1,
          {dropped(2)},
          "  14.230,000"},
+        // A mode field that is no mode index: the step is left out and
+        // counted apart.
+        {"mode of no index",
+         head + "000=145.5;x;0;\r\n001=.01;2;0;\r\n002=145.6;12;0;\r\n003=145.7;5;0;\r\n",
+         {"05 145700000", "06 03 02"},
+         1,
+         {"ERROR M-Scan/Library:\n\n1 step(s) with no frequency of the radio's range deleted\n"
+          "2 step(s) with no mode (0-9) deleted\n"},
+         " 145.700,000"},
         {"empty file", "", {}, 0, {noFile}, ""},
         {"binary file", std::string("\x00\x01\xFE\xFE\x58\xFD\r\n\xFF=\x05", 12), {}, 0, {noFile}, ""},
     };

@@ -409,9 +409,9 @@ TEST_F(MemoryRunTest, WritingAFileWithEitherCommand)
                                           "M_0001= 145.500,000 FM    >SF=.012,5;>DUP=-;>ATT=1;>TXT=REPEATER12;\r\n"
                                           "M_0005=-\r\n"
                                           "M_0002=   7.050,000 LSB   >FI=N;\r\n"
-                                          "M_0003=14.3.5       USB   >PAMP=2;>DUP=+;\r\n");
+                                          "M_0003=14.35        USB   >PAMP=2;>DUP=+;\r\n");
     const Bytes f145 {0x00, 0x00, 0x50, 0x45, 0x01}, f7 {0x00, 0x00, 0x05, 0x07, 0x00},
-        f10 {0x00, 0x00, 0x00, 0x10, 0x00};
+        f14 {0x00, 0x00, 0x35, 0x14, 0x00};
     for (int command : {0, 1}) {
         SCOPED_TRACE(command == 0 ? "09" : "1A 00");
         ResetRadioState();
@@ -444,9 +444,9 @@ TEST_F(MemoryRunTest, WritingAFileWithEitherCommand)
         // preamplifier tag: 0.
         add(channel(0x02, f7, {0x00, 0x03}, 6, 0x10, 0x00, 0,
                     command == 0 ? Bytes {0x09} : MemoryWrite(2, 0x02, f7, 0x00, 0x03, 0x00, "         ")));
-        // An invalid frequency text programs 10 MHz.
-        add(channel(0x03, f10, {0x01, 0x03}, 6, 0x12, 0x00, 2,
-                    command == 0 ? Bytes {0x09} : MemoryWrite(2, 0x03, f10, 0x01, 0x03, 0x20, "         ")));
+        // A frequency text in short form is normalised.
+        add(channel(0x03, f14, {0x01, 0x03}, 6, 0x12, 0x00, 2,
+                    command == 0 ? Bytes {0x09} : MemoryWrite(2, 0x03, f14, 0x01, 0x03, 0x20, "         ")));
         EXPECT_EQ(Cmds(), want);
         EXPECT_EQ(m_Boxes, std::vector<std::string> {"LuICOM by Brenk|Memory operations done|2"});
 
@@ -458,7 +458,7 @@ TEST_F(MemoryRunTest, WritingAFileWithEitherCommand)
         EXPECT_EQ(m1->dupByte, 0x10);
         EXPECT_EQ(m1->name, command == 0 ? "         " : "REPEATER1");  // 09 sends no name
         ASSERT_NE(r.Channel(2, 3), nullptr);
-        EXPECT_EQ(r.Channel(2, 3)->freqHz, 10000000u);
+        EXPECT_EQ(r.Channel(2, 3)->freqHz, 14350000u);
         EXPECT_EQ(r.Channel(2, 5), nullptr);
         // The last line's values stay; the line store is emptied.
         EXPECT_EQ(Dup, 2);
@@ -888,6 +888,72 @@ TEST_F(MemoryRunTest, AChannelWhoseFrequencyIsRefusedKeepsWhatItHeld)
         EXPECT_EQ(r.Channel(1, 5)->freqHz, 433500000u);
         EXPECT_EQ(LastBox(),
                   "LuICOM by Brenk|ERROR\n\nMemory operations NOT done completely:\n" + std::string(c.box) + "|3");
+    }
+}
+
+// A line whose frequency or mode is no value programs nothing: the channel
+// keeps what it held and the end box counts the line as skipped. A blank
+// mode column is AM, a mode name in small letters is that mode, and a
+// frequency the radio refuses (out of its range) is the radio's to refuse.
+TEST_F(MemoryRunTest, ALineWhoseFrequencyOrModeIsNoValueProgramsNothing)
+{
+    QuietMessages quiet;
+    struct Line {
+        const char* text;
+        int channel;
+        uint64_t freqHz;  // what the channel holds afterwards
+        int modeByte;
+    };
+    constexpr uint64_t kHeld = 7100000;  // channels 3, 4, 5 and 8 hold 7.100 LSB at first
+    const Line lines[] = {
+        {"M_0003=  145.500,000 FM    >TXT=SHIFTED;", 3, kHeld, 0x00},  // one column off: " FM"
+        {"M_0004= 145.600,000 XYZ   >TXT=NOMODE;", 4, kHeld, 0x00},    // no mode name
+        {"M_0005=  14.07x,000 USB   >TXT=NOFREQ;", 5, kHeld, 0x00},    // no frequency
+        {"M_0006= 145.700,000 FM    >TXT=GOOD;", 6, 145700000, 0x05},
+        {"M_0007= 145.800,000", 7, 145800000, 0x02},  // no mode: AM
+        {"M_0008=1296.000,000 FM", 8, kHeld, 0x00},   // refused by the radio
+        {"M_0009=   7.050,000 lsb", 9, 7050000, 0x00},
+    };
+    std::string file;
+    for (const Line& l : lines)
+        file += std::string(l.text) + "\r\n";
+    const std::string path = WriteMemFile("lines.mem", file);
+    for (int command : {0, 1}) {
+        SCOPED_TRACE(command == 0 ? "09" : "1A 00");
+        m_Bus.Update(kRadio, [](civsim::Radio& r) {
+            r = civsim::Radio {};
+            r.address = kRadio;
+            r.dsp = true;
+            r.refusedFreqs = {{1240000000, 1300000000}};
+            for (int ch : {3, 4, 5, 8}) {
+                civsim::Memory m;
+                m.data.assign(43, 0);
+                m.freqHz = 7100000;
+                m.modeByte = 0x00;
+                r.memories[1000 + ch] = m;
+            }
+        });
+        m_Bus.ClearFrames();
+        m_Boxes.clear();
+        Write(path, 0, command);
+        const civsim::Radio r = m_Bus.Get(kRadio);
+        for (const Line& l : lines) {
+            SCOPED_TRACE(l.text);
+            const civsim::Memory* m = r.Channel(1, l.channel);
+            ASSERT_NE(m, nullptr);
+            EXPECT_EQ(m->freqHz, l.freqHz);
+            EXPECT_EQ(m->modeByte, l.modeByte);
+        }
+        // Nothing at all went to the radio for the three lines.
+        for (const Bytes& cmd : Cmds()) {
+            EXPECT_NE(cmd, (Bytes {0x08, 0x00, 0x03}));
+            EXPECT_NE(cmd, (Bytes {0x08, 0x00, 0x04}));
+            EXPECT_NE(cmd, (Bytes {0x08, 0x00, 0x05}));
+        }
+        EXPECT_EQ(LastBox(),
+                  "LuICOM by Brenk|ERROR\n\nMemory operations NOT done completely:\n"
+                  "1 of 4 Channels NOT confirmed by the Radio\nChannels NOT confirmed: 8\n"
+                  "3 Lines of the Memory-File skipped (wrong format)|3");
     }
 }
 
