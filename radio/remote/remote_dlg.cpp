@@ -98,6 +98,34 @@ const char* UnusableNumberTag(const char* line)
     return nullptr;
 }
 
+// The box of a picked line whose frequency or mode column holds a text that
+// is no value (a guess, the fallback frequency or AM, would be sent), or
+// null. The box names the line.
+std::string UnusableColumnBox(const char* line, const char* freq, const char* mode)
+{
+    const char* what = nullptr;
+    std::string column;
+    char normalized[16];
+    StrCopy(normalized, freq);
+    if (!NormalizeFreqText(normalized, "")) {
+        what = "is no Frequency (columns 0-11)";
+        column = freq;
+    } else if (!IsModeColumn(mode)) {
+        what = "is no Mode (columns 13-18: USB, LSB, FM, FMW, AM, CW, RTTY, CW-R, RTTY-R or SKI)";
+        column = mode;
+    } else {
+        return std::string();
+    }
+    while (!column.empty() && column.back() == ' ')
+        column.pop_back();
+    std::string shown = line;
+    while (!shown.empty() && (shown.back() == ' ' || shown.back() == '\r' || shown.back() == '\n'))
+        shown.pop_back();
+    if (shown.size() > 80)
+        shown = shown.substr(0, 77) + "...";
+    return "ERROR\n\nLine NOT used: \"" + column + "\" " + what + "\n\n" + shown;
+}
+
 }  // namespace
 
 void SetRemoteFileDialogHook(RemoteFileDialogHook hook) { g_FileDialogHook = std::move(hook); }
@@ -249,8 +277,8 @@ int REMOTE_Dlg::OnInitDialog()
         SetCurMode(r.RE_M);
         SetCurFilter(r.RE_FI);
         SaveLastState();
-        StrCopy(SMeterTextBuf, "0");
-        SqlOpen = SQL_UNKNOWN;  // until the radio tells
+        StrCopy(SMeterTextBuf, "-");  // until the radio tells
+        SqlOpen = SQL_UNKNOWN;
         LoadSMeterTable(r.SMConv);
     }
     RemoteOpen = 1;
@@ -463,6 +491,10 @@ void REMOTE_Dlg::OnSetMode()
 {
     RemoteHandlerScope busy;
     SaveLastState();
+    // "Fla:" shows the last state just saved (F6 goes there), also when the
+    // dialog is cancelled.
+    if (TheRemDisp)
+        TheRemDisp->DrawStatusLines(0, 1, 0);
     MODEFILTER_Dlg dlg(this);
     dlg.m_Mode = CurMode;
     dlg.m_Filter = CurFilter;
@@ -515,10 +547,17 @@ void REMOTE_Dlg::OnAskSMeterSql()
     if (!RadioSelected())
         return;
     // Any SQL-SH other than 0 reads the RI line here.
+    RadioOps::OpResult smeter = RadioOps::OpResult::NotInStep;
     if (RadioOps::GoesOn(RadioOps::ReadSquelch(RadioTable[RadioSelection].SQL_SH == 0 ? RadioOps::SqlRule::Frame
                                                                                       : RadioOps::SqlRule::RiLine)))
-        RadioOps::ReadSMeter();
-    SMeterText(SMeterRaw, SMeterMode != SMETER_NUMBERS ? SMETER_S_VALUES : SMETER_NUMBERS);
+        smeter = RadioOps::ReadSMeter();
+    // Only an answer shows a reading: without one (the read not sent, the
+    // radio gone, refused, unanswered) the S-meter is not known, as "-"
+    // shows, rather than a reading of another moment.
+    if (smeter == RadioOps::OpResult::Ok)
+        SMeterText(SMeterRaw, SMeterMode != SMETER_NUMBERS ? SMETER_S_VALUES : SMETER_NUMBERS);
+    else
+        StrCopy(SMeterTextBuf, "-");
     if (TheRemDisp)
         TheRemDisp->DrawStatusLines(1, 0, 0);
 }
@@ -622,6 +661,11 @@ int REMOTE_Dlg::OnListPick()
     SplitListLine(freq, mode, work);
     if (!IsFreqText(freq))
         return 0;
+    const std::string columnBox = UnusableColumnBox(work, freq, mode);
+    if (!columnBox.empty()) {
+        MsgBox(kCaption, columnBox.c_str(), BOX_ERROR);
+        return 0;
+    }
     NormalizeFreqText(freq, DefFreqText);
     FreqHz hz = FreqTextToHz(freq);
     if (hz < FminHz || hz > FmaxHz)

@@ -708,6 +708,130 @@ TEST_F(RemoteTest, APickedLineWithANumberTagOutOfRangeOrNoNumberSendsNothing)
     win->close();
 }
 
+// A picked line whose frequency or mode column holds a text that is no
+// value would send a guess (the fallback frequency, AM): it sends nothing,
+// and a box names the line. A blank mode column is AM.
+TEST_F(RemoteTest, APickedLineWhoseFrequencyOrModeIsNoValueSendsNothing)
+{
+    Open(2);
+    const char* const kNoMode = "is no Mode (columns 13-18: USB, LSB, FM, FMW, AM, CW, RTTY, CW-R, RTTY-R or SKI)";
+    const struct {
+        const char* line;
+        std::string box;  // empty: the line is used
+    } rows[] = {
+        {"  145.500,000 FM    >TXT=SHIFTED;",
+         std::string("ERROR\n\nLine NOT used: \" FM\" ") + kNoMode + "\n\n  145.500,000 FM    >TXT=SHIFTED;"},
+        {" 145.600,000 XYZ   >TXT=NOMODE;",
+         std::string("ERROR\n\nLine NOT used: \"XYZ\" ") + kNoMode + "\n\n 145.600,000 XYZ   >TXT=NOMODE;"},
+        {"  14.07x,000 USB   >TXT=NOFREQ;",
+         "ERROR\n\nLine NOT used: \"  14.07x,000\" is no Frequency (columns 0-11)\n\n  14.07x,000 USB   >TXT=NOFREQ;"},
+        {" 145.800,000", ""},
+    };
+    std::string path = g_Dir + "/GUESS.FRE";
+    {
+        std::ofstream out(path, std::ios::binary);
+        for (const auto& r : rows)
+            out << r.line << "\r\n";
+    }
+    SetRemoteFileDialogHook([path] { return path; });
+    TheRemoteDlg->Button(RemoteCtl::SwMemory)->click();
+    ASSERT_NE(TheRemWin, nullptr);
+    RemWin* win = TheRemWin;
+    Pump(20);
+    for (int n = 0; n < static_cast<int>(std::size(rows)); ++n) {
+        SCOPED_TRACE(rows[n].line);
+        const std::string before(CurFreqText);
+        const int modeBefore = CurMode;
+        g_Bus->ClearFrames();
+        m_Boxes.clear();
+        Click(win->viewport(), Qt::LeftButton, QPoint(5, n * win->m_LineHeight + 1));
+        Pump(30);
+        if (rows[n].box.empty()) {
+            ASSERT_GE(Cmds().size(), 5u);
+            EXPECT_EQ(Cmds()[0], SetFreqCmd(145800000));
+            EXPECT_EQ(Cmds()[4], (Bytes {0x06, 0x02, 0x02}));  // AM, the record's AM code for "-"
+            EXPECT_EQ(CurMode, 4);
+            EXPECT_TRUE(m_Boxes.empty());
+        } else {
+            EXPECT_FALSE(g_Bus->WaitFrames(1, 50));
+            EXPECT_EQ(m_Boxes, std::vector<std::string> {rows[n].box});
+            EXPECT_EQ(std::string(CurFreqText), before);
+            EXPECT_EQ(CurMode, modeBefore);
+        }
+    }
+    win->close();
+}
+
+// Set Mode keeps the last state before its dialog: "Fla:" shows it at once,
+// also when the dialog is cancelled, so F6 goes where the screen says.
+TEST_F(RemoteTest, SetModeShowsTheLastStateItSavedOnLineTwo)
+{
+    Open(2);
+    AnswerInput("145.5");
+    TheRemoteDlg->OnSetFreq();
+    Pump(20);
+    EXPECT_STREQ(TheRemDisp->LineText(2), " Fla:   14.350,000  Fs:     .025,000  Fo:     .600,000");
+    for (bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        AnswerModal<MODEFILTER_Dlg>(
+            [](MODEFILTER_Dlg* d) {
+                d->m_Mode = 2;
+                d->m_Filter = 0;
+                d->DoDataExchange(false);
+            },
+            ok);
+        TheRemoteDlg->OnSetMode();
+        Pump(20);
+        EXPECT_STREQ(TheRemDisp->LineText(2), " Fla:  145.500,000  Fs:     .025,000  Fo:     .600,000");
+    }
+    g_Bus->ClearFrames();
+    TheRemoteDlg->OnSetLast();
+    ASSERT_FALSE(Cmds().empty());
+    EXPECT_EQ(Cmds()[0], SetFreqCmd(145500000));
+}
+
+// The S-meter field shows a reading only from an answer: opened with the
+// radio off it shows "-" (not the reading of the dialog's last opening),
+// and so after a read the radio did not answer or that was not sent.
+TEST_F(RemoteTest, TheSMeterShowsOnlyAReadingTheRadioSent)
+{
+    NoticeLog notices;
+    g_Bus->Update(kHw, [](civsim::Radio& r) { r.smeter = 190; });
+    Open(2);
+    Pump(20);
+    EXPECT_STREQ(TheRemDisp->LineText(1), " Mode: USB    Fi: N    SQL: C    S-Meter: S9");
+    TheRemoteDlg->OnOK();
+    FlushDeletes();
+    ASSERT_EQ(TheRemoteDlg, nullptr);
+
+    g_Bus->SetPower(kHw, false);
+    Open(2);
+    Pump(20);
+    EXPECT_STREQ(TheRemDisp->LineText(1), " Mode: USB    Fi: N    SQL: -    S-Meter: -");
+    Shot(TheRemDisp, "remote_display_radio_off.png");
+
+    // Back on: the reading shows; a read left unanswered shows "-" again,
+    // and one not sent (the radio gone) too.
+    g_Bus->SetPower(kHw, true);
+    TheRemoteDlg->Button(RemoteCtl::AskSMeterSql)->click();
+    Pump(20);
+    EXPECT_STREQ(TheRemDisp->LineText(1), " Mode: USB    Fi: N    SQL: C    S-Meter: S9");
+    g_Bus->Update(kHw, [](civsim::Radio& r) { r.droppedAnswers.insert(r.framesHeard + 2); });
+    TheRemoteDlg->Button(RemoteCtl::AskSMeterSql)->click();
+    Pump(20);
+    EXPECT_STREQ(TheRemDisp->LineText(1), " Mode: USB    Fi: N    SQL: C    S-Meter: -");
+    TheRemoteDlg->Button(RemoteCtl::AskSMeterSql)->click();
+    Pump(20);
+    EXPECT_STREQ(TheRemDisp->LineText(1), " Mode: USB    Fi: N    SQL: C    S-Meter: S9");
+    // Off: the squelch read goes unanswered, then the radio counts as gone
+    // and the S-meter read is not sent.
+    g_Bus->SetPower(kHw, false);
+    TheRemoteDlg->Button(RemoteCtl::AskSMeterSql)->click();
+    Pump(20);
+    EXPECT_TRUE(IcomPort.StepLost());
+    EXPECT_STREQ(TheRemDisp->LineText(1), " Mode: USB    Fi: N    SQL: -    S-Meter: -");
+}
+
 // With the handshake holding the output (DTR/DSR on a line without DSR, as
 // a pseudo-terminal is), the Remote dialog's start stops at its first frame:
 // one box, not one per ask, and the window answers while the write waits.
