@@ -125,6 +125,31 @@ protected:
         return TheRemoteDlg;
     }
 
+    // Writes the lines as a frequency file (CR LF), opens it with
+    // SW-Memory and returns the list window.
+    RemWin* OpenList(const char* name, const std::vector<std::string>& lines)
+    {
+        const std::string path = g_Dir + "/" + name;
+        {
+            std::ofstream out(path, std::ios::binary);
+            for (const std::string& l : lines)
+                out << l << "\r\n";
+        }
+        SetRemoteFileDialogHook([path] { return path; });
+        TheRemoteDlg->Button(RemoteCtl::SwMemory)->click();
+        Pump(20);
+        return TheRemWin;
+    }
+    // A click on line n of the list, with the frames and boxes of before
+    // forgotten.
+    void Pick(RemWin* win, int n)
+    {
+        g_Bus->ClearFrames();
+        m_Boxes.clear();
+        Click(win->viewport(), Qt::LeftButton, QPoint(5, n * win->m_LineHeight + 1));
+        Pump(30);
+    }
+
     std::vector<std::string> m_Boxes;
 };
 
@@ -672,25 +697,12 @@ TEST_F(RemoteTest, APickedLineWithANumberTagOutOfRangeOrNoNumberSendsNothing)
         {" 145.500,000 FM    >ATT=4;", kAtt},          {" 145.500,000 FM    >ATT=x;", kAtt},
         {" 145.500,000 FM    >TXT=Club;>ATT=1", kAtt},
     };
-    std::string path = g_Dir + "/PAMP.FRE";
-    {
-        std::ofstream out(path, std::ios::binary);
-        out << " 145.500,000 FM    >ATT=1;>PAMP=2;\r\n";
-        for (const auto& r : rows)
-            out << r.line << "\r\n";
-    }
-    SetRemoteFileDialogHook([path] { return path; });
-    TheRemoteDlg->Button(RemoteCtl::SwMemory)->click();
-    ASSERT_NE(TheRemWin, nullptr);
-    RemWin* win = TheRemWin;
-    Pump(20);
-    auto pick = [&](int n) {
-        g_Bus->ClearFrames();
-        m_Boxes.clear();
-        Click(win->viewport(), Qt::LeftButton, QPoint(5, n * win->m_LineHeight + 1));
-        Pump(30);
-    };
-    pick(0);
+    std::vector<std::string> lines {" 145.500,000 FM    >ATT=1;>PAMP=2;"};
+    for (const auto& r : rows)
+        lines.emplace_back(r.line);
+    RemWin* win = OpenList("PAMP.FRE", lines);
+    ASSERT_NE(win, nullptr);
+    Pick(win, 0);
     ASSERT_GE(Cmds().size(), 4u);
     EXPECT_EQ(Cmds()[1], (Bytes {0x11, 0x10}));
     EXPECT_EQ(Cmds()[3], (Bytes {0x16, 0x02, 0x02}));
@@ -699,7 +711,7 @@ TEST_F(RemoteTest, APickedLineWithANumberTagOutOfRangeOrNoNumberSendsNothing)
     EXPECT_TRUE(m_Boxes.empty());
     for (int n = 1; n <= static_cast<int>(std::size(rows)); ++n) {
         SCOPED_TRACE(rows[n - 1].line);
-        pick(n);
+        Pick(win, n);
         EXPECT_FALSE(g_Bus->WaitFrames(1, 50));
         EXPECT_EQ(Att, 1);  // as the line before left them
         EXPECT_EQ(Preamp, 2);
@@ -727,25 +739,16 @@ TEST_F(RemoteTest, APickedLineWhoseFrequencyOrModeIsNoValueSendsNothing)
          "ERROR\n\nLine NOT used: \"  14.07x,000\" is no Frequency (columns 0-11)\n\n  14.07x,000 USB   >TXT=NOFREQ;"},
         {" 145.800,000", ""},
     };
-    std::string path = g_Dir + "/GUESS.FRE";
-    {
-        std::ofstream out(path, std::ios::binary);
-        for (const auto& r : rows)
-            out << r.line << "\r\n";
-    }
-    SetRemoteFileDialogHook([path] { return path; });
-    TheRemoteDlg->Button(RemoteCtl::SwMemory)->click();
-    ASSERT_NE(TheRemWin, nullptr);
-    RemWin* win = TheRemWin;
-    Pump(20);
+    std::vector<std::string> lines;
+    for (const auto& r : rows)
+        lines.emplace_back(r.line);
+    RemWin* win = OpenList("GUESS.FRE", lines);
+    ASSERT_NE(win, nullptr);
     for (int n = 0; n < static_cast<int>(std::size(rows)); ++n) {
         SCOPED_TRACE(rows[n].line);
         const std::string before(CurFreqText);
         const int modeBefore = CurMode;
-        g_Bus->ClearFrames();
-        m_Boxes.clear();
-        Click(win->viewport(), Qt::LeftButton, QPoint(5, n * win->m_LineHeight + 1));
-        Pump(30);
+        Pick(win, n);
         if (rows[n].box.empty()) {
             ASSERT_GE(Cmds().size(), 5u);
             EXPECT_EQ(Cmds()[0], SetFreqCmd(145800000));
