@@ -57,7 +57,10 @@ bool LevelBar::event(QEvent* e)
         m_Deferred.pop_back();
     m_Deferred.emplace_back(e->clone());
     e->accept();
-    if (!Stepping())
+    // A step of the bar takes it when it returns; an exchange that is not
+    // the bar's own (the resend at an action's end, another window's)
+    // leaves it to the retry.
+    if (m_StepDepth == 0)
         m_Retry.start();
     return true;
 }
