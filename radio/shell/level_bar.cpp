@@ -5,7 +5,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTimerEvent>
+#include <QWheelEvent>
 #include <algorithm>
+#include <cstdlib>
 
 #include "radio/core/civ_receiver.h"
 
@@ -17,6 +19,9 @@ constexpr int kRepeatMs = 50;
 // How often input that waits, and an action's end, look again whether the
 // exchange under way is over.
 constexpr int kRetryMs = 10;
+// One notch of a wheel in angleDelta's units (QWheelEvent: eighths of a
+// degree, 15 degrees a notch).
+constexpr int kNotch = 120;
 
 }  // namespace
 
@@ -41,7 +46,8 @@ bool LevelBar::event(QEvent* e)
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove: input = true; break;
+    case QEvent::MouseMove:
+    case QEvent::Wheel: input = true; break;
     case QEvent::KeyPress: {
         // An auto-repeated key is dropped instead (keyPressEvent).
         auto* k = static_cast<QKeyEvent*>(e);
@@ -101,11 +107,13 @@ QAbstractSlider::SliderAction LevelBar::KeyAction(int key)
     }
 }
 
-void LevelBar::RunStep(const std::function<void()>& step)
+void LevelBar::RunStep(const std::function<void()>& step, bool endsAction)
 {
     ++m_StepDepth;
     step();
     --m_StepDepth;
+    if (endsAction)
+        m_EndPending = true;
     // Input that came inside the step's waits is taken now.
     if (m_StepDepth == 0)
         TakeDeferred();
@@ -177,6 +185,37 @@ void LevelBar::mouseReleaseEvent(QMouseEvent* e)
     // The thumb's release sends its position.
     RunStep([this, e] { QScrollBar::mouseReleaseEvent(e); });
     EndAction();
+}
+
+void LevelBar::wheelEvent(QWheelEvent* e)
+{
+    // Taken here, also a part of a notch: the window behind must not scroll.
+    e->accept();
+    // Up raises, as on the frequency display; in Qt a positive x is a turn
+    // to the left, and inverted() tells that the deltas are turned round.
+    const QPoint angle = e->angleDelta();
+    int delta = angle.y() != 0 ? angle.y() : -angle.x();
+    if (e->inverted())
+        delta = -delta;
+    if (delta == 0)
+        return;
+    // What is left of a turn the other way does not count against this one.
+    if ((m_WheelDelta > 0 && delta < 0) || (m_WheelDelta < 0 && delta > 0))
+        m_WheelDelta = 0;
+    m_WheelDelta += delta;
+    const int notches = m_WheelDelta / kNotch;
+    m_WheelDelta -= notches * kNotch;
+    if (notches == 0)
+        return;
+    const SliderAction action = notches > 0 ? SliderSingleStepAdd : SliderSingleStepSub;
+    // One step a notch, each with its exchange; the event's steps are one
+    // action, which ends after them (and after the notches that wait).
+    RunStep(
+        [this, action, n = std::abs(notches)] {
+            for (int i = 0; i < n; ++i)
+                triggerAction(action);
+        },
+        true);
 }
 
 void LevelBar::timerEvent(QTimerEvent* e)
