@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTimerEvent>
 #include <QWheelEvent>
 #include <algorithm>
@@ -22,6 +23,8 @@ constexpr int kRetryMs = 10;
 // One notch of a wheel in angleDelta's units (QWheelEvent: eighths of a
 // degree, 15 degrees a notch).
 constexpr int kNotch = 120;
+// The focus frame's width in pixels.
+constexpr int kFocusFramePx = 2;
 
 }  // namespace
 
@@ -216,6 +219,23 @@ void LevelBar::wheelEvent(QWheelEvent* e)
                 triggerAction(action);
         },
         true);
+}
+
+void LevelBar::paintEvent(QPaintEvent* e)
+{
+    QScrollBar::paintEvent(e);
+    // QWidget's focusInEvent and focusOutEvent repaint the bar, also when
+    // the window's activation takes the focus away or gives it back.
+    if (!hasFocus())
+        return;
+    QPainter p(this);
+    const QColor c = palette().color(QPalette::Highlight);
+    const QRect r = rect();
+    const int w = std::min({kFocusFramePx, r.width() / 2, r.height() / 2});
+    p.fillRect(QRect(r.left(), r.top(), r.width(), w), c);
+    p.fillRect(QRect(r.left(), r.bottom() - w + 1, r.width(), w), c);
+    p.fillRect(QRect(r.left(), r.top(), w, r.height()), c);
+    p.fillRect(QRect(r.right() - w + 1, r.top(), w, r.height()), c);
 }
 
 void LevelBar::timerEvent(QTimerEvent* e)

@@ -41,6 +41,11 @@
 // the exchange under way has ended, never inside its command delay, and
 // once for input that waited behind the action: notches that queued up
 // during a step end with the last of them.
+//
+// The bar that has the keyboard shows it by a frame in the palette's
+// Highlight colour around its edge, drawn over the style's own painting
+// (not every style draws a focus rectangle on a scroll bar). It shows while
+// the bar has the focus, so not in a window that is not active.
 #pragma once
 
 #include <QScrollBar>
@@ -85,6 +90,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
     void timerEvent(QTimerEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
 
 private:
     // Runs what may step the bar (and wait for its exchange); the end of an

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -1077,6 +1078,74 @@ TEST_F(RemoteTest, WheelNotchesThatComeDuringAStepWaitAndAreEachOneStep)
         }
     }
     g_Bus->SetReplyDelay(kHw, 2);
+}
+
+// The bar that has the keyboard shows it: its edge in the palette's
+// Highlight colour all round, the rest of it as the style draws it; the
+// other bars show no highlight at all. The keyboard on the AF bar, then Tab
+// takes it to the RF bar below.
+TEST_F(RemoteTest, TheBarWithTheKeyboardShowsAFrame)
+{
+    Open(2);
+    TheRemoteDlg->Button(RemoteCtl::Extended)->click();
+    ASSERT_NE(TheExtendedDlg, nullptr);
+    EXTENDED_Dlg* dlg = TheExtendedDlg;
+    dlg->activateWindow();
+    QApplication::setActiveWindow(dlg);
+    QScrollBar* af = dlg->Bar(ExtendedCtl::AfBar);
+    QScrollBar* rf = dlg->Bar(ExtendedCtl::RfBar);
+    const QList<QScrollBar*> bars = dlg->findChildren<QScrollBar*>();
+    ASSERT_EQ(bars.size(), 10);
+
+    // The pixels of a rectangle's edge (or of all of it) in the colour, and
+    // how many there are.
+    struct Count {
+        int hits = 0;
+        int all = 0;
+    };
+    auto count = [](const QImage& img, QRect r, QRgb c, bool edgeOnly) {
+        Count n;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) {
+                if (edgeOnly && y != r.top() && y != r.bottom() && x != r.left() && x != r.right())
+                    continue;
+                ++n.all;
+                if ((img.pixel(x, y) & 0xFFFFFF) == (c & 0xFFFFFF))
+                    ++n.hits;
+            }
+        return n;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> move;
+        QScrollBar* focused;
+        const char* shot;
+    };
+    const Step steps[] = {
+        {"the keyboard on AF", [af] { af->setFocus(Qt::OtherFocusReason); }, af, "remote_extended_focus.png"},
+        {"Tab", [] { Key(QApplication::focusWidget(), Qt::Key_Tab); }, rf, "remote_extended_focus_tab.png"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.move();
+        Pump(20);
+        ASSERT_TRUE(s.focused->hasFocus());
+        const QImage img = dlg->grab().toImage();
+        Shot(dlg, s.shot);
+        for (QScrollBar* bar : bars) {
+            SCOPED_TRACE(bar->objectName().toStdString());
+            const QRgb highlight = bar->palette().color(QPalette::Highlight).rgb();
+            const QRect r = bar->geometry();
+            const Count edge = count(img, r, highlight, true);
+            const Count inside = count(img, r.adjusted(3, 3, -3, -3), highlight, false);
+            EXPECT_EQ(inside.hits, 0) << "the highlight covers the bar";
+            if (bar == s.focused) {
+                EXPECT_EQ(edge.hits, edge.all);
+            } else {
+                EXPECT_EQ(edge.hits, 0);
+            }
+        }
+    }
 }
 
 TEST_F(RemoteTest, AttCycleOfTheRadioAtSeventy)
