@@ -4,8 +4,11 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTimerEvent>
+#include <QWheelEvent>
 #include <algorithm>
+#include <cstdlib>
 
 #include "radio/core/civ_receiver.h"
 
@@ -17,6 +20,11 @@ constexpr int kRepeatMs = 50;
 // How often input that waits, and an action's end, look again whether the
 // exchange under way is over.
 constexpr int kRetryMs = 10;
+// One notch of a wheel in angleDelta's units (QWheelEvent: eighths of a
+// degree, 15 degrees a notch).
+constexpr int kNotch = 120;
+// The focus frame's width in pixels.
+constexpr int kFocusFramePx = 2;
 
 }  // namespace
 
@@ -41,7 +49,8 @@ bool LevelBar::event(QEvent* e)
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove: input = true; break;
+    case QEvent::MouseMove:
+    case QEvent::Wheel: input = true; break;
     case QEvent::KeyPress: {
         // An auto-repeated key is dropped instead (keyPressEvent).
         auto* k = static_cast<QKeyEvent*>(e);
@@ -57,7 +66,10 @@ bool LevelBar::event(QEvent* e)
         m_Deferred.pop_back();
     m_Deferred.emplace_back(e->clone());
     e->accept();
-    if (!Stepping())
+    // A step of the bar takes it when it returns; an exchange that is not
+    // the bar's own (the resend at an action's end, another window's)
+    // leaves it to the retry.
+    if (m_StepDepth == 0)
         m_Retry.start();
     return true;
 }
@@ -98,11 +110,13 @@ QAbstractSlider::SliderAction LevelBar::KeyAction(int key)
     }
 }
 
-void LevelBar::RunStep(const std::function<void()>& step)
+void LevelBar::RunStep(const std::function<void()>& step, bool endsAction)
 {
     ++m_StepDepth;
     step();
     --m_StepDepth;
+    if (endsAction)
+        m_EndPending = true;
     // Input that came inside the step's waits is taken now.
     if (m_StepDepth == 0)
         TakeDeferred();
@@ -174,6 +188,54 @@ void LevelBar::mouseReleaseEvent(QMouseEvent* e)
     // The thumb's release sends its position.
     RunStep([this, e] { QScrollBar::mouseReleaseEvent(e); });
     EndAction();
+}
+
+void LevelBar::wheelEvent(QWheelEvent* e)
+{
+    // Taken here, also a part of a notch: the window behind must not scroll.
+    e->accept();
+    // Up raises, as on the frequency display; in Qt a positive x is a turn
+    // to the left, and inverted() tells that the deltas are turned round.
+    const QPoint angle = e->angleDelta();
+    int delta = angle.y() != 0 ? angle.y() : -angle.x();
+    if (e->inverted())
+        delta = -delta;
+    if (delta == 0)
+        return;
+    // What is left of a turn the other way does not count against this one.
+    if ((m_WheelDelta > 0 && delta < 0) || (m_WheelDelta < 0 && delta > 0))
+        m_WheelDelta = 0;
+    m_WheelDelta += delta;
+    const int notches = m_WheelDelta / kNotch;
+    m_WheelDelta -= notches * kNotch;
+    if (notches == 0)
+        return;
+    const SliderAction action = notches > 0 ? SliderSingleStepAdd : SliderSingleStepSub;
+    // One step a notch, each with its exchange; the event's steps are one
+    // action, which ends after them (and after the notches that wait).
+    RunStep(
+        [this, action, n = std::abs(notches)] {
+            for (int i = 0; i < n; ++i)
+                triggerAction(action);
+        },
+        true);
+}
+
+void LevelBar::paintEvent(QPaintEvent* e)
+{
+    QScrollBar::paintEvent(e);
+    // QWidget's focusInEvent and focusOutEvent repaint the bar, also when
+    // the window's activation takes the focus away or gives it back.
+    if (!hasFocus())
+        return;
+    QPainter p(this);
+    const QColor c = palette().color(QPalette::Highlight);
+    const QRect r = rect();
+    const int w = std::min({kFocusFramePx, r.width() / 2, r.height() / 2});
+    p.fillRect(QRect(r.left(), r.top(), r.width(), w), c);
+    p.fillRect(QRect(r.left(), r.bottom() - w + 1, r.width(), w), c);
+    p.fillRect(QRect(r.left(), r.top(), w, r.height()), c);
+    p.fillRect(QRect(r.right() - w + 1, r.top(), w, r.height()), c);
 }
 
 void LevelBar::timerEvent(QTimerEvent* e)

@@ -24,12 +24,18 @@ inline void Click(QWidget* w, Qt::MouseButton b, QPoint p)
     SendMouse(w, QEvent::MouseButtonRelease, b, p);
 }
 
-inline void Wheel(QWidget* w, QPoint p, int delta)
+// A wheel event of angleDelta angle (120 a notch; y up, x to the left), with
+// inverted as a wheel set to natural scrolling sends it. Returns whether the
+// event was accepted (else it goes on to the parents).
+inline bool Wheel(QWidget* w, QPoint p, QPoint angle, bool inverted = false)
 {
-    QWheelEvent e(QPointF(p), w->mapToGlobal(QPointF(p)), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
-                  Qt::NoScrollPhase, false);
+    QWheelEvent e(QPointF(p), w->mapToGlobal(QPointF(p)), QPoint(), angle, Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, inverted);
     QCoreApplication::sendEvent(w, &e);
+    return e.isAccepted();
 }
+
+inline bool Wheel(QWidget* w, QPoint p, int delta) { return Wheel(w, p, QPoint(0, delta)); }
 
 inline void Key(QWidget* w, int key, bool press = true)
 {

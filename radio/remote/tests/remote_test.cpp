@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -1066,6 +1067,212 @@ TEST_F(RemoteTest, ADragFasterThanTheRadioNeedsNoResync)
     EXPECT_EQ(cmds.back(), SetAf(af->value()));
     EXPECT_EQ(g_Bus->Get(kHw).levels[0x01], af->value());
     EXPECT_FALSE(IcomPort.OutOfStep());
+}
+
+// One event of the wheel on a bar, with its angleDelta.
+struct WheelTurn {
+    QPoint angle;
+    bool inverted;
+};
+
+struct BarWheelCase {
+    const char* what;
+    std::vector<WheelTurn> turns;
+    std::vector<int> levels;  // the levels sent, in order
+};
+
+// The wheel on a bar as on the frequency display's digits: up raises, one
+// step a notch, each with its exchange, then the resend of the final level
+// as after a click; parts of a notch add up, and the event never reaches
+// the dialog.
+TEST_F(RemoteTest, TheWheelOnABarIsOneStepANotchUpRaising)
+{
+    Open(2);
+    TheRemoteDlg->Button(RemoteCtl::Extended)->click();
+    ASSERT_NE(TheExtendedDlg, nullptr);
+    QScrollBar* af = TheExtendedDlg->Bar(ExtendedCtl::AfBar);
+    const QPoint mid = af->rect().center();
+    const QPoint up(0, 120), down(0, -120);
+    const BarWheelCase cases[] = {
+        {"one notch up", {{up, false}}, {13, 13}},
+        {"one notch down", {{down, false}}, {11, 11}},
+        {"two notches in one event", {{QPoint(0, 240), false}}, {13, 14, 14}},
+        {"a notch in four parts",
+         {{QPoint(0, 30), false}, {QPoint(0, 30), false}, {QPoint(0, 30), false}, {QPoint(0, 30), false}},
+         {13, 13}},
+        {"part of a notch up, then a notch down", {{QPoint(0, 90), false}, {down, false}}, {11, 11}},
+        {"natural scrolling up", {{up, true}}, {11, 11}},
+        {"tilt right", {{QPoint(-120, 0), false}}, {13, 13}},
+        {"tilt left", {{QPoint(120, 0), false}}, {11, 11}},
+    };
+    for (const BarWheelCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        af->setValue(12);
+        g_Bus->ClearFrames();
+        for (const WheelTurn& t : c.turns)
+            EXPECT_TRUE(Wheel(af, mid, t.angle, t.inverted));
+        SettleBar(std::make_shared<bool>(true));
+        std::vector<Bytes> want;
+        for (int level : c.levels)
+            want.push_back(SetAf(level));
+        EXPECT_EQ(Cmds(), want);
+        EXPECT_EQ(af->value(), c.levels.back());
+        EXPECT_EQ(AfLevel, c.levels.back());
+        EXPECT_EQ(g_Bus->Get(kHw).levels[0x01], c.levels.back());
+    }
+}
+
+// Notches of the wheel that come while a step's exchange is under way (in
+// its command delay, or in the resync and reply waits of a late radio) wait
+// for its end and are then each one step; those that queued up behind a
+// step end in one resend after the last of them, and a notch inside the
+// resend waits for it. A radio that answers at once hears levels only.
+TEST_F(RemoteTest, WheelNotchesThatComeDuringAStepWaitAndAreEachOneStep)
+{
+    Open(2);
+    TheRemoteDlg->Button(RemoteCtl::Extended)->click();
+    ASSERT_NE(TheExtendedDlg, nullptr);
+    QScrollBar* af = TheExtendedDlg->Bar(ExtendedCtl::AfBar);
+    const QPoint mid = af->rect().center();
+
+    using When = std::function<bool()>;
+    const When inADelay = [] { return ExchangeBusy.Started() > 0; };
+    // The first step's frame and the resend's are out: the resend's delay.
+    const When inTheResend = [] { return ExchangeBusy.Started() > 0 && g_Bus->Frames().size() == 2; };
+    struct Case {
+        const char* what;
+        int replyDelayMs;
+        std::vector<When> notchesWhen;  // the notches after the first one
+        std::vector<int> levels;        // the levels sent, when the radio answers at once
+    };
+    QElapsedTimer sinceFirst;
+    const Case cases[] = {
+        {"two notches in the step's delay", 2, {inADelay, inADelay}, {13, 14, 15, 15}},
+        {"a notch in the resend's delay", 2, {inTheResend}, {13, 13, 14, 14}},
+        {"a radio 300 ms late", 300, {inADelay, inADelay, [&sinceFirst] { return sinceFirst.elapsed() >= 400; }}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        af->setValue(12);
+        g_Bus->SetReplyDelay(kHw, c.replyDelayMs);
+        g_Bus->ClearFrames();
+        // Each notch from a timer that looks every millisecond, inside the
+        // waits of the steps, as the window system's events come.
+        auto left = std::make_shared<size_t>(c.notchesWhen.size());
+        auto done = std::make_shared<bool>(false);
+        auto* look = new QTimer(af);
+        look->setInterval(1);
+        size_t next = 0;
+        QObject::connect(look, &QTimer::timeout, af, [&, look, left, done] {
+            while (next < c.notchesWhen.size() && c.notchesWhen[next]()) {
+                ++next;
+                EXPECT_TRUE(Wheel(af, mid, QPoint(0, 120)));
+                --*left;
+            }
+            if (*left == 0) {
+                look->stop();
+                look->deleteLater();
+                *done = true;
+            }
+        });
+        look->start();
+        sinceFirst.start();
+        EXPECT_TRUE(Wheel(af, mid, QPoint(0, 120)));
+        SettleBar(done);
+        if (!*done)
+            delete look;  // a notch that never came: the case has failed
+        const int want = 12 + 1 + static_cast<int>(c.notchesWhen.size());
+        EXPECT_EQ(af->value(), want);
+        EXPECT_EQ(AfLevel, want);
+        EXPECT_EQ(g_Bus->Get(kHw).levels[0x01], want);
+        const std::vector<Bytes> cmds = Cmds();
+        if (!c.levels.empty()) {
+            std::vector<Bytes> sent;
+            for (int level : c.levels)
+                sent.push_back(SetAf(level));
+            EXPECT_EQ(cmds, sent);
+        } else {
+            // The late radio's resyncs aside, the levels climb one a notch.
+            int last = 12;
+            for (const Bytes& cmd : cmds) {
+                if (cmd.size() == 4 && cmd[0] == 0x14 && cmd[1] == 0x01) {
+                    const int level = cmd[2] * 100 + (cmd[3] >> 4) * 10 + (cmd[3] & 0x0F);
+                    EXPECT_TRUE(level == last || level == last + 1) << level << " after " << last;
+                    last = level;
+                }
+            }
+            EXPECT_EQ(last, want);
+        }
+    }
+    g_Bus->SetReplyDelay(kHw, 2);
+}
+
+// The bar that has the keyboard shows it: its edge in the palette's
+// Highlight colour all round, the rest of it as the style draws it; the
+// other bars show no highlight at all. The keyboard on the AF bar, then Tab
+// takes it to the RF bar below.
+TEST_F(RemoteTest, TheBarWithTheKeyboardShowsAFrame)
+{
+    Open(2);
+    TheRemoteDlg->Button(RemoteCtl::Extended)->click();
+    ASSERT_NE(TheExtendedDlg, nullptr);
+    EXTENDED_Dlg* dlg = TheExtendedDlg;
+    dlg->activateWindow();
+    QApplication::setActiveWindow(dlg);
+    QScrollBar* af = dlg->Bar(ExtendedCtl::AfBar);
+    QScrollBar* rf = dlg->Bar(ExtendedCtl::RfBar);
+    const QList<QScrollBar*> bars = dlg->findChildren<QScrollBar*>();
+    ASSERT_EQ(bars.size(), 10);
+
+    // The pixels of a rectangle's edge (or of all of it) in the colour, and
+    // how many there are.
+    struct Count {
+        int hits = 0;
+        int all = 0;
+    };
+    auto count = [](const QImage& img, QRect r, QRgb c, bool edgeOnly) {
+        Count n;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) {
+                if (edgeOnly && y != r.top() && y != r.bottom() && x != r.left() && x != r.right())
+                    continue;
+                ++n.all;
+                if ((img.pixel(x, y) & 0xFFFFFF) == (c & 0xFFFFFF))
+                    ++n.hits;
+            }
+        return n;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> move;
+        QScrollBar* focused;
+        const char* shot;
+    };
+    const Step steps[] = {
+        {"the keyboard on AF", [af] { af->setFocus(Qt::OtherFocusReason); }, af, "remote_extended_focus.png"},
+        {"Tab", [] { Key(QApplication::focusWidget(), Qt::Key_Tab); }, rf, "remote_extended_focus_tab.png"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.move();
+        Pump(20);
+        ASSERT_TRUE(s.focused->hasFocus());
+        const QImage img = dlg->grab().toImage();
+        Shot(dlg, s.shot);
+        for (QScrollBar* bar : bars) {
+            SCOPED_TRACE(bar->objectName().toStdString());
+            const QRgb highlight = bar->palette().color(QPalette::Highlight).rgb();
+            const QRect r = bar->geometry();
+            const Count edge = count(img, r, highlight, true);
+            const Count inside = count(img, r.adjusted(3, 3, -3, -3), highlight, false);
+            EXPECT_EQ(inside.hits, 0) << "the highlight covers the bar";
+            if (bar == s.focused) {
+                EXPECT_EQ(edge.hits, edge.all);
+            } else {
+                EXPECT_EQ(edge.hits, 0);
+            }
+        }
+    }
 }
 
 TEST_F(RemoteTest, AttCycleOfTheRadioAtSeventy)

@@ -399,6 +399,46 @@ TEST_F(ScanTest, BarKeysAndArrowClicksStepAsOnAHorizontalScrollBar)
     g_Bus->SetReplyDelay(kHw, 2);
 }
 
+// The wheel on a bar: up raises, one step and one frame a notch (no resend
+// in this dialog), parts of a notch add up; while a scan runs the bar does
+// nothing. The event never reaches the dialog.
+TEST_F(ScanTest, TheWheelOnABarIsOneStepANotchUpRaising)
+{
+    SCAN_Dlg* dlg = Open();
+    QScrollBar* af = dlg->Bar(ScanId::AfBar);
+    const QPoint mid = af->rect().center();
+    struct Case {
+        const char* what;
+        std::vector<int> deltas;
+        bool inverted;
+        bool scanRunning;
+        Lines sent;
+        int want;
+    };
+    const Case cases[] = {
+        {"one notch up", {120}, false, false, {SetAfText(41)}, 41},
+        {"one notch down", {-120}, false, false, {SetAfText(39)}, 39},
+        {"two notches in one event", {240}, false, false, {SetAfText(41), SetAfText(42)}, 42},
+        {"a notch in four parts", {30, 30, 30, 30}, false, false, {SetAfText(41)}, 41},
+        {"natural scrolling up", {120}, true, false, {SetAfText(39)}, 39},
+        {"during a scan", {120}, false, true, {}, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        af->setValue(40);
+        AfLevel = 40;
+        ScanRunning = c.scanRunning ? 1 : 0;
+        g_Bus->ClearFrames();
+        for (int delta : c.deltas)
+            EXPECT_TRUE(Wheel(af, mid, QPoint(0, delta), c.inverted));
+        SettleBar(std::make_shared<bool>(true));
+        ScanRunning = 0;
+        EXPECT_EQ(Sent(), c.sent);
+        EXPECT_EQ(af->value(), c.want);
+        EXPECT_EQ(AfLevel, c.want);
+    }
+}
+
 TEST_F(ScanTest, RangeStopsOnOpenSquelchAndRestartGoesOnAtTheNextStep)
 {
     SCAN_Dlg* dlg = Open();
