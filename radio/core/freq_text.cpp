@@ -32,33 +32,6 @@ void CopyOut(char* out, size_t size, const std::string& s)
     out[n] = '\0';
 }
 
-// The value of a numeric tag: a decimal whole number, a sign and blanks
-// around it allowed, within int32; false for anything else.
-bool WholeNumber(const std::string& v, int32_t& out)
-{
-    size_t i = 0;
-    size_t n = v.size();
-    while (i < n && v[i] == ' ')
-        ++i;
-    while (n > i && v[n - 1] == ' ')
-        --n;
-    const bool negative = i < n && v[i] == '-';
-    if (i < n && (v[i] == '+' || v[i] == '-'))
-        ++i;
-    if (i == n)
-        return false;
-    int64_t value = 0;
-    for (; i < n; ++i) {
-        if (v[i] < '0' || v[i] > '9')
-            return false;
-        value = value * 10 + (v[i] - '0');
-        if (value > INT32_MAX)
-            return false;
-    }
-    out = static_cast<int32_t>(negative ? -value : value);
-    return true;
-}
-
 std::string RightJustify(std::string s, size_t width)
 {
     if (s.size() < width)
@@ -157,7 +130,53 @@ std::string ShortStep(const char* text)
     return s;
 }
 
+// The mode index of ModeNames that name (trailing blanks dropped) is, in
+// any case; -1 for none.
+int FindModeName(const char* name)
+{
+    const std::string s = TrimTrailing(name ? name : "", ' ');
+    for (int i = 0; i <= MODE_SKI; ++i)
+        if (SameNoCase(s, TrimTrailing(ModeNames[i], ' ')))
+            return i;
+    return -1;
+}
+
+// text = a step or an offset v as a FreqText, or def when v breaks a rule;
+// v is judged whole, blanks in front included, before it is cut to the
+// field (cut first, it could read as another value than the one written).
+template <size_t N> FreqHz TakeStepText(char (&text)[N], const std::string& v, const char* def)
+{
+    std::string result;
+    CopyOut(text, N, Normalize(v.c_str(), result) ? result : std::string(def));
+    return FreqTextToHz(text);
+}
+
 }  // namespace
+
+bool WholeNumber(const std::string& v, int32_t& out)
+{
+    size_t i = 0;
+    size_t n = v.size();
+    while (i < n && v[i] == ' ')
+        ++i;
+    while (n > i && v[n - 1] == ' ')
+        --n;
+    const bool negative = i < n && v[i] == '-';
+    if (i < n && (v[i] == '+' || v[i] == '-'))
+        ++i;
+    if (i == n)
+        return false;
+    int64_t value = 0;
+    for (; i < n; ++i) {
+        if (v[i] < '0' || v[i] > '9')
+            return false;
+        value = value * 10 + (v[i] - '0');
+        if (value > INT32_MAX)
+            return false;
+    }
+    out = static_cast<int32_t>(negative ? -value : value);
+    return true;
+}
 
 int NormalizeFreqText(char* text, size_t size, const char* def)
 {
@@ -264,15 +283,13 @@ void SetCurFilter(int filter) { SetCurFilter(RadioState, filter); }
 
 void ModeNameToIndex(char* name, size_t size)
 {
-    std::string s = PadRight(TrimTrailing(name ? name : "", ' '), ModeNameWidth);
-    for (int i = 0; i < 10; ++i) {
-        std::string entry = PadRight(ModeNames[i], ModeNameWidth);
-        if (SameNoCase(s, entry)) {
-            CopyOut(name, size, entry);
-            CurMode = i;
-            CopyOut(CurModeName, sizeof CurModeName, entry);
-            return;
-        }
+    const int i = FindModeName(name);
+    if (i >= 0) {
+        const std::string entry = PadRight(ModeNames[i], ModeNameWidth);
+        CopyOut(name, size, entry);
+        CurMode = i;
+        CopyOut(CurModeName, sizeof CurModeName, entry);
+        return;
     }
     CopyOut(name, size, PadRight(DefModeName, ModeNameWidth));
     CurMode = MODE_AM;
@@ -280,13 +297,7 @@ void ModeNameToIndex(char* name, size_t size)
 
 int IsModeColumn(const char* name)
 {
-    const std::string s = TrimTrailing(name ? name : "", ' ');
-    if (s.empty())
-        return 1;
-    for (int i = 0; i <= MODE_SKI; ++i)
-        if (SameNoCase(s, TrimTrailing(ModeNames[i], ' ')))
-            return 1;
-    return 0;
+    return TrimTrailing(name ? name : "", ' ').empty() || FindModeName(name) >= 0 ? 1 : 0;
 }
 
 void ModeIndexToName(int index, char* out, size_t size)
@@ -471,21 +482,8 @@ int ParseLineField(char* line, int tag)
     if (numeric && !WholeNumber(v, number))
         return -1;
     switch (tag) {
-    // A step or an offset is judged whole, blanks in front included, and
-    // only its FreqText lands in the field: cut to the field first, it
-    // could read as another value than the one written.
-    case TAG_SF: {
-        std::string step;
-        CopyOut(StepText, sizeof StepText, Normalize(v.c_str(), step) ? step : std::string(DefStepText));
-        StepHz = FreqTextToHz(StepText);
-        break;
-    }
-    case TAG_OF: {
-        std::string offset;
-        CopyOut(OffsetText, sizeof OffsetText, Normalize(v.c_str(), offset) ? offset : std::string(DefOffsetText));
-        OffsetHz = FreqTextToHz(OffsetText);
-        break;
-    }
+    case TAG_SF: StepHz = TakeStepText(StepText, v, DefStepText); break;
+    case TAG_OF: OffsetHz = TakeStepText(OffsetText, v, DefOffsetText); break;
     case TAG_FI: {
         CurFilter = FILTER_NORMAL;
         StrCopy(CurFilterName, "-");

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "radio_state.h"
 
@@ -117,6 +118,9 @@ template <size_t F, size_t M> void SplitListLine(char (&freq)[F], char (&mode)[M
 // left as it was, and the line is not to be used. A number's range is the
 // caller's to judge. line is cut at 478 characters.
 int ParseLineField(char* line, int tag);
+// A decimal whole number, a sign and blanks around it allowed, within
+// int32: true and out set; false for anything else (nothing, a letter).
+bool WholeNumber(const std::string& v, int32_t& out);
 // The tag part of a logbook line (">SF=..;>OF=..;>FI=..;>ATT=..;" + remark).
 void BuildLogTail(char* out, size_t size, const char* remark);
 template <size_t N> void BuildLogTail(char (&out)[N], const char* remark) { BuildLogTail(out, N, remark); }

@@ -188,9 +188,7 @@ template <size_t N> int GetFreqField(CIniList& ini, const char* key, char (&fiel
     size_t lead = 0;
     while (value.size() - lead > 12 && value[lead] == ' ')
         ++lead;
-    char text[13];
-    StrCopy(text, value.c_str() + lead);
-    StrCopy(field, text);
+    StrCopy(field, value.substr(lead, 12).c_str());
     return 1;
 }
 
@@ -207,27 +205,16 @@ template <size_t N> void PutFreqField(CIniList& ini, const char* key, const char
 
 int Clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
-// The mode index of a library step's second field: a whole decimal number
-// 0..9 (blanks around it allowed), MODE_AM for an empty field; -1 for
+// The mode index of a library step's second field: a whole number 0..9
+// (blanks around it and a sign allowed), MODE_AM for an empty field; -1 for
 // anything else.
 int ModeIndexField(const char* field)
 {
     std::string s = field;
-    while (!s.empty() && s.front() == ' ')
-        s.erase(s.begin());
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    if (s.empty())
+    if (s.find_first_not_of(' ') == std::string::npos)
         return MODE_AM;
-    int value = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9')
-            return -1;
-        value = value * 10 + (c - '0');
-        if (value > MODE_SKI)
-            return -1;
-    }
-    return value;
+    int32_t value = 0;
+    return WholeNumber(s, value) && value >= 0 && value <= MODE_SKI ? value : -1;
 }
 
 }  // namespace

@@ -98,28 +98,18 @@ const char* UnusableNumberTag(const char* line)
     return nullptr;
 }
 
-// The box of a picked line whose frequency or mode column holds a text that
-// is no value (a guess, the fallback frequency or AM, would be sent), or
-// null. The box names the line.
-std::string UnusableColumnBox(const char* line, const char* freq, const char* mode)
+const char kNoFrequency[] = "is no Frequency (columns 0-11)";
+const char kNoMode[] = "is no Mode (columns 13-18: USB, LSB, FM, FMW, AM, CW, RTTY, CW-R, RTTY-R or SKI)";
+
+// The box of a picked line that is not used because the text of one of its
+// columns is no value (a guess, the fallback frequency or AM, would be
+// sent). The box names the column's text and the line.
+std::string UnusedColumnBox(const char* line, std::string column, const char* what)
 {
-    const char* what = nullptr;
-    std::string column;
-    char normalized[16];
-    StrCopy(normalized, freq);
-    if (!NormalizeFreqText(normalized, "")) {
-        what = "is no Frequency (columns 0-11)";
-        column = freq;
-    } else if (!IsModeColumn(mode)) {
-        what = "is no Mode (columns 13-18: USB, LSB, FM, FMW, AM, CW, RTTY, CW-R, RTTY-R or SKI)";
-        column = mode;
-    } else {
-        return std::string();
-    }
     while (!column.empty() && column.back() == ' ')
         column.pop_back();
     std::string shown = line;
-    while (!shown.empty() && (shown.back() == ' ' || shown.back() == '\r' || shown.back() == '\n'))
+    while (!shown.empty() && shown.back() == ' ')
         shown.pop_back();
     if (shown.size() > 80)
         shown = shown.substr(0, 77) + "...";
@@ -661,12 +651,15 @@ int REMOTE_Dlg::OnListPick()
     SplitListLine(freq, mode, work);
     if (!IsFreqText(freq))
         return 0;
-    const std::string columnBox = UnusableColumnBox(work, freq, mode);
-    if (!columnBox.empty()) {
-        MsgBox(kCaption, columnBox.c_str(), BOX_ERROR);
+    const std::string written = freq;
+    if (!NormalizeFreqText(freq, "")) {
+        MsgBox(kCaption, UnusedColumnBox(work, written, kNoFrequency).c_str(), BOX_ERROR);
         return 0;
     }
-    NormalizeFreqText(freq, DefFreqText);
+    if (!IsModeColumn(mode)) {
+        MsgBox(kCaption, UnusedColumnBox(work, mode, kNoMode).c_str(), BOX_ERROR);
+        return 0;
+    }
     FreqHz hz = FreqTextToHz(freq);
     if (hz < FminHz || hz > FmaxHz)
         return 0;
